@@ -1,0 +1,109 @@
+#include "app/ClientApp.hpp"
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+
+#include <CLI/CLI.hpp>
+
+#include "core/Bootstrap.hpp"
+#include "engine/core/Engine.hpp"
+#include "engine/core/GameObject.hpp"
+#include "engine/core/Log.hpp"
+#include "engine/core/Settings.hpp"
+#include "engine/core/World.hpp"
+#include "engine/device/Application.hpp"
+
+namespace app {
+
+namespace {
+std::optional<std::pair<int, int>> ParseScreen(const std::string& text) {
+    int w = 0, h = 0;
+    char x = 0, extra = 0;
+    if (std::sscanf(text.c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 || (x != 'x' && x != 'X') || w <= 0 || h <= 0)
+        return std::nullopt;
+    return std::make_pair(w, h);
+}
+
+void ApplyDefaults(eng::Settings& s) {
+    if (!s.Has("use_hot_bundle")) s.Set("use_hot_bundle", true);
+    if (!s.Has("channel")) s.Set("channel", 0);
+}
+}  // namespace
+
+ParseResult ParseCommandLine(int argc, const char* const* argv) {
+    CLI::App cli{"vorclient: the game client, headless"};
+    ClientOptions o;
+    std::string screen = "1280x720";
+    long frames = 0;
+    double timeLimit = 0, fixedDt = 0;
+    cli.add_option("--app-dir", o.appDir, "application install folder (StreamingAssets/, Resources/)");
+    cli.add_option("--data-dir", o.dataDir, "writable data folder");
+    cli.add_option("--config", o.configFiles, "JSON deployment settings file")->check(CLI::ExistingFile);
+    cli.add_option("--set", o.overrides, "override one setting, KEY=VALUE (repeatable)");
+    cli.add_option("--lua-path", o.luaPath, "script search paths, ';'-separated, '?' for the script name");
+    auto* framesOpt = cli.add_option("--frames", frames, "stop after N frames")->check(CLI::PositiveNumber);
+    auto* timeOpt = cli.add_option("--time-limit", timeLimit, "stop after S seconds of game time")->check(CLI::PositiveNumber);
+    auto* dtOpt = cli.add_option("--fixed-dt", fixedDt, "manual clock with a fixed step of S seconds, no sleeping")
+                      ->check(CLI::PositiveNumber);
+    cli.add_option("--screen", screen, "screen size WxH");
+    cli.add_option("--input", o.inputFile, "scripted input events file")->check(CLI::ExistingFile);
+    cli.add_option("--phone", o.phoneFile, "phone-side stand-in file")->check(CLI::ExistingFile);
+    cli.add_flag("--demo", o.demo, "run against the local development server with the demo content");
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return {std::nullopt, cli.exit(e)};
+    } catch (const CLI::ParseError& e) {
+        cli.exit(e);
+        return {std::nullopt, 2};
+    }
+    auto size = ParseScreen(screen);
+    if (!size) {
+        std::cerr << "--screen: '" << screen << "' is not WIDTHxHEIGHT\n";
+        return {std::nullopt, 2};
+    }
+    for (const auto& assignment : o.overrides) {
+        if (assignment.find('=') == std::string::npos || assignment.front() == '=') {
+            std::cerr << "--set: '" << assignment << "' is not KEY=VALUE\n";
+            return {std::nullopt, 2};
+        }
+    }
+    o.screenWidth = size->first;
+    o.screenHeight = size->second;
+    if (*framesOpt) o.frames = frames;
+    if (*timeOpt) o.timeLimit = timeLimit;
+    if (*dtOpt) o.fixedDt = fixedDt;
+    return {o, 0};
+}
+
+int RunClient(const ClientOptions& o) {
+    eng::Engine::Reset();
+    eng::Settings& settings = eng::Settings::Instance();
+    settings.Clear();
+    try {
+        for (const auto& file : o.configFiles) settings.LoadFile(file);
+        for (const auto& assignment : o.overrides) settings.SetFromText(assignment);
+        ApplyDefaults(settings);
+        std::filesystem::create_directories(o.dataDir);
+    } catch (const std::exception& e) {
+        eng::Debug::LogError(fmt::format("start-up failed: {0}", e.what()));
+        return 1;
+    }
+    eng::Application::appDir = o.appDir;
+    eng::Application::dataDir = o.dataDir;
+    eng::Screen::width = o.screenWidth;
+    eng::Screen::height = o.screenHeight;
+
+    Bootstrap::Register();
+    eng::GameObject* host = eng::GameObject::Create("GameManager");
+    host->AddComponent<Bootstrap>();
+
+    eng::Engine& engine = eng::Engine::Instance();
+    if (o.fixedDt) engine.UseManualClock(*o.fixedDt);
+    int code = engine.Run({.fixedDt = o.fixedDt, .maxFrames = o.frames, .timeLimit = o.timeLimit});
+    eng::Engine::Reset();  // destroys the host object: its components shut down in order
+    return code;
+}
+
+}  // namespace app

@@ -1,0 +1,146 @@
+#include "engine/core/Engine.hpp"
+
+#include <memory>
+#include <thread>
+
+#include "engine/core/Log.hpp"
+#include "engine/core/MainThread.hpp"
+#include "engine/core/Routine.hpp"
+#include "engine/core/Time.hpp"
+#include "engine/core/World.hpp"
+#include "engine/device/Application.hpp"
+#include "engine/device/Overlay.hpp"
+
+namespace eng {
+
+namespace {
+std::unique_ptr<Engine>& TheEngine() {
+    static std::unique_ptr<Engine> engine;
+    return engine;
+}
+}  // namespace
+
+Engine::Engine() : start_(std::chrono::steady_clock::now()), lastFrame_(start_), nextFrameDue_(start_) {
+    MainThread::BindToCurrentThread();
+}
+
+Engine& Engine::Instance() {
+    auto& e = TheEngine();
+    if (!e) e.reset(new Engine());
+    return *e;
+}
+
+void Engine::Reset() {
+    World::Reset();
+    RoutineScheduler::Instance().Clear();
+    MainThread::Clear();
+    Overlay::Clear();
+    Time::Reset();
+    Application::Reset();
+    TheEngine().reset();
+}
+
+void Engine::UseManualClock(double dt) { manualDt_ = dt; }
+void Engine::UseRealClock() { manualDt_.reset(); }
+
+int Engine::AddSystem(FramePhase phase, std::function<void()> system) {
+    int token = nextToken_++;
+    systems_.push_back({token, phase, std::move(system)});
+    return token;
+}
+
+void Engine::RemoveSystem(int token) {
+    std::erase_if(systems_, [token](const System& s) { return s.token == token; });
+}
+
+void Engine::RunPhase(FramePhase phase) {
+    for (std::size_t i = 0; i < systems_.size(); ++i) {
+        if (systems_[i].phase != phase) continue;
+        auto run = systems_[i].run;  // a system may remove itself
+        try {
+            run();
+        } catch (const std::exception& e) {
+            Debug::LogException(e);
+        }
+    }
+}
+
+void Engine::AdvanceClocks() {
+    double realDelta;
+    auto now = std::chrono::steady_clock::now();
+    if (manualDt_) {
+        realDelta = *manualDt_;
+    } else {
+        realDelta = firstFrame_ ? 0.0 : std::chrono::duration<double>(now - lastFrame_).count();
+        lastFrame_ = now;
+    }
+    if (firstFrame_) realDelta = manualDt_ ? *manualDt_ : 0.0;
+    firstFrame_ = false;
+    double unscaled = std::min(realDelta, manualDt_ ? realDelta : Time::maximumDeltaTime);
+    Time::unscaledDeltaTime = unscaled;
+    Time::unscaledTime += unscaled;
+    Time::deltaTime = unscaled * Time::timeScale;
+    Time::time += Time::deltaTime;
+    Time::realtimeSinceStartup =
+        manualDt_ ? Time::unscaledTime : std::chrono::duration<double>(now - start_).count();
+    ++Time::frameCount;
+}
+
+void Engine::Step() {
+    AdvanceClocks();
+    World& world = World::Instance();
+
+    MainThread::RunPending();
+    RunPhase(FramePhase::FrameStart);
+    RunPhase(FramePhase::Input);
+
+    world.RunStarts();
+    // Fixed steps catch game time up in 0.02 s increments.
+    if (Time::fixedDeltaTime > 0) {
+        while (Time::fixedTime + Time::fixedDeltaTime <= Time::time + 1e-9) {
+            Time::fixedTime += Time::fixedDeltaTime;
+            Time::inFixedStep = true;
+            world.RunFixedUpdate();
+            Time::inFixedStep = false;
+        }
+    }
+    world.RunStarts();
+    world.RunUpdate();
+    RunPhase(FramePhase::AfterUpdate);
+    RoutineScheduler::Instance().ResumeFrameWaits();
+    RunPhase(FramePhase::AfterRoutines);
+    world.RunLateUpdate();
+    RunPhase(FramePhase::AfterLateUpdate);
+
+    Overlay::BeginFrame();
+    world.RunGUI();
+    Overlay::EndFrame();
+
+    RoutineScheduler::Instance().ResumeEndOfFrame();
+    RunPhase(FramePhase::FrameEnd);
+    world.FlushDestroys();
+    ++framesRun_;
+
+    if (!manualDt_ && Application::targetFrameRate > 0) {
+        // Hold the target rate: sleep until the next frame is due, without drifting.
+        auto frame = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(1.0 / Application::targetFrameRate));
+        auto now = std::chrono::steady_clock::now();
+        nextFrameDue_ += frame;
+        if (nextFrameDue_ < now - frame) nextFrameDue_ = now;  // fell far behind: do not rush
+        std::this_thread::sleep_until(nextFrameDue_);
+    }
+}
+
+int Engine::Run(const RunOptions& options) {
+    if (options.fixedDt) UseManualClock(*options.fixedDt);
+    nextFrameDue_ = std::chrono::steady_clock::now();
+    while (true) {
+        if (options.maxFrames && framesRun_ >= *options.maxFrames) return Application::QuitRequested().value_or(0);
+        if (options.timeLimit && Time::time >= *options.timeLimit - 1e-9) return Application::QuitRequested().value_or(0);
+        Step();
+        if (auto code = Application::QuitRequested()) return *code;
+    }
+}
+
+}  // namespace eng

@@ -1,0 +1,63 @@
+#pragma once
+// The frame loop. One Step is one frame:
+//   main-thread queue and web completions, input, fixed steps (0.02 s), Start and Update, routines,
+//   systems (navigation agents, animators), LateUpdate, the overlay, end-of-frame waits, destroys.
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace eng {
+
+/// Where a registered system runs within a frame.
+enum class FramePhase { FrameStart, Input, AfterUpdate, AfterRoutines, AfterLateUpdate, FrameEnd };
+
+class Engine {
+public:
+    struct RunOptions {
+        std::optional<double> fixedDt;     ///< manual clock: this step, no sleeping
+        std::optional<long> maxFrames;     ///< stop after this many frames
+        std::optional<double> timeLimit;   ///< stop after this much game time (seconds)
+    };
+
+    static Engine& Instance();
+    /// Tears the engine and the world down to a clean state (tests, shutdown).
+    static void Reset();
+
+    /// Manual clock: every frame is exactly dt seconds, and Step never sleeps.
+    void UseManualClock(double dt);
+    /// Real clock: frames measure real time and sleep to hold Application::targetFrameRate.
+    void UseRealClock();
+    bool IsManualClock() const { return manualDt_.has_value(); }
+
+    /// Runs one frame.
+    void Step();
+    /// Runs frames until Application::Quit or a limit; returns the exit code (0 for limits).
+    int Run(const RunOptions& options);
+    long FramesRun() const { return framesRun_; }
+
+    /// Adds a system that runs every frame in the given phase; returns a token for RemoveSystem.
+    int AddSystem(FramePhase phase, std::function<void()> system);
+    void RemoveSystem(int token);
+
+private:
+    Engine();
+    void AdvanceClocks();
+    void RunPhase(FramePhase phase);
+
+    struct System {
+        int token;
+        FramePhase phase;
+        std::function<void()> run;
+    };
+    std::vector<System> systems_;
+    int nextToken_ = 1;
+    std::optional<double> manualDt_;
+    std::chrono::steady_clock::time_point start_;
+    std::chrono::steady_clock::time_point lastFrame_;
+    std::chrono::steady_clock::time_point nextFrameDue_;
+    bool firstFrame_ = true;
+    long framesRun_ = 0;
+};
+
+}  // namespace eng

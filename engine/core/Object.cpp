@@ -1,0 +1,53 @@
+#include "engine/core/Object.hpp"
+
+namespace eng {
+
+std::vector<ObjectTable::Slot>& ObjectTable::Slots() {
+    static std::vector<Slot> slots(1);  // slot 0 stays empty so a default handle never resolves
+    return slots;
+}
+
+std::vector<std::uint32_t>& ObjectTable::FreeList() {
+    static std::vector<std::uint32_t> free;
+    return free;
+}
+
+ObjectHandle ObjectTable::Add(Object* object) {
+    auto& slots = Slots();
+    auto& free = FreeList();
+    std::uint32_t index;
+    if (!free.empty()) {
+        index = free.back();
+        free.pop_back();
+    } else {
+        index = static_cast<std::uint32_t>(slots.size());
+        slots.emplace_back();
+    }
+    slots[index].object = object;
+    return {index, slots[index].generation};
+}
+
+void ObjectTable::Remove(ObjectHandle handle) {
+    auto& slots = Slots();
+    if (handle.index == 0 || handle.index >= slots.size()) return;
+    Slot& slot = slots[handle.index];
+    if (slot.generation != handle.generation) return;
+    slot.object = nullptr;
+    ++slot.generation;
+    FreeList().push_back(handle.index);
+}
+
+std::size_t ObjectTable::LiveCount() { return Slots().size() - 1 - FreeList().size(); }
+
+namespace {
+int NextInstanceId() {
+    static int next = 0;
+    return ++next;
+}
+}  // namespace
+
+Object::Object() : instanceId_(NextInstanceId()), handle_(ObjectTable::Add(this)) {}
+Object::Object(std::string name) : name_(std::move(name)), instanceId_(NextInstanceId()), handle_(ObjectTable::Add(this)) {}
+Object::~Object() { ObjectTable::Remove(handle_); }
+
+}  // namespace eng

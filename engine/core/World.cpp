@@ -1,0 +1,248 @@
+#include "engine/core/World.hpp"
+
+#include <algorithm>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/Log.hpp"
+#include "engine/core/Prefab.hpp"
+#include "engine/core/Routine.hpp"
+
+namespace eng {
+
+namespace {
+std::unique_ptr<World>& TheWorld() {
+    static std::unique_ptr<World> world;
+    return world;
+}
+
+template <class F>
+void Guarded(F&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        Debug::LogException(e);
+    } catch (...) {
+        Debug::Write(LogType::Exception, "unknown exception in a component step");
+    }
+}
+}  // namespace
+
+World& World::Instance() {
+    auto& w = TheWorld();
+    if (!w) w.reset(new World());
+    return *w;
+}
+
+void World::Reset() {
+    auto& w = TheWorld();
+    if (!w) return;
+    std::unique_ptr<World> old = std::move(w);
+    // Let every component hear its end while the world is still whole.
+    for (GameObject* root : old->RootObjects()) old->DestroyNow(*root);
+    old->objects_.clear();
+    RoutineScheduler::Instance().Clear();
+}
+
+World::~World() = default;
+
+GameObject* World::CreateGameObject(std::string name) {
+    objects_.push_back(std::unique_ptr<GameObject>(new GameObject(std::move(name))));
+    return objects_.back().get();
+}
+
+std::vector<GameObject*> World::RootObjects() const {
+    std::vector<GameObject*> roots;
+    for (auto& go : objects_)
+        if (!go->transform()->GetParent()) roots.push_back(go.get());
+    return roots;
+}
+
+void World::Activate(Component& c) {
+    if (!c.awoken_) {
+        c.awoken_ = true;
+        Guarded([&] { c.Awake(); });
+    }
+    auto* b = dynamic_cast<Behaviour*>(&c);
+    if (!b || !b->enabled_ || b->live_ || c.destroyQueued_) return;
+    if (!c.gameObject_->activeInHierarchy()) return;  // Awake deactivated it
+    AddLive(*b);
+    Guarded([&] { b->OnEnable(); });
+    if (!b->started_) QueueStart(*b);
+}
+
+void World::Deactivate(Component& c, bool stopRoutines) {
+    auto* b = dynamic_cast<Behaviour*>(&c);
+    if (!b) return;
+    if (stopRoutines) RoutineScheduler::Instance().StopAll(b);
+    if (!b->live_) return;
+    RemoveLive(*b);
+    Guarded([&] { b->OnDisable(); });
+}
+
+void World::QueueStart(Behaviour& b) {
+    if (b.startQueued_) return;
+    b.startQueued_ = true;
+    starts_.emplace_back(&b);
+}
+
+void World::AddLive(Behaviour& b) {
+    b.live_ = true;
+    b.liveIndex_ = static_cast<int>(live_.size());
+    live_.push_back(&b);
+}
+
+void World::RemoveLive(Behaviour& b) {
+    b.live_ = false;
+    if (b.liveIndex_ >= 0 && b.liveIndex_ < int(live_.size()) && live_[b.liveIndex_] == &b) live_[b.liveIndex_] = nullptr;
+    b.liveIndex_ = -1;
+    liveHoles_ = true;
+}
+
+template <class F>
+void World::ForEachLive(F&& step) {
+    // Behaviours enabled during this beat wait for the next one.
+    std::size_t count = live_.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        Behaviour* b = live_[i];
+        if (!b || !b->started_) continue;
+        try {
+            step(*b);
+        } catch (const std::exception& e) {
+            Debug::LogException(e);
+        } catch (...) {
+            Debug::Write(LogType::Exception, "unknown exception in a component step");
+        }
+    }
+    if (liveHoles_) {
+        std::erase(live_, nullptr);
+        for (std::size_t i = 0; i < live_.size(); ++i) live_[i]->liveIndex_ = static_cast<int>(i);
+        liveHoles_ = false;
+    }
+}
+
+void World::RunStarts() {
+    // Starts queued by other Starts run in the same pass.
+    for (std::size_t i = 0; i < starts_.size(); ++i) {
+        Behaviour* b = starts_[i].Get();
+        if (!b) continue;
+        b->startQueued_ = false;
+        if (b->started_ || !b->live_) continue;  // disabled again: Start waits for the next enable
+        b->started_ = true;
+        Guarded([&] { b->Start(); });
+    }
+    starts_.clear();
+}
+
+void World::RunUpdate() { ForEachLive([](Behaviour& b) { b.Update(); }); }
+void World::RunLateUpdate() { ForEachLive([](Behaviour& b) { b.LateUpdate(); }); }
+void World::RunFixedUpdate() { ForEachLive([](Behaviour& b) { b.FixedUpdate(); }); }
+void World::RunGUI() { ForEachLive([](Behaviour& b) { b.OnGUI(); }); }
+
+void World::Destroy(Object* object) {
+    if (!object) return;
+    if (auto* go = dynamic_cast<GameObject*>(object)) {
+        if (go->destroyQueued_) return;
+        go->destroyQueued_ = true;
+    } else if (auto* c = dynamic_cast<Component*>(object)) {
+        if (dynamic_cast<Transform*>(c)) {
+            Debug::LogError("a Transform cannot be destroyed; destroy its game object instead");
+            return;
+        }
+        if (c->destroyQueued_) return;
+        // Disabled at once, as the platform does, so it takes no part in what is left of the frame.
+        Deactivate(*c, true);
+        c->destroyQueued_ = true;
+    } else {
+        return;  // assets and other objects are owned elsewhere
+    }
+    destroyQueue_.emplace_back(object);
+}
+
+void World::DestroyImmediate(Object* object) {
+    if (!object) return;
+    if (auto* go = dynamic_cast<GameObject*>(object)) {
+        DestroyNow(*go);
+        return;
+    }
+    if (auto* c = dynamic_cast<Component*>(object)) {
+        if (dynamic_cast<Transform*>(c)) return;
+        DestroyComponentNow(*c);
+    }
+}
+
+void World::DestroyComponentNow(Component& c) {
+    Deactivate(c, true);
+    if (c.awoken_) Guarded([&] { c.OnDestroy(); });
+    GameObject* go = c.gameObject_;
+    auto& list = go->components_;
+    auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == &c; });
+    if (it != list.end()) list.erase(it);
+}
+
+void World::DestroyNow(GameObject& root) {
+    // The whole subtree: first every behaviour is disabled, then each component hears its end,
+    // then the objects go, children first.
+    std::vector<GameObject*> subtree;
+    std::vector<Transform*> stack{root.transform()};
+    while (!stack.empty()) {
+        Transform* t = stack.back();
+        stack.pop_back();
+        subtree.push_back(t->gameObject());
+        for (Transform* child : t->Children()) stack.push_back(child);
+    }
+    for (GameObject* go : subtree) {
+        go->destroyQueued_ = true;
+        for (auto& c : go->components_) Deactivate(*c, true);
+    }
+    for (GameObject* go : subtree)
+        for (std::size_t i = 0; i < go->components_.size(); ++i) {
+            Component& c = *go->components_[i];
+            if (c.awoken_ && !dynamic_cast<Transform*>(&c)) Guarded([&] { c.OnDestroy(); });
+        }
+    if (Transform* parent = root.transform()->GetParent()) std::erase(parent->children_, root.transform());
+    root.transform()->parent_ = nullptr;
+    std::vector<const GameObject*> doomed(subtree.begin(), subtree.end());
+    std::sort(doomed.begin(), doomed.end());
+    std::erase_if(objects_, [&](const std::unique_ptr<GameObject>& o) {
+        return std::binary_search(doomed.begin(), doomed.end(), o.get());
+    });
+}
+
+void World::FlushDestroys() {
+    // Destroys queued by OnDestroy handlers run in the same flush.
+    while (!destroyQueue_.empty()) {
+        auto queue = std::move(destroyQueue_);
+        destroyQueue_.clear();
+        for (auto& ref : queue) {
+            Object* object = ref.Get();
+            if (!object) continue;
+            if (auto* go = dynamic_cast<GameObject*>(object))
+                DestroyNow(*go);
+            else if (auto* c = dynamic_cast<Component*>(object))
+                DestroyComponentNow(*c);
+        }
+    }
+}
+
+void World::LoadEmptyScene(std::string name) { LoadScene(nlohmann::json{{"name", std::move(name)}}); }
+
+void World::LoadScene(const nlohmann::json& scene) {
+    for (GameObject* root : RootObjects())
+        if (!root->keepAcrossLoads_) DestroyNow(*root);
+    sceneName_ = scene.value("name", std::string("Scene"));
+    if (auto roots = scene.find("roots"); roots != scene.end() && roots->is_array())
+        for (const auto& entry : *roots) Prefab::Instantiate(entry, nullptr);
+    std::string name = sceneName_;
+    ForEachLive([&](Behaviour& b) { b.OnSceneLoaded(name); });
+    auto listeners = sceneListeners_;
+    for (auto& [token, listener] : listeners) Guarded([&] { listener(name); });
+}
+
+int World::OnSceneLoaded(std::function<void(const std::string&)> listener) {
+    int token = nextListener_++;
+    sceneListeners_.emplace_back(token, std::move(listener));
+    return token;
+}
+
+}  // namespace eng

@@ -1,0 +1,73 @@
+#pragma once
+// The world owns every game object and runs their life cycle: awake, enable, start, the update
+// beats, disable, and the destroys deferred to the end of the frame.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "engine/core/GameObject.hpp"
+
+namespace eng {
+
+class World {
+public:
+    static World& Instance();
+    /// Destroys everything at once (tests, shutdown).
+    static void Reset();
+
+    GameObject* CreateGameObject(std::string name);
+    const std::vector<std::unique_ptr<GameObject>>& Objects() const { return objects_; }
+    std::vector<GameObject*> RootObjects() const;
+
+    void Destroy(Object* object);
+    void DestroyImmediate(Object* object);
+    /// End of frame: destroys everything queued.
+    void FlushDestroys();
+
+    // Frame beats, called by the engine in this order.
+    void RunStarts();
+    void RunUpdate();
+    void RunLateUpdate();
+    void RunFixedUpdate();
+    void RunGUI();
+
+    /// Replaces the scene: destroys every root not kept across loads, instantiates the scene's
+    /// roots (scene JSON: {"name", "roots": [templates]}), then tells every behaviour.
+    void LoadScene(const nlohmann::json& scene);
+    void LoadEmptyScene(std::string name);
+    const std::string& ActiveSceneName() const { return sceneName_; }
+    /// Called after each scene load, after the behaviours heard it.
+    int OnSceneLoaded(std::function<void(const std::string&)> listener);
+
+    std::size_t LiveBehaviourCount() const { return live_.size(); }
+
+    // Used by game objects and behaviours.
+    void Activate(Component& component);
+    void Deactivate(Component& component, bool stopRoutines);
+    void QueueStart(Behaviour& behaviour);
+
+    ~World();
+
+private:
+    World() = default;
+    void AddLive(Behaviour& b);
+    void RemoveLive(Behaviour& b);
+    void DestroyNow(GameObject& go);
+    void DestroyComponentNow(Component& c);
+    template <class F>
+    void ForEachLive(F&& step);
+
+    std::vector<std::unique_ptr<GameObject>> objects_;
+    std::vector<Behaviour*> live_;
+    std::vector<Ref<Behaviour>> starts_;
+    std::vector<Ref<Object>> destroyQueue_;
+    std::vector<std::pair<int, std::function<void(const std::string&)>>> sceneListeners_;
+    std::string sceneName_;
+    bool liveHoles_ = false;
+    int nextListener_ = 1;
+};
+
+}  // namespace eng
