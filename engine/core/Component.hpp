@@ -59,10 +59,12 @@ protected:
     virtual void OnEnable() {}
     virtual void OnDisable() {}
     virtual void Start() {}
-    virtual void Update() {}
-    virtual void LateUpdate() {}
-    virtual void FixedUpdate() {}
-    virtual void OnGUI() {}
+    // The frame beats. The base versions only note that the type has no such beat, so the world
+    // stops calling it; an override must not call them.
+    virtual void Update() { skipBeats_ |= kSkipUpdate; }
+    virtual void LateUpdate() { skipBeats_ |= kSkipLateUpdate; }
+    virtual void FixedUpdate() { skipBeats_ |= kSkipFixedUpdate; }
+    virtual void OnGUI() { skipBeats_ |= kSkipGUI; }
     /// Object pool notifications.
     virtual void OnSpawned() {}
     virtual void OnDespawned() {}
@@ -73,6 +75,9 @@ private:
     friend class World;
     friend class GameObject;
     friend class Pool;
+    enum : unsigned char { kSkipUpdate = 1, kSkipLateUpdate = 2, kSkipFixedUpdate = 4, kSkipGUI = 8 };
+    unsigned char skipBeats_ = 0;
+    int beatIndex_[4] = {-1, -1, -1, -1};  // place in each of the world's beat lists
     bool enabled_ = true;
     bool started_ = false;
     bool live_ = false;         // in the world's update list

@@ -95,6 +95,7 @@ private:
     bool activeInHierarchy_ = true;
     bool destroyQueued_ = false;
     bool keepAcrossLoads_ = false;
+    bool dead_ = false;  // its end has run; the world deletes it at the next sweep
 };
 
 template <class T>

@@ -39,6 +39,7 @@ void World::Reset() {
     if (!w) return;
     std::unique_ptr<World> old = std::move(w);
     // Let every component hear its end while the world is still whole.
+    ++old->sweepDepth_;
     for (GameObject* root : old->RootObjects()) old->DestroyNow(*root);
     old->objects_.clear();
     RoutineScheduler::Instance().Clear();
@@ -54,7 +55,7 @@ GameObject* World::CreateGameObject(std::string name) {
 std::vector<GameObject*> World::RootObjects() const {
     std::vector<GameObject*> roots;
     for (auto& go : objects_)
-        if (!go->transform()->GetParent()) roots.push_back(go.get());
+        if (!go->dead_ && !go->transform()->GetParent()) roots.push_back(go.get());
     return roots;
 }
 
@@ -90,6 +91,7 @@ void World::AddLive(Behaviour& b) {
     b.live_ = true;
     b.liveIndex_ = static_cast<int>(live_.size());
     live_.push_back(&b);
+    if (b.started_) AddToBeats(b);
 }
 
 void World::RemoveLive(Behaviour& b) {
@@ -97,15 +99,41 @@ void World::RemoveLive(Behaviour& b) {
     if (b.liveIndex_ >= 0 && b.liveIndex_ < int(live_.size()) && live_[b.liveIndex_] == &b) live_[b.liveIndex_] = nullptr;
     b.liveIndex_ = -1;
     liveHoles_ = true;
+    RemoveFromBeats(b);
+}
+
+void World::AddToBeats(Behaviour& b) {
+    for (int beat = 0; beat < 4; ++beat) {
+        if ((b.skipBeats_ & (1 << beat)) || b.beatIndex_[beat] >= 0) continue;
+        b.beatIndex_[beat] = static_cast<int>(beats_[beat].size());
+        beats_[beat].push_back(&b);
+    }
+}
+
+void World::RemoveFromBeats(Behaviour& b) {
+    for (int beat = 0; beat < 4; ++beat) {
+        int i = b.beatIndex_[beat];
+        if (i < 0) continue;
+        if (i < int(beats_[beat].size()) && beats_[beat][i] == &b) beats_[beat][i] = nullptr;
+        b.beatIndex_[beat] = -1;
+        beatHoles_[beat] = true;
+    }
+}
+
+void World::Compact(std::vector<Behaviour*>& list, int beat) {
+    std::erase(list, nullptr);
+    for (std::size_t i = 0; i < list.size(); ++i) list[i]->beatIndex_[beat] = static_cast<int>(i);
 }
 
 template <class F>
-void World::ForEachLive(F&& step) {
-    // Behaviours enabled during this beat wait for the next one.
-    std::size_t count = live_.size();
+void World::RunBeat(int beat, F&& step) {
+    std::vector<Behaviour*>& list = beats_[beat];
+    const unsigned char bit = static_cast<unsigned char>(1 << beat);
+    // Behaviours that join during this beat wait for the next one.
+    std::size_t count = list.size();
     for (std::size_t i = 0; i < count; ++i) {
-        Behaviour* b = live_[i];
-        if (!b || !b->started_) continue;
+        Behaviour* b = list[i];
+        if (!b) continue;
         try {
             step(*b);
         } catch (const std::exception& e) {
@@ -113,11 +141,16 @@ void World::ForEachLive(F&& step) {
         } catch (...) {
             Debug::Write(LogType::Exception, "unknown exception in a component step");
         }
+        // The base version ran: the type has no such beat.
+        if (list[i] == b && (b->skipBeats_ & bit)) {
+            list[i] = nullptr;
+            b->beatIndex_[beat] = -1;
+            beatHoles_[beat] = true;
+        }
     }
-    if (liveHoles_) {
-        std::erase(live_, nullptr);
-        for (std::size_t i = 0; i < live_.size(); ++i) live_[i]->liveIndex_ = static_cast<int>(i);
-        liveHoles_ = false;
+    if (beatHoles_[beat]) {
+        Compact(list, beat);
+        beatHoles_[beat] = false;
     }
 }
 
@@ -130,14 +163,15 @@ void World::RunStarts() {
         if (b->started_ || !b->live_) continue;  // disabled again: Start waits for the next enable
         b->started_ = true;
         Guarded([&] { b->Start(); });
+        if (b->live_) AddToBeats(*b);
     }
     starts_.clear();
 }
 
-void World::RunUpdate() { ForEachLive([](Behaviour& b) { b.Update(); }); }
-void World::RunLateUpdate() { ForEachLive([](Behaviour& b) { b.LateUpdate(); }); }
-void World::RunFixedUpdate() { ForEachLive([](Behaviour& b) { b.FixedUpdate(); }); }
-void World::RunGUI() { ForEachLive([](Behaviour& b) { b.OnGUI(); }); }
+void World::RunUpdate() { RunBeat(0, [](Behaviour& b) { b.Update(); }); }
+void World::RunLateUpdate() { RunBeat(1, [](Behaviour& b) { b.LateUpdate(); }); }
+void World::RunFixedUpdate() { RunBeat(2, [](Behaviour& b) { b.FixedUpdate(); }); }
+void World::RunGUI() { RunBeat(3, [](Behaviour& b) { b.OnGUI(); }); }
 
 void World::Destroy(Object* object) {
     if (!object) return;
@@ -202,14 +236,22 @@ void World::DestroyNow(GameObject& root) {
         }
     if (Transform* parent = root.transform()->GetParent()) std::erase(parent->children_, root.transform());
     root.transform()->parent_ = nullptr;
-    std::vector<const GameObject*> doomed(subtree.begin(), subtree.end());
-    std::sort(doomed.begin(), doomed.end());
-    std::erase_if(objects_, [&](const std::unique_ptr<GameObject>& o) {
-        return std::binary_search(doomed.begin(), doomed.end(), o.get());
-    });
+    for (GameObject* go : subtree) go->dead_ = true;
+    if (sweepDepth_ == 0) SweepDead();
+}
+
+void World::SweepDead() {
+    std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return o->dead_; });
 }
 
 void World::FlushDestroys() {
+    if (liveHoles_) {
+        std::erase(live_, nullptr);
+        for (std::size_t i = 0; i < live_.size(); ++i) live_[i]->liveIndex_ = static_cast<int>(i);
+        liveHoles_ = false;
+    }
+    if (destroyQueue_.empty()) return;
+    ++sweepDepth_;
     // Destroys queued by OnDestroy handlers run in the same flush.
     while (!destroyQueue_.empty()) {
         auto queue = std::move(destroyQueue_);
@@ -223,18 +265,25 @@ void World::FlushDestroys() {
                 DestroyComponentNow(*c);
         }
     }
+    --sweepDepth_;
+    SweepDead();
 }
 
 void World::LoadEmptyScene(std::string name) { LoadScene(nlohmann::json{{"name", std::move(name)}}); }
 
 void World::LoadScene(const nlohmann::json& scene) {
+    ++sweepDepth_;
     for (GameObject* root : RootObjects())
         if (!root->keepAcrossLoads_) DestroyNow(*root);
+    --sweepDepth_;
+    SweepDead();
     sceneName_ = scene.value("name", std::string("Scene"));
     if (auto roots = scene.find("roots"); roots != scene.end() && roots->is_array())
         for (const auto& entry : *roots) Prefab::Instantiate(entry, nullptr);
     std::string name = sceneName_;
-    ForEachLive([&](Behaviour& b) { b.OnSceneLoaded(name); });
+    std::vector<Ref<Behaviour>> hearers(live_.begin(), live_.end());
+    for (auto& ref : hearers)
+        if (Behaviour* b = ref.Get(); b && b->live_) Guarded([&] { b->OnSceneLoaded(name); });
     auto listeners = sceneListeners_;
     for (auto& [token, listener] : listeners) Guarded([&] { listener(name); });
 }

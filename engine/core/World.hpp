@@ -57,16 +57,25 @@ private:
     void RemoveLive(Behaviour& b);
     void DestroyNow(GameObject& go);
     void DestroyComponentNow(Component& c);
+    void AddToBeats(Behaviour& b);
+    void RemoveFromBeats(Behaviour& b);
     template <class F>
-    void ForEachLive(F&& step);
+    void RunBeat(int beat, F&& step);
+    void Compact(std::vector<Behaviour*>& list, int beat);
 
     std::vector<std::unique_ptr<GameObject>> objects_;
-    std::vector<Behaviour*> live_;
+    std::vector<Behaviour*> live_;  // enabled on active objects, in enabling order
+    // Started live behaviours whose type has the beat (update, late, fixed, overlay): each beat
+    // touches only the objects that use it.
+    std::vector<Behaviour*> beats_[4];
+    bool beatHoles_[4] = {};
     std::vector<Ref<Behaviour>> starts_;
     std::vector<Ref<Object>> destroyQueue_;
     std::vector<std::pair<int, std::function<void(const std::string&)>>> sceneListeners_;
     std::string sceneName_;
     bool liveHoles_ = false;
+    int sweepDepth_ = 0;
+    void SweepDead();
     int nextListener_ = 1;
 };
 
