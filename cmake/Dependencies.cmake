@@ -21,6 +21,13 @@ find_library(HTTPLIB_LIBRARY cpp-httplib REQUIRED)
 find_path(STB_INCLUDE_DIR stb_image.h PATHS /usr/include/stb REQUIRED)
 find_package(Bullet QUIET)
 find_path(RECAST_INCLUDE_DIR Recast.h PATH_SUFFIXES recastnavigation recast)
+find_library(RECAST_LIBRARY Recast REQUIRED)
+find_library(DETOUR_LIBRARY Detour REQUIRED)
+find_library(DETOUR_CROWD_LIBRARY DetourCrowd REQUIRED)
+# The collision world only: no dynamics, no soft bodies.
+find_path(BULLET_COLLISION_INCLUDE_DIR btBulletCollisionCommon.h PATH_SUFFIXES bullet REQUIRED)
+find_library(BULLET_COLLISION_LIB BulletCollision REQUIRED)
+find_library(BULLET_LINEARMATH_LIB LinearMath REQUIRED)
 find_package(GTest REQUIRED)
 find_package(benchmark REQUIRED)
 

@@ -1,7 +1,7 @@
 # Shared warning set and the helpers each folder uses to declare its library and tests.
 add_library(vor_warnings INTERFACE)
-target_compile_options(vor_warnings INTERFACE -Wall -Wextra -Wpedantic -Wshadow=local
-  -Wnon-virtual-dtor -Wno-missing-field-initializers)
+target_compile_options(vor_warnings INTERFACE -Wall -Wextra -Wpedantic -Wnon-virtual-dtor
+  -Wno-missing-field-initializers $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local>)
 
 # vor_library(NAME name DIR dir [DEPS targets...]): one static library from every source in DIR
 # (recursively, but not into folders that declare their own library).

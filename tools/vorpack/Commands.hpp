@@ -1,0 +1,14 @@
+#pragma once
+#include <vector>
+
+namespace CLI {
+class App;
+}
+
+void AddLzmaCommand(CLI::App& app);
+void AddTablesCommand(CLI::App& app);
+
+namespace vorpack {
+using AddCommand = void (*)(CLI::App&);
+inline std::vector<AddCommand> AllCommands() { return {&AddLzmaCommand, &AddTablesCommand}; }
+}  // namespace vorpack
