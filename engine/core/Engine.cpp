@@ -10,6 +10,7 @@
 #include "engine/core/World.hpp"
 #include "engine/device/Application.hpp"
 #include "engine/device/Overlay.hpp"
+#include "engine/web/WebRequest.hpp"
 
 namespace eng {
 
@@ -32,6 +33,7 @@ Engine& Engine::Instance() {
 
 void Engine::Reset() {
     World::Reset();
+    WebRequest::Shutdown();
     RoutineScheduler::Instance().Clear();
     MainThread::Clear();
     Overlay::Clear();
@@ -91,6 +93,7 @@ void Engine::Step() {
     World& world = World::Instance();
 
     MainThread::RunPending();
+    WebRequest::PollAll();
     RunPhase(FramePhase::FrameStart);
     RunPhase(FramePhase::Input);
 

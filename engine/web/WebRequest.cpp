@@ -1,0 +1,492 @@
+#include "engine/web/WebRequest.hpp"
+
+#include <curl/curl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "engine/core/Log.hpp"
+
+namespace eng {
+namespace {
+
+constexpr std::size_t kFileBytesPerPoll = 4u << 20;  // file bytes read per frame, all requests together
+constexpr long kMaxRedirects = 10;
+
+bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+bool StartsWithIgnoreCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && EqualsIgnoreCase(text.substr(0, prefix.size()), prefix);
+}
+
+// Line breaks or NUL in a header would let the text add headers of its own.
+bool HeaderIsSafe(std::string_view text) {
+    return text.find_first_of(std::string_view("\r\n\0", 3)) == text.npos;
+}
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+        s.remove_suffix(1);
+    return s;
+}
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// "file:///abs/path", "file://localhost/abs/path" or "file://relative/path" -> the path, with
+// %XX sequences decoded and any query or fragment dropped.
+std::string FilePathFromUrl(std::string_view url) {
+    std::string_view rest = url.substr(7);  // after "file://"
+    if (StartsWithIgnoreCase(rest, "localhost/")) rest.remove_prefix(9);
+    rest = rest.substr(0, rest.find_first_of("?#"));
+    std::string path;
+    path.reserve(rest.size());
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        if (rest[i] == '%' && i + 2 < rest.size()) {
+            int hi = HexValue(rest[i + 1]);
+            int lo = HexValue(rest[i + 2]);
+            if (hi >= 0 && lo >= 0) {
+                path += static_cast<char>(hi * 16 + lo);
+                i += 2;
+                continue;
+            }
+        }
+        path += rest[i];
+    }
+    return path;
+}
+
+std::once_flag curlInitOnce;
+
+}  // namespace
+
+// One request in flight: its curl handle or its open file.
+struct WebTransfer {
+    std::shared_ptr<WebRequest> request;
+    CURL* easy = nullptr;
+    curl_slist* headerList = nullptr;
+    std::string postBody;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    bool isFile = false;
+    std::string filePath;
+    std::FILE* file = nullptr;
+    std::uint64_t fileSize = 0;
+    std::string setupError;  // set when the request failed before it started
+    bool finished = false;
+
+    ~WebTransfer() {
+        if (easy) curl_easy_cleanup(easy);
+        if (headerList) curl_slist_free_all(headerList);
+        if (file) std::fclose(file);
+    }
+
+    void Finish(std::string error, long code, bool complete) {
+        auto& r = *request;
+        r.error_ = std::move(error);
+        r.responseCode_ = code;
+        // A body cut short is never handed out: only complete answers (an error page too) keep it.
+        if (complete) {
+            r.progress_ = 1;
+        } else {
+            std::string().swap(r.body_);
+        }
+        r.transfer_ = nullptr;
+        r.done_.store(true, std::memory_order_release);
+        finished = true;
+    }
+
+    static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* self) {
+        auto* t = static_cast<WebTransfer*>(self);
+        auto& r = *t->request;
+        std::size_t n = size * count;
+        r.body_.append(data, n);
+        r.bytesDownloaded_ += n;
+        curl_off_t total = -1;
+        if (curl_easy_getinfo(t->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total) == CURLE_OK && total > 0) {
+            r.progress_ = static_cast<float>(std::min(1.0, static_cast<double>(r.bytesDownloaded_) / total));
+        }
+        return n;
+    }
+
+    static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* self) {
+        auto* t = static_cast<WebTransfer*>(self);
+        auto& r = *t->request;
+        std::size_t n = size * count;
+        std::string_view line(data, n);
+        if (StartsWithIgnoreCase(line, "HTTP/")) {
+            // A new response starts (after a redirect or an interim reply): keep only the last.
+            r.responseHeaders_.clear();
+        } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
+            r.responseHeaders_.emplace_back(std::string(Trim(line.substr(0, colon))),
+                                            std::string(Trim(line.substr(colon + 1))));
+        }
+        return n;
+    }
+
+    // Reads the next slice of a file request within `budget` bytes; finishes it at the end or on
+    // an error.
+    void StepFile(std::size_t& budget) {
+        auto& r = *request;
+        if (!file) {
+            file = std::fopen(filePath.c_str(), "rb");
+            if (!file) {
+                Finish("Cannot open file " + filePath + ": " + std::strerror(errno), 0, false);
+                return;
+            }
+            struct stat info {};
+            if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
+                Finish("Cannot open file " + filePath + ": not a regular file", 0, false);
+                return;
+            }
+            fileSize = static_cast<std::uint64_t>(info.st_size);
+            r.body_.reserve(fileSize);
+        }
+        char buffer[64 * 1024];
+        while (budget > 0) {
+            std::size_t want = std::min(budget, sizeof buffer);
+            std::size_t got = std::fread(buffer, 1, want, file);
+            r.body_.append(buffer, got);
+            r.bytesDownloaded_ += got;
+            budget -= got;
+            if (got < want) {
+                if (std::ferror(file)) {
+                    Finish("Cannot read file " + filePath + ": " + std::strerror(errno), 0, false);
+                } else {
+                    Finish({}, 200, true);
+                }
+                return;
+            }
+        }
+        if (fileSize > 0) {
+            r.progress_ =
+                static_cast<float>(std::min(1.0, static_cast<double>(r.bytesDownloaded_) / fileSize));
+        }
+    }
+};
+
+struct WebRequest::Driver {
+    std::mutex mutex;
+    CURLM* multi = nullptr;
+    std::vector<std::unique_ptr<WebTransfer>> transfers;
+    std::vector<std::shared_ptr<WebRequest>> callbacksDue;
+    std::string trustedPem;
+
+    ~Driver() { ShutdownLocked(); }
+
+    CURLM* Multi() {
+        if (!multi) {
+            std::call_once(curlInitOnce, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+            multi = curl_multi_init();
+        }
+        return multi;
+    }
+
+    // Moves transfers on; finished requests go to callbacksDue. Caller holds the lock.
+    void StepLocked() {
+        if (multi) {
+            int running = 0;
+            curl_multi_perform(multi, &running);
+            int left = 0;
+            while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+                if (msg->msg != CURLMSG_DONE) continue;
+                WebTransfer* t = nullptr;
+                curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&t));
+                if (!t) continue;
+                long code = 0;
+                curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &code);
+                CURLcode result = msg->data.result;
+                if (result != CURLE_OK) {
+                    std::string text =
+                        t->errorBuffer[0] ? std::string(t->errorBuffer) : curl_easy_strerror(result);
+                    t->Finish(std::move(text), code, false);
+                } else if (code >= 400) {
+                    t->Finish("HTTP " + std::to_string(code), code, true);
+                } else {
+                    t->Finish({}, code, true);
+                }
+            }
+        }
+        std::size_t fileBudget = kFileBytesPerPoll;
+        for (auto& t : transfers) {
+            if (t->finished) continue;
+            if (!t->setupError.empty()) {
+                t->Finish(t->setupError, 0, false);
+            } else if (t->isFile) {
+                t->StepFile(fileBudget);
+            }
+        }
+        auto split = std::stable_partition(transfers.begin(), transfers.end(),
+                                           [](const auto& t) { return !t->finished; });
+        for (auto it = split; it != transfers.end(); ++it) {
+            Release(**it);
+            if ((*it)->request->onComplete_) callbacksDue.push_back((*it)->request);
+        }
+        transfers.erase(split, transfers.end());
+    }
+
+    void Release(WebTransfer& t) {
+        if (t.easy && multi) curl_multi_remove_handle(multi, t.easy);
+    }
+
+    // Drops an in-flight request without completing it normally.
+    void CancelLocked(WebRequest& request, const std::string& why) {
+        auto it = std::find_if(transfers.begin(), transfers.end(),
+                               [&](const auto& t) { return t->request.get() == &request; });
+        if (it == transfers.end()) return;
+        Release(**it);
+        (*it)->Finish(why, request.responseCode_, false);
+        transfers.erase(it);
+    }
+
+    void ShutdownLocked() {
+        for (auto& t : transfers) {
+            Release(*t);
+            if (!t->finished) t->Finish("Request cancelled: web requests were shut down", 0, false);
+            t->request->onComplete_ = nullptr;
+        }
+        transfers.clear();
+        for (auto& r : callbacksDue) r->onComplete_ = nullptr;
+        callbacksDue.clear();
+        if (multi) {
+            curl_multi_cleanup(multi);
+            multi = nullptr;
+        }
+    }
+};
+
+namespace {
+WebRequest::Driver& TheDriver() {
+    static WebRequest::Driver driver;
+    return driver;
+}
+}  // namespace
+
+std::shared_ptr<WebRequest> WebRequest::Get(std::string url, Options options) {
+    return Start("GET", std::move(url), {}, {}, std::move(options));
+}
+
+std::shared_ptr<WebRequest> WebRequest::Post(std::string url, const WebForm& form, Options options) {
+    return Start("POST", std::move(url), form.data(), form.headers(), std::move(options));
+}
+
+std::shared_ptr<WebRequest> WebRequest::Post(std::string url, std::string body, Options options) {
+    return Start("POST", std::move(url), std::move(body), {}, std::move(options));
+}
+
+std::shared_ptr<WebRequest> WebRequest::Start(std::string method, std::string url, std::string body,
+                                              Headers headers, Options options) {
+    std::shared_ptr<WebRequest> request(new WebRequest());
+    request->method_ = std::move(method);
+    request->url_ = std::move(url);
+    request->onComplete_ = std::move(options.onComplete);
+
+    // The caller's headers replace the form's ones of the same name.
+    for (auto& [name, value] : options.headers) {
+        std::erase_if(headers, [&](const auto& h) { return EqualsIgnoreCase(h.first, name); });
+        headers.emplace_back(std::move(name), std::move(value));
+    }
+
+    auto transfer = std::make_unique<WebTransfer>();
+    transfer->request = request;
+    const std::string& target = request->url_;
+
+    auto& d = TheDriver();
+    std::lock_guard lock(d.mutex);
+    if (target.empty()) {
+        transfer->setupError = "Empty URL";
+    } else if (StartsWithIgnoreCase(target, "file://")) {
+        transfer->isFile = true;
+        transfer->filePath = FilePathFromUrl(target);
+        if (transfer->filePath.empty()) transfer->setupError = "Bad file URL: " + target;
+    } else {
+        CURL* easy = curl_easy_init();
+        if (!d.Multi() || !easy) {
+            if (easy) curl_easy_cleanup(easy);
+            transfer->setupError = "Cannot start a web request";
+        } else {
+            transfer->easy = easy;
+            WebTransfer* t = transfer.get();
+            curl_easy_setopt(easy, CURLOPT_URL, target.c_str());
+            curl_easy_setopt(easy, CURLOPT_PRIVATE, t);
+            curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t->errorBuffer);
+            curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+            curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WebTransfer::OnBody);
+            curl_easy_setopt(easy, CURLOPT_WRITEDATA, t);
+            curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &WebTransfer::OnHeader);
+            curl_easy_setopt(easy, CURLOPT_HEADERDATA, t);
+            curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+            curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+            // Only the web: a server's redirect must not turn a request into a file read or worse.
+            curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+            curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+            curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+            curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+            if (!d.trustedPem.empty()) {
+                curl_blob blob{d.trustedPem.data(), d.trustedPem.size(), CURL_BLOB_COPY};
+                curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
+            }
+            if (options.timeoutSeconds > 0) {
+                curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS,
+                                 static_cast<long>(options.timeoutSeconds * 1000.0));
+            }
+            if (request->method_ == "POST") {
+                t->postBody = std::move(body);
+                curl_easy_setopt(easy, CURLOPT_POST, 1L);
+                curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
+                                 static_cast<curl_off_t>(t->postBody.size()));
+                curl_easy_setopt(easy, CURLOPT_POSTFIELDS, t->postBody.data());
+            }
+            for (const auto& [name, value] : headers) {
+                if (name.empty() || !HeaderIsSafe(name) || !HeaderIsSafe(value) ||
+                    name.find(':') != std::string::npos) {
+                    Debug::LogFormat(LogType::Error, "WebRequest: header \"{}\" dropped: bad name or value",
+                                     name.substr(0, name.find_first_of("\r\n")));
+                    continue;
+                }
+                // "Name;" is curl's way to send a header with an empty value.
+                std::string line = value.empty() ? name + ";" : name + ": " + value;
+                t->headerList = curl_slist_append(t->headerList, line.c_str());
+            }
+            // No "Expect: 100-continue" round trip before bodies.
+            t->headerList = curl_slist_append(t->headerList, "Expect:");
+            curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t->headerList);
+            if (curl_multi_add_handle(d.multi, easy) != CURLM_OK) {
+                curl_easy_cleanup(easy);
+                transfer->easy = nullptr;
+                transfer->setupError = "Cannot start a web request";
+            }
+        }
+    }
+    request->transfer_ = transfer.get();
+    d.transfers.push_back(std::move(transfer));
+    return request;
+}
+
+void WebRequest::PollAll() {
+    auto& d = TheDriver();
+    std::vector<std::shared_ptr<WebRequest>> due;
+    {
+        std::lock_guard lock(d.mutex);
+        d.StepLocked();
+        due.swap(d.callbacksDue);
+    }
+    for (auto& request : due) {
+        Callback callback;
+        {
+            std::lock_guard lock(d.mutex);
+            callback = std::move(request->onComplete_);
+            request->onComplete_ = nullptr;  // also breaks a cycle through a captured pointer
+        }
+        if (!callback) continue;
+        try {
+            callback(*request);
+        } catch (const std::exception& e) {
+            Debug::LogException(e);
+        }
+    }
+}
+
+bool WebRequest::WaitUntilDone(std::chrono::milliseconds step, std::chrono::milliseconds limit) {
+    auto& d = TheDriver();
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!isDone()) {
+        bool waitForNetwork = false;
+        {
+            std::lock_guard lock(d.mutex);
+            d.StepLocked();
+            if (isDone()) break;
+            waitForNetwork = d.multi && transfer_ && static_cast<WebTransfer*>(transfer_)->easy;
+            if (std::chrono::steady_clock::now() >= deadline) break;
+            if (waitForNetwork) {
+                auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    deadline - std::chrono::steady_clock::now());
+                int ms = static_cast<int>(std::max<std::int64_t>(1, std::min(step.count(), left.count())));
+                curl_multi_poll(d.multi, nullptr, 0, ms, nullptr);
+            }
+        }
+    }
+    return isDone();
+}
+
+void WebRequest::Shutdown() {
+    auto& d = TheDriver();
+    std::lock_guard lock(d.mutex);
+    d.ShutdownLocked();
+}
+
+std::size_t WebRequest::InFlightCount() {
+    auto& d = TheDriver();
+    std::lock_guard lock(d.mutex);
+    return d.transfers.size();
+}
+
+void WebRequest::SetTrustedCertificates(std::string pem) {
+    auto& d = TheDriver();
+    std::lock_guard lock(d.mutex);
+    d.trustedPem = std::move(pem);
+}
+
+void WebRequest::Abort() {
+    auto& d = TheDriver();
+    std::lock_guard lock(d.mutex);
+    onComplete_ = nullptr;
+    if (!isDone()) d.CancelLocked(*this, "Request aborted");
+}
+
+void WebRequest::Dispose() {
+    Abort();
+    std::string().swap(body_);
+}
+
+void WebRequest::SetOnComplete(Callback callback) {
+    auto& d = TheDriver();
+    std::lock_guard lock(d.mutex);
+    onComplete_ = std::move(callback);
+    if (isDone() && onComplete_) {
+        auto self = shared_from_this();
+        if (std::find(d.callbacksDue.begin(), d.callbacksDue.end(), self) == d.callbacksDue.end()) {
+            d.callbacksDue.push_back(std::move(self));
+        }
+    }
+}
+
+WebRequest::~WebRequest() = default;
+
+std::string_view WebRequest::text() const {
+    std::string_view view(body_);
+    if (view.starts_with("\xEF\xBB\xBF")) view.remove_prefix(3);
+    return view;
+}
+
+std::span<const std::uint8_t> WebRequest::bytes() const {
+    return {reinterpret_cast<const std::uint8_t*>(body_.data()), body_.size()};
+}
+
+std::string WebRequest::TakeBody() {
+    return std::exchange(body_, {});
+}
+
+std::string WebRequest::GetResponseHeader(std::string_view name) const {
+    for (const auto& [key, value] : responseHeaders_) {
+        if (EqualsIgnoreCase(key, name)) return value;
+    }
+    return {};
+}
+
+}  // namespace eng

@@ -1,0 +1,124 @@
+#pragma once
+// Web requests: http and https (certificates checked) through curl's multi interface, and
+// file:// for files on the device. Nothing here blocks: the frame loop calls PollAll once per
+// frame on the main thread, which moves every transfer on and finishes those that are done.
+// A request is always finished by a later PollAll, never inside the call that made it.
+// Requests may be started from any thread; their results are meant for the main thread.
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "engine/web/WebForm.hpp"
+
+namespace eng {
+
+class WebRequest;
+
+struct WebRequestOptions {
+    using Headers = std::vector<std::pair<std::string, std::string>>;
+    using Callback = std::function<void(WebRequest&)>;
+
+    /// Sent as given (after the form's own headers, so these win). A header whose name or
+    /// value holds a line break is dropped with an error: it could add headers of its own.
+    Headers headers;
+    /// Whole-request limit in seconds; 0 means none.
+    double timeoutSeconds = 0;
+    /// Runs on the main thread inside PollAll once the request has finished, whether it
+    /// succeeded or not. Not run for a request that was aborted or shut down.
+    Callback onComplete;
+};
+
+class WebRequest : public std::enable_shared_from_this<WebRequest> {
+  public:
+    using Headers = WebRequestOptions::Headers;
+    using Callback = WebRequestOptions::Callback;
+    using Options = WebRequestOptions;
+
+    static std::shared_ptr<WebRequest> Get(std::string url, Options options = {});
+    /// POST of the form's encoded body with the form's Content-Type.
+    static std::shared_ptr<WebRequest> Post(std::string url, const WebForm& form, Options options = {});
+    /// POST of raw bytes; the content type is whatever the headers say (curl's form default otherwise).
+    static std::shared_ptr<WebRequest> Post(std::string url, std::string body, Options options = {});
+
+    /// Moves every transfer on and finishes those that are done, then runs their callbacks.
+    /// Main thread, once per frame; never waits.
+    static void PollAll();
+    /// Cancels everything in flight (their error says so, no callback runs) and frees curl's
+    /// state. Requests made afterwards start a fresh driver. For exit and tests.
+    static void Shutdown();
+    /// Requests started and not yet finished.
+    static std::size_t InFlightCount();
+    /// PEM text of the certificate authorities to trust for https in place of the system's
+    /// (tests with their own certificate); empty returns to the system's store.
+    static void SetTrustedCertificates(std::string pem);
+
+    /// Blocks the calling (main) thread, moving every transfer on, until this request is done or
+    /// `limit` has passed; checks every `step`. Callbacks of requests that finish meanwhile,
+    /// this one's included, run at the next PollAll. Returns isDone().
+    bool WaitUntilDone(std::chrono::milliseconds step = std::chrono::milliseconds(50),
+                       std::chrono::milliseconds limit = std::chrono::hours(1));
+
+    /// Cancels the request: it is done at once with the error "Request aborted"; no callback runs.
+    void Abort();
+    /// Aborts if still running and frees the received body.
+    void Dispose();
+    /// Replaces the completion callback; if the request is already done it runs at the next PollAll.
+    void SetOnComplete(Callback callback);
+
+    bool isDone() const { return done_.load(std::memory_order_acquire); }
+    /// 0..1 of the download; 0 while its length is unknown, 1 once complete (a failed transfer
+    /// keeps what it had reached).
+    float progress() const { return progress_; }
+    std::uint64_t bytesDownloaded() const { return bytesDownloaded_; }
+    /// Empty on success; curl's message for transport failures, "HTTP <code>" for status >= 400.
+    const std::string& error() const { return error_; }
+    /// The final HTTP status (after redirects); 200 for a file read; 0 when nothing was answered.
+    long responseCode() const { return responseCode_; }
+    /// The body as text (a leading UTF-8 byte order mark skipped). Empty when the transfer
+    /// failed; kept for HTTP error statuses.
+    std::string_view text() const;
+    std::span<const std::uint8_t> bytes() const;
+    /// The body as received, for callers that want to keep it without a copy.
+    std::string TakeBody();
+    /// Headers of the final response, in order received.
+    const Headers& responseHeaders() const { return responseHeaders_; }
+    /// First header of that name, ignoring letter case; empty if none.
+    std::string GetResponseHeader(std::string_view name) const;
+    const std::string& url() const { return url_; }
+    const std::string& method() const { return method_; }
+
+    WebRequest(const WebRequest&) = delete;
+    WebRequest& operator=(const WebRequest&) = delete;
+    ~WebRequest();
+
+    struct Driver;  // the curl multi driver, in the .cpp
+
+  private:
+    WebRequest() = default;
+    static std::shared_ptr<WebRequest> Start(std::string method, std::string url, std::string body,
+                                             Headers headers, Options options);
+
+    friend struct Driver;
+    friend struct WebTransfer;
+
+    std::string method_;
+    std::string url_;
+    std::string body_;
+    Headers responseHeaders_;
+    std::string error_;
+    Callback onComplete_;
+    std::uint64_t bytesDownloaded_ = 0;
+    long responseCode_ = 0;
+    float progress_ = 0;
+    std::atomic<bool> done_{false};
+    void* transfer_ = nullptr;  // the driver's record while in flight
+};
+
+}  // namespace eng

@@ -1,0 +1,476 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "engine/web/WebRequest.hpp"
+#include "support/TempDir.hpp"
+#include "support/TestHttpServer.hpp"
+#include "support/TestWorld.hpp"
+
+using eng::WebForm;
+using eng::WebRequest;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Drives the frame-loop poll until the predicate holds or the deadline passes.
+template <class Pred>
+bool PollUntil(Pred&& pred, std::chrono::milliseconds deadline = 10s) {
+    auto end = std::chrono::steady_clock::now() + deadline;
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        WebRequest::PollAll();
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+bool PollUntilDone(const std::shared_ptr<WebRequest>& r) {
+    return PollUntil([&] { return r->isDone(); });
+}
+
+std::string Pattern(std::size_t size) {
+    std::string s(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) s[i] = static_cast<char>((i * 31 + i / 256) & 0xFF);
+    return s;
+}
+
+struct WebRequestTest : ::testing::Test {
+    test::LogCapture logs;
+    test::TestHttpServer server;
+    ~WebRequestTest() override {
+        WebRequest::Shutdown();
+        WebRequest::SetTrustedCertificates({});
+    }
+};
+
+}  // namespace
+
+TEST_F(WebRequestTest, GetDeliversTextBytesHeadersAndCompletesOnALaterPoll) {
+    std::string body = "\xEF\xBB\xBFhello";
+    server.Serve("/hello.txt", body, "text/plain");
+    int calls = 0;
+    WebRequest::Options options;
+    options.onComplete = [&](WebRequest& r) {
+        ++calls;
+        EXPECT_TRUE(r.isDone());
+    };
+    auto r = WebRequest::Get(server.Url("/hello.txt"), options);
+    EXPECT_FALSE(r->isDone());
+    EXPECT_EQ(r->progress(), 0.0f);
+    ASSERT_TRUE(PollUntilDone(r));
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(r->error(), "");
+    EXPECT_EQ(r->responseCode(), 200);
+    EXPECT_EQ(r->text(), "hello");  // byte order mark skipped
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(r->bytes().data()), r->bytes().size()), body);
+    EXPECT_EQ(r->bytesDownloaded(), body.size());
+    EXPECT_EQ(r->progress(), 1.0f);
+    EXPECT_EQ(r->GetResponseHeader("content-type"), "text/plain");
+    EXPECT_EQ(r->method(), "GET");
+    for (int i = 0; i < 3; ++i) WebRequest::PollAll();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(WebRequest::InFlightCount(), 0u);
+}
+
+TEST_F(WebRequestTest, BinaryBodyArrivesIntact) {
+    std::string blob = Pattern(300'000);
+    server.Serve("/blob.bin", blob);
+    auto r = WebRequest::Get(server.Url("/blob.bin"));
+    ASSERT_TRUE(PollUntilDone(r));
+    ASSERT_EQ(r->error(), "");
+    EXPECT_EQ(r->TakeBody(), blob);
+}
+
+TEST_F(WebRequestTest, QueryAndCustomHeadersReachTheServer) {
+    server.Serve("/q", "ok");
+    WebRequest::Options options;
+    options.headers = {{"X-Token", "abc 123"}, {"Empty", ""}};
+    auto r = WebRequest::Get(server.Url("/q?uuid=u1&desc=a%20b&t=1"), options);
+    ASSERT_TRUE(PollUntilDone(r));
+    auto seen = server.RequestsTo("/q");
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].method, "GET");
+    EXPECT_EQ(seen[0].query, "uuid=u1&desc=a%20b&t=1");
+    EXPECT_EQ(seen[0].Param("desc"), "a b");
+    EXPECT_EQ(seen[0].Header("x-token"), "abc 123");
+}
+
+TEST_F(WebRequestTest, HeaderWithLineBreakIsDroppedNotInjected) {
+    server.Serve("/h", "ok");
+    WebRequest::Options options;
+    options.headers = {{"X-Good", "1"}, {"X-Bad", "v\r\nX-Injected: yes"}, {"X\r\nY", "1"}};
+    auto r = WebRequest::Get(server.Url("/h"), options);
+    ASSERT_TRUE(PollUntilDone(r));
+    EXPECT_EQ(r->error(), "");
+    auto seen = server.RequestsTo("/h");
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].Header("X-Good"), "1");
+    EXPECT_EQ(seen[0].Header("X-Injected"), "");
+    EXPECT_EQ(seen[0].Header("X-Bad"), "");
+    EXPECT_TRUE(logs.Contains(eng::LogType::Error, "X-Bad"));
+}
+
+TEST_F(WebRequestTest, PostUrlEncodedForm) {
+    server.Route("POST", "/login", [](const test::RecordedRequest& req) {
+        return test::HttpReply{200, "got " + req.body, "text/plain", {}};
+    });
+    WebForm form;
+    form.AddField("uin", "user 1");
+    form.AddField("sess", "a&b=c/\xE4\xB8\xAD");
+    auto r = WebRequest::Post(server.Url("/login"), form);
+    ASSERT_TRUE(PollUntilDone(r));
+    EXPECT_EQ(r->error(), "");
+    std::string expected = "uin=user+1&sess=a%26b%3Dc%2F%E4%B8%AD";
+    EXPECT_EQ(r->text(), "got " + expected);
+    auto seen = server.RequestsTo("/login");
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].method, "POST");
+    EXPECT_EQ(seen[0].Header("Content-Type"), "application/x-www-form-urlencoded");
+    EXPECT_EQ(seen[0].Header("Expect"), "");
+}
+
+TEST_F(WebRequestTest, PostMultipartFormServerSeesEachPart) {
+    server.Serve("/upload", "ok");
+    std::string blob = Pattern(5000) + "\r\n--not-a-boundary\r\n";
+    WebForm form;
+    form.AddField("role", "hero");
+    form.AddBinaryData("voice", blob, "rec.amr", "audio/amr");
+    auto r = WebRequest::Post(server.Url("/upload"), form);
+    ASSERT_TRUE(PollUntilDone(r));
+    EXPECT_EQ(r->error(), "");
+    auto seen = server.RequestsTo("/upload");
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].Header("Content-Type").rfind("multipart/form-data; boundary=", 0), 0u);
+    ASSERT_EQ(seen[0].parts.size(), 2u);
+    EXPECT_EQ(seen[0].parts[0].name, "role");
+    EXPECT_EQ(seen[0].parts[0].fileName, "");
+    EXPECT_EQ(seen[0].parts[0].content, "hero");
+    EXPECT_EQ(seen[0].parts[1].name, "voice");
+    EXPECT_EQ(seen[0].parts[1].fileName, "rec.amr");
+    EXPECT_EQ(seen[0].parts[1].contentType, "audio/amr");
+    EXPECT_EQ(seen[0].parts[1].content, blob);
+}
+
+TEST_F(WebRequestTest, RawPostCarriesGivenHeadersInPlaceOfTheFormsOwn) {
+    server.Serve("/gm", "ok");
+    WebForm form;
+    form.AddField("cmd", "add gold");
+    WebRequest::Options options;
+    options.headers = {{"Authorization", "Bearer t0k"}, {"Content-Type", "application/json"}};
+    auto r = WebRequest::Post(server.Url("/gm"), form.data(), options);
+    ASSERT_TRUE(PollUntilDone(r));
+    auto seen = server.RequestsTo("/gm");
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].body, "cmd=add+gold");
+    EXPECT_EQ(seen[0].Header("Authorization"), "Bearer t0k");
+    EXPECT_EQ(seen[0].Header("Content-Type"), "application/json");
+}
+
+TEST_F(WebRequestTest, RedirectsAreFollowedOnlyWithinTheWeb) {
+    server.Serve("/new", "moved here", "text/plain");
+    server.Redirect("/old", "/mid", 301);
+    server.Redirect("/mid", server.Url("/new"), 302);
+    server.Redirect("/loop", "/loop");
+    server.Redirect("/to-file", "file:///etc/hostname");
+
+    auto moved = WebRequest::Get(server.Url("/old"));
+    auto loop = WebRequest::Get(server.Url("/loop"));
+    auto toFile = WebRequest::Get(server.Url("/to-file"));
+    ASSERT_TRUE(PollUntil([&] { return moved->isDone() && loop->isDone() && toFile->isDone(); }));
+
+    EXPECT_EQ(moved->error(), "");
+    EXPECT_EQ(moved->responseCode(), 200);
+    EXPECT_EQ(moved->text(), "moved here");
+    EXPECT_EQ(moved->GetResponseHeader("Location"), "");  // only the final response's headers
+
+    EXPECT_NE(loop->error(), "");
+    EXPECT_NE(toFile->error(), "");
+    EXPECT_EQ(toFile->text(), "");
+}
+
+TEST_F(WebRequestTest, ProgressFollowsTheBytesReceived) {
+    server.Serve("/big.bin", Pattern(4000));
+    server.StallAfter("/big.bin", 1000);
+    auto r = WebRequest::Get(server.Url("/big.bin"));
+    ASSERT_TRUE(PollUntil([&] { return r->bytesDownloaded() >= 1000; }));
+    ASSERT_TRUE(server.WaitForStalls(1));
+    for (int i = 0; i < 5; ++i) WebRequest::PollAll();
+    EXPECT_FALSE(r->isDone());
+    EXPECT_EQ(r->bytesDownloaded(), 1000u);
+    EXPECT_FLOAT_EQ(r->progress(), 0.25f);
+
+    server.ReleaseStalls();
+    ASSERT_TRUE(PollUntilDone(r));
+    EXPECT_EQ(r->error(), "");
+    EXPECT_EQ(r->progress(), 1.0f);
+    EXPECT_EQ(r->text(), Pattern(4000));
+}
+
+TEST_F(WebRequestTest, ProgressStaysZeroUntilBodyBytesArrive) {
+    server.Serve("/slow", Pattern(100));
+    server.StallAfter("/slow", 0);
+    auto r = WebRequest::Get(server.Url("/slow"));
+    ASSERT_TRUE(PollUntil([&] { return server.StalledCount() == 1; }));
+    for (int i = 0; i < 5; ++i) WebRequest::PollAll();
+    EXPECT_FALSE(r->isDone());
+    EXPECT_EQ(r->progress(), 0.0f);
+    EXPECT_EQ(r->bytesDownloaded(), 0u);
+}
+
+TEST_F(WebRequestTest, HttpStatusErrorsKeepTheBodyAndStillCallBack) {
+    struct Case {
+        int status;
+        const char* error;
+    } cases[] = {{404, "HTTP 404"}, {403, "HTTP 403"}, {500, "HTTP 500"}, {503, "HTTP 503"}};
+    std::vector<std::shared_ptr<WebRequest>> requests;
+    int calls = 0;
+    for (const auto& c : cases) {
+        std::string path = "/status/" + std::to_string(c.status);
+        server.FailWithStatus(path, c.status, "why " + std::to_string(c.status));
+        WebRequest::Options options;
+        options.onComplete = [&](WebRequest&) { ++calls; };
+        requests.push_back(WebRequest::Get(server.Url(path), options));
+    }
+    auto missing = WebRequest::Get(server.Url("/nothing-here"));
+    ASSERT_TRUE(PollUntil([&] {
+        for (auto& r : requests)
+            if (!r->isDone()) return false;
+        return missing->isDone();
+    }));
+    EXPECT_EQ(calls, 4);
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        EXPECT_EQ(requests[i]->responseCode(), cases[i].status);
+        EXPECT_EQ(requests[i]->error(), cases[i].error);
+        EXPECT_EQ(requests[i]->text(), "why " + std::to_string(cases[i].status));
+    }
+    EXPECT_EQ(missing->error(), "HTTP 404");
+}
+
+TEST_F(WebRequestTest, TransportFailuresGiveAnErrorText) {
+    server.Serve("/cut", Pattern(1000));
+    server.CutAfter("/cut", 100);
+    server.Serve("/refused", "never sent");
+    server.Refuse("/refused");
+    int closedPort = 0;
+    {
+        test::TestHttpServer gone;
+        closedPort = gone.Port();
+    }
+    auto cut = WebRequest::Get(server.Url("/cut"));
+    auto refused = WebRequest::Get(server.Url("/refused"));
+    auto noServer = WebRequest::Get("http://127.0.0.1:" + std::to_string(closedPort) + "/x");
+    auto badScheme = WebRequest::Get("gopher://127.0.0.1/x");
+    auto empty = WebRequest::Get("");
+    EXPECT_FALSE(empty->isDone());  // even a request that cannot start finishes on a poll
+    ASSERT_TRUE(PollUntil([&] {
+        return cut->isDone() && refused->isDone() && noServer->isDone() && badScheme->isDone() &&
+               empty->isDone();
+    }));
+    for (const auto* r : {&cut, &refused, &noServer, &badScheme, &empty}) {
+        EXPECT_NE((*r)->error(), "") << (*r)->url();
+    }
+    EXPECT_EQ(cut->bytesDownloaded(), 100u);
+    EXPECT_TRUE(cut->bytes().empty());  // a partial body is not handed out
+    EXPECT_LT(cut->progress(), 1.0f);
+    EXPECT_EQ(refused->responseCode(), 0);
+    EXPECT_EQ(noServer->responseCode(), 0);
+}
+
+TEST_F(WebRequestTest, CorruptedBodyHasTheRightLengthButOtherBytes) {
+    std::string blob = Pattern(2048);
+    server.Serve("/c.bin", blob);
+    server.Corrupt("/c.bin");
+    auto r = WebRequest::Get(server.Url("/c.bin"));
+    ASSERT_TRUE(PollUntilDone(r));
+    EXPECT_EQ(r->error(), "");
+    EXPECT_EQ(r->text().size(), blob.size());
+    EXPECT_NE(r->text(), blob);
+}
+
+TEST_F(WebRequestTest, TimeoutEndsAStalledRequest) {
+    server.Serve("/stall", Pattern(100));
+    server.StallAfter("/stall", 10);
+    WebRequest::Options options;
+    options.timeoutSeconds = 0.2;
+    auto r = WebRequest::Get(server.Url("/stall"), options);
+    ASSERT_TRUE(PollUntilDone(r));
+    EXPECT_NE(r->error().find("timed out"), std::string::npos) << r->error();
+}
+
+TEST_F(WebRequestTest, FileUrlsReadLocalFilesOnALaterPoll) {
+    test::TempDir dir;
+    std::string content = Pattern(10'000'000);
+    auto file = dir.Write("built in/data.bin", content);
+    auto url = "file://" + (dir.path() / "built%20in/data.bin").string() + "?t=63800000000";
+    auto r = WebRequest::Get(url);
+    auto missing = WebRequest::Get("file://" + (dir.path() / "nope.bin").string());
+    auto folder = WebRequest::Get("file://" + dir.path().string());
+    EXPECT_FALSE(r->isDone());
+    WebRequest::PollAll();
+    // A large file is read over several frames, with progress in between.
+    EXPECT_FALSE(r->isDone());
+    EXPECT_GT(r->progress(), 0.0f);
+    EXPECT_LT(r->progress(), 1.0f);
+    ASSERT_TRUE(PollUntil([&] { return r->isDone() && missing->isDone() && folder->isDone(); }));
+    EXPECT_EQ(r->error(), "");
+    EXPECT_EQ(r->responseCode(), 200);
+    EXPECT_EQ(r->progress(), 1.0f);
+    EXPECT_EQ(r->text(), content);
+    EXPECT_NE(missing->error(), "");
+    EXPECT_EQ(missing->responseCode(), 0);
+    EXPECT_NE(folder->error(), "");
+
+    auto empty = WebRequest::Get("file://" + dir.Write("empty.txt", "").string());
+    ASSERT_TRUE(PollUntilDone(empty));
+    EXPECT_EQ(empty->error(), "");
+    EXPECT_EQ(empty->text(), "");
+}
+
+TEST_F(WebRequestTest, ManyRequestsInParallelEachGetTheirOwnAnswer) {
+    constexpr int kCount = 40;
+    std::vector<std::shared_ptr<WebRequest>> requests;
+    std::vector<int> finishedOrder;
+    for (int i = 0; i < kCount; ++i) {
+        server.Serve("/item/" + std::to_string(i), "body " + std::to_string(i) + Pattern(20'000 + i));
+    }
+    for (int i = 0; i < kCount; ++i) {
+        WebRequest::Options options;
+        options.onComplete = [&finishedOrder, i](WebRequest&) { finishedOrder.push_back(i); };
+        requests.push_back(WebRequest::Get(server.Url("/item/" + std::to_string(i)), options));
+    }
+    EXPECT_EQ(WebRequest::InFlightCount(), static_cast<std::size_t>(kCount));
+    ASSERT_TRUE(PollUntil([&] { return finishedOrder.size() == kCount; }));
+    for (int i = 0; i < kCount; ++i) {
+        EXPECT_EQ(requests[i]->error(), "");
+        EXPECT_EQ(requests[i]->text(), "body " + std::to_string(i) + Pattern(20'000 + i));
+    }
+    std::sort(finishedOrder.begin(), finishedOrder.end());
+    EXPECT_EQ(std::unique(finishedOrder.begin(), finishedOrder.end()), finishedOrder.end());
+    EXPECT_EQ(server.RequestCount(), static_cast<std::size_t>(kCount));
+}
+
+TEST_F(WebRequestTest, CallbackMayStartAnotherRequest) {
+    server.Serve("/first", "1");
+    server.Serve("/second", "2");
+    std::shared_ptr<WebRequest> second;
+    WebRequest::Options options;
+    options.onComplete = [&](WebRequest& first) {
+        EXPECT_EQ(first.text(), "1");
+        second = WebRequest::Get(server.Url("/second"));
+    };
+    auto first = WebRequest::Get(server.Url("/first"), options);
+    ASSERT_TRUE(PollUntil([&] { return second && second->isDone(); }));
+    EXPECT_EQ(second->text(), "2");
+}
+
+TEST_F(WebRequestTest, AbortEndsTheRequestWithoutItsCallback) {
+    server.Serve("/stall", Pattern(100));
+    server.StallAfter("/stall", 10);
+    int calls = 0;
+    WebRequest::Options options;
+    options.onComplete = [&](WebRequest&) { ++calls; };
+    auto r = WebRequest::Get(server.Url("/stall"), options);
+    ASSERT_TRUE(PollUntil([&] { return server.StalledCount() == 1; }));
+    r->Abort();
+    EXPECT_TRUE(r->isDone());
+    EXPECT_EQ(r->error(), "Request aborted");
+    EXPECT_EQ(WebRequest::InFlightCount(), 0u);
+    for (int i = 0; i < 5; ++i) WebRequest::PollAll();
+    EXPECT_EQ(calls, 0);
+    r->Dispose();
+    EXPECT_TRUE(r->bytes().empty());
+}
+
+TEST_F(WebRequestTest, ShutdownWithRequestsInFlightThenStartsAfresh) {
+    server.Serve("/stall", Pattern(100));
+    server.StallAfter("/stall", 10);
+    test::TempDir dir;
+    auto file = dir.Write("f.txt", "file");
+    int calls = 0;
+    WebRequest::Options options;
+    options.onComplete = [&](WebRequest&) { ++calls; };
+    std::vector<std::shared_ptr<WebRequest>> requests;
+    for (int i = 0; i < 5; ++i) requests.push_back(WebRequest::Get(server.Url("/stall"), options));
+    ASSERT_TRUE(PollUntil([&] { return server.StalledCount() == 5; }));
+    requests.push_back(WebRequest::Get("file://" + file.string(), options));
+    WebRequest::Shutdown();
+    EXPECT_EQ(WebRequest::InFlightCount(), 0u);
+    for (auto& r : requests) {
+        EXPECT_TRUE(r->isDone());
+        EXPECT_NE(r->error(), "");
+    }
+    WebRequest::PollAll();
+    EXPECT_EQ(calls, 0);
+
+    server.ClearFaults();
+    auto again = WebRequest::Get(server.Url("/stall"));
+    ASSERT_TRUE(PollUntilDone(again));
+    EXPECT_EQ(again->error(), "");
+}
+
+TEST_F(WebRequestTest, WaitUntilDoneBlocksAndLeavesTheCallbackToTheNextPoll) {
+    server.Serve("/w", "waited");
+    int calls = 0;
+    WebRequest::Options options;
+    options.onComplete = [&](WebRequest&) { ++calls; };
+    auto r = WebRequest::Get(server.Url("/w"), options);
+    ASSERT_TRUE(r->WaitUntilDone(5ms, 10s));
+    EXPECT_EQ(r->text(), "waited");
+    EXPECT_EQ(calls, 0);
+    WebRequest::PollAll();
+    EXPECT_EQ(calls, 1);
+
+    // A callback set after the request is done still runs, on the next poll.
+    r->SetOnComplete([&](WebRequest&) { calls += 10; });
+    EXPECT_EQ(calls, 1);
+    WebRequest::PollAll();
+    EXPECT_EQ(calls, 11);
+}
+
+TEST(WebRequestTlsTest, HttpsChecksTheCertificate) {
+    test::LogCapture logs;
+    test::TestHttpServer server(test::TestHttpServer::Options{.tls = true});
+    server.Serve("/secure", "secret");
+    ASSERT_EQ(server.BaseUrl().rfind("https://", 0), 0u);
+
+    auto untrusted = WebRequest::Get(server.Url("/secure"));
+    ASSERT_TRUE(PollUntilDone(untrusted));
+    EXPECT_NE(untrusted->error(), "");
+    EXPECT_EQ(untrusted->text(), "");
+
+    WebRequest::SetTrustedCertificates(server.CertificatePem());
+    auto trusted = WebRequest::Get(server.Url("/secure"));
+    ASSERT_TRUE(PollUntilDone(trusted));
+    EXPECT_EQ(trusted->error(), "");
+    EXPECT_EQ(trusted->text(), "secret");
+
+    WebRequest::Shutdown();
+    WebRequest::SetTrustedCertificates({});
+}
+
+TEST_F(WebRequestTest, FolderFilesAndTimedStallsAndSlowDeliveryComeThroughWhole) {
+    test::TempDir dir;
+    dir.Write("bundles/ui_main", Pattern(3000));
+    server.ServeFolder(dir.path());
+    server.Serve("/timed", Pattern(500));
+    server.StallAfter("/timed", 100, 50ms);
+    server.Serve("/slow", Pattern(8000));
+    server.Slow("/slow", 20'000);
+
+    auto fromFolder = WebRequest::Get(server.Url("/bundles/ui_main?t=1"));
+    auto timed = WebRequest::Get(server.Url("/timed"));
+    auto slow = WebRequest::Get(server.Url("/slow"));
+    std::vector<float> seen;
+    ASSERT_TRUE(PollUntil([&] {
+        if (seen.empty() || seen.back() != slow->progress()) seen.push_back(slow->progress());
+        return fromFolder->isDone() && timed->isDone() && slow->isDone();
+    }));
+    EXPECT_EQ(fromFolder->text(), Pattern(3000));
+    EXPECT_EQ(timed->error(), "");
+    EXPECT_EQ(timed->text(), Pattern(500));
+    EXPECT_EQ(slow->text(), Pattern(8000));
+    EXPECT_GT(seen.size(), 2u);  // 0, some slices, 1
+}
