@@ -1,0 +1,39 @@
+-- Metatables of bound classes. An instance looks up properties first (getters are C functions
+-- taking the object), then the class table (methods, statics); class tables read and write
+-- their static properties through their own metatable.
+local error, tostring, setmetatable, rawset = error, tostring, setmetatable, rawset
+
+local M = {}
+
+function M.instance_mt(cls, getters, setters, name, shared)
+  local mt = { __name = name, __eq = shared.eq, __tostring = shared.tostring, __gc = shared.gc }
+  mt.__index = function(o, k)
+    local g = getters[k]
+    if g ~= nil then return g(o) end
+    return cls[k]
+  end
+  mt.__newindex = function(o, k, v)
+    local s = setters[k]
+    if s ~= nil then return s(o, v) end
+    error(("cannot set '%s' on %s: no such field or property"):format(tostring(k), name), 2)
+  end
+  return mt
+end
+
+function M.class_mt(cls, getters, setters, name)
+  setmetatable(cls, {
+    __index = function(_, k)
+      local g = getters[k]
+      if g ~= nil then return g() end
+      return nil
+    end,
+    __newindex = function(t, k, v)
+      local s = setters[k]
+      if s ~= nil then return s(v) end
+      rawset(t, k, v)
+    end,
+    __tostring = function() return name end,
+  })
+end
+
+return M

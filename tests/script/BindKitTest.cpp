@@ -1,0 +1,208 @@
+// The binding kit with classes of its own: overloads, properties, statics, constructors,
+// enumerations, errors and their effect on the C++ side.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "src/script/LuaManager.hpp"
+#include "src/script/bind/Kit.hpp"
+#include "tests/script/ScriptFixture.hpp"
+
+namespace test {
+namespace {
+
+using script::LuaValue;
+namespace bind = script::bind;
+
+struct Counter {
+    enum class Mode { Slow = 1, Fast = 10 };
+    int value = 0;
+    int secret = 0;
+    std::string label = "counter";
+    eng::Vector3 where{1, 2, 3};
+    Mode mode = Mode::Slow;
+    static inline int created = 0;
+    static inline int limit = 100;
+
+    Counter() { ++created; }
+    explicit Counter(int start) : value(start) { ++created; }
+    ~Counter() { --created; }
+
+    void Add(int n) { value += n; }
+    void AddTwice(int a, int b) { value += a + b; }
+    void AddText(std::string_view s) { value += static_cast<int>(s.size()); }
+    int Get() const { return value; }
+    void Fail() { throw std::runtime_error("counter jammed"); }
+    eng::Vector3 Move(eng::Vector3 by) {
+        where += by;
+        return where;
+    }
+    int GetSecretTimes2() const { return secret * 2; }
+    void SetSecret(int s) { secret = s; }
+    static int Twice(int n) { return 2 * n; }
+};
+
+struct Child : Counter {
+    int extra = 7;
+};
+
+void AddDefault(Counter& c) { c.value += 1; }
+int GetLimit() { return Counter::limit; }
+
+Counter g_shared;
+Counter* SharedCounter() { return &g_shared; }
+Counter* ChildAsCounter() {
+    static Child child;
+    return &child;
+}
+
+void RegisterTestClasses(lua_State* L) {
+    bind::Class<Counter>(L, "Counter")
+        .Constructor<int>()
+        .Method<&AddDefault, &Counter::Add, &Counter::AddText, &Counter::AddTwice>("Add")
+        .Method<&Counter::Get>("Get")
+        .Method<&Counter::Fail>("Fail")
+        .Method<&Counter::Move>("Move")
+        .Field<&Counter::value>("value")
+        .Field<&Counter::label>("label")
+        .Field<&Counter::where>("where")
+        .Field<&Counter::mode>("mode")
+        .ReadOnly<&Counter::GetSecretTimes2>("doubled")
+        .WriteOnly<&Counter::SetSecret>("secret")
+        .Static<&Counter::Twice>("Twice")
+        .StaticReadOnly<&Counter::created>("created")
+        .StaticField<&Counter::limit>("limit")
+        .StaticReadOnly<&GetLimit>("currentLimit")
+        .Enum("Mode", {{"Slow", 1}, {"Fast", 10}});
+    bind::Class<Child, Counter>(L, "Child").Field<&Child::extra>("extra");
+    bind::Enum(L, "eTest", {{"eTest_None", 0}, {"eTest_Stand", 10}});
+    bind::Function<&SharedCounter>(L, "SharedCounter");
+    bind::Function<&ChildAsCounter>(L, "ChildAsCounter");
+}
+
+class BindKitTest : public ScriptTest {
+protected:
+    BindKitTest() {
+        LuaManager::AddRegistrar(&RegisterTestClasses);
+        Lua().Create();
+        g_shared = Counter();
+    }
+};
+
+TEST_F(BindKitTest, MethodsOverloadsAndProperties) {
+    Run(R"(
+        c = Counter.New(5)
+        c:Add()          -- by count: none
+        c:Add(10)        -- number
+        c:Add("abc")     -- string
+        c:Add(1, 2)      -- two numbers
+        Counter.Add(c, 100)
+    )");
+    EXPECT_EQ(Eval("c:Get()").ToInt(), 5 + 1 + 10 + 3 + 3 + 100);
+    EXPECT_EQ(Eval("c.value").ToInt(), 122);
+    Run("c.value = 7; c.label = 'renamed'; c.secret = 21");
+    EXPECT_EQ(Eval("c.value").ToInt(), 7);
+    EXPECT_EQ(Eval("c.label").ToString(), "renamed");
+    EXPECT_EQ(Eval("c.doubled").ToInt(), 42);
+    EXPECT_EQ(Eval("Counter.Twice(4)").ToInt(), 8);
+    EXPECT_EQ(Eval("c.Twice(5)").ToInt(), 10);
+}
+
+TEST_F(BindKitTest, WrongArgumentCountNamesTheMethodAndChangesNothing) {
+    Run("c = SharedCounter()");
+    g_shared.value = 3;
+    std::string e = ErrorOf("c:Get(1)");
+    EXPECT_NE(e.find("wrong number of arguments to 'Counter.Get' (1 expected, got 2)"), std::string::npos) << e;
+    e = ErrorOf("c:Add(1, 2, 3)");
+    EXPECT_NE(e.find("'Counter.Add'"), std::string::npos) << e;
+    EXPECT_NE(e.find("no overload takes (Counter, number, number, number)"), std::string::npos) << e;
+    e = ErrorOf("c:Move(nil)");
+    EXPECT_NE(e.find("bad argument #2 to 'Counter.Move' (Vector3 expected, got nil)"), std::string::npos) << e;
+    EXPECT_EQ(e.find("test:1:"), 0u) << "located at the caller: " << e;
+    e = ErrorOf("c:Add({})");
+    EXPECT_NE(e.find("'Counter.Add'"), std::string::npos) << e;
+    e = ErrorOf("Counter.Get(42)");
+    EXPECT_NE(e.find("bad argument #1 to 'Counter.Get' (Counter expected, got number)"), std::string::npos) << e;
+    EXPECT_EQ(g_shared.value, 3);
+    EXPECT_EQ(g_shared.where, eng::Vector3(1, 2, 3));
+}
+
+TEST_F(BindKitTest, ReadOnlyWriteOnlyAndUnknownMembers) {
+    Run("c = SharedCounter()");
+    EXPECT_NE(ErrorOf("c.doubled = 1").find("property 'Counter.doubled' is read-only"), std::string::npos);
+    EXPECT_NE(ErrorOf("local x = c.secret").find("property 'Counter.secret' is write-only"), std::string::npos);
+    EXPECT_NE(ErrorOf("c.nothing = 1").find("cannot set 'nothing' on Counter"), std::string::npos);
+    EXPECT_NE(ErrorOf("Counter.created = 3").find("read-only"), std::string::npos);
+    EXPECT_TRUE(Eval("c.nothing").IsNil());
+    EXPECT_EQ(g_shared.secret, 0);
+}
+
+TEST_F(BindKitTest, CppExceptionsBecomeLuaErrors) {
+    Run("c = SharedCounter()");
+    std::string e = ErrorOf("c:Fail()");
+    EXPECT_NE(e.find("Counter.Fail: counter jammed"), std::string::npos) << e;
+    // pcall sees it as an ordinary Lua error.
+    EXPECT_EQ(Eval("select(2, pcall(c.Fail, c)):match('counter jammed')").ToString(), "counter jammed");
+}
+
+TEST_F(BindKitTest, StaticsConstructorsAndCollection) {
+    const int before = Counter::created;
+    Run("local a = Counter.New(1); local b = Counter.New(2); a = nil; b = nil");
+    Run("collectgarbage(); collectgarbage()");
+    EXPECT_EQ(Counter::created, before);
+    Run("Counter.limit = 7");
+    EXPECT_EQ(Counter::limit, 7);
+    EXPECT_EQ(Eval("Counter.currentLimit").ToInt(), 7);
+    EXPECT_EQ(Eval("Counter.created").ToInt(), Counter::created);
+    Counter::limit = 100;
+}
+
+TEST_F(BindKitTest, EnumerationsArePlainIntegers) {
+    EXPECT_TRUE(Eval("eTest.eTest_Stand == 10").ToBool());
+    EXPECT_TRUE(Eval("eTest.IntToEnum(10) == eTest.eTest_Stand").ToBool());
+    EXPECT_TRUE(Eval("Counter.Mode.Fast == 10").ToBool());
+    Run("c = SharedCounter(); c.mode = Counter.Mode.Fast");
+    EXPECT_EQ(g_shared.mode, Counter::Mode::Fast);
+}
+
+TEST_F(BindKitTest, ObjectsKeepIdentityAndDerivedClassesInherit) {
+    EXPECT_TRUE(Eval("SharedCounter() == SharedCounter()").ToBool());
+    EXPECT_TRUE(Eval("rawequal(SharedCounter(), SharedCounter())").ToBool());
+    Run("local t = {}; t[SharedCounter()] = 1; assert(t[SharedCounter()] == 1)");
+    EXPECT_EQ(Eval("tostring(SharedCounter()):match('^Counter: ')").ToString(), "Counter: ");
+    // A Child crosses as a Child even through a Counter pointer when Child is polymorphic;
+    // Counter is not, so it stays a Counter here but its members work.
+    EXPECT_EQ(Eval("ChildAsCounter():Get()").ToInt(), 0);
+    EXPECT_FALSE(Eval("IsNull(SharedCounter())").ToBool());
+    EXPECT_TRUE(Eval("IsNull(nil)").ToBool());
+}
+
+TEST_F(BindKitTest, ValueTypesCrossAsTablesWithSharedMetatables) {
+    Run("c = SharedCounter()");
+    EXPECT_TRUE(Eval("getmetatable(c.where) == Vector3").ToBool());
+    EXPECT_TRUE(Eval("c.where == Vector3.New(1, 2, 3)").ToBool());
+    Run("c.where = c.where + Vector3.up * 2");
+    EXPECT_EQ(g_shared.where, eng::Vector3(1, 4, 3));
+    auto moved = Eval("c:Move(Vector3(1, 0, -3))");
+    ASSERT_TRUE(moved.AsVector3());
+    EXPECT_EQ(*moved.AsVector3(), eng::Vector3(2, 4, 0));
+    // Plain tables with the fields convert too.
+    Run("c.where = {x = 9, y = 8, z = 7}");
+    EXPECT_EQ(g_shared.where, eng::Vector3(9, 8, 7));
+}
+
+TEST_F(BindKitTest, LuaFunctionsAreHeldAndDieWithTheState) {
+    Run("function Sum(a, b) return a + b end");
+    script::LuaFunction sum = Lua().GetFunction("Sum");
+    ASSERT_TRUE(sum);
+    EXPECT_EQ(sum(2, 40).ToInt(), 42);
+    script::LuaFunction copy = sum;
+    Run("Sum = nil; collectgarbage()");
+    EXPECT_EQ(copy.Call({1, 1}).ToInt(), 2);
+    Lua().Destroy();
+    EXPECT_FALSE(copy.IsValid());
+    EXPECT_TRUE(copy(1, 2).IsNil());
+}
+
+}  // namespace
+}  // namespace test

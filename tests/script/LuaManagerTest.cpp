@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include "src/script/LuaManager.hpp"
+#include "src/script/LuaResLoader.hpp"
+#include "tests/script/ScriptFixture.hpp"
+
+namespace test {
+namespace {
+
+using script::LuaValue;
+
+class LuaManagerTest : public ScriptTest {};
+
+TEST_F(LuaManagerTest, RunLuaFunctionReturnsFirstResultOrNil) {
+    Run(R"(
+        function Two(a, b) return a + b, "second" end
+        function Nothing() end
+        Mod = { Mul = function(a, b) return a * b end }
+    )");
+    EXPECT_EQ(Lua().RunLuaFunction("Two", {2, 3}).ToNumber(), 5);
+    EXPECT_TRUE(Lua().RunLuaFunction("Nothing").IsNil());
+    EXPECT_EQ(Lua().RunLuaFunction("Mod.Mul", {4, 5}).ToInt(), 20);
+    LogCapture logs;
+    EXPECT_TRUE(Lua().RunLuaFunction("Missing.Mul", {1, 2}).IsNil());
+    EXPECT_TRUE(Lua().RunLuaFunction("Mod.Missing").IsNil());
+    EXPECT_TRUE(Lua().RunLuaFunction("NoSuchGlobal").IsNil());
+    EXPECT_TRUE(logs.Contains("Missing.Mul not found"));
+    EXPECT_TRUE(logs.Contains("NoSuchGlobal not found"));
+    EXPECT_EQ(StackTop(), 0);
+}
+
+TEST_F(LuaManagerTest, ErrorsInCalledFunctionsReachTheCallerWithTraceback) {
+    Run("function Boom() local t = nil; return t.x end");
+    try {
+        Lua().RunLuaFunction("Boom");
+        FAIL() << "no error";
+    } catch (const script::ScriptError& e) {
+        EXPECT_NE(std::string(e.what()).find("attempt to index"), std::string::npos) << e.what();
+        EXPECT_NE(e.Traceback().find("stack traceback"), std::string::npos);
+        EXPECT_NE(e.Traceback().find("test:1"), std::string::npos) << e.Traceback();
+    }
+    // The state stays usable and balanced.
+    Run("function Fine() return 1 end");
+    EXPECT_EQ(Lua().RunLuaFunction("Fine").ToInt(), 1);
+    EXPECT_EQ(StackTop(), 0);
+}
+
+TEST_F(LuaManagerTest, PropertyCallsCacheAndLookUpAgainWhileMissing) {
+    EXPECT_EQ(Lua().GetHeroNumProp(3), 0);
+    EXPECT_EQ(Lua().GetEntityProperty("42", 3), 0);
+    Run(R"(
+        EntityModule = {
+            GetPlayerNumProp = function(k) return k * 10 end,
+            GetEntityProperty = function(uid, k) return tonumber(uid) + k, "ignored" end,
+        }
+    )");
+    EXPECT_EQ(Lua().GetHeroNumProp(3), 30);
+    EXPECT_EQ(Lua().GetEntityProperty("42", 3), 45);
+    // The reference is kept: replacing the global does not change the cached call.
+    Run("EntityModule.GetPlayerNumProp = function() return -1 end");
+    EXPECT_EQ(Lua().GetHeroNumProp(3), 30);
+    Run("EntityModule.GetEntityProperty = nil");
+    EXPECT_EQ(Lua().GetEntityProperty("1", 1), 2);
+}
+
+TEST(LuaManagerLifecycle, PropertyCallsBeforeCreateAndAfterDestroyReturnZero) {
+    LuaManager::DestroyInstance();
+    EXPECT_EQ(LuaManager::Instance().GetEntityProperty("7", 1), 0);
+    EXPECT_EQ(LuaManager::Instance().GetHeroNumProp(1), 0);
+    EXPECT_TRUE(LuaManager::Instance().RunLuaFunction("Anything").IsNil());
+    LogCapture logs;
+    LuaManager::Instance().Create();
+    LuaManager::Instance().DoString("EntityModule = { GetPlayerNumProp = function() return 5 end }");
+    EXPECT_EQ(LuaManager::Instance().GetHeroNumProp(1), 5);
+    LuaManager::Instance().Destroy();
+    EXPECT_TRUE(logs.Contains("lua state dispose"));
+    EXPECT_EQ(LuaManager::Instance().GetHeroNumProp(1), 0);
+    LuaManager::DestroyInstance();
+}
+
+TEST_F(LuaManagerTest, LoaderReadsDiskFirstThenResourcesThenBundle) {
+    dir.Write("disk/Both.lua", "Source = 'disk'");
+    dir.Write("Resources/Lua/Res.lua", "Source = 'resources'");
+    dir.Write("Resources/Lua/Both.lua", "Source = 'resources'");
+    std::vector<std::string> asked;
+    LuaResLoader::SetBundleReader([&](std::string_view name) -> std::optional<std::string> {
+        asked.emplace_back(name);
+        if (name == "Bundled" || name == "Both") return "Source = 'bundle'";
+        return std::nullopt;
+    });
+    LuaResLoader::SetSearchPaths((dir.path() / "nothing/?.lua").string() + ";" + (dir.path() / "disk/?.lua").string());
+
+    Lua().RunLuaFile("Both");
+    EXPECT_EQ(Eval("Source").ToString(), "disk");
+    Lua().RunLuaFile("Res");
+    EXPECT_EQ(Eval("Source").ToString(), "resources");
+    Lua().RunLuaFile("Bundled");
+    EXPECT_EQ(Eval("Source").ToString(), "bundle");
+    // The bundle is asked with the name as given, without ".lua".
+    EXPECT_EQ(asked, std::vector<std::string>{"Bundled"});
+}
+
+TEST_F(LuaManagerTest, MissingFileIsLoggedAndSkipped) {
+    LogCapture logs;
+    EXPECT_NO_THROW(Lua().RunLuaFile("NoSuchScript"));
+    EXPECT_TRUE(logs.Contains(eng::LogType::Error, "NoSuchScript not found"));
+    EXPECT_TRUE(logs.Contains("运行lua：NoSuchScript"));
+}
+
+TEST_F(LuaManagerTest, BrokenFilesRaiseScriptErrorsNamedAfterTheFile) {
+    dir.Write("Resources/Lua/Bad.lua", "x = = 1");
+    dir.Write("Resources/Lua/Throws.lua", "\nerror('went wrong')");
+    try {
+        Lua().RunLuaFile("Bad");
+        FAIL();
+    } catch (const script::ScriptError& e) {
+        EXPECT_NE(std::string(e.what()).find("Bad:1:"), std::string::npos) << e.what();
+    }
+    try {
+        Lua().RunLuaFile("Throws");
+        FAIL();
+    } catch (const script::ScriptError& e) {
+        EXPECT_NE(std::string(e.what()).find("Throws:2: went wrong"), std::string::npos) << e.what();
+    }
+}
+
+TEST_F(LuaManagerTest, RequireAndDofileGoThroughTheLoader) {
+    dir.Write("Resources/Lua/util/strings.lua", "return { twice = function(s) return s .. s end }");
+    dir.Write("Resources/Lua/Once.lua", "Loaded = (Loaded or 0) + 1; return Loaded");
+    EXPECT_EQ(Eval("require('util.strings').twice('ab')").ToString(), "abab");
+    EXPECT_EQ(Eval("require('util.strings') == require('util.strings')").ToBool(), true);
+    EXPECT_EQ(Eval("dofile('Once')").ToInt(), 1);
+    EXPECT_EQ(Eval("dofile('Once')").ToInt(), 2);
+    EXPECT_NE(ErrorOf("require('absent.module')").find("absent/module"), std::string::npos);
+}
+
+TEST_F(LuaManagerTest, StandardLibrariesBitAndPbAreOpen) {
+    EXPECT_EQ(Eval("bit.band(0xff, 0x0f) + bit.lshift(1, 4)").ToInt(), 31);
+    EXPECT_EQ(Eval("type(require('pb').encode)").ToString(), "function");
+    EXPECT_EQ(Eval("type(pb.decode)").ToString(), "function");
+    EXPECT_EQ(Eval("string.format('%d', math.floor(2.5)) .. table.concat({'a', 'b'})").ToString(), "2ab");
+}
+
+}  // namespace
+}  // namespace test
