@@ -6,6 +6,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "app/Composition.hpp"
 #include "core/Bootstrap.hpp"
 #include "engine/core/Engine.hpp"
 #include "engine/core/GameObject.hpp"
@@ -94,8 +95,8 @@ int RunClient(const ClientOptions& o) {
     eng::Application::dataDir = o.dataDir;
     eng::Screen::width = o.screenWidth;
     eng::Screen::height = o.screenHeight;
+    if (!StartServices(o)) return 1;
 
-    Bootstrap::Register();
     eng::GameObject* host = eng::GameObject::Create("GameManager");
     host->AddComponent<Bootstrap>();
 
@@ -103,6 +104,7 @@ int RunClient(const ClientOptions& o) {
     if (o.fixedDt) engine.UseManualClock(*o.fixedDt);
     int code = engine.Run({.fixedDt = o.fixedDt, .maxFrames = o.frames, .timeLimit = o.timeLimit});
     eng::Engine::Reset();  // destroys the host object: its components shut down in order
+    StopServices();
     return code;
 }
 

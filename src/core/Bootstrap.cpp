@@ -1,19 +1,112 @@
 #include "core/Bootstrap.hpp"
 
+#include <cstdio>
+
+#include "core/Main.hpp"
+#include "core/Premier.hpp"
+#include "core/StepReport.hpp"
 #include "engine/core/GameObject.hpp"
 #include "engine/core/Log.hpp"
+#include "engine/core/Time.hpp"
 #include "engine/core/TypeRegistry.hpp"
 #include "engine/device/Application.hpp"
+#include "engine/storage/Prefs.hpp"
+#include "logging/LogCenter.hpp"
+#include "logging/LogReporter.hpp"
+#include "resources/HotResManager.hpp"
+#include "script/LuaLooper.hpp"
+#include "script/LuaManager.hpp"
+#include "script/LuaMonoBehavior.hpp"
+#include "util/Helper.hpp"
 
-void Bootstrap::Register() { eng::TypeRegistry::Instance().Register<Bootstrap>("Bootstrap"); }
-
-void Bootstrap::Awake() {
-    eng::Application::targetFrameRate = 30;
-    eng::Application::sleepTimeout = eng::Application::NeverSleep;
-    eng::GameObject::DontDestroyOnLoad(gameObject());
-    eng::Debug::Log("client started");
+Bootstrap::Hooks& Bootstrap::GetHooks() {
+    static Hooks hooks;
+    return hooks;
 }
 
-void Bootstrap::Update() { ++frames_; }
+void Bootstrap::Register() {
+    eng::TypeRegistry::Instance().Register<Bootstrap>("Bootstrap");
+    eng::TypeRegistry::Instance().Register<Main>("Main");
+}
 
-void Bootstrap::OnDestroy() { eng::Debug::Log(fmt::format("client stopped after {0} frames", frames_)); }
+void Bootstrap::ShowTip(std::string_view tip) {
+    if (auto& show = GetHooks().showTip) {
+        show(tip);
+    } else {
+        std::printf("[tip] %.*s\n", int(tip.size()), tip.data());
+        std::fflush(stdout);
+    }
+}
+
+void Bootstrap::Start() {
+    eng::GameObject* host = gameObject();
+    if (!host->GetComponent("SDK") && eng::TypeRegistry::Instance().Find("SDK")) host->AddComponent("SDK");
+    if (!host->GetComponent<LogReporter>()) Helper::logReporter = host->AddComponent<LogReporter>();
+    Helper::mainLogicObj = host;
+    if (eng::Prefs::GetString("FirstGameTime").empty())
+        eng::Prefs::SetString("FirstGameTime", std::to_string(eng::WallClock::FileTimeUtc()));
+    LogCenter::Create();
+    eng::Application::targetFrameRate = 30;
+    eng::Application::sleepTimeout = eng::Application::NeverSleep;
+    eng::Debug::Log("开始运行游戏");
+    eng::GameObject::DontDestroyOnLoad(host);
+    LuaManager::Instance().Create();
+    core::ReportStep(2, "create lua state ok");
+
+    Hooks& hooks = GetHooks();
+    if (HotResManager::UseHotBundle()) {
+        ShowTip("开始加载服务器资源版本文件");
+        if (hooks.startUpdateCheck) {
+            hooks.startUpdateCheck(*this);
+            return;
+        }
+        // No remote check in this build yet: hand over on the built-in catalogue.
+        if (hooks.prepareBuiltInBundles) hooks.prepareBuiltInBundles();
+        Go();
+    } else {
+        ShowTip("非热更版本，直接加载资源");
+        if (hooks.prepareBuiltInBundles) hooks.prepareBuiltInBundles();
+        Go();
+    }
+}
+
+void Bootstrap::Go() {
+    if (handedOver_) return;
+    handedOver_ = true;
+    core::ReportStep(3, "hot update ok");
+    LuaManager& lua = LuaManager::Instance();
+    lua.RunLuaFile("Main");
+    core::ReportStep(4, "run main.lua ok");
+    eng::GameObject* host = gameObject();
+    host->AddComponent<Main>();
+    auto* sceneManager = host->AddComponent<LuaMonoBehavior>();
+    sceneManager->RunLuaFile("SceneManager");
+    host->AddComponent<LuaLooper>();
+    mainUpdate = lua.GetFunction("Main_Update");
+    mainOnDownloadFinish = lua.GetFunction("Main_OnDownloadFinish");
+    loadingOver_ = true;
+    if (auto& late = GetHooks().startLateUnpack) late(*this);
+}
+
+void Bootstrap::Update() {
+    ++frames_;
+    LogCenter::Tick();
+    if (mainUpdate) mainUpdate.Call();
+    Hooks& hooks = GetHooks();
+    if (hooks.onBackKey) hooks.onBackKey();
+    if (hooks.perFrame) hooks.perFrame();
+}
+
+void Bootstrap::OnGUI() { LogCenter::DrawOverlay(); }
+
+void Bootstrap::OnSceneLoaded(std::string_view) {
+    // Assets of the old scene go, and so does the garbage the scripts made with it.
+    if (LuaManager::HasInstance() && LuaManager::Instance().LuaState_) LuaManager::Instance().DoString("collectgarbage('collect')");
+}
+
+void Bootstrap::OnDestroy() {
+    eng::Debug::Log(fmt::format("client stopped after {0} frames", frames_));
+    Premier::Instance().Destroy();
+    if (LuaManager::HasInstance()) LuaManager::Instance().Destroy();
+    LogCenter::Release();
+}

@@ -1,18 +1,52 @@
 #pragma once
-// The start-up component on the host object. For now it records that the client started and
-// how many frames ran; the hand-over to the scripts builds on it.
+// The start-up component on the host object: starts the process-wide services, runs the update
+// check (or not, in the build without hot update), then hands over to the scripts. Each frame it
+// advances the log centre and calls the scripts' "Main_Update".
+#include <functional>
+#include <string>
+#include <string_view>
+
 #include "engine/core/Component.hpp"
+#include "script/LuaFunction.hpp"
 
 class Bootstrap : public eng::Behaviour {
 public:
-    long FramesRun() const { return frames_; }
+    /// What start-up asks of the subsystems that run before the hand-over. Each may be empty.
+    struct Hooks {
+        /// The remote update check; it must call Bootstrap::Go when done.
+        std::function<void(Bootstrap&)> startUpdateCheck;
+        /// The build without hot update: read the built-in catalogue before the hand-over.
+        std::function<void()> prepareBuiltInBundles;
+        /// Shows a tip on the loading screen.
+        std::function<void(std::string_view)> showTip;
+        /// Starts the late-unpack routine if files wait for it.
+        std::function<void(Bootstrap&)> startLateUnpack;
+        /// The back key was released this frame (input and the SDK bridge).
+        std::function<void()> onBackKey;
+        /// Per-frame services run after "Main_Update" (the model pool).
+        std::function<void()> perFrame;
+    };
+    static Hooks& GetHooks();
+
     static void Register();
+    /// The hand-over to the scripts.
+    void Go();
+    bool IsLoadingOver() const { return loadingOver_; }
+    long FramesRun() const { return frames_; }
+    void ShowTip(std::string_view tip);
+
+    script::LuaFunction mainUpdate;
+    script::LuaFunction mainOnDownloadFinish;
 
 protected:
-    void Awake() override;
+    void Start() override;
     void Update() override;
+    void OnGUI() override;
+    void OnSceneLoaded(std::string_view sceneName) override;
     void OnDestroy() override;
 
 private:
     long frames_ = 0;
+    bool loadingOver_ = false;
+    bool handedOver_ = false;
 };

@@ -1,0 +1,53 @@
+#include "app/Composition.hpp"
+
+#include "config/TableSource.hpp"
+#include "core/Bootstrap.hpp"
+#include "core/CoreBindings.hpp"
+#include "core/CoreTypes.hpp"
+#include "core/Premier.hpp"
+#include "core/TimerManager.hpp"
+#include "engine/core/Log.hpp"
+#include "engine/device/Application.hpp"
+#include "engine/storage/Prefs.hpp"
+#include "logging/LoggingTypes.hpp"
+#include "resources/HotResManager.hpp"
+#include "resources/ZIPWrapper.hpp"
+#include "script/LuaManager.hpp"
+#include "script/LuaMonoBehavior.hpp"
+#include "script/LuaResLoader.hpp"
+
+namespace app {
+
+bool StartServices(const ClientOptions& o) {
+    if (!eng::Prefs::Open(eng::Application::dataDir / "prefs.sqlite")) {
+        eng::Debug::LogError("start-up failed: the settings store cannot be opened");
+        return false;
+    }
+    Bootstrap::Register();
+    RegisterCoreTypes();
+    RegisterLoggingTypes();
+    script::RegisterScriptComponentTypes();
+
+    static bool bindingsAdded = false;
+    if (!bindingsAdded) {
+        LuaManager::AddRegistrar(&RegisterCoreBindings);
+        bindingsAdded = true;
+    }
+    LuaResLoader::ResetConfiguration();
+    if (!o.luaPath.empty()) LuaResLoader::SetSearchPaths(o.luaPath);
+    LuaResLoader::SetResourcesDir(eng::Application::resourcesPath());
+    LuaResLoader::SetBundleReader([](std::string_view name) { return HotResManager::ReadLua(name); });
+    config::TableSource::SetReader([](std::string_view name) { return HotResManager::ReadPb(name); });
+    return true;
+}
+
+void StopServices() {
+    LuaManager::DestroyInstance();
+    Premier::DestroyInstance();
+    Zen::TimerManager::DestroyInstance();
+    ZIPWrapper::Reset();
+    config::TableSource::Reset();
+    eng::Prefs::Close();
+}
+
+}  // namespace app

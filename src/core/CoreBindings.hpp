@@ -1,0 +1,5 @@
+#pragma once
+struct lua_State;
+
+/// Premier, GameGlobal, MSG_MODULEID and the timers as scripts see them.
+void RegisterCoreBindings(lua_State* L);

@@ -1,0 +1,40 @@
+#include "core/Main.hpp"
+
+#include "config/TableSource.hpp"
+#include "core/Premier.hpp"
+#include "engine/core/Engine.hpp"
+#include "engine/core/Log.hpp"
+#include "engine/core/Time.hpp"
+#include "engine/storage/Prefs.hpp"
+#include "util/Helper.hpp"
+
+void Main::Awake() {
+    // Its start runs at once when added at the hand-over.
+    Premier& premier = Premier::Instance();
+    if (!premier.IsCreated()) {
+        eng::Debug::Log("初始化大总理Premier");
+        premier.Create();
+        premier.main_ = gameObject();
+        try {
+            premier.animation_events_ = config::LoadTable<Misc::AnimationEventSet>("AnimationEventSet");
+        } catch (const std::exception& e) {
+            eng::Debug::LogError(e.what());
+        }
+        premier.IndexAnimationEvents();
+    }
+    Helper::SetGraphicsLevel(static_cast<eGraphicsLevel>(eng::Prefs::GetInt("GraphicsLevel", 0)));
+}
+
+void Main::Update() {
+    Premier& premier = Premier::Instance();
+    // A failed dispatch ends this frame's step: timers wait for the next frame.
+    premier.ProcessNetMessage();
+    Premier::Instance().GetTimerManager().Tick(static_cast<float>(eng::Time::deltaTime));
+    if (guardManualClock || !eng::Engine::Instance().IsManualClock()) {
+        double wall = std::chrono::duration<double>(eng::WallClock::Now().time_since_epoch()).count();
+        if (!premier.cheater_ && guard_.Sample(eng::Time::unscaledTime, wall)) {
+            eng::Debug::LogWarning("game clock runs faster than the wall clock");
+            premier.SetCheater();
+        }
+    }
+}

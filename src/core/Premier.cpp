@@ -1,0 +1,181 @@
+#include "core/Premier.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <stdexcept>
+
+#include "config/TableSource.hpp"
+#include "engine/core/Log.hpp"
+#include "engine/core/Time.hpp"
+#include "engine/device/Application.hpp"
+#include "resources/ZIPWrapper.hpp"
+#include "script/LuaManager.hpp"
+
+namespace {
+std::unique_ptr<Premier>& TheInstance() {
+    static std::unique_ptr<Premier> instance;
+    return instance;
+}
+
+// Civil date from days since 1970-01-01 (proleptic Gregorian).
+void CivilFromDays(std::int64_t z, int& y, int& m, int& d) {
+    z += 719468;
+    std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    unsigned doe = static_cast<unsigned>(z - era * 146097);
+    unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    std::int64_t year = static_cast<std::int64_t>(yoe) + era * 400;
+    unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    unsigned mp = (5 * doy + 2) / 153;
+    d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    y = static_cast<int>(year + (m <= 2));
+}
+
+std::int64_t DaysFromCivil(int y, int m, int d) {
+    y -= m <= 2;
+    std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    unsigned yoe = static_cast<unsigned>(y - era * 400);
+    unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+constexpr std::int64_t kServerZoneSeconds = 8 * 3600;
+}  // namespace
+
+std::int64_t ServerDateTime::DayNumber() const { return DaysFromCivil(year, month, day); }
+
+Premier::LuaModuleWrapper::LuaModuleWrapper(std::string functionName) : name(std::move(functionName)) {
+    eng::Debug::Log(name);
+    if (LuaManager::HasInstance() && LuaManager::Instance().LuaState_) f = LuaManager::Instance().GetFunction(name);
+}
+
+void Premier::LuaModuleWrapper::Handle(std::int32_t action, std::string_view data) {
+    if (!f) throw std::runtime_error(fmt::format("module handler '{0}' is not a script function", name));
+    f.Call({script::LuaValue(action), script::LuaValue(data)});
+}
+
+Premier& Premier::Instance() {
+    auto& p = TheInstance();
+    if (!p) p.reset(new Premier());
+    return *p;
+}
+
+void Premier::DestroyInstance() { TheInstance().reset(); }
+
+Premier::Premier() : network_(std::make_unique<Network>()) {}
+
+Zen::TimerManager& Premier::GetTimerManager() { return Zen::TimerManager::GetTimerManager(); }
+
+void Premier::Create() {
+    if (created_) return;
+    created_ = true;
+    scheme_center_.GetSkillScheme().Load();
+    scheme_center_.GetSkillVocationScheme().Load();
+    charge_timer_ = GetTimerManager().Add();
+    charge_timer_->eOnTimer.Add([this] { OnChargeTimer(); });
+}
+
+void Premier::RegisterLuaModule(std::int32_t id, std::string name) {
+    handlers_[static_cast<MSG_MODULEID>(id)] = std::make_unique<LuaModuleWrapper>(std::move(name));
+}
+
+void Premier::RegisterHandler(MSG_MODULEID module, std::unique_ptr<INetMessageHandler> handler) {
+    handlers_[module] = std::move(handler);
+}
+
+const INetMessageHandler* Premier::FindHandler(MSG_MODULEID module) const {
+    auto it = handlers_.find(module);
+    return it == handlers_.end() ? nullptr : it->second.get();
+}
+
+void Premier::DispatchNetMessage(MSG_MODULEID module, std::int16_t action, std::string_view data) {
+    auto it = handlers_.find(module);
+    if (it == handlers_.end())
+        throw std::runtime_error(fmt::format("no handler for module {0} (action {1})", int(module), action));
+    it->second->Handle(action, data);
+}
+
+void Premier::ProcessNetMessage() {
+    if (network_ && network_->GetNetWorkResult() == NetResult::Success_ConnectedServer) {
+        auto begin = eng::WallClock::Now();
+        while (true) {
+            auto packet = network_->PopPacket();
+            if (!packet || packet->size() < 7) break;  // a short packet is dropped and ends the drain
+            const std::uint8_t* p = packet->data();
+            auto module = static_cast<MSG_MODULEID>(static_cast<std::int16_t>(p[3] | (p[4] << 8)));
+            auto action = static_cast<std::int16_t>(p[5] | (p[6] << 8));
+            std::string_view body(reinterpret_cast<const char*>(p) + 7, packet->size() - 7);
+            DispatchNetMessage(module, action, body);
+            auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(eng::WallClock::Now() - begin);
+            if (spent.count() > 10) break;
+        }
+    }
+    if (!cheater_ && network_) network_->ReconnectUpdate();
+}
+
+void Premier::SetServerTime(std::uint32_t time) {
+    server_time_ = time;
+    sync_local_time_ = eng::WallClock::LocalTicks();
+}
+
+std::uint32_t Premier::GetServerTime() const {
+    std::int64_t elapsed = (eng::WallClock::LocalTicks() - sync_local_time_) / eng::WallClock::TicksPerSecond;
+    return static_cast<std::uint32_t>(static_cast<std::int64_t>(server_time_) + elapsed);
+}
+
+ServerDateTime Premier::GetDateTime(std::uint32_t time) {
+    std::int64_t local = static_cast<std::int64_t>(time) + kServerZoneSeconds;
+    std::int64_t days = local / 86400;
+    std::int64_t rest = local % 86400;
+    ServerDateTime dt;
+    CivilFromDays(days, dt.year, dt.month, dt.day);
+    dt.hour = static_cast<int>(rest / 3600);
+    dt.minute = static_cast<int>(rest / 60 % 60);
+    dt.second = static_cast<int>(rest % 60);
+    return dt;
+}
+
+bool Premier::IsSameDay(std::uint32_t time1, std::uint32_t time2) {
+    ServerDateTime a = GetDateTime(time1), b = GetDateTime(time2);
+    return a.year == b.year && a.month == b.month && a.day == b.day;
+}
+
+std::int32_t Premier::CalcApartDay(std::uint32_t time1, std::uint32_t time2) {
+    return static_cast<std::int32_t>(GetDateTime(time2).DayNumber() - GetDateTime(time1).DayNumber());
+}
+
+void Premier::TriggerChargeTimer() {
+    if (!charge_timer_) return;
+    charge_timer_->times_ = 1;
+    charge_timer_->SetDuration(10);
+}
+
+void Premier::SetCheater() {
+    cheater_ = true;
+    if (network_) network_->Close();
+}
+
+bool Premier::RequestReconnet() {
+    if (network_) network_->StartCheckReconnect();
+    return true;
+}
+
+bool Premier::ExitGameConfirm() {
+    eng::Application::Quit(0);
+    return true;
+}
+
+void Premier::Destroy() {
+    if (network_) network_->Close();
+    ZIPWrapper::Close();
+}
+
+void Premier::IndexAnimationEvents() {
+    animation_events_ex.clear();
+    for (const auto& item : animation_events_.items()) {
+        std::string key = item.modelname();
+        std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::tolower(c); });
+        animation_events_ex[key].push_back(&item);
+    }
+}

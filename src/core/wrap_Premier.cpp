@@ -1,0 +1,108 @@
+// What scripts see of the game core: Premier, GameGlobal, MSG_MODULEID and the server date.
+#include "core/CoreBindings.hpp"
+#include "core/GameGlobal.hpp"
+#include "core/Premier.hpp"
+#include "src/script/bind/Kit.hpp"
+
+namespace {
+
+Premier* Instance() { return &Premier::Instance(); }
+bool GetIsCreated(Premier& p) { return p.IsCreated(); }
+void SetIsCreated(Premier& p, bool v) { p.SetIsCreated(v); }
+eng::GameObject* GetMain(Premier& p) { return p.main_.Get(); }
+void SetMain(Premier& p, eng::GameObject* go) { p.main_ = go; }
+Network* GetNetwork(Premier& p) { return &p.GetNetwork(); }
+SchemeCenter* GetSchemeCenter(Premier& p) { return &p.GetSchemeCenter(); }
+Zen::TimerManager* GetTimerManager(Premier& p) { return &p.GetTimerManager(); }
+void RegisterLuaModule(Premier& p, std::int32_t id, std::string name) { p.RegisterLuaModule(id, std::move(name)); }
+void DispatchNetMessage(Premier& p, std::int32_t module, std::int32_t action, std::string_view data) {
+    p.DispatchNetMessage(static_cast<MSG_MODULEID>(module), static_cast<std::int16_t>(action), data);
+}
+void SetServerTime(Premier& p, double time) { p.SetServerTime(static_cast<std::uint32_t>(time)); }
+double GetServerTime(Premier& p) { return p.GetServerTime(); }
+ServerDateTime GetDateTime(Premier&, double time) { return Premier::GetDateTime(static_cast<std::uint32_t>(time)); }
+bool IsSameDay(Premier&, double a, double b) {
+    return Premier::IsSameDay(static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b));
+}
+std::int32_t CalcApartDay(Premier&, double a, double b) {
+    return Premier::CalcApartDay(static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b));
+}
+bool GetChargeCooling(Premier& p) { return p.is_charge_cooling_; }
+void SetChargeCooling(Premier& p, bool v) { p.is_charge_cooling_ = v; }
+bool GetCheater(Premier& p) { return p.cheater_; }
+void SetCheaterField(Premier& p, bool v) {
+    if (v) p.SetCheater();  // once set it stays set
+}
+
+int Year(ServerDateTime& d) { return d.year; }
+int Month(ServerDateTime& d) { return d.month; }
+int Day(ServerDateTime& d) { return d.day; }
+int Hour(ServerDateTime& d) { return d.hour; }
+int Minute(ServerDateTime& d) { return d.minute; }
+int Second(ServerDateTime& d) { return d.second; }
+
+bool GetIs2D() { return GameGlobal::tIs2D_; }
+void SetIs2D(bool v) { GameGlobal::tIs2D_ = v; }
+std::string VersionFileName() { return GameGlobal::versionFileName; }
+std::string PackName() { return GameGlobal::packName; }
+
+}  // namespace
+
+void RegisterCoreBindings(lua_State* L) {
+    using namespace script;
+    bind::Enum(L, "MSG_MODULEID",
+               {{"MSG_MODULEID_NONE", 0},      {"MSG_MODULEID_CENTRE", 1},   {"MSG_MODULEID_AGENT", 2},
+                {"MSG_MODULEID_DATABASE", 3},  {"MSG_MODULEID_LOGIN", 4},    {"MSG_MODULEID_GAMEBEGIN", 10},
+                {"MSG_MODULEID_ENTITY", 11},   {"MSG_MODULEID_WORLD", 12},   {"MSG_MODULEID_SKEP", 13},
+                {"MSG_MODULEID_LUA", 14},      {"MSG_MODULEID_SKILL", 15},   {"MSG_MODULEID_CHAT", 16},
+                {"MSG_MODULEID_EMAIL", 17},    {"MSG_MODULEID_FRIEND", 18},  {"MSG_MODULEID_STORE", 19},
+                {"MSG_MODULEID_GAME", 20},     {"MSG_MODULEID_RANK", 21},    {"MSG_MODULEID_SOCIETY", 22},
+                {"MSG_MODULEID_COUNTRY", 23},  {"MSG_MODULEID_AI", 24},      {"MSG_MODULEID_MAXID", 25}});
+
+    bind::Class<ServerDateTime>(L, "ServerDateTime")
+        .ReadOnly<&Year>("Year")
+        .ReadOnly<&Month>("Month")
+        .ReadOnly<&Day>("Day")
+        .ReadOnly<&Hour>("Hour")
+        .ReadOnly<&Minute>("Minute")
+        .ReadOnly<&Second>("Second");
+
+    bind::Class<Premier>(L, "Premier")
+        .StaticReadOnly<&Instance>("Instance")
+        .Property<&GetIsCreated, &SetIsCreated>("IsCreated")
+        .Property<&GetMain, &SetMain>("main_")
+        .Property<&GetChargeCooling, &SetChargeCooling>("is_charge_cooling_")
+        .Property<&GetCheater, &SetCheaterField>("cheater_")
+        .Method<&GetNetwork>("GetNetwork")
+        .Method<&GetSchemeCenter>("GetSchemeCenter")
+        .Method<&GetTimerManager>("GetTimerManager")
+        .Method<&Premier::Create>("Create")
+        .Method<&RegisterLuaModule>("RegisterLuaModule")
+        .Method<&Premier::ProcessNetMessage>("ProcessNetMessage")
+        .Method<&DispatchNetMessage>("DispatchNetMessage")
+        .Method<&SetServerTime>("SetServerTime")
+        .Method<&GetServerTime>("GetServerTime")
+        .Method<&GetDateTime>("GetDateTime")
+        .Method<&IsSameDay>("IsSameDay")
+        .Method<&CalcApartDay>("CalcApartDay")
+        .Method<&Premier::TriggerChargeTimer>("TriggerChargeTimer")
+        .Method<&Premier::OnChargeTimer>("OnChargeTimer")
+        .Method<&Premier::SetCheater>("SetCheater")
+        .Method<&Premier::RequestReconnet>("RequestReconnet")
+        .Method<&Premier::OnRequestReconnect>("OnRequestReconnect")
+        .Method<&Premier::CloseWaitingTips>("CloseWaitingTips")
+        .Method<&Premier::ExitGameConfirm>("ExitGameConfirm")
+        .Method<&Premier::Destroy>("Destroy");
+
+    bind::Class<GameGlobal>(L, "GameGlobal")
+        .StaticProperty<&GetIs2D, &SetIs2D>("tIs2D_")
+        .StaticReadOnly<&VersionFileName>("versionFileName")
+        .StaticReadOnly<&PackName>("packName")
+        .StaticReadOnly<&GameGlobal::url_zone_>("url_zone_")
+        .StaticReadOnly<&GameGlobal::url_zone2_>("url_zone2_")
+        .StaticReadOnly<&GameGlobal::url_zone3_>("url_zone3_")
+        .StaticReadOnly<&GameGlobal::url_ver_>("url_ver_")
+        .StaticReadOnly<&GameGlobal::url_ver2_>("url_ver2_")
+        .StaticReadOnly<&GameGlobal::url_ver3_>("url_ver3_")
+        .Constructor<>();
+}

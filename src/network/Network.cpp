@@ -1,0 +1,380 @@
+#include "network/Network.hpp"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "engine/core/Log.hpp"
+#include "engine/core/MainThread.hpp"
+#include "engine/core/Settings.hpp"
+#include "engine/core/Time.hpp"
+#include "network/Frame.hpp"
+#include "network/FrameSplitter.hpp"
+#include "network/TcpSocket.hpp"
+#include "src/script/LuaManager.hpp"
+#include "util/Helper.hpp"
+
+const char* NetResultName(NetResult result) {
+    switch (result) {
+        case NetResult::Unknown: return "Unknown";
+        case NetResult::Failed_CreateSocket: return "Failed_CreateSocket";
+        case NetResult::Success_CreateSocket: return "Success_CreateSocket";
+        case NetResult::Failed_ConnectServer: return "Failed_ConnectServer";
+        case NetResult::Success_ConnectedServer: return "Success_ConnectedServer";
+        case NetResult::error_connect: return "error_connect";
+        case NetResult::idle_connect: return "idle_connect";
+    }
+    return "?";
+}
+
+// ---- the notification ----
+
+int Network::DConnectResult::Add(Handler handler) {
+    std::lock_guard lock(mutex_);
+    int token = next_++;
+    handlers_.emplace_back(token, std::make_shared<const Handler>(std::move(handler)));
+    return token;
+}
+
+void Network::DConnectResult::Remove(int token) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(handlers_, [token](const auto& h) { return h.first == token; });
+}
+
+bool Network::DConnectResult::Contains(int token) const {
+    std::lock_guard lock(mutex_);
+    return std::any_of(handlers_.begin(), handlers_.end(), [token](const auto& h) { return h.first == token; });
+}
+
+void Network::DConnectResult::Clear() {
+    std::lock_guard lock(mutex_);
+    handlers_.clear();
+}
+
+bool Network::DConnectResult::Empty() const {
+    std::lock_guard lock(mutex_);
+    return handlers_.empty();
+}
+
+void Network::DConnectResult::Invoke(NetResult result) const {
+    std::vector<std::shared_ptr<const Handler>> copy;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& h : handlers_) copy.push_back(h.second);
+    }
+    for (const auto& h : copy) (*h)(result);
+}
+
+// ---- the connection ----
+
+struct Network::Client {
+    network::TcpSocket socket;
+    std::uint64_t attempt = 0;
+    std::atomic<bool> connected{false};  // the connect completed
+    std::atomic<bool> lost{false};       // the stream ended or failed; set under the queue's lock
+    std::thread thread;                  // completes the connect, then receives
+};
+
+struct Network::Shared {
+    DConnectResult connectResult;
+    std::uint64_t attempt = 0;  // main thread only
+};
+
+namespace {
+
+// The one place that takes a serial: the value before the increment, wrapping 255 to 0.
+std::uint8_t TakePacketSerial() { return Helper::tPackageSerialNumber++; }
+
+}  // namespace
+
+Network::Network()
+    : shared_(std::make_shared<Shared>()),
+      recv_buff_(MAX_RECV_LEN),
+      splitter_(std::make_unique<network::FrameSplitter>()),
+      push_packet_([this](std::span<const std::uint8_t> packet) {
+          PushPacket(packet.data(), static_cast<std::int32_t>(packet.size()));
+      }) {}
+
+Network::~Network() { Close(); }
+
+Network::DConnectResult& Network::ConnectResult() { return shared_->connectResult; }
+
+std::uint8_t Network::ScrambleKey() {
+    long long key = eng::Settings::Instance().GetInt("scramble_key", kDefaultScrambleKey);
+    return static_cast<std::uint8_t>(key & 0xFF);
+}
+
+std::vector<std::uint8_t>& Network::encodeWP_(std::vector<std::uint8_t>& buffer) {
+    network::Scramble(buffer, ScrambleKey());
+    return buffer;
+}
+
+void Network::Connect() {
+    if (IP.empty() || PORT == 0) return;
+    Close();
+    if (PORT < 0 || PORT > 0xFFFF) {
+        network_state_ = NetResult::error_connect;
+        eng::Debug::LogError(fmt::format("NetWork::Connect not connect msg=port {0} out of range", PORT));
+        return;
+    }
+    const auto port = static_cast<std::uint16_t>(PORT);
+
+    // A literal gives its own family; a host name takes the family of its first address.
+    network::SocketAddress address;
+    if (auto literal = network::SocketAddress::FromLiteral(IP, port)) {
+        address = *literal;
+    } else {
+        address = network::SocketAddress::Resolve(IP, port).front();
+    }
+
+    auto client = std::make_unique<Client>();
+    try {
+        client->socket = network::TcpSocket(address.Family());
+    } catch (const std::system_error& e) {
+        network_state_ = NetResult::error_connect;
+        eng::Debug::LogError(fmt::format("NetWork::Connect not connect msg={0}", e.code().message()));
+        return;
+    }
+    eng::Debug::Log(fmt::format("开始服务器，IP[{0}] PORT[{1}] Zone[{2}]", IP, PORT, Helper::tZoneID_));
+
+    client->attempt = ++shared_->attempt;
+    if (auto error = client->socket.BeginConnect(address)) {
+        network_state_ = NetResult::error_connect;
+        eng::Debug::LogError(fmt::format("NetWork::Connect not connect msg={0}", error.message()));
+        client_ = std::move(client);
+        return;
+    }
+    eng::Debug::Log("等待接受...");
+    Client* raw = client.get();
+    client_ = std::move(client);
+    raw->thread = std::thread([this, raw] { RunConnection(*raw); });
+}
+
+void Network::RunConnection(Client& client) {
+    std::error_code error = client.socket.EndConnect();
+    if (error == std::errc::operation_canceled) return;  // closed while connecting
+    if (error) {
+        network_state_ = NetResult::error_connect;
+        eng::Debug::LogError(fmt::format("NetWork::ConnectCallback not connect msg={0}", error.message()));
+        PostConnectResult(client.attempt, NetResult::Failed_ConnectServer);
+        return;
+    }
+    client.connected = true;
+    network_state_ = NetResult::Success_ConnectedServer;
+    eng::Debug::Log("服务器已接受连接请求");
+    eng::Debug::Log("开启接收数据线程");
+    PostConnectResult(client.attempt, NetResult::Success_ConnectedServer);
+    ReceiveLoop(client);
+}
+
+void Network::ReceiveLoop(Client& client) {
+    while (true) {
+        std::size_t received = 0;
+        std::error_code error = client.socket.Receive(recv_buff_, received);
+        if (error == std::errc::operation_canceled) return;
+        if (error || received == 0) {
+            // The stream is over: stop reading, and let IsConnected and the watcher see it.
+            if (error)
+                eng::Debug::LogWarning(fmt::format("Network receive failed msg={0}", error.message()));
+            else
+                eng::Debug::LogWarning("Network: the server closed the connection");
+            std::lock_guard lock(messages_mutex_);
+            client.lost = true;
+            return;
+        }
+        SplitPackage(recv_buff_.data(), received);
+    }
+}
+
+void Network::SplitPackage(const std::uint8_t* recv_buff, std::size_t recv_len) {
+    splitter_->Feed({recv_buff, recv_len}, push_packet_);
+}
+
+void Network::PostConnectResult(std::uint64_t attempt, NetResult result) {
+    eng::MainThread::Post([weak = std::weak_ptr<Shared>(shared_), attempt, result] {
+        auto shared = weak.lock();
+        // A result of an attempt that was closed meanwhile tells nobody anything.
+        if (!shared || shared->attempt != attempt) return;
+        shared->connectResult.Invoke(result);
+    });
+}
+
+bool Network::IsConnected() const {
+    if (!client_ || !client_->connected || client_->lost) return false;
+    if (network_state_ != NetResult::Success_ConnectedServer) return false;
+    int available = 0;
+    return !client_->socket.Available(available);
+}
+
+bool Network::Send(ENDPOINT src, ENDPOINT dst, MSG_MODULEID md, std::int32_t action, std::span<const std::uint8_t> data) {
+    if (!IsConnected()) return false;
+    const std::uint8_t serial = TakePacketSerial();
+    if (network::kClientHeaderLength + data.size() > MAX_SEND_LEN) {
+        eng::Debug::LogError("failed to send socket data! reason:net message is too long!!");
+        return false;
+    }
+    std::vector<std::uint8_t> frame = network::BuildClientFrame(
+        serial, static_cast<std::uint8_t>(src & 0xFF), static_cast<std::uint8_t>(dst & 0xFF), md,
+        static_cast<std::int16_t>(action), data);
+    encodeWP_(frame);
+    if (!client_->socket.IsOpen()) {
+        eng::Debug::Log("Network::Send CanWrite return false");
+        return false;
+    }
+    if (auto error = client_->socket.SendAll(frame)) {
+        network_state_ = NetResult::error_connect;
+        eng::Debug::LogError(fmt::format("NetWork::Send not connect msg={0}", error.message()));
+        return false;
+    }
+    return true;
+}
+
+bool Network::SendFromLua(std::int32_t src, std::int32_t dst, std::int32_t md, std::int32_t action) {
+    return Send(static_cast<ENDPOINT>(src), static_cast<ENDPOINT>(dst), static_cast<MSG_MODULEID>(md), action, {});
+}
+
+bool Network::SendFromLua(std::int32_t src, std::int32_t dst, std::int32_t md, std::int32_t action, std::string_view data) {
+    return Send(static_cast<ENDPOINT>(src), static_cast<ENDPOINT>(dst), static_cast<MSG_MODULEID>(md), action,
+                {reinterpret_cast<const std::uint8_t*>(data.data()), data.size()});
+}
+
+std::optional<std::vector<std::uint8_t>> Network::PopPacket() {
+    std::lock_guard lock(messages_mutex_);
+    if (messages_.empty()) {
+        // Once everything received before the end of the stream is handed out, the state shows
+        // the loss too.
+        if (client_ && client_->lost) {
+            NetResult expected = NetResult::Success_ConnectedServer;
+            network_state_.compare_exchange_strong(expected, NetResult::error_connect);
+        }
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> packet = std::move(messages_.front());
+    messages_.pop_front();
+    queued_.fetch_sub(1, std::memory_order_relaxed);
+    return packet;
+}
+
+void Network::PushPacket(const std::uint8_t* buff, std::int32_t len) {
+    std::vector<std::uint8_t> packet(buff, buff + std::max(len, 0));
+    std::lock_guard lock(messages_mutex_);
+    messages_.push_back(std::move(packet));
+    queued_.fetch_add(1, std::memory_order_relaxed);
+}
+
+void Network::Close() {
+    if (!client_) return;
+    client_->socket.Interrupt();
+    if (client_->thread.joinable()) client_->thread.join();
+    std::error_code error = client_->socket.Close();
+    client_.reset();
+    ++shared_->attempt;
+    network_state_ = NetResult::idle_connect;
+    splitter_->Reset();
+    {
+        std::lock_guard lock(messages_mutex_);
+        messages_.clear();
+        queued_.store(0, std::memory_order_relaxed);
+    }
+    if (error) {
+        network_state_ = NetResult::error_connect;
+        eng::Debug::LogError(fmt::format("Network::Close msg={0}", error.message()));
+    }
+}
+
+void Network::OnConnectClose() {
+    if (!client_) return;
+    Close();
+    if (LuaManager::HasInstance()) LuaManager::Instance().RunLuaFunction("Main_OnConnectClose");
+}
+
+// ---- the reconnect watcher ----
+
+void Network::StartCheckReconnect() {
+    m_nReconnectStatus = ReconnectStatus::Check;
+    m_fReconnectTime = 0;
+    // One subscription is enough: the handler only sets a state. Subscribe again if the scripts
+    // replaced the subscribers.
+    DConnectResult& results = ConnectResult();
+    if (!watcher_token_ || !results.Contains(watcher_token_))
+        watcher_token_ = results.Add([this](NetResult result) { OnWatcherResult(result); });
+}
+
+void Network::OnWatcherResult(NetResult result) {
+    if (result == NetResult::Success_ConnectedServer) m_nReconnectStatus = ReconnectStatus::SendReconnect;
+}
+
+void Network::ReconnectUpdate() {
+    switch (m_nReconnectStatus) {
+        case ReconnectStatus::None:
+            break;
+        case ReconnectStatus::Check:
+            if (!client_) {
+                m_nReconnectStatus = ReconnectStatus::Reconnect;
+            } else if (client_->connected && !client_->lost) {
+                m_nReconnectStatus = ReconnectStatus::None;
+            } else {
+                Close();
+                m_nReconnectStatus = ReconnectStatus::StartConnect;
+            }
+            break;
+        case ReconnectStatus::StartConnect:
+            m_fReconnectTime += static_cast<float>(eng::Time::deltaTime);
+            if (m_fReconnectTime > kReconnectWaitSeconds) {
+                m_nReconnectStatus = ReconnectStatus::Reconnect;
+                m_fReconnectTime = 0;
+            }
+            break;
+        case ReconnectStatus::Reconnect:
+            eng::Debug::LogWarning("重新连接服务器");
+            // Wait out the attempt even if it cannot start (a name that does not resolve), so
+            // that retries keep their pace instead of failing every frame.
+            m_nReconnectStatus = ReconnectStatus::WaitConnect;
+            m_fReconnectTime = 0;
+            try {
+                Connect();
+            } catch (const std::exception& e) {
+                eng::Debug::LogError(fmt::format("NetWork::Connect not connect msg={0}", e.what()));
+            }
+            break;
+        case ReconnectStatus::WaitConnect:
+            m_fReconnectTime += static_cast<float>(eng::Time::deltaTime);
+            if (m_fReconnectTime > kReconnectWaitSeconds) {
+                m_nReconnectStatus = ReconnectStatus::Check;
+                m_fReconnectTime = 0;
+            }
+            break;
+        case ReconnectStatus::SendReconnect:
+            m_nReconnectStatus = ReconnectStatus::Check;
+            m_fReconnectTime = 0;
+            eng::Debug::Log("连接成功，发送重连数据完成，进入CKECK状态");
+            break;
+    }
+}
+
+// ---- gzip ----
+
+std::vector<std::uint8_t> Network::compress(std::span<const std::uint8_t> buffer) {
+    if (buffer.size() > 0x7FFFFFFF) throw std::length_error("compress: input longer than a 32-bit count");
+    z_stream z{};
+    // 16 + 15 window bits: a gzip wrapper around the deflate stream.
+    if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + 15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::runtime_error("compress: zlib init failed");
+    std::vector<std::uint8_t> out(4 + deflateBound(&z, static_cast<uLong>(buffer.size())) + 32);
+    const auto count = static_cast<std::uint32_t>(buffer.size());
+    for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(count >> (8 * i));
+    z.next_in = const_cast<Bytef*>(buffer.data());
+    z.avail_in = static_cast<uInt>(buffer.size());
+    z.next_out = out.data() + 4;
+    z.avail_out = static_cast<uInt>(out.size() - 4);
+    int rc = deflate(&z, Z_FINISH);
+    deflateEnd(&z);
+    if (rc != Z_STREAM_END) throw std::runtime_error("compress: zlib deflate failed");
+    out.resize(4 + z.total_out);
+    return out;
+}

@@ -1,0 +1,154 @@
+#pragma once
+// The client's one connection to the game server: a TCP stream of length-prefixed frames. It
+// connects in the background, frames and scrambles outgoing messages, reassembles incoming frames
+// on its receive thread into a locked queue of packets that the game core drains each frame, and
+// runs a reconnect watcher advanced once per frame.
+//
+// Threads: the main thread calls every public member. The connection's own thread completes the
+// connect and then becomes the receive thread; the packet queue is the one structure it shares,
+// under one lock. The connect-result notification always reaches its subscribers on the main
+// thread (through the engine's main-thread queue).
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "network/NetTypes.hpp"
+
+namespace network {
+class FrameSplitter;
+}
+
+class Network {
+public:
+    enum class ReconnectStatus : std::int32_t {
+        None = 0,
+        Check = 1,
+        StartConnect = 2,
+        Reconnect = 3,
+        WaitConnect = 4,
+        SendReconnect = 5,
+    };
+
+    /// The connect-result notification: a list of subscribers, each called with the result.
+    /// Subscribing and unsubscribing are safe from any thread; Invoke calls a copy of the list,
+    /// so a subscriber may unsubscribe itself.
+    class DConnectResult {
+    public:
+        using Handler = std::function<void(NetResult)>;
+        /// Returns a token for Remove (never 0).
+        int Add(Handler handler);
+        void Remove(int token);
+        bool Contains(int token) const;
+        void Clear();
+        bool Empty() const;
+        void Invoke(NetResult result) const;
+
+    private:
+        mutable std::mutex mutex_;
+        std::vector<std::pair<int, std::shared_ptr<const Handler>>> handlers_;
+        int next_ = 1;
+    };
+
+    static constexpr std::size_t MAX_RECV_LEN = 8192;
+    static constexpr std::size_t MAX_SEND_LEN = 4000;
+    static constexpr std::size_t PACKET_HEAD_LEN = 2;
+    /// Key byte used when the "scramble_key" setting is absent; it must equal the game server's.
+    static constexpr std::uint8_t kDefaultScrambleKey = 0x5A;
+    /// Seconds of game time the watcher waits before an attempt, and for an attempt.
+    static constexpr double kReconnectWaitSeconds = 10.0;
+
+    Network();
+    ~Network();
+    Network(const Network&) = delete;
+    Network& operator=(const Network&) = delete;
+
+    void SetIP(std::string ip) { IP = std::move(ip); }
+    void SetPort(std::int32_t port) { PORT = port; }
+
+    /// Starts a connect in the background and returns at once. Does nothing while IP is empty or
+    /// PORT is 0. A host name that does not resolve throws std::runtime_error.
+    void Connect();
+    bool IsConnected() const;
+
+    /// Frames, scrambles and writes one message on the calling thread. False, with nothing sent,
+    /// when not connected, when the frame would pass 4000 bytes, or on a socket error.
+    bool Send(ENDPOINT src, ENDPOINT dst, MSG_MODULEID md, std::int32_t action, std::span<const std::uint8_t> data);
+    bool Send(ENDPOINT src, ENDPOINT dst, MSG_MODULEID md, std::int32_t action) { return Send(src, dst, md, action, {}); }
+    /// Script entries: plain integers, and the body as the script's byte string.
+    bool SendFromLua(std::int32_t src, std::int32_t dst, std::int32_t md, std::int32_t action);
+    bool SendFromLua(std::int32_t src, std::int32_t dst, std::int32_t md, std::int32_t action, std::string_view data);
+
+    /// The oldest received packet, or none.
+    std::optional<std::vector<std::uint8_t>> PopPacket();
+    /// Queues a copy of the first len bytes of buff.
+    void PushPacket(const std::uint8_t* buff, std::int32_t len);
+    /// Packets waiting; read without the queue's lock.
+    std::int32_t GetRecvMsgLength() const { return queued_.load(std::memory_order_relaxed); }
+    NetResult GetNetWorkResult() const { return network_state_.load(); }
+
+    /// Stops the receive thread, closes the socket and drops every packet not yet popped and any
+    /// partly received frame. Nothing happens when there is no connection.
+    void Close();
+    /// Close(), then the script function "Main_OnConnectClose"; nothing without a connection.
+    void OnConnectClose();
+
+    /// Arms the reconnect watcher.
+    void StartCheckReconnect();
+    /// One step of the watcher; once per frame, on game time.
+    void ReconnectUpdate();
+    ReconnectStatus GetReconnectStatus() const { return m_nReconnectStatus; }
+    /// Seconds spent in the watcher's current state.
+    float GetReconnectTime() const { return m_fReconnectTime; }
+
+    /// Subscribers to the connect result (the field eConnectResult_ of the scripts' view); they
+    /// may add to it, clear it and replace it.
+    DConnectResult& ConnectResult();
+
+    /// A 4-byte little-endian count of the input followed by its gzip compression.
+    static std::vector<std::uint8_t> compress(std::span<const std::uint8_t> buffer);
+    /// Scrambles a whole frame in place with the key from the "scramble_key" setting.
+    static std::vector<std::uint8_t>& encodeWP_(std::vector<std::uint8_t>& buffer);
+    /// The scramble key: the "scramble_key" setting, or kDefaultScrambleKey.
+    static std::uint8_t ScrambleKey();
+
+    std::string IP;
+    std::int32_t PORT = 0;
+
+private:
+    struct Client;
+    struct Shared;
+
+    /// The connection's own thread: completes the connect, then reads until closed.
+    void RunConnection(Client& client);
+    void ReceiveLoop(Client& client);
+    void SplitPackage(const std::uint8_t* recv_buff, std::size_t recv_len);
+    void PostConnectResult(std::uint64_t attempt, NetResult result);
+    void OnWatcherResult(NetResult result);
+
+    std::unique_ptr<Client> client_;
+    // The notification and the current attempt; results posted to the main thread hold it weakly.
+    std::shared_ptr<Shared> shared_;
+
+    // Touched by the receive thread alone while it runs.
+    std::vector<std::uint8_t> recv_buff_;
+    std::unique_ptr<network::FrameSplitter> splitter_;
+    std::function<void(std::span<const std::uint8_t>)> push_packet_;
+
+    mutable std::mutex messages_mutex_;
+    std::deque<std::vector<std::uint8_t>> messages_;
+    std::atomic<std::int32_t> queued_{0};
+
+    std::atomic<NetResult> network_state_{NetResult::Unknown};
+    ReconnectStatus m_nReconnectStatus = ReconnectStatus::None;
+    float m_fReconnectTime = 0;
+    int watcher_token_ = 0;
+};

@@ -1,0 +1,243 @@
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <netinet/in.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "core/ClockGuard.hpp"
+#include "config/TableSource.hpp"
+#include "core/Premier.hpp"
+#include "engine/core/Time.hpp"
+#include "script/LuaManager.hpp"
+#include "support/TestWorld.hpp"
+
+using namespace std::chrono;
+
+namespace {
+
+/// Accepts one loopback connection so the game core's connection reaches the connected state.
+class LoopbackListener {
+public:
+    LoopbackListener() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(fd_, 4);
+        socklen_t len = sizeof a;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+    }
+    ~LoopbackListener() { ::close(fd_); }
+    int Port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+struct Recorder : INetMessageHandler {
+    std::vector<std::pair<int, std::string>>* seen;
+    eng::FakeWallClock* clock = nullptr;
+    void Handle(std::int32_t action, std::string_view data) override {
+        seen->emplace_back(action, std::string(data));
+        if (clock) clock->Advance(milliseconds(1));
+    }
+};
+
+std::vector<std::uint8_t> Packet(std::int16_t module, std::int16_t action, std::string body) {
+    std::vector<std::uint8_t> p = {0, 0, 0, std::uint8_t(module & 0xff), std::uint8_t(module >> 8),
+                                   std::uint8_t(action & 0xff), std::uint8_t(action >> 8)};
+    p.insert(p.end(), body.begin(), body.end());
+    return p;
+}
+
+struct PremierTest : ::testing::Test {
+    test::TestWorld world;
+    eng::FakeWallClock clock{system_clock::time_point(seconds(1'700'000'000))};
+    LoopbackListener listener;
+    std::vector<std::pair<int, std::string>> seen;
+
+    void SetUp() override {
+        Premier::DestroyInstance();
+        Network& net = Premier::Instance().GetNetwork();
+        net.SetIP("127.0.0.1");
+        net.SetPort(listener.Port());
+        net.Connect();
+        // The connect completes on the connection's own thread: wait in real time, bounded.
+        auto deadline = steady_clock::now() + seconds(10);
+        while (net.GetNetWorkResult() != NetResult::Success_ConnectedServer && steady_clock::now() < deadline)
+            std::this_thread::sleep_for(milliseconds(1));
+        ASSERT_EQ(net.GetNetWorkResult(), NetResult::Success_ConnectedServer);
+    }
+    void TearDown() override { Premier::DestroyInstance(); }
+    void Push(const std::vector<std::uint8_t>& p) {
+        Premier::Instance().GetNetwork().PushPacket(p.data(), static_cast<std::int32_t>(p.size()));
+    }
+    void Record(MSG_MODULEID module, bool advanceClock = false) {
+        auto r = std::make_unique<Recorder>();
+        r->seen = &seen;
+        if (advanceClock) r->clock = &clock;
+        Premier::Instance().RegisterHandler(module, std::move(r));
+    }
+};
+
+TEST_F(PremierTest, SevenBytePacketHasEmptyBodyAndShortPacketEndsTheDrain) {
+    Record(MSG_MODULEID_AI);
+    Push(Packet(MSG_MODULEID_AI, 3, ""));
+    Push({1, 2, 3, 4, 5, 6});
+    Push(Packet(MSG_MODULEID_AI, 4, "xy"));
+    Premier::Instance().ProcessNetMessage();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0], std::make_pair(3, std::string()));
+    Premier::Instance().ProcessNetMessage();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1], std::make_pair(4, std::string("xy")));
+}
+
+TEST_F(PremierTest, DrainSpendsAboutTenMillisecondsAFrameInArrivalOrder) {
+    Record(MSG_MODULEID_CHAT, true);  // each packet takes 1 ms of wall-clock time
+    for (int i = 0; i < 500; ++i) Push(Packet(MSG_MODULEID_CHAT, static_cast<std::int16_t>(i), ""));
+    Premier::Instance().ProcessNetMessage();
+    EXPECT_EQ(seen.size(), 11u);
+    int frames = 1;
+    while (seen.size() < 500 && frames < 100) {
+        Premier::Instance().ProcessNetMessage();
+        ++frames;
+    }
+    ASSERT_EQ(seen.size(), 500u);
+    EXPECT_EQ(frames, 46);  // 45 frames of 11, then the last 5
+    for (int i = 0; i < 500; ++i) ASSERT_EQ(seen[i].first, i);
+}
+
+TEST_F(PremierTest, UnhandledModuleFailsTheDispatchAndLosesOnlyThatPacket) {
+    Record(MSG_MODULEID_AI);
+    Push(Packet(MSG_MODULEID_LOGIN, 1, ""));
+    Push(Packet(MSG_MODULEID_AI, 2, ""));
+    EXPECT_THROW(Premier::Instance().ProcessNetMessage(), std::runtime_error);
+    Premier::Instance().ProcessNetMessage();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].first, 2);
+}
+
+TEST_F(PremierTest, ScriptHandlerGetsActionAndBodyAndTheLaterRegistrationWins) {
+    LuaManager::Instance().Create();
+    LuaManager::Instance().DoString(R"(
+        got = {}
+        function OnLuaA(action, data) got[#got + 1] = 'A' .. action .. ':' .. data end
+        function OnLuaB(action, data) got[#got + 1] = 'B' .. action .. ':' .. #data end
+    )");
+    Premier::Instance().RegisterLuaModule(14, "OnLuaA");
+    Premier::Instance().RegisterLuaModule(14, "OnLuaB");
+    Push(Packet(MSG_MODULEID_LUA, 9, std::string("\0\1\2", 3)));
+    Premier::Instance().ProcessNetMessage();
+    auto result = LuaManager::Instance().DoString("return got[1], #got");
+    EXPECT_EQ(result.at(0).ToString(), "B9:3");
+    EXPECT_EQ(result.at(1).ToInt(), 1);
+    LuaManager::DestroyInstance();
+}
+
+TEST_F(PremierTest, CheaterClosesTheConnectionForGood) {
+    Record(MSG_MODULEID_AI);
+    Push(Packet(MSG_MODULEID_AI, 1, ""));
+    Premier::Instance().SetCheater();
+    EXPECT_FALSE(Premier::Instance().GetNetwork().IsConnected());
+    Premier::Instance().RequestReconnet();
+    for (int i = 0; i < 50; ++i) {
+        Premier::Instance().ProcessNetMessage();
+        world.Step(10);
+    }
+    EXPECT_TRUE(seen.empty());
+    EXPECT_FALSE(Premier::Instance().GetNetwork().IsConnected());
+}
+
+TEST(PremierClockTest, ServerTimeFollowsTheWallClockNotGameTime) {
+    test::TestWorld world;
+    eng::FakeWallClock clock(system_clock::time_point(seconds(1'700'000'000)));
+    Premier::DestroyInstance();
+    Premier& p = Premier::Instance();
+    p.SetServerTime(1000);
+    eng::Time::timeScale = 5;
+    world.Step(10);
+    EXPECT_EQ(p.GetServerTime(), 1000u);
+    clock.Advance(milliseconds(999));
+    EXPECT_EQ(p.GetServerTime(), 1000u);
+    clock.Advance(milliseconds(1));
+    EXPECT_EQ(p.GetServerTime(), 1001u);
+    clock.Advance(seconds(1));
+    EXPECT_EQ(p.GetServerTime(), 1002u);
+    Premier::DestroyInstance();
+}
+
+TEST(PremierClockTest, DaysChangeAtMidnightUtcPlusEight) {
+    // 2024-03-10 15:59:59 UTC is 23:59:59 at UTC+8.
+    const std::uint32_t t = 1710086399;
+    ServerDateTime dt = Premier::GetDateTime(t);
+    EXPECT_EQ(dt, (ServerDateTime{2024, 3, 10, 23, 59, 59}));
+    EXPECT_EQ(Premier::GetDateTime(t + 1), (ServerDateTime{2024, 3, 11, 0, 0, 0}));
+    EXPECT_FALSE(Premier::IsSameDay(t, t + 1));
+    EXPECT_TRUE(Premier::IsSameDay(t - 86399 + 1, t));
+    EXPECT_EQ(Premier::CalcApartDay(t, t + 1), 1);
+    EXPECT_EQ(Premier::CalcApartDay(t + 1, t), -1);
+    EXPECT_EQ(Premier::CalcApartDay(t, t + 86400 * 30), 30);
+    EXPECT_EQ(Premier::GetDateTime(0), (ServerDateTime{1970, 1, 1, 8, 0, 0}));
+}
+
+TEST(PremierClockTest, ChargeTimerFiresOnceAfterTenSecondsOfGameTime) {
+    test::TestWorld world(0.5);
+    Premier::DestroyInstance();
+    Zen::TimerManager::DestroyInstance();
+    config::TableSource::SetReader([](std::string_view) { return std::optional<std::string>(""); });
+    Premier& p = Premier::Instance();
+    p.Create();
+    config::TableSource::Reset();
+    p.is_charge_cooling_ = true;
+    p.TriggerChargeTimer();
+    auto step = [&](int n) {
+        for (int i = 0; i < n; ++i) p.GetTimerManager().Tick(0.5f);
+    };
+    step(10);
+    p.TriggerChargeTimer();  // a pending firing is not restarted
+    step(9);
+    EXPECT_TRUE(p.is_charge_cooling_);
+    step(1);
+    EXPECT_FALSE(p.is_charge_cooling_);
+    p.is_charge_cooling_ = true;
+    step(40);
+    EXPECT_TRUE(p.is_charge_cooling_);
+    Premier::DestroyInstance();
+    Zen::TimerManager::DestroyInstance();
+}
+
+TEST(ClockGuardTest, TripsOnlyWhenGameTimeRunsAheadOfTheWallClock) {
+    struct Case {
+        const char* what;
+        double gameRate;  // game seconds per wall second
+        double wallJump;  // one wall-clock jump halfway, seconds
+        bool trips;
+    };
+    const Case cases[] = {
+        {"real time", 1.0, 0, false},
+        {"a little fast", 1.1, 0, false},
+        {"double speed", 2.0, 0, true},
+        {"device clock set forward", 1.0, 3600, false},
+        {"device clock set back", 1.0, -3600, false},
+    };
+    for (const Case& c : cases) {
+        ClockGuard guard;
+        double game = 0, wall = 0;
+        bool tripped = false;
+        for (int frame = 0; frame < 600; ++frame) {  // 20 s at 30 frames a second
+            if (frame == 300) wall += c.wallJump;
+            tripped = guard.Sample(game, wall) || tripped;
+            game += c.gameRate / 30;
+            wall += 1.0 / 30;
+        }
+        EXPECT_EQ(tripped, c.trips) << c.what;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,236 @@
+#include "tools/vordev/update/UpdateServer.hpp"
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+namespace fs = std::filesystem;
+
+namespace vordev {
+namespace {
+
+std::string ContentTypeFor(const fs::path& file) {
+    std::string ext = file.extension().string();
+    if (ext == ".xml") return "text/xml";
+    if (ext == ".lua" || ext == ".txt" || ext == ".sig") return "text/plain";
+    if (ext == ".json") return "application/json";
+    return "application/octet-stream";
+}
+
+// A URL path under a mount, as a file; none when it tries to leave the folder.
+std::optional<fs::path> Resolve(const fs::path& folder, std::string_view rest) {
+    fs::path relative(rest);
+    for (const auto& piece : relative)
+        if (piece == ".." || piece == ".") return std::nullopt;
+    if (relative.is_absolute()) return std::nullopt;
+    fs::path file = folder / relative;
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) return std::nullopt;
+    return file;
+}
+
+}  // namespace
+
+struct UpdateServer::Impl {
+    Options options;
+    httplib::Server server;
+    std::thread thread;
+    int port = 0;
+
+    mutable std::mutex mutex;
+    std::condition_variable stopped;
+    bool stopping = false;
+    std::vector<std::pair<std::string, fs::path>> mounts;  // later ones first
+    std::map<std::string, Fault> faults;
+    std::vector<CollectorRecord> records;
+    std::vector<std::string> served;
+
+    void Record(const httplib::Request& req) {
+        CollectorRecord rec;
+        rec.path = req.path;
+        if (auto q = req.target.find('?'); q != std::string::npos) rec.query = req.target.substr(q + 1);
+        for (const auto& [k, v] : req.params) rec.fields.emplace_back(k, v);
+        for (const auto& [k, v] : req.files) rec.fields.emplace_back(k, v.content);
+        rec.body = req.body;
+        std::lock_guard lock(mutex);
+        if (!options.recordFile.empty()) {
+            nlohmann::json line = {{"path", rec.path}, {"query", rec.query}, {"body", rec.body}};
+            for (const auto& [k, v] : rec.fields) line["fields"][k] = v;
+            std::ofstream out(options.recordFile, std::ios::app);
+            out << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+        }
+        records.push_back(std::move(rec));
+    }
+
+    // Waits for the stall to pass; false when the server stops first.
+    bool Stall(std::chrono::milliseconds duration) {
+        std::unique_lock lock(mutex);
+        if (duration.count() > 0) return !stopped.wait_for(lock, duration, [&] { return stopping; });
+        stopped.wait(lock, [&] { return stopping; });
+        return false;
+    }
+
+    void ServeFile(const httplib::Request& req, httplib::Response& res) {
+        std::optional<fs::path> file;
+        std::optional<Fault> fault;
+        {
+            std::lock_guard lock(mutex);
+            for (const auto& [prefix, folder] : mounts) {
+                if (!req.path.starts_with(prefix)) continue;
+                file = Resolve(folder, std::string_view(req.path).substr(prefix.size()));
+                if (file) break;
+            }
+            if (auto it = faults.find(req.path); it != faults.end()) fault = it->second;
+        }
+        if (fault && fault->kind == Fault::Kind::Status) {
+            res.status = fault->status;
+            res.set_content(fmt::format("status {0}", fault->status), "text/plain");
+            return;
+        }
+        if (!file) {
+            res.status = 404;
+            res.set_content("Not Found", "text/plain");
+            return;
+        }
+        std::ifstream in(*file, std::ios::binary);
+        auto data = std::make_shared<std::string>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        {
+            std::lock_guard lock(mutex);
+            served.push_back(req.path);
+        }
+        std::string type = ContentTypeFor(*file);
+        if (!fault) {
+            res.set_content(*data, type);
+            return;
+        }
+        if (fault->kind == Fault::Kind::WrongBytes) {
+            if (!data->empty()) (*data)[data->size() / 2] ^= '\xff';
+            res.set_content(*data, type);
+            return;
+        }
+        Fault rule = *fault;
+        auto stallDone = std::make_shared<bool>(false);
+        res.set_content_provider(data->size(), type,
+                                 [this, data, rule, stallDone](std::size_t offset, std::size_t length,
+                                                               httplib::DataSink& sink) {
+                                     std::size_t count = length;
+                                     if (rule.kind == Fault::Kind::Cut) {
+                                         if (offset >= rule.bytes) return false;
+                                         count = std::min(length, rule.bytes - offset);
+                                     } else if (rule.kind == Fault::Kind::Stall) {
+                                         if (!*stallDone && offset >= rule.bytes) {
+                                             *stallDone = true;
+                                             if (!Stall(rule.stallFor)) return false;
+                                         } else if (!*stallDone) {
+                                             count = std::min(length, rule.bytes - offset);
+                                         }
+                                     } else if (rule.kind == Fault::Kind::Slow) {
+                                         count = std::min(length, std::max<std::size_t>(1, rule.bytes / 20));
+                                         if (offset > 0 && !Stall(std::chrono::milliseconds(50))) return false;
+                                     }
+                                     return count == 0 || sink.write(data->data() + offset, count);
+                                 });
+    }
+
+    void Install() {
+        server.Get("/collector/StepRecord", [this](const httplib::Request& req, httplib::Response& res) {
+            Record(req);
+            res.set_content("ok", "text/plain");
+        });
+        auto report = [this](const httplib::Request& req, httplib::Response& res) {
+            Record(req);
+            res.set_content("ok", "text/plain");
+        };
+        server.Get("/collector/reportex", report);
+        server.Post("/collector/reportex", report);
+        server.Get("/weblogin", [this](const httplib::Request& req, httplib::Response& res) {
+            Record(req);
+            nlohmann::json reply = {{"retCode", 1}, {"data", {{"uid", options.loginUid}}}};
+            res.set_content(reply.dump(), "application/json");
+        });
+        server.Get(".*", [this](const httplib::Request& req, httplib::Response& res) { ServeFile(req, res); });
+        server.set_keep_alive_max_count(1);
+        server.new_task_queue = [] { return new httplib::ThreadPool(32); };
+    }
+};
+
+UpdateServer::UpdateServer(Options options) : impl_(std::make_unique<Impl>()) {
+    impl_->options = std::move(options);
+    impl_->mounts.emplace_back("/", impl_->options.root);
+    impl_->Install();
+}
+
+UpdateServer::~UpdateServer() { Stop(); }
+
+void UpdateServer::Mount(std::string prefix, fs::path folder) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->mounts.insert(impl_->mounts.begin(), {std::move(prefix), std::move(folder)});
+}
+
+void UpdateServer::SetFault(std::string path, Fault fault) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->faults[std::move(path)] = fault;
+}
+
+void UpdateServer::ClearFault(const std::string& path) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->faults.erase(path);
+}
+
+void UpdateServer::ClearFaults() {
+    std::lock_guard lock(impl_->mutex);
+    impl_->faults.clear();
+}
+
+bool UpdateServer::Start() {
+    if (impl_->thread.joinable()) return true;
+    auto& o = impl_->options;
+    impl_->port = o.port > 0 ? (impl_->server.bind_to_port(o.host, o.port) ? o.port : -1)
+                             : impl_->server.bind_to_any_port(o.host);
+    if (impl_->port <= 0) return false;
+    impl_->thread = std::thread([this] { impl_->server.listen_after_bind(); });
+    return true;
+}
+
+void UpdateServer::Stop() {
+    {
+        std::lock_guard lock(impl_->mutex);
+        impl_->stopping = true;
+    }
+    impl_->stopped.notify_all();
+    impl_->server.stop();
+    if (impl_->thread.joinable()) impl_->thread.join();
+}
+
+int UpdateServer::Port() const { return impl_->port; }
+
+std::string UpdateServer::BaseUrl() const { return fmt::format("http://{0}:{1}", impl_->options.host, impl_->port); }
+
+std::vector<CollectorRecord> UpdateServer::Records() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->records;
+}
+
+std::vector<CollectorRecord> UpdateServer::RecordsTo(const std::string& path) const {
+    std::lock_guard lock(impl_->mutex);
+    std::vector<CollectorRecord> out;
+    for (const auto& r : impl_->records)
+        if (r.path == path) out.push_back(r);
+    return out;
+}
+
+std::vector<std::string> UpdateServer::Served() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->served;
+}
+
+}  // namespace vordev
