@@ -4,17 +4,21 @@
 #include "core/Bootstrap.hpp"
 #include "core/CoreBindings.hpp"
 #include "core/CoreTypes.hpp"
+#include "core/GameGlobal.hpp"
+#include "core/StepReport.hpp"
 #include "core/Premier.hpp"
 #include "core/TimerManager.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/device/Application.hpp"
 #include "engine/storage/Prefs.hpp"
+#include "logging/LogReporter.hpp"
 #include "logging/LoggingTypes.hpp"
 #include "resources/HotResManager.hpp"
 #include "resources/ZIPWrapper.hpp"
 #include "script/LuaManager.hpp"
 #include "script/LuaMonoBehavior.hpp"
 #include "script/LuaResLoader.hpp"
+#include "util/Helper.hpp"
 
 namespace app {
 
@@ -38,6 +42,8 @@ bool StartServices(const ClientOptions& o) {
     LuaResLoader::SetResourcesDir(eng::Application::resourcesPath());
     LuaResLoader::SetBundleReader([](std::string_view name) { return HotResManager::ReadLua(name); });
     config::TableSource::SetReader([](std::string_view name) { return HotResManager::ReadPb(name); });
+    Helper::SetIs2DSource([] { return GameGlobal::tIs2D_; });
+    LogReporter::SetUuidSource([] { return core::GetInstallationUUID(); });
     return true;
 }
 

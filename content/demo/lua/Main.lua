@@ -1,0 +1,38 @@
+-- The demo game's entry script: run once at the hand-over, then Main_Update every frame.
+print("[demo] Main.lua: the client handed over to the scripts")
+
+local premier = Premier.Instance
+
+-- Every server module is handled by a script function registered by name.
+function OnAIMessage(action, data)
+  print(string.format("[demo] AI message: action %d, %d bytes", action, #data))
+end
+premier:RegisterLuaModule(MSG_MODULEID.MSG_MODULEID_AI, "OnAIMessage")
+
+-- The server clock runs on the wall clock from the last time the server set it.
+premier:SetServerTime(1700000000)
+local day = premier:GetDateTime(premier:GetServerTime())
+print(string.format("[demo] server time %d: %04d-%02d-%02d %02d:%02d (UTC+8)", premier:GetServerTime(),
+  day.Year, day.Month, day.Day, day.Hour, day.Minute))
+
+-- The charge-cooling timer: fires once after 10 seconds of game time.
+premier.is_charge_cooling_ = true
+premier:TriggerChargeTimer()
+
+local frames = 0
+local cooling = true
+function Main_Update()
+  frames = frames + 1
+  if frames % 60 == 0 then
+    print(string.format("[demo] frame %d, game time %.1f s, server time %d", Time.frameCount, Time.time,
+      premier:GetServerTime()))
+  end
+  if cooling and not premier.is_charge_cooling_ then
+    cooling = false
+    print(string.format("[demo] charge timer fired at game time %.1f s", Time.time))
+  end
+end
+
+function Main_OnDownloadFinish()
+  print("[demo] downloads finished")
+end
