@@ -7,8 +7,9 @@ class App;
 
 void AddLzmaCommand(CLI::App& app);
 void AddTablesCommand(CLI::App& app);
+void AddNavmeshCommand(CLI::App& app);
 
 namespace vorpack {
 using AddCommand = void (*)(CLI::App&);
-inline std::vector<AddCommand> AllCommands() { return {&AddLzmaCommand, &AddTablesCommand}; }
+inline std::vector<AddCommand> AllCommands() { return {&AddLzmaCommand, &AddTablesCommand, &AddNavmeshCommand}; }
 }  // namespace vorpack

@@ -1,0 +1,443 @@
+#include "engine/nav/NavMesh.hpp"
+
+#include <array>
+#include <cfloat>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include <DetourAlloc.h>
+#include <DetourCommon.h>
+#include <DetourNavMesh.h>
+#include <DetourNavMeshQuery.h>
+
+#include "engine/core/Log.hpp"
+#include "engine/nav/NavMeshAgent.hpp"
+
+namespace eng {
+
+static_assert(sizeof(dtPolyRef) == sizeof(std::uint32_t), "agents keep 32-bit polygon references");
+
+namespace {
+
+constexpr int kMaxPathPolys = 256;
+constexpr int kQueryNodes = 2048;
+// How far from the surface the ends of a path or a surface ray may lie.
+constexpr float kPathExtents[3] = {2.f, 4.f, 2.f};
+
+struct SurfaceState {
+    std::shared_ptr<NavMesh> active;
+    std::array<std::string, NavMesh::MaxAreas> names;
+    std::array<float, NavMesh::MaxAreas> costs;
+    std::uint32_t costVersion = 1;
+
+    void Defaults() {
+        names.fill({});
+        names[0] = "Walkable";
+        names[1] = "Not Walkable";
+        names[2] = "Jump";
+        costs.fill(1.f);
+        ++costVersion;
+    }
+};
+
+SurfaceState& State() {
+    static SurfaceState state = [] {
+        SurfaceState s;
+        s.Defaults();
+        return s;
+    }();
+    return state;
+}
+
+const float* Ptr(const Vector3& v) { return &v.x; }
+Vector3 Vec(const float* p) { return {p[0], p[1], p[2]}; }
+
+/// Checks the tile layout the way Detour will read it, so that no count or index in the data
+/// can make it read outside the buffer.
+bool CheckTileData(std::span<const std::uint8_t> bytes, std::string& error) {
+    if (bytes.size() < sizeof(dtMeshHeader)) {
+        error = "data is shorter than a tile header";
+        return false;
+    }
+    dtMeshHeader h;
+    std::memcpy(&h, bytes.data(), sizeof h);
+    if (h.magic != DT_NAVMESH_MAGIC) {
+        error = "not Detour tile data (bad magic)";
+        return false;
+    }
+    if (h.version != DT_NAVMESH_VERSION) {
+        error = fmt::format("unsupported tile data version {0}", h.version);
+        return false;
+    }
+    const int counts[] = {h.polyCount, h.vertCount, h.maxLinkCount, h.detailMeshCount, h.detailVertCount,
+                          h.detailTriCount, h.bvNodeCount, h.offMeshConCount, h.offMeshBase};
+    for (int c : counts)
+        if (c < 0 || c > (1 << 24)) {
+            error = "tile data has an impossible element count";
+            return false;
+        }
+    if (h.polyCount == 0) {
+        error = "tile data holds no polygons";
+        return false;
+    }
+    auto align = [](std::size_t n) { return (n + 3) & ~std::size_t(3); };
+    const std::size_t headerSize = align(sizeof(dtMeshHeader));
+    const std::size_t vertsSize = align(sizeof(float) * 3 * std::size_t(h.vertCount));
+    const std::size_t polysSize = align(sizeof(dtPoly) * std::size_t(h.polyCount));
+    const std::size_t linksSize = align(sizeof(dtLink) * std::size_t(h.maxLinkCount));
+    const std::size_t detailMeshesSize = align(sizeof(dtPolyDetail) * std::size_t(h.detailMeshCount));
+    const std::size_t detailVertsSize = align(sizeof(float) * 3 * std::size_t(h.detailVertCount));
+    const std::size_t detailTrisSize = align(4 * std::size_t(h.detailTriCount));
+    const std::size_t bvSize = align(sizeof(dtBVNode) * std::size_t(h.bvNodeCount));
+    const std::size_t offMeshSize = align(sizeof(dtOffMeshConnection) * std::size_t(h.offMeshConCount));
+    const std::size_t total = headerSize + vertsSize + polysSize + linksSize + detailMeshesSize + detailVertsSize +
+                              detailTrisSize + bvSize + offMeshSize;
+    if (total > bytes.size()) {
+        error = fmt::format("tile data is truncated ({0} bytes, {1} needed)", bytes.size(), total);
+        return false;
+    }
+    if (h.detailMeshCount != 0 && h.detailMeshCount < h.offMeshBase) {
+        error = "tile data lacks detail meshes for its polygons";
+        return false;
+    }
+    if (h.offMeshBase > h.polyCount || h.polyCount - h.offMeshBase != h.offMeshConCount) {
+        error = "tile data has inconsistent off-mesh connections";
+        return false;
+    }
+    const std::uint8_t* base = bytes.data();
+    std::size_t at = headerSize + vertsSize;
+    for (int i = 0; i < h.polyCount; ++i) {
+        dtPoly p;
+        std::memcpy(&p, base + at + i * sizeof(dtPoly), sizeof p);
+        if (p.vertCount > DT_VERTS_PER_POLYGON || p.vertCount < (p.getType() == DT_POLYTYPE_OFFMESH_CONNECTION ? 2 : 3)) {
+            error = fmt::format("polygon {0} has {1} vertices", i, int(p.vertCount));
+            return false;
+        }
+        for (int j = 0; j < p.vertCount; ++j) {
+            if (p.verts[j] >= h.vertCount) {
+                error = fmt::format("polygon {0} names vertex {1} of {2}", i, p.verts[j], h.vertCount);
+                return false;
+            }
+            if (!(p.neis[j] & DT_EXT_LINK) && p.neis[j] > h.polyCount) {
+                error = fmt::format("polygon {0} names neighbour {1} of {2}", i, p.neis[j], h.polyCount);
+                return false;
+            }
+        }
+        if (p.getType() != DT_POLYTYPE_OFFMESH_CONNECTION && i >= h.offMeshBase) {
+            error = "tile data mixes off-mesh connections with polygons";
+            return false;
+        }
+    }
+    at += polysSize + linksSize;
+    for (int i = 0; i < h.detailMeshCount; ++i) {
+        dtPolyDetail d;
+        std::memcpy(&d, base + at + i * sizeof(dtPolyDetail), sizeof d);
+        dtPoly p;
+        std::memcpy(&p, base + headerSize + vertsSize + i * sizeof(dtPoly), sizeof p);
+        if (std::size_t(d.vertBase) + d.vertCount > std::size_t(h.detailVertCount) ||
+            std::size_t(d.triBase) + d.triCount > std::size_t(h.detailTriCount)) {
+            error = fmt::format("detail mesh {0} reaches outside the detail data", i);
+            return false;
+        }
+        const std::uint8_t* tris = base + headerSize + vertsSize + polysSize + linksSize + detailMeshesSize +
+                                   detailVertsSize + std::size_t(d.triBase) * 4;
+        for (int t = 0; t < d.triCount; ++t)
+            for (int k = 0; k < 3; ++k)
+                if (tris[t * 4 + k] >= p.vertCount + d.vertCount) {
+                    error = fmt::format("detail triangle of polygon {0} names a missing vertex", i);
+                    return false;
+                }
+    }
+    at += detailMeshesSize + detailVertsSize + detailTrisSize;
+    for (int i = 0; i < h.bvNodeCount; ++i) {
+        dtBVNode n;
+        std::memcpy(&n, base + at + i * sizeof(dtBVNode), sizeof n);
+        if (n.i >= h.polyCount || (n.i < 0 && -n.i > h.bvNodeCount)) {
+            error = fmt::format("bounding-volume node {0} is out of range", i);
+            return false;
+        }
+    }
+    at += bvSize;
+    for (int i = 0; i < h.offMeshConCount; ++i) {
+        dtOffMeshConnection c;
+        std::memcpy(&c, base + at + i * sizeof(dtOffMeshConnection), sizeof c);
+        if (c.poly >= h.polyCount) {
+            error = fmt::format("off-mesh connection {0} names polygon {1}", i, c.poly);
+            return false;
+        }
+    }
+    return true;
+}
+
+int AreaBit(unsigned char area) { return area < NavMesh::MaxAreas ? (1 << area) : 0; }
+
+}  // namespace
+
+float NavMeshPath::Length() const {
+    float length = 0;
+    for (std::size_t i = 1; i < corners.size(); ++i) length += glm::distance(corners[i - 1], corners[i]);
+    return length;
+}
+
+std::shared_ptr<NavMesh> NavMesh::Load(std::span<const std::uint8_t> bytes, std::string* error) {
+    std::string reason;
+    auto fail = [&](std::string why) -> std::shared_ptr<NavMesh> {
+        if (error) *error = std::move(why);
+        return nullptr;
+    };
+    if (!CheckTileData(bytes, reason)) return fail(reason);
+
+    // Detour keeps and frees the tile data, so it gets its own copy.
+    auto* data = static_cast<unsigned char*>(dtAlloc(int(bytes.size()), DT_ALLOC_PERM));
+    if (!data) return fail("out of memory");
+    std::memcpy(data, bytes.data(), bytes.size());
+
+    std::shared_ptr<NavMesh> surface(new NavMesh());
+    surface->mesh_ = dtAllocNavMesh();
+    if (!surface->mesh_) {
+        dtFree(data);
+        return fail("out of memory");
+    }
+    dtStatus status = surface->mesh_->init(data, int(bytes.size()), DT_TILE_FREE_DATA);
+    if (dtStatusFailed(status)) {
+        dtFree(data);
+        return fail(fmt::format("Detour refused the tile data (status 0x{0:x})", status));
+    }
+    surface->query_ = dtAllocNavMeshQuery();
+    if (!surface->query_ || dtStatusFailed(surface->query_->init(surface->mesh_, kQueryNodes)))
+        return fail("could not make the surface query");
+
+    const dtNavMesh* mesh = surface->mesh_;
+    bool first = true;
+    for (int t = 0; t < mesh->getMaxTiles(); ++t) {
+        const dtMeshTile* tile = mesh->getTile(t);
+        if (!tile || !tile->header) continue;
+        surface->polygonCount_ += tile->header->polyCount;
+        Vector3 mn = Vec(tile->header->bmin), mx = Vec(tile->header->bmax);
+        surface->boundsMin_ = first ? mn : glm::min(surface->boundsMin_, mn);
+        surface->boundsMax_ = first ? mx : glm::max(surface->boundsMax_, mx);
+        first = false;
+    }
+    return surface;
+}
+
+std::shared_ptr<NavMesh> NavMesh::LoadFile(const std::filesystem::path& file, std::string* error) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        if (error) *error = "cannot open " + file.string();
+        return nullptr;
+    }
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return Load(bytes, error);
+}
+
+NavMesh::~NavMesh() {
+    dtFreeNavMeshQuery(query_);
+    dtFreeNavMesh(mesh_);
+}
+
+void NavMesh::SetActive(std::shared_ptr<NavMesh> surface) {
+    // The old surface stays alive until the agents have let go of it.
+    std::shared_ptr<NavMesh> old = std::move(State().active);
+    State().active = std::move(surface);
+    NavMeshAgent::OnSurfaceChanged();
+}
+
+const std::shared_ptr<NavMesh>& NavMesh::GetActive() { return State().active; }
+
+void NavMesh::Reset() {
+    SetActive(nullptr);
+    State().Defaults();
+}
+
+int NavMesh::GetAreaFromName(std::string_view name) {
+    const auto& names = State().names;
+    for (int i = 0; i < MaxAreas; ++i)
+        if (!names[i].empty() && names[i] == name) return i;
+    return -1;
+}
+
+bool NavMesh::SetAreaName(int area, std::string name) {
+    if (area < 0 || area >= MaxAreas) return false;
+    State().names[area] = std::move(name);
+    return true;
+}
+
+std::string NavMesh::GetAreaName(int area) {
+    return area >= 0 && area < MaxAreas ? State().names[area] : std::string();
+}
+
+void NavMesh::SetAreaCost(int area, float cost) {
+    if (area < 0 || area >= MaxAreas) return;
+    State().costs[area] = std::max(cost, 1.f);
+    ++State().costVersion;
+}
+
+float NavMesh::GetAreaCost(int area) { return area >= 0 && area < MaxAreas ? State().costs[area] : 1.f; }
+
+std::uint32_t NavMesh::AreaCostVersion() { return State().costVersion; }
+
+void NavMesh::FillFilter(dtQueryFilter& filter, int areaMask) {
+    filter.setIncludeFlags(static_cast<unsigned short>(areaMask & 0xffff));
+    filter.setExcludeFlags(0);
+    const auto& costs = State().costs;
+    for (int i = 0; i < MaxAreas; ++i) filter.setAreaCost(i, costs[i]);
+}
+
+bool NavMesh::SamplePosition(Vector3 sourcePosition, NavMeshHit& hit, float maxDistance, int areaMask) {
+    hit = {};
+    const auto& surface = GetActive();
+    return surface && surface->Sample(sourcePosition, hit, maxDistance, areaMask);
+}
+
+bool NavMesh::CalculatePath(Vector3 sourcePosition, Vector3 targetPosition, int areaMask, NavMeshPath& path) {
+    path.ClearCorners();
+    const auto& surface = GetActive();
+    return surface && surface->FindPath(sourcePosition, targetPosition, areaMask, path);
+}
+
+bool NavMesh::Raycast(Vector3 sourcePosition, Vector3 targetPosition, NavMeshHit& hit, int areaMask) {
+    hit = {};
+    const auto& surface = GetActive();
+    if (!surface) {
+        hit.position = sourcePosition;
+        hit.distance = 0;
+        hit.hit = true;
+        return true;
+    }
+    return surface->Ray(sourcePosition, targetPosition, hit, areaMask);
+}
+
+NavMeshTriangulation NavMesh::CalculateTriangulation() {
+    const auto& surface = GetActive();
+    return surface ? surface->Triangulate() : NavMeshTriangulation{};
+}
+
+bool NavMesh::Sample(Vector3 sourcePosition, NavMeshHit& hit, float maxDistance, int areaMask) const {
+    hit = {};
+    if (!(maxDistance > 0)) return false;
+    dtQueryFilter filter;
+    FillFilter(filter, areaMask);
+    const float extents[3] = {maxDistance, maxDistance, maxDistance};
+    dtPolyRef ref = 0;
+    float nearest[3];
+    if (dtStatusFailed(query_->findNearestPoly(Ptr(sourcePosition), extents, &filter, &ref, nearest)) || !ref)
+        return false;
+    Vector3 point = Vec(nearest);
+    float distance = glm::distance(point, sourcePosition);
+    if (distance > maxDistance) return false;
+    unsigned char area = 0;
+    mesh_->getPolyArea(ref, &area);
+    hit.position = point;
+    hit.distance = distance;
+    hit.mask = AreaBit(area);
+    hit.hit = true;
+    return true;
+}
+
+bool NavMesh::FindPath(Vector3 sourcePosition, Vector3 targetPosition, int areaMask, NavMeshPath& path) const {
+    path.ClearCorners();
+    dtQueryFilter filter;
+    FillFilter(filter, areaMask);
+    dtPolyRef startRef = 0, endRef = 0;
+    float start[3], end[3];
+    query_->findNearestPoly(Ptr(sourcePosition), kPathExtents, &filter, &startRef, start);
+    query_->findNearestPoly(Ptr(targetPosition), kPathExtents, &filter, &endRef, end);
+    if (!startRef || !endRef) return false;
+
+    dtPolyRef polys[kMaxPathPolys];
+    int polyCount = 0;
+    dtStatus status = query_->findPath(startRef, endRef, start, end, &filter, polys, &polyCount, kMaxPathPolys);
+    if (dtStatusFailed(status) || polyCount == 0) return false;
+    bool partial = polys[polyCount - 1] != endRef;
+    if (partial) {
+        // Stop at the point of the last reachable polygon nearest to the target.
+        float clamped[3];
+        if (dtStatusSucceed(query_->closestPointOnPoly(polys[polyCount - 1], end, clamped, nullptr)))
+            dtVcopy(end, clamped);
+    }
+    float straight[kMaxPathPolys * 3];
+    int cornerCount = 0;
+    status = query_->findStraightPath(start, end, polys, polyCount, straight, nullptr, nullptr, &cornerCount,
+                                      kMaxPathPolys);
+    if (dtStatusFailed(status) || cornerCount == 0) return false;
+    path.corners.reserve(cornerCount);
+    for (int i = 0; i < cornerCount; ++i) path.corners.push_back(Vec(straight + 3 * i));
+    path.status = partial ? NavMeshPathStatus::PathPartial : NavMeshPathStatus::PathComplete;
+    return true;
+}
+
+bool NavMesh::Ray(Vector3 sourcePosition, Vector3 targetPosition, NavMeshHit& hit, int areaMask) const {
+    hit = {};
+    dtQueryFilter filter;
+    FillFilter(filter, areaMask);
+    dtPolyRef startRef = 0;
+    float start[3];
+    query_->findNearestPoly(Ptr(sourcePosition), kPathExtents, &filter, &startRef, start);
+    if (!startRef) {
+        // Not on the surface: blocked where it stands.
+        hit.position = sourcePosition;
+        hit.distance = 0;
+        hit.hit = true;
+        return true;
+    }
+    dtPolyRef visited[kMaxPathPolys];
+    dtRaycastHit ray{};
+    ray.path = visited;
+    ray.maxPath = kMaxPathPolys;
+    float end[3] = {targetPosition.x, start[1], targetPosition.z};
+    if (dtStatusFailed(query_->raycast(startRef, start, end, &filter, 0, &ray))) return false;
+    bool blocked = ray.t != FLT_MAX;
+    float t = blocked ? ray.t : 1.f;
+    Vector3 s = Vec(start);
+    Vector3 point = s + (Vec(end) - s) * t;
+    dtPolyRef last = ray.pathCount > 0 ? visited[ray.pathCount - 1] : startRef;
+    float height = point.y;
+    if (dtStatusSucceed(query_->getPolyHeight(last, Ptr(point), &height))) point.y = height;
+    unsigned char area = 0;
+    mesh_->getPolyArea(last, &area);
+    hit.position = point;
+    hit.normal = blocked ? Vec(ray.hitNormal) : Vector3(0);
+    hit.distance = glm::distance(Vector2(s.x, s.z), Vector2(point.x, point.z));
+    hit.mask = AreaBit(area);
+    hit.hit = blocked;
+    return blocked;
+}
+
+NavMeshTriangulation NavMesh::Triangulate() const {
+    NavMeshTriangulation out;
+    const dtNavMesh* mesh = mesh_;
+    for (int t = 0; t < mesh->getMaxTiles(); ++t) {
+        const dtMeshTile* tile = mesh->getTile(t);
+        if (!tile || !tile->header) continue;
+        const int base = static_cast<int>(out.vertices.size());
+        for (int v = 0; v < tile->header->vertCount; ++v) out.vertices.push_back(Vec(tile->verts + 3 * v));
+        const int detailBase = static_cast<int>(out.vertices.size());
+        for (int v = 0; v < tile->header->detailVertCount; ++v)
+            out.vertices.push_back(Vec(tile->detailVerts + 3 * v));
+        for (int i = 0; i < tile->header->polyCount; ++i) {
+            const dtPoly& p = tile->polys[i];
+            if (p.getType() == DT_POLYTYPE_OFFMESH_CONNECTION) continue;
+            auto index = [&](unsigned char k, const dtPolyDetail* d) {
+                return k < p.vertCount ? base + p.verts[k] : detailBase + int(d->vertBase) + (k - p.vertCount);
+            };
+            if (tile->detailMeshes && i < tile->header->detailMeshCount) {
+                const dtPolyDetail* d = &tile->detailMeshes[i];
+                for (int k = 0; k < d->triCount; ++k) {
+                    const unsigned char* tri = &tile->detailTris[(d->triBase + k) * 4];
+                    for (int c = 0; c < 3; ++c) out.indices.push_back(index(tri[c], d));
+                    out.areas.push_back(p.getArea());
+                }
+            } else {
+                for (int k = 2; k < p.vertCount; ++k) {
+                    out.indices.insert(out.indices.end(), {base + p.verts[0], base + p.verts[k - 1], base + p.verts[k]});
+                    out.areas.push_back(p.getArea());
+                }
+            }
+        }
+    }
+    return out;
+}
+
+}  // namespace eng

@@ -1,0 +1,88 @@
+#include "engine/physics/MeshCollider.hpp"
+
+#include <stdexcept>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/JsonMath.hpp"
+#include "engine/core/Log.hpp"
+#include "engine/physics/PhysicsWorld.hpp"
+
+namespace eng {
+
+bool CollisionMesh::Validate(std::string& error) const {
+    if (triangles.size() % 3 != 0) {
+        error = fmt::format("{0} triangle indices is not a whole number of triangles", triangles.size());
+        return false;
+    }
+    for (std::size_t i = 0; i < triangles.size(); ++i)
+        if (triangles[i] < 0 || std::size_t(triangles[i]) >= vertices.size()) {
+            error = fmt::format("triangle index {0} names vertex {1} of {2}", i, triangles[i], vertices.size());
+            return false;
+        }
+    return true;
+}
+
+CollisionMesh CollisionMesh::FromJson(const nlohmann::json& j) {
+    CollisionMesh mesh;
+    if (!j.is_object()) throw std::runtime_error("a mesh is a JSON object");
+    for (const auto& v : j.at("vertices")) mesh.vertices.push_back(v.get<Vector3>());
+    for (const auto& t : j.at("triangles")) {
+        if (t.is_array()) {
+            if (t.size() != 3) throw std::runtime_error("a triangle has three vertex indices");
+            for (const auto& i : t) mesh.triangles.push_back(i.get<int>());
+        } else {
+            mesh.triangles.push_back(t.get<int>());
+        }
+    }
+    std::string error;
+    if (!mesh.Validate(error)) throw std::runtime_error(error);
+    return mesh;
+}
+
+bool MeshCollider::SetMesh(std::vector<Vector3> vertices, std::vector<int> triangles) {
+    auto mesh = std::make_shared<CollisionMesh>();
+    mesh->vertices = std::move(vertices);
+    mesh->triangles = std::move(triangles);
+    return SetSharedMesh(std::move(mesh));
+}
+
+bool MeshCollider::SetSharedMesh(std::shared_ptr<const CollisionMesh> mesh) {
+    std::string error;
+    if (mesh && !mesh->Validate(error)) {
+        Debug::LogError(fmt::format("MeshCollider on {0}: {1}", GetName(), error));
+        return false;
+    }
+    mesh_ = std::move(mesh);
+    return true;
+}
+
+Collider::ShapeKey MeshCollider::GetShapeKey(Vector3 scale) const { return {{}, scale, mesh_.get()}; }
+
+namespace {
+// The vertex arrays must outlive the shape that reads them, so both live in one object; the
+// arrays come first so that they exist before the shape is built over them.
+struct MeshArrays {
+    explicit MeshArrays(std::shared_ptr<const CollisionMesh> m)
+        : mesh(std::move(m)),
+          arrays(int(mesh->triangles.size() / 3), const_cast<int*>(mesh->triangles.data()), 3 * int(sizeof(int)),
+                 int(mesh->vertices.size()), const_cast<float*>(&mesh->vertices[0].x), int(sizeof(Vector3))) {}
+    std::shared_ptr<const CollisionMesh> mesh;
+    btTriangleIndexVertexArray arrays;
+};
+
+class OwnedMeshShape : private MeshArrays, public btBvhTriangleMeshShape {
+public:
+    explicit OwnedMeshShape(std::shared_ptr<const CollisionMesh> m)
+        : MeshArrays(std::move(m)), btBvhTriangleMeshShape(&arrays, true) {}
+};
+}  // namespace
+
+std::unique_ptr<btCollisionShape> MeshCollider::MakeShape(Vector3 scale) const {
+    if (!mesh_ || mesh_->triangles.empty()) return nullptr;
+    auto shape = std::make_unique<OwnedMeshShape>(mesh_);
+    if (scale != Vector3(1)) shape->setLocalScaling(ToBullet(scale));
+    return shape;
+}
+
+}  // namespace eng
