@@ -8,16 +8,21 @@
 #include "core/StepReport.hpp"
 #include "core/Premier.hpp"
 #include "core/TimerManager.hpp"
+#include "engine/core/GameObject.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/device/Application.hpp"
 #include "engine/storage/Prefs.hpp"
 #include "logging/LogReporter.hpp"
+#include "navigation/NavMeshExtensionTypes.hpp"
+#include "network/SynComp.hpp"
 #include "logging/LoggingTypes.hpp"
 #include "resources/HotResManager.hpp"
 #include "resources/ZIPWrapper.hpp"
 #include "script/LuaManager.hpp"
 #include "script/LuaMonoBehavior.hpp"
 #include "script/LuaResLoader.hpp"
+#include "ui/LoadingScreen.hpp"
+#include "ui/UIHotAssets.hpp"
 #include "util/Helper.hpp"
 
 namespace app {
@@ -31,6 +36,22 @@ bool StartServices(const ClientOptions& o) {
     RegisterCoreTypes();
     RegisterLoggingTypes();
     script::RegisterScriptComponentTypes();
+    NavMeshExtension::RegisterTypes();  // with the engine's agents and colliders
+    SynComp::Register();
+    SynComp::SetNetworkSource([] { return &Premier::Instance().GetNetwork(); });
+    ScreenFitting::Register();
+    RegisterUIHotAssets();
+
+    Bootstrap::Hooks& hooks = Bootstrap::GetHooks();
+    hooks = {};
+    hooks.makeLoadingScreen = [](Bootstrap&) -> UpdateScreen* {
+        static std::unique_ptr<ScreenFittingView> view;
+        eng::GameObject* screen = eng::GameObject::Create("LoadingScreen");
+        eng::GameObject::DontDestroyOnLoad(screen);
+        view = std::make_unique<ScreenFittingView>(screen->AddComponent<ScreenFitting>());
+        return view.get();
+    };
+    hooks.prepareBuiltInBundles = [] { HotResManager::PrepareBuiltInBundles(); };
 
     static bool bindingsAdded = false;
     if (!bindingsAdded) {

@@ -60,7 +60,9 @@ detail::WaitAwaiter NextFrame() { return {WaitKind::NextFrame}; }
 detail::WaitAwaiter Seconds(double seconds) { return {WaitKind::Seconds, seconds}; }
 detail::WaitAwaiter SecondsRealtime(double seconds) { return {WaitKind::SecondsRealtime, seconds}; }
 detail::WaitAwaiter EndOfFrame() { return {WaitKind::EndOfFrame}; }
-detail::WaitAwaiter Until(std::function<bool()> predicate) { return {WaitKind::Until, 0, std::move(predicate)}; }
+detail::WaitAwaiter UntilPredicate(std::function<bool()> predicate) {
+    return {WaitKind::Until, 0, std::move(predicate)};
+}
 
 RoutineScheduler& RoutineScheduler::Instance() {
     static RoutineScheduler scheduler;

@@ -13,6 +13,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 #include "engine/core/Object.hpp"
@@ -128,7 +129,21 @@ detail::WaitAwaiter Seconds(double seconds);
 detail::WaitAwaiter SecondsRealtime(double seconds);
 /// At the end of this frame, after the overlay.
 detail::WaitAwaiter EndOfFrame();
-/// Checked once per frame after Update until it returns true.
-detail::WaitAwaiter Until(std::function<bool()> predicate);
+/// Checked once per frame after Update until it returns true. The predicate must be a named
+/// variable: g++ 12 destroys temporaries inside a co_await expression twice, which corrupts
+/// what a temporary lambda captures (a shared_ptr's count, say).
+///   auto done = [request] { return request->isDone(); };
+///   co_await eng::Until(done);
+detail::WaitAwaiter UntilPredicate(std::function<bool()> predicate);
+template <class F>
+detail::WaitAwaiter Until(F& predicate) {
+    return UntilPredicate(std::function<bool()>(predicate));
+}
+template <class F>
+    requires(!std::is_lvalue_reference_v<F>)
+detail::WaitAwaiter Until(F&&) {
+    static_assert(std::is_lvalue_reference_v<F>, "name the predicate in a local variable first (see Until)");
+    return {};
+}
 
 }  // namespace eng

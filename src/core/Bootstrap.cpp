@@ -2,11 +2,13 @@
 
 #include <cstdio>
 
+#include "core/GameGlobal.hpp"
 #include "core/Main.hpp"
 #include "core/Premier.hpp"
 #include "core/StepReport.hpp"
 #include "engine/core/GameObject.hpp"
 #include "engine/core/Log.hpp"
+#include "engine/core/Settings.hpp"
 #include "engine/core/Time.hpp"
 #include "engine/core/TypeRegistry.hpp"
 #include "engine/device/Application.hpp"
@@ -30,8 +32,8 @@ void Bootstrap::Register() {
 }
 
 void Bootstrap::ShowTip(std::string_view tip) {
-    if (auto& show = GetHooks().showTip) {
-        show(tip);
+    if (loadingUI_) {
+        update_.Tips(std::string(tip));
     } else {
         std::printf("[tip] %.*s\n", int(tip.size()), tip.data());
         std::fflush(stdout);
@@ -54,15 +56,11 @@ void Bootstrap::Start() {
     core::ReportStep(2, "create lua state ok");
 
     Hooks& hooks = GetHooks();
+    if (hooks.makeLoadingScreen) loadingUI_ = hooks.makeLoadingScreen(*this);
+    update_.loadingUI = loadingUI_;
     if (HotResManager::UseHotBundle()) {
         ShowTip("开始加载服务器资源版本文件");
-        if (hooks.startUpdateCheck) {
-            hooks.startUpdateCheck(*this);
-            return;
-        }
-        // No remote check in this build yet: hand over on the built-in catalogue.
-        if (hooks.prepareBuiltInBundles) hooks.prepareBuiltInBundles();
-        Go();
+        StartUpdateCheck();
     } else {
         ShowTip("非热更版本，直接加载资源");
         if (hooks.prepareBuiltInBundles) hooks.prepareBuiltInBundles();
@@ -85,7 +83,31 @@ void Bootstrap::Go() {
     mainUpdate = lua.GetFunction("Main_Update");
     mainOnDownloadFinish = lua.GetFunction("Main_OnDownloadFinish");
     loadingOver_ = true;
-    if (auto& late = GetHooks().startLateUnpack) late(*this);
+    update_.OnHandOverDone();  // starts late unpacking if files wait for it
+}
+
+void Bootstrap::StartUpdateCheck() {
+    update_.host = this;
+    update_.versionUrl = [](int index) {
+        return index == 0 ? GameGlobal::url_ver_() : index == 1 ? GameGlobal::url_ver2_() : GameGlobal::url_ver3_();
+    };
+    update_.manifestPublicKey = eng::Settings::Instance().GetString("manifest_public_key");
+    UpdateHooks& h = update_.hooks;
+    h.Go = [this] { Go(); };
+    h.OnDownloadFinish = [this](int result, const std::string& type, int pack, const std::string& name) {
+        if (mainOnDownloadFinish)
+            mainOnDownloadFinish.Call({script::LuaValue(result), script::LuaValue(type), script::LuaValue(pack),
+                                       script::LuaValue(name)});
+    };
+    h.LogError = [](const std::string& text) { LogCenter::LogError(text); };
+    h.SetGameNeeds = [](std::int64_t space, std::int64_t ram) {
+        Helper::nGameNeedSpace = space;
+        Helper::nGameNeedRam = ram;
+    };
+    h.HideDownloadTips = [] { return Helper::m_bHideDownloadTips; };
+    if (auto& configure = GetHooks().configureUpdateHooks) configure(h);
+    HotResManager::SetUnpackHost(update_.MakeUnpackHost());
+    StartRoutine(update_.LoadVersionRemote());
 }
 
 void Bootstrap::Update() {

@@ -7,20 +7,19 @@
 #include <string_view>
 
 #include "engine/core/Component.hpp"
+#include "resources/UpdateCheck.hpp"
 #include "script/LuaFunction.hpp"
 
 class Bootstrap : public eng::Behaviour {
 public:
     /// What start-up asks of the subsystems that run before the hand-over. Each may be empty.
     struct Hooks {
-        /// The remote update check; it must call Bootstrap::Go when done.
-        std::function<void(Bootstrap&)> startUpdateCheck;
+        /// The loading screen the update check shows its tips, progress and boxes on.
+        std::function<UpdateScreen*(Bootstrap&)> makeLoadingScreen;
         /// The build without hot update: read the built-in catalogue before the hand-over.
         std::function<void()> prepareBuiltInBundles;
-        /// Shows a tip on the loading screen.
-        std::function<void(std::string_view)> showTip;
-        /// Starts the late-unpack routine if files wait for it.
-        std::function<void(Bootstrap&)> startLateUnpack;
+        /// Fills in the update check's hooks that other subsystems answer (SDK, game API).
+        std::function<void(UpdateHooks&)> configureUpdateHooks;
         /// The back key was released this frame (input and the SDK bridge).
         std::function<void()> onBackKey;
         /// Per-frame services run after "Main_Update" (the model pool).
@@ -35,17 +34,23 @@ public:
     long FramesRun() const { return frames_; }
     void ShowTip(std::string_view tip);
 
+    /// The update check and the downloads (packs included) that follow it.
+    UpdateContext& GetUpdateContext() { return update_; }
+
     script::LuaFunction mainUpdate;
     script::LuaFunction mainOnDownloadFinish;
 
 protected:
     void Start() override;
     void Update() override;
+    void StartUpdateCheck();
     void OnGUI() override;
     void OnSceneLoaded(std::string_view sceneName) override;
     void OnDestroy() override;
 
 private:
+    UpdateContext update_;
+    UpdateScreen* loadingUI_ = nullptr;
     long frames_ = 0;
     bool loadingOver_ = false;
     bool handedOver_ = false;

@@ -53,12 +53,13 @@ eng::Routine AgentController::WalkRoute() {
         agent->Warp(path[i]);
         agent->SetDestination(path[i + 1]);
         while (agent && agent->pathPending()) co_await eng::NextFrame();
-        co_await eng::Until([this] {
+        auto arrived = [this] {
             if (!agent) return true;
             float left = agent->GetRemainingDistance();
             return std::isfinite(left) && left <= agent->stoppingDistance &&
                    agent->pathStatus() == eng::NavMeshPathStatus::PathComplete;
-        });
+        };
+        co_await eng::Until(arrived);
     }
     if (agent) agent->isStopped = true;
 }

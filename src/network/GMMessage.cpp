@@ -21,7 +21,12 @@ struct AbortUnlessDone {
 
 eng::Routine WaitAndCall(std::shared_ptr<eng::WebRequest> request, GMMessage::Callback func) {
     AbortUnlessDone guard{request};
-    co_await eng::Until([request] { return request->isDone(); });
+    // A named wait, not a temporary: g++ 12 destroys the captures of a temporary inside a
+    // co_await expression twice.
+    const eng::WebRequest* raw = request.get();
+    auto isDone = [raw] { return raw->isDone(); };
+    auto finished = eng::Until(isDone);
+    co_await finished;
     if (func) func(*request);
 }
 

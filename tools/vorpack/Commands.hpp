@@ -8,8 +8,10 @@ class App;
 void AddLzmaCommand(CLI::App& app);
 void AddTablesCommand(CLI::App& app);
 void AddNavmeshCommand(CLI::App& app);
+void AddBundleCommand(CLI::App& app);
+void AddManifestCommand(CLI::App& app);
 
 namespace vorpack {
 using AddCommand = void (*)(CLI::App&);
-inline std::vector<AddCommand> AllCommands() { return {&AddLzmaCommand, &AddTablesCommand, &AddNavmeshCommand}; }
+inline std::vector<AddCommand> AllCommands() { return {&AddLzmaCommand, &AddTablesCommand, &AddNavmeshCommand, &AddBundleCommand, &AddManifestCommand}; }
 }  // namespace vorpack

@@ -62,7 +62,8 @@ Routine Inner(std::vector<std::string>& log) {
 Routine Outer(std::vector<std::string>& log) {
     co_await Inner(log);
     log.push_back("outer after inner");
-    co_await Until([&] { return Time::frameCount >= 5; });
+    auto fifthFrame = [] { return Time::frameCount >= 5; };
+    co_await Until(fifthFrame);
     log.push_back("until " + std::to_string(Time::frameCount));
 }
 
@@ -122,6 +123,21 @@ TEST_F(RoutineTest, ExceptionEndsOnlyThatRoutine) {
     EXPECT_EQ(ticks, 4);
     EXPECT_TRUE(world.Logs().Contains(LogType::Exception, "broken step"));
     EXPECT_EQ(RoutineScheduler::Instance().Count(), 1u);
+}
+
+Routine HoldsUntilShared(std::shared_ptr<int> value) {
+    auto ready = [value] { return *value == 5; };
+    co_await Until(ready);
+}
+
+TEST_F(RoutineTest, UntilKeepsWhatItsPredicateCapturesIntact) {
+    auto value = std::make_shared<int>(4);
+    host->StartRoutine(HoldsUntilShared(value));
+    world.Step();
+    *value = 5;
+    world.Step();
+    EXPECT_EQ(RoutineScheduler::Instance().Count(), 0u);
+    EXPECT_EQ(value.use_count(), 1);
 }
 
 TEST_F(RoutineTest, StopRoutineByIdEndsIt) {

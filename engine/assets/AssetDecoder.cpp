@@ -1,0 +1,68 @@
+#include "engine/assets/AssetDecoder.hpp"
+
+#include <fmt/format.h>
+
+#include "engine/assets/AssetName.hpp"
+#include "engine/core/Log.hpp"
+
+namespace eng {
+
+namespace {
+
+std::span<const std::uint8_t> AsBytes(const std::string& s) {
+    return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+}  // namespace
+
+DecodedAsset DecodeAsset(std::string_view fileName, std::string bytes) {
+    DecodedAsset d;
+    d.name = std::string(StemOf(fileName));
+    d.type = AssetTypeForFile(fileName);
+    switch (d.type) {
+        case AssetType::Text:
+        case AssetType::NavMesh:
+            d.bytes = std::move(bytes);
+            d.ok = true;
+            break;
+        case AssetType::Texture:
+            d.ok = Texture2D::Decode(AsBytes(bytes), d.image);
+            if (!d.ok) d.error = "not a PNG or JPEG image";
+            break;
+        case AssetType::Audio:
+            d.ok = ReadAudioInfo(AsBytes(bytes), fileName, d.audio);
+            if (!d.ok) d.error = "not a WAV or Ogg Vorbis file";
+            break;
+        default: {
+            std::string_view text = bytes;
+            if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+            d.document = nlohmann::json::parse(text, nullptr, false);
+            d.ok = !d.document.is_discarded() && d.document.is_object();
+            if (!d.ok) d.error = "not a JSON object";
+            break;
+        }
+    }
+    return d;
+}
+
+std::shared_ptr<Asset> MaterializeAsset(DecodedAsset d, std::string_view where) {
+    if (!d.ok) {
+        Debug::LogError(fmt::format("cannot load {0}: {1}", where, d.error));
+        return nullptr;
+    }
+    switch (d.type) {
+        case AssetType::Text:
+        case AssetType::NavMesh: return std::make_shared<TextAsset>(std::move(d.name), std::move(d.bytes), d.type);
+        case AssetType::Texture: {
+            auto tex = std::make_shared<Texture2D>(0, 0, std::move(d.name));
+            tex->Adopt(std::move(d.image));
+            return tex;
+        }
+        case AssetType::Audio:
+            return std::make_shared<AudioClip>(std::move(d.name), d.audio.channels, d.audio.frequency, d.audio.samples);
+        case AssetType::Prefab: return std::make_shared<PrefabAsset>(std::move(d.name), std::move(d.document));
+        default: return std::make_shared<JsonAsset>(std::move(d.name), d.type, std::move(d.document));
+    }
+}
+
+}  // namespace eng

@@ -1,0 +1,33 @@
+#pragma once
+// Turning a file's bytes into an asset in two halves: Decode does the slow part and may run on
+// the loading worker; Materialize makes the asset object and must run on the main thread (the
+// object table is the main thread's).
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/assets/Asset.hpp"
+#include "engine/assets/Texture2D.hpp"
+
+namespace eng {
+
+struct DecodedAsset {
+    std::string name;  ///< the asset's name: the file name without its extension
+    AssetType type = AssetType::Text;
+    bool ok = false;
+    std::string error;  ///< why it failed, for the log
+    std::string bytes;  ///< text and navmesh assets
+    nlohmann::json document;
+    Texture2D::Decoded image;
+    AudioInfo audio;
+};
+
+/// Any thread. `fileName` picks the kind (its extension) and the name.
+DecodedAsset DecodeAsset(std::string_view fileName, std::string bytes);
+
+/// Main thread. None (and a logged error naming `where`) for a failed decode.
+std::shared_ptr<Asset> MaterializeAsset(DecodedAsset decoded, std::string_view where);
+
+}  // namespace eng

@@ -1,0 +1,437 @@
+// The download queue, the pack operations and the unpackers of the update flow.
+#include <algorithm>
+#include <memory>
+
+#include <fmt/format.h>
+#include <openssl/evp.h>
+
+#include "engine/core/Log.hpp"
+#include "engine/core/Time.hpp"
+#include "engine/web/WebRequest.hpp"
+#include "src/resources/UpdateCheck.hpp"
+#include "src/resources/ZIPWrapper.hpp"
+
+namespace fs = std::filesystem;
+using HR = HotResManager;
+
+namespace {
+
+constexpr std::size_t kParallelDownloads = 20;
+constexpr double kDownloadStallSeconds = 10;
+constexpr std::int64_t kEstimateStep = 20000;  // bytes per frame shown while a file downloads
+
+std::string Percent(double ratio, int decimals) { return fmt::format("{:.{}f}%", ratio * 100.0, decimals); }
+
+std::vector<std::uint8_t> ToBytes(const std::string& body) { return {body.begin(), body.end()}; }
+
+// Sets the flag however the routine ends (finished, stopped or failed).
+struct DoneFlag {
+    std::shared_ptr<bool> flag;
+    ~DoneFlag() {
+        if (flag) *flag = true;
+    }
+};
+
+}  // namespace
+
+std::string UpdateContext::GetStreamMd5(std::span<const std::uint8_t> bytes) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    if (EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_md5(), nullptr) != 1) return {};
+    std::string hex;
+    for (unsigned int i = 0; i < size; ++i) hex += fmt::format("{:02x}", digest[i]);
+    return hex;
+}
+
+void UpdateContext::TipsRatio(RatioType type, std::int64_t cur, std::int64_t max) {
+    double ratio = max < 1 ? 1.0 : static_cast<double>(cur) / static_cast<double>(max);
+    if (loadingUI) loadingUI->SetProgress(static_cast<float>(ratio));
+    if (type == RatioType::ZipFile) {
+        Tips(fmt::format("正在解压资源，不消耗流量[00FF00]({0})", Percent(ratio, 2)));
+        return;
+    }
+    if (hooks.HideDownloadTips && hooks.HideDownloadTips()) return;
+    double rate = HR::nDownloadShowRate;
+    Tips(fmt::format("正在更新资源：{0}  ({1}/{2})", Percent(ratio, 1),
+                     GetFileSizeFormat(static_cast<std::int64_t>(static_cast<double>(cur) * rate)),
+                     GetFileSizeFormat(static_cast<std::int64_t>(static_cast<double>(max) * rate))));
+}
+
+void UpdateContext::ResetTipDownload(std::int64_t total) {
+    files_totalSize = total;
+    files_updatedSize = 0;
+    TipsRatio(RatioType::DownloadFile, 0, files_totalSize);
+}
+
+void UpdateContext::AddDownloadQueue(const std::string& name) {
+    HR::Item* item = HR::items_.Find(name);
+    if (!item || item->path != HR::ePath_None || item->downStatus != HR::eDownStatus_None) return;
+    item->downStatus = HR::eDownStatus_Downloading;
+    if (item->urlIndex >= static_cast<std::int32_t>(HR::url_.size())) {
+        // With no mirror left the start-up gate would wait for this file forever.
+        if (!loading_over)
+            FailForGood(*item, name, fmt::format("获取 {0} 失败 error = {1} ", name, "no download mirror left"));
+        return;
+    }
+    std::string url = HR::url_[static_cast<std::size_t>(item->urlIndex)] + name + (item->zipType != 0 ? ".zip" : "");
+    ++item->urlIndex;
+    downloadQueue.push_back({name, std::move(url)});
+    if (!downloadFileQueueBegin) StartRoutine(DownloadFileQueue());
+}
+
+eng::Routine UpdateContext::DownloadFileQueue() {
+    if (downloadFileQueueBegin) co_return;
+    downloadFileQueueBegin = true;
+    co_await eng::NextFrame();
+    while (isLateZipping) co_await eng::Seconds(0.2);
+
+    if (!loading_over) {
+        // Start-up: many files at once, topped up as they finish.
+        std::vector<std::shared_ptr<bool>> active;
+        int finished = 0;
+        while (true) {
+            while (active.size() < kParallelDownloads && !downloadQueue.empty()) {
+                SDownloadFileInfo info = std::move(downloadQueue.front());
+                downloadQueue.pop_front();
+                auto done = std::make_shared<bool>(false);
+                active.push_back(done);
+                StartRoutine(DownloadOne(std::move(info), done));
+            }
+            if (active.empty()) break;
+            co_await eng::NextFrame();
+            std::size_t before = active.size();
+            std::erase_if(active, [](const std::shared_ptr<bool>& d) { return *d; });
+            finished += static_cast<int>(before - active.size());
+            if (finished > 30) {
+                CollectGarbage();
+                finished = 0;
+            }
+        }
+        CheckLoading();
+    } else {
+        int count = 0;
+        while (!downloadQueue.empty()) {
+            SDownloadFileInfo info = std::move(downloadQueue.front());
+            downloadQueue.pop_front();
+            co_await DownloadOne(std::move(info), std::make_shared<bool>(false));
+            if (++count > 30) {
+                CollectGarbage();
+                count = 0;
+            }
+        }
+    }
+
+    if (downloadQueue.empty() && LoadingShowing()) {
+        Tips("正在解压资源，不消耗流量");
+        while (ZIPWrapper::HasQueuedDecode()) co_await eng::Seconds(0.2);
+        bool changed = false;
+        for (const SZipQueueInfo& zip : downloadZipQueuePath) {
+            HR::Item* item = HR::items_.Find(zip.name);
+            if (ZIPWrapper::RemoveDecodeDone(zip.path)) {
+                if (!item) continue;
+                item->zipStatus = HR::eZipStatus_Finish;
+                SaveVersion(zip.name, *item);
+                changed = true;
+            } else {
+                eng::Debug::LogWarning("DownloadFileQueue 文件没解压完？ " + zip.path);
+                // A failed unpack must not hold the gate; the game goes on with what it has.
+                if (item && item->zipStatus == HR::eZipStatus_Zipping) {
+                    item->zipStatus = HR::eZipStatus_None;
+                    item->path = HasOlderCopy(*item) ? HR::ePath_PersistantDataPath : HR::ePath_StreamingAssets;
+                }
+            }
+        }
+        if (changed) SaveLocalManifest();
+        downloadZipQueuePath.clear();
+        CheckLoading();
+        Tips("正在加载场景");
+    }
+    downloadFileQueueBegin = false;
+    if (hooks.OnDownloadFinish) hooks.OnDownloadFinish(1, "", 0, "");
+}
+
+eng::Routine UpdateContext::DownloadOne(SDownloadFileInfo info, std::shared_ptr<bool> done) {
+    DoneFlag flag{done};
+    HR::Item* item = HR::items_.Find(info.name);
+    if (!item) co_return;
+    const std::string url = WithTimeSuffix(info.url);
+    auto request = eng::WebRequest::Get(url);
+    double lastCheck = StallNow();
+    std::uint64_t lastBytes = 0;
+    float lastProgress = 0;
+    std::int64_t estimate = 0;
+    std::string error;
+    while (!request->isDone()) {
+        if (LoadingShowing()) {
+            estimate = std::min<std::int64_t>(estimate + kEstimateStep, item->size);
+            TipsRatio(RatioType::DownloadFile, files_updatedSize + estimate, files_totalSize);
+        }
+        co_await eng::NextFrame();
+        if (request->isDone()) break;
+        double now = StallNow();
+        if (now - lastCheck <= kDownloadStallSeconds) continue;
+        if (request->bytesDownloaded() == lastBytes && request->progress() == lastProgress) {
+            eng::Debug::Log("LoadAssetBundleFromWWW 下载数据10秒没动，当成失败 " + url);
+            request->Abort();
+            error = fmt::format("no data for {0} seconds", kDownloadStallSeconds);
+            break;
+        }
+        lastCheck = now;
+        lastBytes = request->bytesDownloaded();
+        lastProgress = request->progress();
+    }
+    if (error.empty()) error = request->error();
+
+    std::string body;
+    std::string received;
+    bool digestWrong = false;
+    if (error.empty()) {
+        body = request->TakeBody();
+        const std::string& expected = item->zipType > 0 ? item->md5zip : item->md5;
+        if (!expected.empty()) {
+            received = GetStreamMd5({reinterpret_cast<const std::uint8_t*>(body.data()), body.size()});
+            digestWrong = received != expected;
+        }
+    }
+    request.reset();
+    if (!error.empty() || digestWrong) {
+        if (item->urlIndex < static_cast<std::int32_t>(HR::url_.size())) {
+            item->downStatus = HR::eDownStatus_None;
+            AddDownloadQueue(item->name);
+            co_return;
+        }
+        FailForGood(*item, url,
+                    digestWrong ? fmt::format("获取 {0} 失败 md5 = {1} oldmd5 = {2} ", item->name, received, item->md5)
+                                : fmt::format("获取 {0} 失败 error = {1} ", item->name, error));
+        co_return;
+    }
+
+    files_updatedSize += item->size;
+    if (LoadingShowing()) TipsRatio(RatioType::DownloadFile, files_updatedSize, files_totalSize);
+    // Files are replaced whole (written aside, then renamed), so an interrupted run leaves the
+    // old copy or the new one, never a mix.
+    std::string target = HR::PersistentFilePath(item->name);
+    std::string writeError;
+    bool unpacking = false;
+    if (item->zipType == 0) {
+        if (!VersionManifest::WriteFileAtomic(target, body, writeError)) {
+            FailForGood(*item, url, fmt::format("获取 {0} 失败 error = {1} ", item->name, writeError));
+            co_return;
+        }
+    } else {
+        std::error_code ec;
+        fs::create_directories(fs::path(target).parent_path(), ec);
+        bool decoded = false;
+        if (!LoadingShowing()) {
+            // Named first: temporaries inside a co_await expression are mishandled by some compilers.
+            eng::Routine decode = ZIPWrapper::AsyncDecode(item->name, ToBytes(body), target, &decoded);
+            co_await decode;
+            item = HR::items_.Find(info.name);
+            if (!item) co_return;
+        } else if (ZIPWrapper::AsyncDecodeDetached(item->name, ToBytes(body), target)) {
+            downloadZipQueuePath.push_back({target, item->name});
+            item->zipStatus = HR::eZipStatus_Zipping;
+            unpacking = decoded = true;
+        } else {
+            // Refused by the decoder (a name it has seen): unpack here rather than record a file
+            // that is not there.
+            auto bytes = ToBytes(body);
+            decoded = ZIPWrapper::DecompressFileLZMABytes(bytes, target);
+        }
+        if (!decoded) {
+            FailForGood(*item, url, fmt::format("获取 {0} 失败 error = {1} ", item->name, "cannot unpack the file"));
+            co_return;
+        }
+        if (!unpacking) item->zipStatus = HR::eZipStatus_Finish;
+    }
+    if (!unpacking) SaveVersion(item->name, *item);
+    item->path = HR::ePath_PersistantDataPath;
+    item->downStatus = HR::eDownStatus_Finish;
+    FinishDownload(*item, true);
+}
+
+void UpdateContext::FailForGood(HR::Item& item, const std::string& url, const std::string& message) {
+    Tips("加载文件失败：" + url);
+    if (hooks.LogError) hooks.LogError(message);
+    else eng::Debug::LogError(message);
+    if (hooks.ReportException) hooks.ReportException(message);
+    item.path = HasOlderCopy(item) ? HR::ePath_PersistantDataPath : HR::ePath_StreamingAssets;
+    item.downStatus = HR::eDownStatus_Finish;
+    FinishDownload(item, false);
+}
+
+void UpdateContext::FinishDownload(HR::Item& item, bool succeeded) {
+    if (!loading_over) {
+        CheckLoading();
+        return;
+    }
+    if (!LoadingShowing() && hooks.OnDownloadFinish)
+        hooks.OnDownloadFinish(succeeded ? 1 : 0, item.type, item.pack, item.name);
+    CheckDownload(item.pack, true);
+}
+
+void UpdateContext::StartDownloadPack(std::int32_t nIndex, bool nIsStandAlone) {
+    if (nIndex == 0 || !loading_over) {
+        eng::Debug::LogWarning("StartDownloadPack !loading_over " + std::to_string(nIndex));
+        return;
+    }
+    if (!nIsStandAlone) {
+        for (std::int32_t lower = nIndex - 1; lower >= 1; --lower)
+            if (!HR::IsUsePack(lower)) StartDownloadPack(lower, true);
+    }
+    if (HR::IsUsePack(nIndex)) {
+        eng::Debug::LogWarning("StartDownloadPack already used " + std::to_string(nIndex));
+        return;
+    }
+    HR::SetUsePack(nIndex);
+    std::vector<std::string> names;
+    for (const HR::Item& item : HR::items_)
+        if (item.pack == nIndex && item.path == HR::ePath_None && item.downStatus == HR::eDownStatus_None)
+            names.push_back(item.name);
+    // Recorded before queueing: a file that fails at once is counted against this record.
+    m_downloadPackInfo[nIndex] = {0, static_cast<std::int32_t>(names.size())};
+    for (const std::string& name : names) AddDownloadQueue(name);
+    CheckDownload(nIndex, false);
+    if (hooks.OnDownloadFinish) hooks.OnDownloadFinish(1, "", nIndex, "");
+}
+
+void UpdateContext::CheckDownload(std::int32_t nPack, bool isAdd) {
+    auto it = m_downloadPackInfo.find(nPack);
+    if (it == m_downloadPackInfo.end()) {
+        eng::Debug::LogError("CheckDownload m_downloadPackInfo not contain " + std::to_string(nPack));
+        return;
+    }
+    if (!isAdd) return;
+    if (++it->second.nUpdateFile == it->second.nTotalFile) SaveLocalManifest();
+}
+
+std::int32_t UpdateContext::GetDownloadPackStatus(std::int32_t pack) const {
+    if (pack == 0) return 0;
+    if (!HR::IsUsePack(pack)) return 1;
+    for (const HR::Item& item : HR::items_)
+        if (item.pack == pack && item.path == HR::ePath_None) return 2;
+    return 0;
+}
+
+std::int32_t UpdateContext::GetDownloadingPackSize(std::int32_t pack) const {
+    std::int32_t total = 0;
+    if (pack < 0) {
+        for (const SDownloadFileInfo& info : downloadQueue)
+            if (const HR::Item* item = HR::items_.Find(info.name)) total += item->size;
+        return total;
+    }
+    for (const HR::Item& item : HR::items_)
+        if (item.pack == pack) total += item.size;
+    return total;
+}
+
+std::int32_t UpdateContext::GetDownloadingPackLeftSize(std::int32_t pack) const {
+    std::int32_t total = 0;
+    for (const HR::Item& item : HR::items_)
+        if (item.pack == pack && item.path == HR::ePath_None) total += item.size;
+    return total;
+}
+
+std::int32_t UpdateContext::GetDownloadingPackTotal(std::int32_t pack) const {
+    std::int32_t count = 0;
+    for (const HR::Item& item : HR::items_)
+        if (item.pack == pack) ++count;
+    return count;
+}
+
+std::int32_t UpdateContext::GetDownloadingPackLeft(std::int32_t pack) const {
+    std::int32_t count = 0;
+    for (const HR::Item& item : HR::items_)
+        if (item.pack == pack && item.path == HR::ePath_None) ++count;
+    return count;
+}
+
+std::int64_t UpdateContext::GetUnZipFileOrderSize(std::int32_t order) const {
+    std::int64_t total = 0;
+    for (auto it = lateUnZipList.rbegin(); it != lateUnZipList.rend(); ++it) {
+        const HR::Item* item = HR::items_.Find(*it);
+        if (!item) continue;
+        if (item->zipType > order) break;
+        total += item->size;
+    }
+    return total;
+}
+
+void UpdateContext::SkipLateUnzipFile(const std::string& name) { std::erase(lateUnZipList, name); }
+
+eng::Routine UpdateContext::UnZipNow() {
+    if (unZipNowList.empty()) co_return;
+    if (showEmulatorTip) Tips("检测到模拟器，正在解压全部资源，请稍候");
+    std::int64_t done = 0;
+    int count = 0;
+    for (const std::string& name : std::vector<std::string>(unZipNowList)) {
+        TipsRatio(RatioType::ZipFile, done, unZipNowTotal);
+        auto request = eng::WebRequest::Get(HR::StreamingAssetsUrl(HR::DecodeStreamingAssetsFileName(name + ".zip")));
+        while (!request->isDone()) co_await eng::NextFrame();
+        HR::Item* item = HR::items_.Find(name);
+        if (!request->error().empty()) {
+            eng::Debug::LogError("LoadVersionUnderStreamingAssets readfile.bytes==null name=" + name +
+                                 "  err=" + request->error());
+        } else if (item && ZIPWrapper::DecompressFileLZMABytes(request->bytes(), HR::PersistentFilePath(name))) {
+            done += item->size;
+            item->zipStatus = HR::eZipStatus_Finish;
+            SaveVersion(name, *item);
+        }
+        if (++count > 30) {
+            CollectGarbage();
+            count = 0;
+        }
+    }
+    TipsRatio(RatioType::ZipFile, done, unZipNowTotal);
+}
+
+eng::Routine UpdateContext::LateUnZipFiles() {
+    ZIPWrapper::SetSleepInterval(20);
+    isLateZipping = true;
+    int sinceSave = 0;
+    while (!lateUnZipList.empty()) {
+        if (ZIPWrapper::HasQueuedDecode()) {
+            co_await eng::Seconds(0.05);
+            continue;
+        }
+        std::string name = lateUnZipList.back();
+        lateUnZipList.pop_back();
+        HR::Item* item = HR::items_.Find(name);
+        if (!item) {
+            eng::Debug::LogError("LateUnZipFiles not items_.ContainsKey(name)");
+            continue;
+        }
+        nCurUnZipFileOrder = item->zipType;
+        auto request = eng::WebRequest::Get(HR::StreamingAssetsUrl(HR::DecodeStreamingAssetsFileName(name + ".zip")));
+        while (!request->isDone()) co_await eng::NextFrame();
+        if (!request->error().empty()) {
+            eng::Debug::LogError("LateUnZipFiles readfile.bytes==null name=" + name + "  err=" + request->error());
+            continue;
+        }
+        item = HR::items_.Find(name);
+        if (!item || item->zipStatus != HR::eZipStatus_Wait) continue;  // unpacked on demand meanwhile
+        item->zipStatus = HR::eZipStatus_Zipping;
+        std::span<const std::uint8_t> data = request->bytes();
+        bool decoded = false;
+        eng::Routine decode = ZIPWrapper::AsyncDecode(name, std::vector<std::uint8_t>(data.begin(), data.end()),
+                                                      HR::PersistentFilePath(name), &decoded);
+        co_await decode;
+        item = HR::items_.Find(name);
+        if (!item) continue;
+        if (!decoded) {
+            // Left for an unpack on demand or the next launch.
+            item->zipStatus = HR::eZipStatus_Wait;
+            continue;
+        }
+        item->zipStatus = HR::eZipStatus_Finish;
+        SaveVersion(name, *item);
+        if (++sinceSave > 200) {
+            SaveLocalManifest();
+            sinceSave = 0;
+        }
+    }
+    SaveLocalManifest();
+    ZIPWrapper::SetSleepInterval(ZIPWrapper::kDefaultSleepInterval);
+    nCurUnZipFileOrder = 0;
+    isLateZipping = false;
+}

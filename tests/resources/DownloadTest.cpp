@@ -1,0 +1,239 @@
+#include <gtest/gtest.h>
+
+#include "src/resources/VersionManifest.hpp"
+#include "tests/resources/UpdateCheckFixture.hpp"
+
+namespace {
+
+using HR = HotResManager;
+using test::BundleSpec;
+
+class Download : public test::UpdateFixture {};
+
+TEST_F(Download, AWrongDigestTriesTheNextMirrorThenGivesUp) {
+    struct Case {
+        bool firstWrong, secondWrong;
+    };
+    for (Case c : {Case{true, false}, Case{true, true}}) {
+        HR::Reset();
+        ZIPWrapper::Reset();
+        std::filesystem::remove(data / "ui_a");
+        std::filesystem::remove(data / "version.xml");
+        server.ClearFaults();
+        server.ClearRequests();
+        handedOver = false;
+        UpdateContext check;
+        check.host = ctx.host;
+        check.loadingUI = &screen;
+        check.versionUrl = ctx.versionUrl;
+        check.stallClock = ctx.stallClock;
+        check.hooks.Go = [&] { handedOver = true; };
+        std::vector<std::string> errors;
+        check.hooks.LogError = [&](const std::string& e) { errors.push_back(e); };
+        PublishRemote({{"ui_a", 2, 0, 0, "good bytes of a"}}, {"/m1/", "/m2/"});
+        if (c.firstWrong) serverTree.Write("m1/ui_a", "bad bytes of a");
+        if (c.secondWrong) serverTree.Write("m2/ui_a", "worse bytes of a");
+        ctx.host->StartRoutine(check.LoadVersionRemote());
+        ASSERT_TRUE(RunUntil([&] { return handedOver; }));
+        EXPECT_EQ(server.RequestCount("/m1/ui_a"), 1u);
+        EXPECT_EQ(server.RequestCount("/m2/ui_a"), 1u);
+        const HR::Item& item = ItemOf("ui_a");
+        if (!c.secondWrong) {
+            EXPECT_EQ(data.Read("ui_a"), "good bytes of a");
+            EXPECT_EQ(item.path, HR::ePath_PersistantDataPath);
+            EXPECT_TRUE(errors.empty());
+        } else {
+            EXPECT_FALSE(data.Exists("ui_a"));
+            EXPECT_EQ(item.path, HR::ePath_StreamingAssets);  // no older copy: the built-in one
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_EQ(errors[0], fmt::format("获取 ui_a 失败 md5 = {0} oldmd5 = {1} ", test::Md5Of("worse bytes of a"),
+                                             test::Md5Of("good bytes of a")));
+            EXPECT_TRUE(screen.TipContains("加载文件失败：" + server.Url("/m2/ui_a")));
+        }
+        EXPECT_EQ(item.downStatus, HR::eDownStatus_Finish);
+        ctx.host->StopAllRoutines();  // nothing of this case may outlive its context
+    }
+}
+
+TEST_F(Download, AStalledDownloadMovesToTheNextMirror) {
+    PublishRemote({{"ui_a", 1, 0, 0, std::string(50000, 'a')}}, {"/m1/", "/m2/"});
+    server.StallAfter("/m1/ui_a", 1000);
+    ASSERT_TRUE(RunCheck());
+    EXPECT_TRUE(world.Logs().Contains("LoadAssetBundleFromWWW 下载数据10秒没动，当成失败 " + server.Url("/m1/ui_a")));
+    EXPECT_EQ(data.Read("ui_a"), std::string(50000, 'a'));
+}
+
+TEST_F(Download, CompressedDownloadsAreUnpackedBeforeTheGateOpens) {
+    std::string plain(20000, 'p');
+    PublishRemote({{"ui_z", 3, 0, 2, plain}, {"ui_plain", 1, 0, 0, "plain"}});
+    ASSERT_TRUE(RunCheck());
+    EXPECT_EQ(data.Read("ui_z"), plain);
+    EXPECT_EQ(ItemOf("ui_z").zipStatus, HR::eZipStatus_Finish);
+    EXPECT_TRUE(ctx.downloadZipQueuePath.empty());
+    EXPECT_EQ(server.RequestCount("/m1/ui_z.zip"), 1u);
+    VersionManifest::LocalManifest saved;
+    std::string error;
+    ASSERT_TRUE(saved.Load(data / "version.xml", error));
+    EXPECT_EQ(saved.ZipDone().at("ui_z"), 1);
+    EXPECT_EQ(saved.ZipDone().at("ui_plain"), 0);
+}
+
+TEST_F(Download, StartupFetchesInParallelWithAtMostTwentyAtOnce) {
+    std::vector<BundleSpec> bundles;
+    for (int i = 0; i < 30; ++i) bundles.push_back({fmt::format("ui_{0:02}", i), 1, 0, 0, std::string(4000, char('a' + i % 26))});
+    PublishRemote(bundles);
+    for (const auto& b : bundles) server.StallAfter("/m1/" + b.name, 100, std::chrono::seconds(10));
+    StartCheck();
+    ASSERT_TRUE(RunUntil([&] { return server.StalledCount() >= 20; }));
+    world.Step(5);
+    EXPECT_EQ(server.RequestCount("/m1/ui_20"), 0u);  // queue order; only twenty started
+    EXPECT_EQ(server.StalledCount(), 20u);
+    server.ClearFaults();
+    server.ReleaseStalls();
+    ASSERT_TRUE(RunUntil([&] { return handedOver; }));
+    for (const auto& b : bundles) EXPECT_EQ(data.Read(b.name), b.content) << b.name;
+}
+
+class DownloadAfterStart : public test::UpdateFixture {
+protected:
+    void SetUp() override {
+        UpdateFixture::SetUp();
+        ctx.loading_over = true;
+        screen.showing = false;
+        HR::url_ = {server.Url("/m1/")};
+    }
+    void AddItem(const std::string& name, int pack, const std::string& content) {
+        HR::Item item;
+        item.name = name;
+        item.pack = pack;
+        item.md5 = test::Md5Of(content);
+        item.size = static_cast<int>(content.size());
+        item.type = "ui";
+        HR::items_.Add(item);
+        serverTree.Write("m1/" + name, content);
+    }
+};
+
+TEST_F(DownloadAfterStart, PacksStartLowestLastAndNotifyInOrder) {
+    AddItem("ui_p1", 1, "one");
+    AddItem("ui_p2", 2, "two");
+    AddItem("ui_p3", 3, "three");
+    ctx.StartDownloadPack(3, false);
+    ASSERT_GE(notices.size(), 3u);
+    using N = std::tuple<int, std::string, int, std::string>;
+    EXPECT_EQ(notices[0], N(1, "", 2, ""));
+    EXPECT_EQ(notices[1], N(1, "", 1, ""));
+    EXPECT_EQ(notices[2], N(1, "", 3, ""));
+    EXPECT_EQ(ctx.GetDownloadPackStatus(3), 2);
+    ASSERT_TRUE(RunUntil([&] { return !ctx.GetDownloadQueueStatus(); }));
+    // One at a time, in queue order, each announced, then the emptied queue.
+    std::vector<N> tail(notices.begin() + 3, notices.end());
+    EXPECT_EQ(tail, (std::vector<N>{N(1, "ui", 2, "ui_p2"), N(1, "ui", 1, "ui_p1"), N(1, "ui", 3, "ui_p3"),
+                                    N(1, "", 0, "")}));
+    EXPECT_EQ(ctx.GetDownloadPackStatus(3), 0);
+    EXPECT_EQ(ctx.m_downloadPackInfo[3].nUpdateFile, 1);
+    // The pack's last file saved the local manifest.
+    EXPECT_TRUE(data.Exists("version.xml"));
+}
+
+TEST_F(DownloadAfterStart, PackRulesBeforeHandOverAndForInactivePacks) {
+    AddItem("ui_p5", 5, "five");
+    data.Write("ui_p5", "five");
+    ctx.loading_over = false;
+    ctx.StartDownloadPack(2, true);
+    EXPECT_TRUE(world.Logs().Contains(eng::LogType::Warning, "StartDownloadPack !loading_over 2"));
+    EXPECT_TRUE(notices.empty());
+    EXPECT_EQ(ctx.GetDownloadPackStatus(5), 1);
+    EXPECT_EQ(ctx.GetDownloadPackStatus(0), 0);
+
+    // A pack with nothing missing still gets its record and its notice.
+    ctx.loading_over = true;
+    ItemOf("ui_p5").path = HR::ePath_PersistantDataPath;
+    ctx.StartDownloadPack(5, true);
+    EXPECT_EQ(ctx.m_downloadPackInfo[5].nTotalFile, 0);
+    ASSERT_EQ(notices.size(), 1u);
+    ctx.StartDownloadPack(5, true);
+    EXPECT_TRUE(world.Logs().Contains(eng::LogType::Warning, "StartDownloadPack already used 5"));
+}
+
+TEST_F(DownloadAfterStart, LateUnpackingHoldsBackADownload) {
+    AddItem("ui_a", 0, "aaa");
+    ctx.isLateZipping = true;
+    ctx.AddDownloadQueue("ui_a");
+    world.Step(30);
+    EXPECT_EQ(server.RequestCount("/m1/ui_a"), 0u);
+    ctx.isLateZipping = false;
+    ASSERT_TRUE(RunUntil([&] { return ItemOf("ui_a").downStatus == HR::eDownStatus_Finish; }));
+    EXPECT_EQ(data.Read("ui_a"), "aaa");
+}
+
+TEST_F(DownloadAfterStart, LateUnpackingRunsLowestOrderFirst) {
+    std::vector<BundleSpec> built = {{"ui_l3", 1, 0, 3, "three"}, {"ui_l2", 1, 0, 2, "two"}, {"ui_l4", 1, 0, 4, "four"}};
+    PublishBuiltIn(built);
+    std::vector<UpdateContext::LastUnzipOrderData> order;
+    for (const auto& b : built) {
+        HR::Item item;
+        item.name = b.name;
+        item.zipType = b.zip;
+        item.size = 10;
+        item.path = HR::ePath_PersistantDataPath;
+        item.zipStatus = HR::eZipStatus_Wait;
+        HR::items_.Add(item);
+        order.push_back({b.name, b.zip});
+    }
+    ctx.OrderLateUnzipList(order);
+    EXPECT_EQ(ctx.lateUnZipList, (std::vector<std::string>{"ui_l4", "ui_l3", "ui_l2"}));
+    EXPECT_EQ(ctx.GetUnZipFileOrderSize(3), 20);
+    ctx.host->StartRoutine(ctx.LateUnZipFiles());
+    EXPECT_TRUE(ctx.isLateZipping);
+    ASSERT_TRUE(RunUntil([&] { return !ctx.isLateZipping; }));
+    for (const auto& b : built) {
+        EXPECT_EQ(data.Read(b.name), b.content);
+        EXPECT_EQ(ItemOf(b.name).zipStatus, HR::eZipStatus_Finish);
+    }
+    VersionManifest::LocalManifest saved;
+    std::string error;
+    ASSERT_TRUE(saved.Load(data / "version.xml", error));
+    EXPECT_EQ(saved.ZipDone().size(), 3u);
+}
+
+TEST_F(DownloadAfterStart, ProgressTexts) {
+    ctx.TipsRatio(UpdateContext::RatioType::DownloadFile, 1536, 3072);
+    ctx.TipsRatio(UpdateContext::RatioType::DownloadFile, 3000000, 6000000);
+    ctx.TipsRatio(UpdateContext::RatioType::ZipFile, 1, 3);
+    ctx.TipsRatio(UpdateContext::RatioType::ZipFile, 5, 0);
+    HR::nDownloadShowRate = 2;
+    ctx.TipsRatio(UpdateContext::RatioType::DownloadFile, 1536, 3072);
+    bool hidden = true;
+    ctx.hooks.HideDownloadTips = [&] { return hidden; };
+    ctx.TipsRatio(UpdateContext::RatioType::DownloadFile, 1, 4);
+    EXPECT_EQ(screen.tips, (std::vector<std::string>{"正在更新资源：50.0%  (1.50K/3.00K)",
+                                                     "正在更新资源：50.0%  (2.86M/5.72M)",
+                                                     "正在解压资源，不消耗流量[00FF00](33.33%)",
+                                                     "正在解压资源，不消耗流量[00FF00](100.00%)",
+                                                     "正在更新资源：50.0%  (3.00K/6.00K)"}));
+    EXPECT_FLOAT_EQ(screen.progress.back(), 0.25f);  // the bar moves even when the text is silenced
+}
+
+TEST(LocalManifestTest, SavesAtomicallyAndUpdatesInPlace) {
+    test::TempDir dir;
+    VersionManifest::LocalManifest doc;
+    std::string error;
+    ASSERT_TRUE(doc.Load(dir / "version.xml", error));  // missing: empty document
+    doc.SaveVersion("ui_a", 3, "abc", 0, false);
+    doc.SaveVersion("ui_a", 4, "", 2, true);
+    ASSERT_TRUE(doc.Save(dir / "version.xml", error));
+    VersionManifest::LocalManifest again;
+    ASSERT_TRUE(again.Load(dir / "version.xml", error));
+    EXPECT_EQ(again.Versions().at("ui_a"), 4);
+    EXPECT_EQ(again.ZipDone().at("ui_a"), 1);
+    EXPECT_EQ(std::distance(again.Document().child("root").children("file").begin(),
+                            again.Document().child("root").children("file").end()),
+              1);
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_EQ(entry.path().filename(), "version.xml");  // no temporary left behind
+    dir.Write("dup.xml", "<root><file name=\"a\" ver=\"1\"/><file name=\"a\" ver=\"2\"/></root>");
+    EXPECT_FALSE(again.Load(dir / "dup.xml", error));
+}
+
+}  // namespace

@@ -1,0 +1,289 @@
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "engine/core/Time.hpp"
+#include "src/resources/VersionManifest.hpp"
+#include "tests/resources/UpdateCheckFixture.hpp"
+
+namespace {
+
+using HR = HotResManager;
+using test::BundleSpec;
+
+class UpdateCheck : public test::UpdateFixture {};
+
+TEST_F(UpdateCheck, EmptyVersionUrlUsesTheDocumentAndANonEmptyOneIsFollowed) {
+    // The first document points elsewhere; the redirected one brings the mirrors and entries.
+    std::vector<BundleSpec> real = {{"ui_real", 1, 0, 0, "real bundle"}};
+    std::string redirected = ManifestXml(real, {"/m2/"});
+    serverTree.Write("moved/version.xml", redirected);
+    PublishBundles(real, {"/m2/"});
+    std::string pointer = fmt::format(
+        "<root versionurl=\"{0}\" url=\"http://127.0.0.1:1/never/\"><file name=\"ui_decoy\" ver=\"1\"/></root>",
+        server.Url("/moved/version.xml"));
+    for (int i = 1; i <= 3; ++i) serverTree.Write(fmt::format("v{0}/version.xml", i), pointer);
+
+    ASSERT_TRUE(RunCheck());
+    EXPECT_EQ(HR::url_, std::vector<std::string>{server.Url("/m2/")});
+    EXPECT_TRUE(HR::items_.ContainsKey("ui_real"));
+    EXPECT_FALSE(HR::items_.ContainsKey("ui_decoy"));
+    EXPECT_EQ(data.Read("ui_real"), "real bundle");
+    EXPECT_TRUE(world.Logs().Contains("获取转换地址 " + server.Url("/moved/version.xml") + "?t="));
+}
+
+TEST_F(UpdateCheck, AnEmptyVersionUrlIsNotFollowed) {
+    PublishRemote({{"ui_a", 1, 0, 0, "a"}}, {"/m1/"}, "versionurl=\"\"");
+    ASSERT_TRUE(RunCheck());
+    EXPECT_TRUE(HR::items_.ContainsKey("ui_a"));
+    EXPECT_FALSE(world.Logs().Contains("获取转换地址"));
+}
+
+TEST(UpdateCheckParse, DisplayFactorFallsBackToOne) {
+    const std::pair<const char*, double> cases[] = {{"abc", 1}, {"-2", 1}, {"0", 1}, {"", 1}, {"2.5", 2.5}, {"0.5", 0.5}};
+    for (auto [text, expected] : cases) EXPECT_DOUBLE_EQ(VersionManifest::ParseShowRate(text), expected) << text;
+}
+
+TEST(UpdateCheckParse, BrokenManifestsAreRefusedWhole) {
+    std::string error;
+    EXPECT_FALSE(VersionManifest::ParseRemote("<other/>", "p", error));
+    EXPECT_NE(error.find("root"), std::string::npos);
+    EXPECT_FALSE(VersionManifest::ParseRemote("<root><f name=\"a\"/><f name=\"a\"/></root>", "p", error));
+    EXPECT_NE(error.find("twice"), std::string::npos);
+    // Unsafe names are dropped, not fatal.
+    auto ok = VersionManifest::ParseRemote("<root><f name=\"../etc/passwd\"/><f name=\"ui_ok\"/></root>", "p", error);
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(ok->bundles.size(), 1u);
+    EXPECT_EQ(ok->bundles[0].item.name, "ui_ok");
+}
+
+TEST_F(UpdateCheck, AManifestWithoutRootOrWithADuplicateStopsWithAMessage) {
+    for (const char* body : {"<nothing/>", "<root url=\"x\"><f name=\"ui_a\"/><f name=\"ui_a\"/></root>"}) {
+        for (int i = 1; i <= 3; ++i) serverTree.Write(fmt::format("v{0}/version.xml", i), body);
+        UpdateContext fresh;
+        fresh.loadingUI = &screen;
+        fresh.versionUrl = ctx.versionUrl;
+        bool went = false;
+        fresh.hooks.Go = [&] { went = true; };
+        screen = {};
+        HR::Reset();
+        ctx.host->StartRoutine(fresh.LoadVersionRemote());
+        ASSERT_TRUE(RunUntil([&] { return fresh.checkFailed; })) << body;
+        world.Step(20);
+        EXPECT_FALSE(went) << body;
+        ASSERT_EQ(screen.boxes.size(), 1u) << body;
+        EXPECT_EQ(screen.boxes[0].second, 1);
+        EXPECT_TRUE(HR::items_.empty() || std::string(body).find("twice") == std::string::npos);
+    }
+}
+
+// Where each bundle comes from: built-in folder, data folder, unpacking or download.
+TEST_F(UpdateCheck, ClassificationTable) {
+    struct Case {
+        const char* what;
+        int pack, zip, builtIn, remote, local;  // -1: not listed
+        bool localFile, zipDone, emulator;
+        HR::ePath path;
+        bool download, unpackNow, late;
+    };
+    const Case cases[] = {
+        {"same version built in", 0, 0, 5, 5, -1, false, false, false, HR::ePath_StreamingAssets, false, false, false},
+        {"newer remote", 0, 0, 5, 6, -1, false, false, false, HR::ePath_None, true, false, false},
+        {"newer remote, data folder has it", 0, 0, 5, 6, 6, true, false, false, HR::ePath_PersistantDataPath, false,
+         false, false},
+        {"data folder later still", 0, 0, 5, 6, 7, true, false, false, HR::ePath_PersistantDataPath, false, false, false},
+        {"manifest lists a file that is gone", 0, 0, 5, 6, 6, false, false, false, HR::ePath_None, true, false, false},
+        {"pack 3 always downloaded", 3, 0, 9, 5, -1, false, false, false, HR::ePath_None, true, false, false},
+        {"zip 1 unpacked now", 0, 1, 5, 5, -1, false, false, false, HR::ePath_PersistantDataPath, false, true, false},
+        {"zip 2 late", 0, 2, 5, 5, -1, false, false, false, HR::ePath_PersistantDataPath, false, false, true},
+        {"zip 2 already unpacked", 0, 2, 5, 5, 5, true, true, false, HR::ePath_PersistantDataPath, false, false, false},
+        {"zip 2 on an emulator", 0, 2, 5, 5, -1, false, false, true, HR::ePath_PersistantDataPath, false, true, false},
+        {"not built in, not local", 0, 0, -1, 1, -1, false, false, false, HR::ePath_None, true, false, false},
+    };
+    HR::SetUsePack(3);
+    for (const Case& c : cases) {
+        HR::items_.Clear();
+        UpdateContext check;
+        check.hooks.IsAndroidEmulator = [&] { return c.emulator; };
+        HR::Item item;
+        item.name = "ui_x";
+        item.pack = c.pack;
+        item.zipType = c.zip;
+        item.ver = c.remote;
+        item.size = 100;
+        HR::items_.Add(item);
+        if (c.builtIn >= 0) check.items_streamingassets_["ui_x"] = c.builtIn;
+        if (c.local >= 0) check.items_persistantdatapath_["ui_x"] = c.local;
+        if (c.zipDone) check.items_persistantdatapath_ziptype["ui_x"] = 1;
+        std::filesystem::remove(data / "ui_x");
+        if (c.localFile) data.Write("ui_x", "old");
+        check.ClassifyBundles();
+        const HR::Item& got = ItemOf("ui_x");
+        EXPECT_EQ(got.path, c.path) << c.what;
+        EXPECT_EQ(check.files_totalSize, c.download ? 100 : 0) << c.what;
+        EXPECT_EQ(check.unZipNowList.size(), c.unpackNow ? 1u : 0u) << c.what;
+        EXPECT_EQ(check.unZipNowTotal, c.unpackNow ? 100 : 0) << c.what;
+        EXPECT_EQ(check.lateUnZipTotal, c.late ? 100 : 0) << c.what;
+        EXPECT_EQ(got.zipStatus, c.late ? HR::eZipStatus_Wait : HR::eZipStatus_None) << c.what;
+    }
+}
+
+TEST_F(UpdateCheck, BuiltInDataFolderAndDownloadEndToEnd) {
+    std::vector<BundleSpec> remote = {{"ui_same", 5, 0, 0, "same v5"},
+                                      {"ui_newer", 6, 0, 0, "newer v6"},
+                                      {"ui_local", 6, 0, 0, "local v6"},
+                                      {"ui_packed", 5, 0, 1, std::string(3000, 'z')}};
+    PublishRemote(remote);
+    PublishBuiltIn({{"ui_same", 5, 0, 0, "same v5"},
+                    {"ui_newer", 5, 0, 0, "newer v5"},
+                    {"ui_local", 5, 0, 0, "local v5"},
+                    {"ui_packed", 5, 0, 1, std::string(3000, 'z')}});
+    data.Write("ui_local", "local v6");
+    data.Write("version.xml", "<root><file name=\"ui_local\" ver=\"6\" md5=\"\" pack=\"0\" zipDone=\"0\"/></root>");
+
+    ASSERT_TRUE(RunCheck());
+
+    EXPECT_EQ(ItemOf("ui_same").path, HR::ePath_StreamingAssets);
+    EXPECT_EQ(ItemOf("ui_newer").path, HR::ePath_PersistantDataPath);
+    EXPECT_EQ(data.Read("ui_newer"), "newer v6");
+    EXPECT_EQ(ItemOf("ui_local").path, HR::ePath_PersistantDataPath);
+    EXPECT_EQ(data.Read("ui_packed"), std::string(3000, 'z'));
+    EXPECT_EQ(server.RequestCount("/m1/ui_same"), 0u);
+    EXPECT_EQ(server.RequestCount("/m1/ui_local"), 0u);
+
+    // The saved local manifest records the download and the unpack.
+    VersionManifest::LocalManifest saved;
+    std::string error;
+    ASSERT_TRUE(saved.Load(data / "version.xml", error)) << error;
+    EXPECT_EQ(saved.Versions().at("ui_newer"), 6);
+    EXPECT_EQ(saved.ZipDone().at("ui_packed"), 1);
+    EXPECT_FALSE(saved.ZipDone().contains("ui_same"));
+}
+
+TEST_F(UpdateCheck, LdayOpensAPackAfterSoManyDaysOfPlay) {
+    auto now = eng::WallClock::FileTimeUtc();
+    eng::Prefs::SetString("FirstGameTime", std::to_string(now - 8 * 864'000'000'000LL));
+    PublishRemote({{"ui_week", 1, 4, 0, "week", 7}, {"ui_month", 1, 5, 0, "month", 30}, {"ui_other", 1, 6, 0, "o"}});
+    ASSERT_TRUE(RunCheck());
+    EXPECT_TRUE(HR::IsUsePack(4));
+    EXPECT_FALSE(HR::IsUsePack(5));
+    EXPECT_EQ(data.Read("ui_week"), "week");
+    EXPECT_EQ(server.RequestCount("/m1/ui_month"), 0u);
+    EXPECT_EQ(server.RequestCount("/m1/ui_other"), 0u);
+}
+
+TEST_F(UpdateCheck, NothingToDownloadSkipsTheNetworkQuestionAndTheProgress) {
+    PublishRemote({{"ui_a", 1, 0, 0, "a"}});
+    PublishBuiltIn({{"ui_a", 1, 0, 0, "a"}});
+    ctx.hooks.getNetWorkType = [] { return std::string("4G"); };
+    ASSERT_TRUE(RunCheck());
+    EXPECT_TRUE(screen.boxes.empty());
+    EXPECT_FALSE(screen.TipContains("正在更新资源"));
+    EXPECT_TRUE(screen.TipContains("正在加载场景"));
+}
+
+TEST_F(UpdateCheck, MobileDataNeedsConsentAndTheBoxComesBackWhenDismissed) {
+    PublishRemote({{"ui_a", 1, 0, 0, std::string(2048, 'a')}}, {"/m1/"}, "downshowsize=\"2\"");
+    ctx.hooks.getNetWorkType = [] { return std::string("4g"); };
+    StartCheck();
+    ASSERT_TRUE(RunUntil([&] { return !screen.boxes.empty(); }));
+    EXPECT_EQ(screen.boxes[0].first,
+              "当前未使用Wifi，需更新资源才能进游戏，是否使用手机流量下载资源？[00FF00](约4.00K)");
+    EXPECT_EQ(screen.boxes[0].second, 2);
+    screen.Press(2);
+    ASSERT_TRUE(RunUntil([&] { return screen.boxes.size() == 2; }));
+    EXPECT_EQ(server.RequestCount("/m1/ui_a"), 0u);
+    screen.Press(1);
+    ASSERT_TRUE(RunUntil([&] { return handedOver; }));
+    EXPECT_EQ(data.Read("ui_a"), std::string(2048, 'a'));
+}
+
+TEST_F(UpdateCheck, StalledAndFailedManifestsMoveOnToTheNextUrl) {
+    PublishRemote({{"ui_a", 1, 0, 0, "a"}});
+    server.StallAfter("/v1/version.xml", 10);
+    server.FailWithStatus("/v2/version.xml", 404);
+    ASSERT_TRUE(RunCheck());
+    EXPECT_TRUE(world.Logs().Contains("LoadVersionRemote 下载数据5秒没动，当成失败 " + server.Url("/v1/version.xml")));
+    EXPECT_TRUE(screen.TipContains("加载服务器版本信息文件失败，网络异常或者文件不存在1"));
+    EXPECT_TRUE(screen.TipContains("加载服务器版本信息文件失败，网络异常或者文件不存在2"));
+    EXPECT_EQ(server.RequestCount("/v3/version.xml"), 1u);
+    EXPECT_TRUE(screen.boxes.empty());
+}
+
+TEST_F(UpdateCheck, SignedManifestsAreCheckedAndForgeriesCountAsFailedFetches) {
+    const std::string privateKey = "9d61b19deffd5a60ba844af492ec2cc44449c5697b326919703bac031cae7f60";
+    std::string error;
+    ctx.manifestPublicKey = ManifestSignature::PublicKeyOf(privateKey, error);
+    PublishRemote({{"ui_a", 1, 0, 0, "a"}});
+    std::string xml = serverTree.Read("v3/version.xml");
+    serverTree.Write("v3/version.xml.sig", ManifestSignature::Sign(xml, privateKey, error));
+    // v1: no signature at all; v2: the signature of other bytes.
+    serverTree.Write("v2/version.xml.sig", ManifestSignature::Sign(xml + " ", privateKey, error));
+    ASSERT_TRUE(RunCheck());
+    EXPECT_TRUE(screen.TipContains("网络异常或者文件不存在2"));
+    EXPECT_EQ(data.Read("ui_a"), "a");
+
+    // With all three forged the player is told to check the network and it starts over.
+    HR::Reset();
+    serverTree.Write("v3/version.xml.sig", std::string(128, '0'));
+    UpdateContext again;
+    again.loadingUI = &screen;
+    again.versionUrl = ctx.versionUrl;
+    again.manifestPublicKey = ctx.manifestPublicKey;
+    ctx.host->StartRoutine(again.LoadVersionRemote());
+    ASSERT_TRUE(RunUntil([&] { return server.RequestCount("/v1/version.xml") >= 3; }));
+    ASSERT_FALSE(screen.boxes.empty());
+    EXPECT_EQ(screen.boxes.back().first, "网络环境不佳，更新资源失败，请检查网络！");
+    EXPECT_TRUE(HR::items_.empty());
+}
+
+TEST_F(UpdateCheck, AnOutdatedPackageCanOnlyBeReplacedOrQuit) {
+    std::string channel = "<file type=\"channel\" name=\"com.taldrum.vorlandistest\" ver=\"3\" url=\"https://get/pkg\"/>\n";
+    PublishRemote({{"ui_a", 1, 0, 0, "a"}}, {"/m1/"}, {}, channel);
+    PublishBuiltIn({}, "<file type=\"channel\" name=\"com.taldrum.vorlandistest\" ver=\"2\"/>\n");
+    std::vector<std::string> opened;
+    bool quit = false;
+    ctx.hooks.OpenUrl = [&](const std::string& url) { opened.push_back(url); };
+    ctx.hooks.Quit = [&] { quit = true; };
+    StartCheck();
+    ASSERT_TRUE(RunUntil([&] { return !screen.boxes.empty(); }));
+    EXPECT_EQ(screen.boxes[0], std::make_pair(std::string("您当前的游戏版本过低，请前往下载最新版本！"), 2));
+    world.Step(30);
+    EXPECT_FALSE(quit);
+    screen.Press(1);
+    ASSERT_TRUE(RunUntil([&] { return quit; }));
+    EXPECT_EQ(opened, std::vector<std::string>{"https://get/pkg"});
+    world.Step(10);
+    EXPECT_FALSE(handedOver);
+    EXPECT_EQ(server.RequestCount("/m1/ui_a"), 0u);
+}
+
+TEST_F(UpdateCheck, TooLittleStorageWaitsUntilThereIsEnough) {
+    PublishRemote({{"ui_a", 1, 0, 0, std::string(5000, 'a')}});
+    std::int64_t freeBytes = 100;
+    ctx.hooks.getAvailableInternalMemorySize = [&] { return freeBytes; };
+    StartCheck();
+    ASSERT_TRUE(RunUntil([&] { return !screen.boxes.empty(); }));
+    EXPECT_NE(screen.boxes[0].first.find("剩余存储空间不足4.88K！"), std::string::npos);
+    world.Step(100);
+    EXPECT_FALSE(handedOver);
+    freeBytes = 1 << 20;
+    ASSERT_TRUE(RunUntil([&] { return handedOver; }));
+    EXPECT_FALSE(screen.boxShowing);
+}
+
+TEST(UpdateCheckFormat, FileSizes) {
+    EXPECT_EQ(UpdateContext::GetFileSizeFormat(1536), "1.50K");
+    EXPECT_EQ(UpdateContext::GetFileSizeFormat(1048576), "1024.00K");
+    EXPECT_EQ(UpdateContext::GetFileSizeFormat(3000000), "2.86M");
+    EXPECT_EQ(UpdateContext::GetFileSizeFormat(6000000), "5.72M");
+}
+
+TEST(ManifestSignatureTest, SignatureUrlKeepsTheQuery) {
+    EXPECT_EQ(ManifestSignature::SignatureUrl("http://h/a/version.xml?t=5"), "http://h/a/version.xml.sig?t=5");
+    EXPECT_EQ(ManifestSignature::SignatureUrl("http://h/version.xml"), "http://h/version.xml.sig");
+    std::string error;
+    EXPECT_FALSE(ManifestSignature::Verify("x", "zz", std::string(64, '0'), error));
+}
+
+}  // namespace

@@ -1,0 +1,34 @@
+#pragma once
+// The local development server in one piece: the update server over HTTP (the server tree, the
+// collectors, the web login) and the game server over TCP, both on loopback.
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace vordev {
+
+struct DevServerOptions {
+    std::filesystem::path serverRoot;  ///< the update server's tree
+    std::filesystem::path scenario;    ///< game server scenario (JSON); none: no scripted events
+    int httpPort = 0;                  ///< 0: any free port
+    int gamePort = 0;
+    std::filesystem::path recordFile;  ///< collector records, one JSON line each (optional)
+};
+
+class DevServer {
+public:
+    explicit DevServer(DevServerOptions options);
+    ~DevServer();
+    /// Starts both servers; throws std::runtime_error when either cannot start.
+    void Start();
+    void Stop();
+    std::string HttpBaseUrl() const;
+    int HttpPort() const;
+    int GamePort() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace vordev
