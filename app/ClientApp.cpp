@@ -7,6 +7,7 @@
 #include <CLI/CLI.hpp>
 
 #include "app/Composition.hpp"
+#include "app/DemoMode.hpp"
 #include "core/Bootstrap.hpp"
 #include "engine/core/Engine.hpp"
 #include "engine/core/GameObject.hpp"
@@ -78,7 +79,10 @@ ParseResult ParseCommandLine(int argc, const char* const* argv) {
     return {o, 0};
 }
 
-int RunClient(const ClientOptions& o) {
+int RunClient(const ClientOptions& given) {
+    ClientOptions o = given;
+    DemoSession demo;
+    if (o.demo && !demo.Start(o)) return 1;
     eng::Engine::Reset();
     eng::Settings& settings = eng::Settings::Instance();
     settings.Clear();

@@ -46,9 +46,7 @@ bool StartServices(const ClientOptions& o) {
     hooks = {};
     hooks.makeLoadingScreen = [](Bootstrap&) -> UpdateScreen* {
         static std::unique_ptr<ScreenFittingView> view;
-        eng::GameObject* screen = eng::GameObject::Create("LoadingScreen");
-        eng::GameObject::DontDestroyOnLoad(screen);
-        view = std::make_unique<ScreenFittingView>(screen->AddComponent<ScreenFitting>());
+        view = std::make_unique<ScreenFittingView>(ScreenFitting::CreateDefault());
         return view.get();
     };
     hooks.prepareBuiltInBundles = [] { HotResManager::PrepareBuiltInBundles(); };
@@ -72,6 +70,7 @@ void StopServices() {
     LuaManager::DestroyInstance();
     Premier::DestroyInstance();
     Zen::TimerManager::DestroyInstance();
+    HotResManager::Reset();
     ZIPWrapper::Reset();
     config::TableSource::Reset();
     eng::Prefs::Close();

@@ -2,14 +2,16 @@
 
 namespace eng {
 
+// The table outlives every static that holds objects (it is never destroyed), so objects
+// released during static destruction still find it.
 std::vector<ObjectTable::Slot>& ObjectTable::Slots() {
-    static std::vector<Slot> slots(1);  // slot 0 stays empty so a default handle never resolves
-    return slots;
+    static auto* slots = new std::vector<Slot>(1);  // slot 0 stays empty so a default handle never resolves
+    return *slots;
 }
 
 std::vector<std::uint32_t>& ObjectTable::FreeList() {
-    static std::vector<std::uint32_t> free;
-    return free;
+    static auto* free = new std::vector<std::uint32_t>();
+    return *free;
 }
 
 ObjectHandle ObjectTable::Add(Object* object) {

@@ -1,5 +1,6 @@
 #include "core/Bootstrap.hpp"
 
+#include <chrono>
 #include <cstdio>
 
 #include "core/GameGlobal.hpp"
@@ -92,6 +93,10 @@ void Bootstrap::StartUpdateCheck() {
         return index == 0 ? GameGlobal::url_ver_() : index == 1 ? GameGlobal::url_ver2_() : GameGlobal::url_ver3_();
     };
     update_.manifestPublicKey = eng::Settings::Instance().GetString("manifest_public_key");
+    // Stalls are judged in real seconds, also when a manual clock runs the frames fast.
+    update_.stallClock = [start = std::chrono::steady_clock::now()] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
     UpdateHooks& h = update_.hooks;
     h.Go = [this] { Go(); };
     h.OnDownloadFinish = [this](int result, const std::string& type, int pack, const std::string& name) {

@@ -18,7 +18,6 @@ namespace {
 
 constexpr std::size_t kParallelDownloads = 20;
 constexpr double kDownloadStallSeconds = 10;
-constexpr std::int64_t kEstimateStep = 20000;  // bytes per frame shown while a file downloads
 
 std::string Percent(double ratio, int decimals) { return fmt::format("{:.{}f}%", ratio * 100.0, decimals); }
 
@@ -159,12 +158,16 @@ eng::Routine UpdateContext::DownloadOne(SDownloadFileInfo info, std::shared_ptr<
     double lastCheck = StallNow();
     std::uint64_t lastBytes = 0;
     float lastProgress = 0;
-    std::int64_t estimate = 0;
     std::string error;
     while (!request->isDone()) {
         if (LoadingShowing()) {
-            estimate = std::min<std::int64_t>(estimate + kEstimateStep, item->size);
-            TipsRatio(RatioType::DownloadFile, files_updatedSize + estimate, files_totalSize);
+            // Every download in flight adds what it has so far, so parallel ones do not make the
+            // figure jump back and forth.
+            downloadingBytes_[info.name] =
+                std::min<std::int64_t>(static_cast<std::int64_t>(request->bytesDownloaded()), item->size);
+            std::int64_t inFlight = 0;
+            for (const auto& [name, bytes] : downloadingBytes_) inFlight += bytes;
+            TipsRatio(RatioType::DownloadFile, files_updatedSize + inFlight, files_totalSize);
         }
         co_await eng::NextFrame();
         if (request->isDone()) break;
@@ -180,6 +183,7 @@ eng::Routine UpdateContext::DownloadOne(SDownloadFileInfo info, std::shared_ptr<
         lastBytes = request->bytesDownloaded();
         lastProgress = request->progress();
     }
+    downloadingBytes_.erase(info.name);
     if (error.empty()) error = request->error();
 
     std::string body;

@@ -161,6 +161,7 @@ public:
     std::string m_remotePackUrl;
     std::int64_t files_totalSize = 0;
     std::int64_t files_updatedSize = 0;
+    std::map<std::string, std::int64_t> downloadingBytes_;  ///< bytes so far of each download in flight
     std::vector<std::string> lateUnZipList;
     bool loading_over = false;
     std::deque<SDownloadFileInfo> downloadQueue;

@@ -47,6 +47,34 @@ std::pair<int, int> ScreenFitting::PictureSize(int screenWidth, int screenHeight
     return {width, width * 720 / 1280};
 }
 
+ScreenFitting* ScreenFitting::CreateDefault() {
+    eng::GameObject* go = eng::GameObject::Create("LoadingScreen");
+    go->SetActive(false);  // every part is in place before Awake
+    auto child = [go](const char* name) {
+        eng::GameObject* c = eng::GameObject::Create(name);
+        c->transform()->SetParent(go->transform(), false);
+        return c;
+    };
+    auto* screen = go->AddComponent<ScreenFitting>();
+    screen->uiRoot = go->AddComponent<eng::UIRoot>();
+    screen->textLabel = child("Tip")->AddComponent<eng::UILabel>();
+    screen->loadingBar = child("Progress")->AddComponent<eng::UISlider>();
+    eng::GameObject* box = child("MsgBox");
+    screen->msgBoxObj = box;
+    eng::GameObject* text = eng::GameObject::Create("Text");
+    text->transform()->SetParent(box->transform(), false);
+    screen->msgBoxText = text->AddComponent<eng::UILabel>();
+    for (int i = 1; i <= 2; ++i) {
+        eng::GameObject* button = eng::GameObject::Create(i == 1 ? "Button1" : "Button2");
+        button->transform()->SetParent(box->transform(), false);
+        button->AddComponent<eng::UIButton>();
+        (i == 1 ? screen->msgBoxBtn1 : screen->msgBoxBtn2) = button;
+    }
+    box->SetActive(false);
+    go->SetActive(true);
+    return screen;
+}
+
 void ScreenFitting::Awake() {
     eng::GameObject::DontDestroyOnLoad(gameObject());
     Helper::mainLogicObj = logicObj.Get();

@@ -41,6 +41,9 @@ public:
     /// The layer the screen lives on.
     static constexpr int kLoadingLayer = 8;
     static void Register();
+    /// The loading screen with its standard parts (root, tip label, progress bar, a two-button
+    /// message box), kept across scene loads.
+    static ScreenFitting* CreateDefault();
 
     /// The fixed virtual height for a screen size (integer arithmetic).
     static int VirtualHeight(int screenWidth, int screenHeight);

@@ -1,0 +1,99 @@
+#include "app/DemoMode.hpp"
+
+#include <fstream>
+#include <random>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "engine/core/Log.hpp"
+#include "engine/core/Settings.hpp"
+#include "resources/ManifestBuilder.hpp"
+#include "tools/vordev/DevServer.hpp"
+
+namespace fs = std::filesystem;
+
+namespace app {
+
+namespace {
+void WriteFile(const fs::path& file, const std::string& text) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+std::string RandomKeyHex() {
+    std::random_device random;
+    std::string hex;
+    for (int i = 0; i < 32; ++i) hex += fmt::format("{:02x}", random() & 0xff);
+    return hex;
+}
+}  // namespace
+
+DemoSession::DemoSession() = default;
+DemoSession::~DemoSession() {
+    if (server_) server_->Stop();
+}
+
+bool DemoSession::Start(ClientOptions& o) {
+    const fs::path demo = VOR_DEMO_DIR;
+    const fs::path content = VOR_DEMO_CONTENT_DIR;
+    if (!fs::exists(demo / "bundles/pb") || !fs::exists(demo / "bundles/lua")) {
+        eng::Debug::LogError(fmt::format("demo content is missing under {0}: build the target demo_content",
+                                         demo.string()));
+        return false;
+    }
+    const fs::path run = demo / "run";
+    const fs::path server = run / "server";
+    const fs::path appDir = run / "app";
+    std::error_code ignored;
+    fs::remove_all(server, ignored);
+    fs::remove_all(appDir, ignored);
+    const fs::path mirror1 = server / "fenn/m1", mirror2 = server / "fenn/m2";
+    fs::create_directories(mirror1);
+    for (const char* bundle : {"pb", "lua"}) fs::copy_file(demo / "bundles" / bundle, mirror1 / bundle);
+
+    vordev::DevServerOptions so;
+    so.serverRoot = server;
+    so.scenario = content / "scenario.json";
+    so.recordFile = run / "collector.jsonl";
+    server_ = std::make_unique<vordev::DevServer>(so);
+    try {
+        server_->Start();
+    } catch (const std::exception& e) {
+        eng::Debug::LogError(fmt::format("demo server: {0}", e.what()));
+        return false;
+    }
+    const std::string base = server_->HttpBaseUrl();
+
+    // The manifest names the mirrors with the port just taken, so it is written (and signed) now.
+    nlohmann::json description = nlohmann::json::parse(std::ifstream(content / "content.json"));
+    description["mirrors"] = {base + "/fenn/m1/", base + "/fenn/m2/"};
+    WriteFile(run / "content.json", description.dump(2));
+    WriteFile(run / "demo.key", RandomKeyHex());
+    ManifestBuilder::Options mo;
+    mo.content = run / "content.json";
+    mo.bundleDir = mirror1;
+    mo.remoteOut = server / "fenn/androidxin/Vorlandis_fantiban/version.xml";
+    mo.builtinDir = appDir / "StreamingAssets";
+    mo.keyFile = run / "demo.key";
+    mo.publicKeyOut = run / "demo.pub";
+    auto built = ManifestBuilder::Build(mo);
+    if (!built) {
+        eng::Debug::LogError(fmt::format("demo manifest: {0}", built.error));
+        return false;
+    }
+    fs::copy(mirror1, mirror2, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    WriteFile(server / "fenn/androidxin/Vorlandis_fantiban_google/zone.lua",
+              fmt::format("return {{ {{ name = \"demo\", ip = \"127.0.0.1\", port = {0} }} }}\n", server_->GamePort()));
+    std::string publicKey;
+    std::ifstream(run / "demo.pub") >> publicKey;
+
+    o.appDir = appDir.string();
+    o.overrides.insert(o.overrides.begin(), {"update_host=" + base, "collector_host=" + base,
+                                             "manifest_public_key=" + publicKey,
+                                             fmt::format("demo_game_port={0}", server_->GamePort())});
+    std::printf("[demo] development server at %s, game server on port %d\n", base.c_str(), server_->GamePort());
+    return true;
+}
+
+}  // namespace app
