@@ -1,6 +1,8 @@
 #include "app/Composition.hpp"
 
 #include "config/TableSource.hpp"
+#include "camera/CameraBindings.hpp"
+#include "camera/CameraTypes.hpp"
 #include "core/Bootstrap.hpp"
 #include "core/CoreBindings.hpp"
 #include "core/CoreTypes.hpp"
@@ -10,9 +12,13 @@
 #include "core/TimerManager.hpp"
 #include "engine/core/GameObject.hpp"
 #include "engine/core/Log.hpp"
+#include "engine/input/Input.hpp"
+#include "engine/input/InputScript.hpp"
 #include "engine/device/Application.hpp"
 #include "engine/storage/Prefs.hpp"
 #include "logging/LogReporter.hpp"
+#include "mode2d/Mode2DBindings.hpp"
+#include "mode2d/Mode2DTypes.hpp"
 #include "navigation/NavMeshExtensionTypes.hpp"
 #include "network/SynComp.hpp"
 #include "logging/LoggingTypes.hpp"
@@ -28,6 +34,16 @@
 namespace app {
 
 bool StartServices(const ClientOptions& o) {
+    eng::Input::Reset();
+    eng::Input::Install();
+    if (!o.inputFile.empty()) {
+        try {
+            eng::Input::Play(eng::InputScript::LoadFile(o.inputFile));
+        } catch (const std::exception& e) {
+            eng::Debug::LogError(fmt::format("start-up failed: {0}", e.what()));
+            return false;
+        }
+    }
     if (!eng::Prefs::Open(eng::Application::dataDir / "prefs.sqlite")) {
         eng::Debug::LogError("start-up failed: the settings store cannot be opened");
         return false;
@@ -39,6 +55,8 @@ bool StartServices(const ClientOptions& o) {
     NavMeshExtension::RegisterTypes();  // with the engine's agents and colliders
     SynComp::Register();
     SynComp::SetNetworkSource([] { return &Premier::Instance().GetNetwork(); });
+    RegisterCameraTypes();
+    RegisterMode2DTypes();
     ScreenFitting::Register();
     RegisterUIHotAssets();
 
@@ -54,6 +72,8 @@ bool StartServices(const ClientOptions& o) {
     static bool bindingsAdded = false;
     if (!bindingsAdded) {
         LuaManager::AddRegistrar(&RegisterCoreBindings);
+        LuaManager::AddRegistrar(&RegisterCameraBindings);
+        LuaManager::AddRegistrar(&RegisterMode2DBindings);
         bindingsAdded = true;
     }
     LuaResLoader::ResetConfiguration();

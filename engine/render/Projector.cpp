@@ -1,0 +1,22 @@
+#include "engine/render/Projector.hpp"
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/core/Transform.hpp"
+
+namespace eng {
+
+Matrix4x4 Projector::GetWorldToProjectorMatrix() const {
+    const Transform* t = transform();
+    return glm::inverse(glm::translate(Matrix4x4(1.f), t->GetPosition()) * glm::mat4_cast(t->GetRotation()));
+}
+
+Matrix4x4 Projector::GetProjectionMatrix() const {
+    if (orthographic) {
+        const float h = orthographicSize, w = orthographicSize * aspectRatio;
+        return glm::orthoLH_NO(-w, w, -h, h, nearClipPlane, farClipPlane);
+    }
+    return glm::perspectiveLH_NO(fieldOfView * Math::Deg2Rad, aspectRatio, nearClipPlane, farClipPlane);
+}
+
+}  // namespace eng

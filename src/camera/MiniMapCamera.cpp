@@ -1,0 +1,11 @@
+#include "src/camera/MiniMapCamera.hpp"
+
+void MiniMapCamera::FixedUpdate() {
+    if (!hero_) return;
+    eng::Transform* t = transform();
+    t->SetPosition(hero_->GetPosition() + eng::Vector3(0, height_, 0));
+    const eng::Camera* main = eng::Camera::main();
+    const float yaw = main ? main->transform()->GetEulerAngles().y : 0.f;
+    // Looking straight down, with the map turned like the main view.
+    t->SetRotation(eng::Math::Euler(90, yaw, 0));
+}

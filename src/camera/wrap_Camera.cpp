@@ -1,0 +1,75 @@
+#include "engine/render/Camera.hpp"
+#include "engine/render/Projector.hpp"
+#include "src/camera/CameraBindings.hpp"
+#include "src/script/bind/Kit.hpp"
+
+namespace camera_wraps {
+namespace {
+
+using eng::Camera;
+using eng::Projector;
+using eng::Ray;
+using eng::Vector3;
+
+Camera* Main() { return Camera::main(); }
+std::vector<Camera*> All() { return Camera::allCameras(); }
+int AllCount() { return Camera::allCamerasCount(); }
+Ray NewRay(Vector3 origin, Vector3 direction) { return Ray(origin, direction); }
+Vector3 RayOrigin(const Ray& r) { return r.origin; }
+Vector3 RayDirection(const Ray& r) { return r.direction; }
+void SetRayOrigin(Ray& r, Vector3 v) { r.origin = v; }
+void SetRayDirection(Ray& r, Vector3 v) { r.direction = eng::Math::Normalize(v); }
+Vector3 RayPoint(const Ray& r, float distance) { return r.GetPoint(distance); }
+
+}  // namespace
+
+void RegisterCamera(lua_State* L) {
+    namespace bind = script::bind;
+    bind::Enum(L, "CameraClearFlags", {{"Skybox", 1}, {"Color", 2}, {"SolidColor", 2}, {"Depth", 3}, {"Nothing", 4}});
+
+    // Physics may have registered the ray already; one class per name.
+    if (!bind::FindClassByName("Ray")) {
+        bind::Class<Ray>(L, "Ray")
+            .Static<&NewRay>("New")
+            .Property<&RayOrigin, &SetRayOrigin>("origin")
+            .Property<&RayDirection, &SetRayDirection>("direction")
+            .Method<&RayPoint>("GetPoint");
+    }
+
+    bind::Class<Camera, eng::Behaviour>(L, "Camera")
+        .Field<&Camera::fieldOfView>("fieldOfView")
+        .Field<&Camera::orthographic>("orthographic")
+        .Field<&Camera::orthographicSize>("orthographicSize")
+        .Field<&Camera::nearClipPlane>("nearClipPlane")
+        .Field<&Camera::farClipPlane>("farClipPlane")
+        .Field<&Camera::cullingMask>("cullingMask")
+        .Field<&Camera::depth>("depth")
+        .Field<&Camera::clearFlags>("clearFlags")
+        .Field<&Camera::backgroundColor>("backgroundColor")
+        .Property<&Camera::GetAspect, &Camera::SetAspect>("aspect")
+        .ReadOnly<&Camera::pixelWidth>("pixelWidth")
+        .ReadOnly<&Camera::pixelHeight>("pixelHeight")
+        .StaticReadOnly<&Main>("main")
+        .StaticReadOnly<&All>("allCameras")
+        .StaticReadOnly<&AllCount>("allCamerasCount")
+        .Method<&Camera::ResetAspect>("ResetAspect")
+        .Method<&Camera::WorldToScreenPoint>("WorldToScreenPoint")
+        .Method<&Camera::ScreenToWorldPoint>("ScreenToWorldPoint")
+        .Method<&Camera::WorldToViewportPoint>("WorldToViewportPoint")
+        .Method<&Camera::ViewportToWorldPoint>("ViewportToWorldPoint")
+        .Method<&Camera::ScreenToViewportPoint>("ScreenToViewportPoint")
+        .Method<&Camera::ViewportToScreenPoint>("ViewportToScreenPoint")
+        .Method<&Camera::ScreenPointToRay>("ScreenPointToRay")
+        .Method<&Camera::ViewportPointToRay>("ViewportPointToRay");
+
+    bind::Class<Projector, eng::Behaviour>(L, "Projector")
+        .Field<&Projector::fieldOfView>("fieldOfView")
+        .Field<&Projector::aspectRatio>("aspectRatio")
+        .Field<&Projector::nearClipPlane>("nearClipPlane")
+        .Field<&Projector::farClipPlane>("farClipPlane")
+        .Field<&Projector::orthographic>("orthographic")
+        .Field<&Projector::orthographicSize>("orthographicSize")
+        .Field<&Projector::ignoreLayers>("ignoreLayers");
+}
+
+}  // namespace camera_wraps
