@@ -10,6 +10,7 @@
 #include <deque>
 #include <mutex>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "network/FrameSplitter.hpp"
@@ -96,8 +97,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            if (run.benchmark_name() == "BM_FrameSplitter") splitNs = run.GetAdjustedRealTime();
-            if (run.benchmark_name() == "BM_Memcpy") memcpyNs = run.GetAdjustedRealTime();
+            // With repetitions, the mean stands for the runs.
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "mean") continue;
+            const std::string& name = run.run_name.function_name;
+            if (name == "BM_FrameSplitter") splitNs = run.GetAdjustedRealTime();
+            if (name == "BM_Memcpy") memcpyNs = run.GetAdjustedRealTime();
         }
         ConsoleReporter::ReportRuns(runs);
     }
