@@ -1,6 +1,8 @@
 #include "app/Composition.hpp"
 
 #include "config/TableSource.hpp"
+#include "actions/ActionsBindings.hpp"
+#include "actions/ActionsTypes.hpp"
 #include "camera/CameraBindings.hpp"
 #include "camera/CameraTypes.hpp"
 #include "core/Bootstrap.hpp"
@@ -14,12 +16,14 @@
 #include "engine/core/Log.hpp"
 #include "engine/input/Input.hpp"
 #include "engine/input/InputScript.hpp"
+#include "engine/pool/Pool.hpp"
 #include "engine/device/Application.hpp"
 #include "engine/storage/Prefs.hpp"
 #include "logging/LogReporter.hpp"
 #include "mode2d/Mode2DBindings.hpp"
 #include "mode2d/Mode2DTypes.hpp"
 #include "navigation/NavMeshExtensionTypes.hpp"
+#include "network/NetworkBindings.hpp"
 #include "network/SynComp.hpp"
 #include "logging/LoggingTypes.hpp"
 #include "resources/HotResManager.hpp"
@@ -55,6 +59,7 @@ bool StartServices(const ClientOptions& o) {
     NavMeshExtension::RegisterTypes();  // with the engine's agents and colliders
     SynComp::Register();
     SynComp::SetNetworkSource([] { return &Premier::Instance().GetNetwork(); });
+    RegisterActionsTypes();
     RegisterCameraTypes();
     RegisterMode2DTypes();
     ScreenFitting::Register();
@@ -67,11 +72,16 @@ bool StartServices(const ClientOptions& o) {
         view = std::make_unique<ScreenFittingView>(ScreenFitting::CreateDefault());
         return view.get();
     };
+    // The two effect pools: skill effects and the rest.
+    eng::PoolManager::Create("skillfx");
+    eng::PoolManager::Create("fx");
     hooks.prepareBuiltInBundles = [] { HotResManager::PrepareBuiltInBundles(); };
 
     static bool bindingsAdded = false;
     if (!bindingsAdded) {
         LuaManager::AddRegistrar(&RegisterCoreBindings);
+        LuaManager::AddRegistrar(&RegisterNetworkBindings);
+        LuaManager::AddRegistrar(&RegisterActionsBindings);
         LuaManager::AddRegistrar(&RegisterCameraBindings);
         LuaManager::AddRegistrar(&RegisterMode2DBindings);
         bindingsAdded = true;
