@@ -6,6 +6,10 @@
 #include "camera/CameraBindings.hpp"
 #include "camera/CameraTypes.hpp"
 #include "core/Bootstrap.hpp"
+#include "effects/AttachComp.hpp"
+#include "effects/EffectTypes.hpp"
+#include "effects/PickComp.hpp"
+#include "actions/AnimationEventSimulator.hpp"
 #include "core/CoreBindings.hpp"
 #include "core/CoreTypes.hpp"
 #include "core/GameGlobal.hpp"
@@ -14,6 +18,7 @@
 #include "core/TimerManager.hpp"
 #include "engine/core/GameObject.hpp"
 #include "engine/core/Log.hpp"
+#include "engine/device/Phone.hpp"
 #include "engine/input/Input.hpp"
 #include "engine/input/InputScript.hpp"
 #include "engine/pool/Pool.hpp"
@@ -24,6 +29,8 @@
 #include "mode2d/Mode2DTypes.hpp"
 #include "navigation/NavMeshExtensionTypes.hpp"
 #include "network/NetworkBindings.hpp"
+#include "platform/PlatformServices.hpp"
+#include "platform/VoiceSDK.hpp"
 #include "network/SynComp.hpp"
 #include "logging/LoggingTypes.hpp"
 #include "resources/HotResManager.hpp"
@@ -38,6 +45,14 @@
 namespace app {
 
 bool StartServices(const ClientOptions& o) {
+    if (!o.phoneFile.empty()) {
+        try {
+            eng::Phone::UseStandIn(o.phoneFile);
+        } catch (const std::exception& e) {
+            eng::Debug::LogError(fmt::format("start-up failed: {0}", e.what()));
+            return false;
+        }
+    }
     eng::Input::Reset();
     eng::Input::Install();
     if (!o.inputFile.empty()) {
@@ -52,7 +67,9 @@ bool StartServices(const ClientOptions& o) {
         eng::Debug::LogError("start-up failed: the settings store cannot be opened");
         return false;
     }
+    Bootstrap::GetHooks() = {};
     Bootstrap::Register();
+    platform::RegisterPlatformTypes();  // the SDK component, its back key and device id hooks
     RegisterCoreTypes();
     RegisterLoggingTypes();
     script::RegisterScriptComponentTypes();
@@ -60,13 +77,13 @@ bool StartServices(const ClientOptions& o) {
     SynComp::Register();
     SynComp::SetNetworkSource([] { return &Premier::Instance().GetNetwork(); });
     RegisterActionsTypes();
+    RegisterEffectTypes();  // with the helper library's and the effects' script bindings
     RegisterCameraTypes();
     RegisterMode2DTypes();
     ScreenFitting::Register();
     RegisterUIHotAssets();
 
     Bootstrap::Hooks& hooks = Bootstrap::GetHooks();
-    hooks = {};
     hooks.makeLoadingScreen = [](Bootstrap&) -> UpdateScreen* {
         static std::unique_ptr<ScreenFittingView> view;
         view = std::make_unique<ScreenFittingView>(ScreenFitting::CreateDefault());
@@ -75,6 +92,24 @@ bool StartServices(const ClientOptions& o) {
     // The two effect pools: skill effects and the rest.
     eng::PoolManager::Create("skillfx");
     eng::PoolManager::Create("fx");
+    hooks.perFrame = [] { Helper::UpdateModelPoolObj(); };
+    Helper::SetStartUpFlow({.reportStep = [](std::int32_t step, std::string_view desc) { core::ReportStep(step, desc); },
+                            .sendHttp = [](std::string_view url, std::string_view param) { core::SendHttp(url, param); },
+                            .downloads = []() -> UpdateContext* {
+                                eng::GameObject* host = Helper::mainLogicObj.Get();
+                                Bootstrap* b = host ? host->GetComponent<Bootstrap>() : nullptr;
+                                return b ? &b->GetUpdateContext() : nullptr;
+                            }});
+    HotResManager::SetModelHooks(
+        {.GetModelPoolObj = [](const std::string& name) { return Helper::GetModelPoolObj(name); },
+         .AddToModelPool = [](eng::GameObject* obj, const std::string& name) { Helper::AddToModelPool(obj, name); },
+         .RegisterCreatureModel =
+             [](eng::GameObject* parent, eng::GameObject*) {
+                 if (!parent) return;
+                 if (auto* pick = parent->GetComponent<PickComp>()) pick->AddPick(parent);
+                 if (auto* events = parent->GetComponent<AnimationEventSimulator>()) events->SetModel();
+             },
+         .DetachFromAttach = [](eng::GameObject* instance) { AttachComp::Detach(instance); }});
     hooks.prepareBuiltInBundles = [] { HotResManager::PrepareBuiltInBundles(); };
 
     static bool bindingsAdded = false;
@@ -82,6 +117,7 @@ bool StartServices(const ClientOptions& o) {
         LuaManager::AddRegistrar(&RegisterCoreBindings);
         LuaManager::AddRegistrar(&RegisterNetworkBindings);
         LuaManager::AddRegistrar(&RegisterActionsBindings);
+        LuaManager::AddRegistrar(&RegisterPlatformBindings);
         LuaManager::AddRegistrar(&RegisterCameraBindings);
         LuaManager::AddRegistrar(&RegisterMode2DBindings);
         bindingsAdded = true;
@@ -97,6 +133,8 @@ bool StartServices(const ClientOptions& o) {
 }
 
 void StopServices() {
+    VoiceSDK::DestroyInstance();
+    eng::Phone::Reset();
     LuaManager::DestroyInstance();
     Premier::DestroyInstance();
     Zen::TimerManager::DestroyInstance();

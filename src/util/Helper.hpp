@@ -8,8 +8,10 @@
 // fields are plain values without locks. The scene, pool and download services are the second
 // half of this class: they get a section of their own below and their own .cpp files.
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +24,17 @@
 #include "src/script/LuaFunction.hpp"
 
 class LogReporter;
+class UpdateContext;
+
+namespace eng {
+class Asset;
+class AssetBundle;
+class Camera;
+class PrefabAsset;
+class UILabel;
+class UISlider;
+class UISprite;
+}  // namespace eng
 
 enum eGraphicsLevel : std::int32_t {
     eGraphicsLevel_Auto = 0,
@@ -195,6 +208,214 @@ public:
     }
 
     // ---- scene, pool and download services (the second half) go here ----
+    // HelperScene.cpp, HelperRender.cpp, HelperPool.cpp, HelperDownload.cpp.
+
+    /// A spare instance in the model pool.
+    struct SModelPoolData {
+        eng::Ref<eng::GameObject> obj;
+        std::string filename;
+        float endTime = 0;  ///< unscaled seconds after which the instance is destroyed
+    };
+
+    /// The camera-move notification: subscribers take (x, y).
+    class DCameraMove {
+    public:
+        using Handler = std::function<void(float x, float y)>;
+        /// A token for Remove (never 0).
+        int Add(Handler handler);
+        void Remove(int token);
+        void Clear() { handlers_.clear(); }
+        bool Empty() const { return handlers_.empty(); }
+        int Count() const { return static_cast<int>(handlers_.size()); }
+        /// Calls every subscriber in the order they came; one may unsubscribe another meanwhile.
+        void Invoke(float x, float y) const;
+        const std::vector<std::pair<int, Handler>>& Handlers() const { return handlers_; }
+
+    private:
+        std::vector<std::pair<int, Handler>> handlers_;
+        int next_ = 1;
+    };
+
+    /// Implemented by the frame-rate component of the host object.
+    class FrameRateSource {
+    public:
+        virtual ~FrameRateSource() = default;
+        virtual float GetCurFPS() const = 0;
+    };
+
+    /// What the start-up flow on the host object offers (its folder builds on this one, so it
+    /// installs these at start-up). Unset members do nothing and answer false or 0.
+    struct StartUpFlow {
+        std::function<void(std::int32_t step, std::string_view desc)> reportStep;
+        std::function<void(std::string_view url, std::string_view param)> sendHttp;
+        /// The start-up component's download queue and packs; null before there is one.
+        std::function<UpdateContext*()> downloads;
+    };
+    /// The channel SDK bridge's answers. Unset members give the bridge's own defaults without a
+    /// channel: the device identifier, "WIFI", 2147483647 bytes.
+    struct SdkBridge {
+        std::function<std::string()> uuid;
+        std::function<std::string()> netWorkType;
+        std::function<std::int64_t()> availableInternalMemory;
+        std::function<std::int64_t()> availableExternalMemory;
+    };
+    /// The hero's position-sync timer (the per-character timer component). Each returns false
+    /// when the hero has no timer component.
+    struct HeroSync {
+        std::function<bool(eng::GameObject& hero)> forceTimer;
+        std::function<bool(eng::GameObject& hero, float interval)> setInterval;
+    };
+    static void SetStartUpFlow(StartUpFlow flow);
+    static void SetSdkBridge(SdkBridge bridge);
+    static void SetHeroSync(HeroSync sync);
+
+    static DCameraMove eCameraMove;
+    /// Bundle of configuration assets read by LoadSO; none reads the built-in "SO/" folder.
+    static std::shared_ptr<eng::AssetBundle> SO_;
+    /// Model file name -> spare instances, oldest first.
+    static std::map<std::string, std::deque<SModelPoolData>> m_modelPool;
+
+    /// Forgets the model pool (without destroying), the notification, SO_ and the hooks (tests).
+    static void ResetSceneServices();
+
+    // search and structure (HelperScene.cpp)
+    /// Depth first from `t` itself, children in order; the first object named `name`.
+    static eng::Transform* GetChild(eng::Transform* t, std::string_view name);
+    /// Appends every object named `name`, in the same order.
+    static void GetChildren(eng::Transform* t, std::string_view name, std::vector<eng::Transform*>& s);
+    static eng::GameObject* GetChildByName(eng::GameObject* go, std::string_view childName);
+    static eng::Transform* GetTransChildByName(eng::Transform* trans, std::string_view childName);
+    /// The component on the descendant at the "/"-separated path, or null.
+    static eng::UISlider* FindChildAndGetUIProgressBar(eng::Transform* trans, std::string_view childName);
+    static eng::UILabel* FindChildAndGetUILabel(eng::Transform* trans, std::string_view childName);
+    static eng::UISprite* FindChildAndGetUISprite(eng::Transform* trans, std::string_view childName);
+    /// `go` under `parent` at local zero, identity, scale one, on `parent`'s layer.
+    static void AddChild(eng::GameObject* parent, eng::GameObject* go);
+    /// A new instance of the built-in template at `path` (or of `prefab`) under `parent`, placed
+    /// as AddChild places; null when the template is missing.
+    static eng::GameObject* AddChildObject(eng::GameObject* parent, std::string_view path);
+    static eng::GameObject* AddChildObject(eng::GameObject* parent, const eng::PrefabAsset* prefab);
+    template <class T, class Source>
+    static T* AddChild(eng::GameObject* parent, Source source) {
+        eng::GameObject* go = AddChildObject(parent, source);
+        return go ? go->GetComponent<T>() : nullptr;
+    }
+    /// The same, adding a T when the new object lacks one.
+    template <class T, class Source>
+    static T* AddChild2(eng::GameObject* parent, Source source) {
+        eng::GameObject* go = AddChildObject(parent, source);
+        if (!go) return nullptr;
+        T* t = go->GetComponent<T>();
+        return t ? t : go->AddComponent<T>();
+    }
+    /// `c` under `p` at local zero, identity, scale one.
+    static void AttackBone(eng::Transform* p, eng::Transform* c);
+    /// Destroys the children, last index first.
+    static void DestroyObjAllChild(eng::GameObject* obj);
+    static void DestroyTransAllChild(eng::Transform* trans);
+    /// The entry component "Main" of the object tagged "Main", or null.
+    static eng::Component* GetMain();
+
+    // transforms (HelperScene.cpp); missing objects read as zero / identity and are not written
+    static eng::Vector3 GetObjectPosition(eng::GameObject* obj, bool isLocal);
+    static void SetObjectPosition(eng::GameObject* obj, eng::Vector3 pos, bool isLocal);
+    static eng::Quaternion GetObjectRotation(eng::GameObject* obj, bool isLocal);
+    static void SetObjectRotation(eng::GameObject* obj, eng::Quaternion rot, bool isLocal);
+    /// The x of the local scale, or of the world scale.
+    static float GetObjectScale(eng::GameObject* obj, bool isLocal);
+    static void SetObjectScale(eng::GameObject* obj, float fScale);
+    static void MultiSetRotation(eng::Quaternion rot, eng::GameObject* obj1, eng::GameObject* obj2,
+                                 eng::GameObject* obj3, eng::GameObject* obj4);
+    /// Looking along the main camera's forward; identity without a main camera.
+    static eng::Quaternion CalcCamearRotation();
+    /// Moves `tarObj` to `srcTrans` + offset when minDistance <= 0 or their squared distance is
+    /// above minDistance (the comparison is against the squared distance, as the scripts expect).
+    static void SetObjectPositionOffset(eng::GameObject* tarObj, eng::Transform* srcTrans, eng::Vector3 offset,
+                                        float minDistance);
+    static void SetSmallMapObjectRotation(eng::GameObject* flagObj, eng::GameObject* modelObj);
+    /// World units at the near plane between screen x 0 and width / 2 (y: 0 and height / 2).
+    static float GetHalfScreenInWorldSpaceX(eng::Camera* c);
+    static float GetHalfScreenInWorldSpaceY(eng::Camera* c);
+
+    // entity component sets (HelperScene.cpp); the components come from other folders and are
+    // added by their registered type names
+    static void AddLuaDataComp(eng::GameObject* obj, std::string uid, bool interruptAttack);
+    static void AddPickComp(eng::GameObject* obj);
+    static void AddAnimationEventSimulator(eng::GameObject* obj);
+    static void InitDummy(eng::GameObject* obj);
+    static void InitMonster(eng::GameObject* obj);
+    static void InitNPC(eng::GameObject* obj);
+    static void InitCollect(eng::GameObject* obj);
+
+    // rendering and effects (HelperRender.cpp)
+    static void SetModelColor(eng::GameObject* obj, float r, float g, float b, float a);
+    static void SetModelColorEx(eng::GameObject* obj, float r, float g, float b, float a);
+    static void SetObjectRenderQueue(eng::GameObject* obj, std::int32_t nRenderQueue);
+    static void SetParticleScale(eng::GameObject* obj, float fScale);
+    /// Every renderer below the object named "CJ" goes to the sorting layer "Terrain".
+    static void InitTerrain();
+    static void SetCameraFadeBlack(float fValue);
+    /// prefix + the duration as [-][d.]hh:mm:ss[.fffffff] + suffix.
+    static void SetTimeText(eng::UILabel* label, float fTime, std::optional<std::string> prefix,
+                            std::optional<std::string> suffix);
+    static std::string FormatTimeSpan(double seconds);
+    /// The host object's measured frame rate, or 0 without a monitor.
+    static float GetCurFPS();
+
+    // music on the host object (HelperRender.cpp)
+    static void PlayMusic(std::string_view musicFile, float volume, bool l);
+    static void PlayMusic(eng::GameObject* go, std::string_view musicFile, float volume, bool l);
+    /// The playing step: `o` as the clip when it is an audio clip, else no clip.
+    static void OnLoadObject(std::shared_ptr<eng::Asset> o, float volume, bool l);
+    static void StopMusic();
+
+    // loading (HelperRender.cpp)
+    template <class T>
+    static std::shared_ptr<T> LoadResource(std::string_view pathName) {
+        return std::dynamic_pointer_cast<T>(LoadBuiltIn(pathName));
+    }
+    template <class T>
+    static std::shared_ptr<T> LoadSO(std::string_view fn) {
+        return std::dynamic_pointer_cast<T>(LoadSOAsset(fn));
+    }
+    static std::shared_ptr<eng::Asset> LoadBuiltIn(std::string_view pathName);
+    static std::shared_ptr<eng::Asset> LoadSOAsset(std::string_view fn);
+
+    static void FireCameraMove(float x, float y);
+
+    // the hero's position sync (HelperDownload.cpp)
+    static void ForceSyncHeroPosition();
+    static void SetSyncHeroPositionInterval(float interval);
+
+    // model pool (HelperPool.cpp)
+    static bool AddToModelPool(eng::GameObject* obj, std::optional<std::string> filename);
+    static eng::GameObject* GetModelPoolObj(std::string_view filename);
+    /// Every frame from the start-up component; acts every 30 s of unscaled time.
+    static void UpdateModelPoolObj();
+    static void ClearModelPoolObj();
+    static constexpr int kModelPoolPassLimit = 100;  ///< entries destroyed per list in one pass
+
+    // pass-throughs (HelperDownload.cpp)
+    static void ReportStep(std::int32_t step, std::string_view desc);
+    static void SendHttp(std::string_view url, std::string_view param);
+    static bool GetDownloadQueueStatus();
+    static void StartDownloadPack(std::int32_t nPack, bool nIsStandAlone);
+    static std::int32_t GetDownloadPackStatus(std::int32_t nPack);
+    static std::int32_t GetDownloadingPackSize(std::int32_t nPack);
+    static std::int32_t GetDownloadingPackLeftSize(std::int32_t nPack);
+    static std::int32_t GetDownloadingPackTotal(std::int32_t nPack);
+    static std::int32_t GetDownloadingPackLeft(std::int32_t nPack);
+    static void ResetTipDownload(std::int64_t nTotalSize);
+    static void SetHideDownloadTips(bool bHide) { m_bHideDownloadTips = bHide; }
+    static bool GetHideDownloadTips() { return m_bHideDownloadTips; }
+    static std::int64_t GetGameNeedRam() { return nGameNeedRam; }
+    /// Bytes of the bundles of packs 1..nMaxPack: nGetType 1 only those with a local file, 2
+    /// only those without, else all.
+    static std::int64_t GetAllPackSize(std::int32_t nMaxPack, std::int32_t nGetType);
+    static std::string GetInstallationUUID();
+    static std::string GetNetWorkType();
+    static std::int64_t GetAvailableInternalMemorySize();
+    static std::int64_t GetAvailableExternalMemorySize();
 
 private:
     static eng::Ref<eng::GameObject> hero_;

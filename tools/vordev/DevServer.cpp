@@ -4,7 +4,12 @@
 
 #include <fmt/format.h>
 
+#include <httplib.h>
+
+#include <thread>
+
 #include "tools/vordev/game/GameServer.hpp"
+#include "tools/vordev/platform/PlatformRoutes.hpp"
 #include "tools/vordev/update/UpdateServer.hpp"
 
 namespace vordev {
@@ -13,6 +18,9 @@ struct DevServer::Impl {
     DevServerOptions options;
     std::unique_ptr<UpdateServer> update;
     std::unique_ptr<GameServer> game;
+    std::unique_ptr<httplib::Server> platform;
+    std::thread platformThread;
+    int platformPort = 0;
 };
 
 DevServer::DevServer(DevServerOptions options) : impl_(std::make_unique<Impl>()) { impl_->options = std::move(options); }
@@ -33,15 +41,30 @@ void DevServer::Start() {
     if (!o.scenario.empty()) g.scenario = GameScenario::FromFile(o.scenario);
     impl_->game = std::make_unique<GameServer>(std::move(g));
     impl_->game->Start();
+
+    impl_->platform = std::make_unique<httplib::Server>();
+    PlatformOptions p;
+    p.tokenAppId = o.tokenAppId;
+    p.tokenAppSecret = o.tokenAppSecret;
+    MountPlatformRoutes(*impl_->platform, p);
+    impl_->platformPort = o.platformPort > 0 ? (impl_->platform->bind_to_port("127.0.0.1", o.platformPort) ? o.platformPort : -1)
+                                             : impl_->platform->bind_to_any_port("127.0.0.1");
+    if (impl_->platformPort <= 0) throw std::runtime_error("the platform server cannot listen");
+    impl_->platformThread = std::thread([server = impl_->platform.get()] { server->listen_after_bind(); });
 }
 
 void DevServer::Stop() {
+    if (impl_->platform) impl_->platform->stop();
+    if (impl_->platformThread.joinable()) impl_->platformThread.join();
     if (impl_->game) impl_->game->Stop();
     if (impl_->update) impl_->update->Stop();
 }
 
 std::string DevServer::HttpBaseUrl() const { return impl_->update ? impl_->update->BaseUrl() : std::string(); }
 int DevServer::HttpPort() const { return impl_->update ? impl_->update->Port() : 0; }
+std::string DevServer::PlatformBaseUrl() const {
+    return impl_->platformPort > 0 ? fmt::format("http://127.0.0.1:{0}", impl_->platformPort) : std::string();
+}
 int DevServer::GamePort() const { return impl_->game ? impl_->game->Port() : 0; }
 
 }  // namespace vordev

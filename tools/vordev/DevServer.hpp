@@ -13,6 +13,9 @@ struct DevServerOptions {
     int httpPort = 0;                  ///< 0: any free port
     int gamePort = 0;
     std::filesystem::path recordFile;  ///< collector records, one JSON line each (optional)
+    int platformPort = 0;              ///< aggregator login check, token check, voice messages
+    long long tokenAppId = 0;          ///< the token check's app id and secret
+    std::string tokenAppSecret;
 };
 
 class DevServer {
@@ -25,6 +28,7 @@ public:
     std::string HttpBaseUrl() const;
     int HttpPort() const;
     int GamePort() const;
+    std::string PlatformBaseUrl() const;
 
 private:
     struct Impl;

@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
     app.add_option("--http-port", o.httpPort, "update server port (0: any free port)");
     app.add_option("--game-port", o.gamePort, "game server port (0: any free port)");
     app.add_option("--records", records, "file the collectors append what they receive to");
+    app.add_option("--platform-port", o.platformPort, "aggregator, token check and voice port (0: any free port)");
     CLI11_PARSE(app, argc, argv);
     o.serverRoot = root;
     o.scenario = scenario;
@@ -32,7 +33,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vordev: %s\n", e.what());
         return 1;
     }
-    std::printf("vordev: update server %s, game server 127.0.0.1:%d\n", server.HttpBaseUrl().c_str(), server.GamePort());
+    std::printf("vordev: update server %s, game server 127.0.0.1:%d, platform %s\n", server.HttpBaseUrl().c_str(),
+                server.GamePort(), server.PlatformBaseUrl().c_str());
     std::fflush(stdout);
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);

@@ -1,0 +1,18 @@
+#pragma once
+// Registration of the render data kinds with the type registry, so that templates and scripts
+// can add them by name: "Renderer" (abstract), "MeshRenderer", "SkinnedMeshRenderer",
+// "ParticleSystemRenderer", "TrailRenderer", "ParticleSystem", and the image effects.
+//
+// Template fields:
+//   renderers:       "materials": [material, ...] (see Material::FromJson), "sortingLayerName",
+//                    "sortingOrder"; trails add "startWidth", "endWidth", "time"
+//   "ParticleSystem": "duration", "loop", "startDelay", "startLifetime", "startSize",
+//                    "startSpeed", "startColor", "playOnAwake", "simulationSpace" (0/1/2 or
+//                    "Local"/"World"/"Custom"), "shape": {"enabled", "shapeType" (number or
+//                    "Box", "Sphere", "Cone", ...), "box", "radius", "angle"}
+namespace eng {
+
+/// Safe to call more than once.
+void RegisterRenderDataTypes();
+
+}  // namespace eng

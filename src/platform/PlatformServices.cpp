@@ -1,0 +1,31 @@
+#include "platform/PlatformServices.hpp"
+
+#include "core/Bootstrap.hpp"
+#include "core/StepReport.hpp"
+#include "engine/core/Log.hpp"
+#include "engine/device/SystemInfo.hpp"
+#include "engine/input/Input.hpp"
+#include "platform/GameLuaAPI.hpp"
+#include "platform/SDK.hpp"
+
+namespace platform {
+
+void RegisterPlatformTypes() {
+    SDK::Register();
+    core::SetInstallationUuidSource([]() -> std::string {
+        try {
+            return SDK::UUID();
+        } catch (const std::exception& e) {
+            // Step reports must not fail because the phone side did.
+            eng::Debug::LogWarning(std::string("device id from the phone side failed: ") + e.what());
+            return eng::SystemInfo::deviceUniqueIdentifier();
+        }
+    });
+    core::SetUidSink([](const std::string& uid) { GameLuaAPI::Uid = uid; });
+    // The phone's back key arrives as Escape.
+    Bootstrap::GetHooks().onBackKey = [] {
+        if (eng::Input::GetKeyUp(eng::KeyCode::Escape)) SDK::OnBackKey();
+    };
+}
+
+}  // namespace platform

@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/GameObject.hpp"
+#include "engine/core/MainThread.hpp"
+#include "engine/core/TypeRegistry.hpp"
+#include "engine/device/Phone.hpp"
+#include "engine/device/PhoneStandIn.hpp"
+#include "support/TempDir.hpp"
+#include "support/TestWorld.hpp"
+
+namespace {
+
+using eng::Phone;
+using eng::PhoneValue;
+
+// Stands where the SDK component would: hears phone messages and remembers them.
+class PhoneProbe : public eng::Behaviour {
+public:
+    static inline std::vector<std::pair<std::string, std::string>> heard;
+    void OnLogin(std::string text) {
+        if (text == "throw") throw std::runtime_error("bad message");
+        heard.emplace_back("OnLogin", std::move(text));
+    }
+    void OnPay(std::string text) { heard.emplace_back("OnPay", std::move(text)); }
+};
+
+class PhoneTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        auto& info = eng::TypeRegistry::Instance().Register<PhoneProbe>("PhoneProbe");
+        info.messages["OnLogin"] = eng::MessageOf(&PhoneProbe::OnLogin);
+        info.messages["OnPay"] = eng::MessageOf(&PhoneProbe::OnPay);
+    }
+    void SetUp() override {
+        PhoneProbe::heard.clear();
+        Phone::Reset();
+        Phone::SetReceiver("PhoneProbe");
+        host = eng::GameObject::Create("GameManager");
+        host->AddComponent("PhoneProbe");
+    }
+    void TearDown() override { Phone::Reset(); }
+
+    eng::PhoneStandIn& Load(const std::string& json) { return Phone::UseStandIn(dir.Write("phone.json", json)); }
+
+    test::TestWorld world{0.1};
+    test::TempDir dir;
+    eng::GameObject* host = nullptr;
+};
+
+TEST_F(PhoneTest, AnswersAndRecordsEveryCallWithTypedArguments) {
+    auto& standIn = Load(R"({"answers": {
+        "getUUID": {"result": "dev-1"},
+        "recharge": {"result": true},
+        "getTotalInternalMemorySize": {"result": 68719476736},
+        "getNetwork": {"result": "4G"}
+    }})");
+    EXPECT_EQ(Phone::CallString("getUUID"), "dev-1");
+    EXPECT_TRUE(Phone::CallBool("recharge", {std::int32_t(6), std::int64_t(9000000001), std::string("gems")}));
+    EXPECT_EQ(Phone::CallLong("getTotalInternalMemorySize"), 68719476736LL);
+    // A method with no entry answers nothing: typed results give the type's zero.
+    EXPECT_EQ(Phone::CallString("getPhoneInfo"), "");
+    EXPECT_FALSE(Phone::CallBool("isEmulator"));
+    Phone::Call("purchaseCompleteLog", {std::string("o1"), 9.99});
+
+    auto calls = standIn.Calls();
+    ASSERT_EQ(calls.size(), 6u);
+    const char* methods[] = {"getUUID", "recharge", "getTotalInternalMemorySize", "getPhoneInfo", "isEmulator",
+                             "purchaseCompleteLog"};
+    for (std::size_t i = 0; i < calls.size(); ++i) EXPECT_EQ(calls[i].method, methods[i]);
+    ASSERT_EQ(calls[1].args.size(), 3u);
+    EXPECT_EQ(calls[1].args[0], PhoneValue(std::int32_t(6)));
+    EXPECT_EQ(calls[1].args[1], PhoneValue(std::int64_t(9000000001)));
+    EXPECT_EQ(calls[1].args[2], PhoneValue(std::string("gems")));
+    EXPECT_STREQ(eng::PhoneTypeName(calls[5].args[1]), "double");
+    EXPECT_EQ(standIn.CallCount("recharge"), 1u);
+}
+
+TEST_F(PhoneTest, FailuresAndWrongResultTypesRaise) {
+    Load(R"({"answers": {"isEmulator": {"error": "no such method"}, "getUUID": {"result": 5}},
+             "unknown": "fail"})");
+    EXPECT_THROW(Phone::Call("isEmulator"), eng::PhoneError);
+    EXPECT_THROW(Phone::CallString("getUUID"), eng::PhoneError);  // an int where text is due
+    EXPECT_THROW(Phone::Call("sdkDoLogin"), eng::PhoneError);     // unknown methods fail here
+    Phone::Reset();
+    EXPECT_THROW(Phone::Call("sdkDoLogin"), eng::PhoneError);     // no phone side at all
+}
+
+TEST_F(PhoneTest, BadFilesNameTheFault) {
+    struct Case {
+        const char* text;
+        const char* fault;
+    } cases[] = {
+        {"not json", "not valid JSON"},
+        {"[]", "must be an object"},
+        {R"({"answers": []})", "\"answers\""},
+        {R"({"answers": {"a": {"messages": [{"content": "x"}]}}})", "\"method\""},
+        {R"({"answers": {"a": {"messages": [{"method": "M", "delay": -1}]}}})", "\"delay\""},
+        {R"({"answers": {"a": {"result": [1]}}})", "result"},
+        {R"({"unknown": "maybe"})", "\"unknown\""},
+    };
+    for (const auto& c : cases) {
+        try {
+            Load(c.text);
+            ADD_FAILURE() << c.text;
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.fault), std::string::npos) << c.text << ": " << e.what();
+            EXPECT_NE(std::string(e.what()).find("phone.json"), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_THROW(Phone::UseStandIn(dir / "missing.json"), std::runtime_error);
+    EXPECT_FALSE(Phone::HasBackend());  // a bad file leaves no half-made stand-in behind
+}
+
+TEST_F(PhoneTest, MessagesArriveOnALaterFrameAndDelayedOnesAfterTheirGameTime) {
+    Load(R"({
+        "answers": {"sdkDoLogin": {"messages": [
+            {"method": "OnLogin", "content": {"result": "1", "who": "{0}"}},
+            {"method": "OnPay", "content": "paid", "delay": 0.5}
+        ]}},
+        "messages": [{"method": "OnPay", "content": "hello"}]
+    })");
+    Phone::Call("sdkDoLogin", {std::string("u7")});
+    EXPECT_TRUE(PhoneProbe::heard.empty());  // never inside the call
+
+    world.Step();
+    ASSERT_EQ(PhoneProbe::heard.size(), 2u);
+    EXPECT_EQ(PhoneProbe::heard[0], std::make_pair(std::string("OnPay"), std::string("hello")));
+    EXPECT_EQ(PhoneProbe::heard[1].first, "OnLogin");
+    EXPECT_EQ(nlohmann::json::parse(PhoneProbe::heard[1].second)["who"], "u7");
+
+    world.Step(3);  // 0.4 s of game time
+    EXPECT_EQ(PhoneProbe::heard.size(), 2u);
+    world.Step(3);
+    ASSERT_EQ(PhoneProbe::heard.size(), 3u);
+    EXPECT_EQ(PhoneProbe::heard[2], std::make_pair(std::string("OnPay"), std::string("paid")));
+}
+
+TEST_F(PhoneTest, AFailingHandlerLosesOnlyItsMessageAndUnreceivedMessagesAreReported) {
+    Phone::UseEmptyStandIn();
+    Phone::Send("OnLogin", "throw");
+    Phone::Send("OnPay", "after");
+    Phone::Send("NoSuchHandler", "secret-token-text");
+    world.Step();
+    ASSERT_EQ(PhoneProbe::heard.size(), 1u);
+    EXPECT_EQ(PhoneProbe::heard[0].second, "after");
+    EXPECT_TRUE(world.Logs().Contains(eng::LogType::Error, "phone message OnLogin failed: bad message"));
+    EXPECT_TRUE(world.Logs().Contains("NoSuchHandler"));
+    EXPECT_FALSE(world.Logs().Contains("secret-token-text"));
+
+    // No object carries the receiver: dropped with a warning, content not shown.
+    eng::GameObject::DestroyImmediate(host);
+    Phone::Send("OnPay", "lost-content");
+    world.Step();
+    EXPECT_EQ(PhoneProbe::heard.size(), 1u);
+    EXPECT_TRUE(world.Logs().Contains(eng::LogType::Warning, "phone message OnPay dropped"));
+    EXPECT_FALSE(world.Logs().Contains("lost-content"));
+}
+
+TEST_F(PhoneTest, MessagesSentFromAnotherThreadAreDeliveredOnTheMainThread) {
+    std::thread sender([] { Phone::Send("OnPay", "from java"); });
+    sender.join();
+    world.Step();
+    ASSERT_EQ(PhoneProbe::heard.size(), 1u);
+    EXPECT_TRUE(eng::MainThread::IsMainThread());
+}
+
+}  // namespace
