@@ -27,7 +27,7 @@ function(vor_test)
   if(NOT sources)
     return()
   endif()
-  add_executable(${ARG_NAME} ${sources})
+  add_executable(${ARG_NAME} ${sources} ${PROJECT_SOURCE_DIR}/tests/TsanSuppressions.cpp)
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} vor_test_support GTest::gmock_main vor_warnings)
   gtest_discover_tests(${ARG_NAME} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "VOR_SOURCE_DIR=${PROJECT_SOURCE_DIR};VOR_BINARY_DIR=${PROJECT_BINARY_DIR}")
