@@ -56,6 +56,8 @@ bool DemoSession::Start(ClientOptions& o) {
     so.serverRoot = server;
     so.scenario = content / "scenario.json";
     so.recordFile = run / "collector.jsonl";
+    so.tokenAppId = 7001;
+    so.tokenAppSecret = "demo-token-secret";
     server_ = std::make_unique<vordev::DevServer>(so);
     try {
         server_->Start();
@@ -89,9 +91,15 @@ bool DemoSession::Start(ClientOptions& o) {
     std::ifstream(run / "demo.pub") >> publicKey;
 
     o.appDir = appDir.string();
+    if (o.phoneFile.empty()) o.phoneFile = (content / "phone.json").string();
+    const std::string platform = server_->PlatformBaseUrl();
     o.overrides.insert(o.overrides.begin(), {"update_host=" + base, "collector_host=" + base,
                                              "manifest_public_key=" + publicKey,
-                                             fmt::format("demo_game_port={0}", server_->GamePort())});
+                                             "channel=507", "aggregator_host=" + platform,
+                                             "token_check_hosts=" + platform,
+                                             "token_check_channel=a1b2c3d4e5f60718", "token_app_id=7001",
+                                             "token_app_secret=demo-token-secret", "voice_host=" + platform,
+                                             "voice_app_id=demo-voice", "voice_app_key=demo-voice-key"});
     std::printf("[demo] development server at %s, game server on port %d\n", base.c_str(), server_->GamePort());
     return true;
 }

@@ -3,11 +3,12 @@ print("[demo] Main.lua: the client handed over to the scripts")
 
 local premier = Premier.Instance
 
--- Every server module is handled by a script function registered by name.
-function OnAIMessage(action, data)
-  print(string.format("[demo] AI message: action %d, %d bytes", action, #data))
-end
-premier:RegisterLuaModule(MSG_MODULEID.MSG_MODULEID_AI, "OnAIMessage")
+-- The game server session (module handlers are script functions registered by name) and the
+-- login through the channel SDK with a voice message.
+require("NetDemo")
+NetDemo.Start()
+require("LoginModule")
+LoginModule.Start()
 
 -- The server clock runs on the wall clock from the last time the server set it.
 premier:SetServerTime(1700000000)
@@ -23,6 +24,7 @@ local frames = 0
 local cooling = true
 function Main_Update()
   frames = frames + 1
+  LoginModule.Update()
   if frames % 60 == 0 then
     print(string.format("[demo] frame %d, game time %.1f s, server time %d", Time.frameCount, Time.time,
       premier:GetServerTime()))
@@ -35,4 +37,8 @@ end
 
 function Main_OnDownloadFinish()
   print("[demo] downloads finished")
+end
+
+function Main_OnConnectClose()
+  print("[demo] the game server closed the connection")
 end
