@@ -28,6 +28,7 @@
 #include "mode2d/Mode2DBindings.hpp"
 #include "mode2d/Mode2DTypes.hpp"
 #include "navigation/NavMeshExtensionTypes.hpp"
+#include "navigation/NavigationComponentTypes.hpp"
 #include "network/NetworkBindings.hpp"
 #include "platform/PlatformServices.hpp"
 #include "platform/VoiceSDK.hpp"
@@ -74,6 +75,7 @@ bool StartServices(const ClientOptions& o) {
     RegisterLoggingTypes();
     script::RegisterScriptComponentTypes();
     NavMeshExtension::RegisterTypes();  // with the engine's agents and colliders
+    RegisterNavigationComponentTypes();
     SynComp::Register();
     SynComp::SetNetworkSource([] { return &Premier::Instance().GetNetwork(); });
     RegisterActionsTypes();
@@ -117,6 +119,7 @@ bool StartServices(const ClientOptions& o) {
         LuaManager::AddRegistrar(&RegisterCoreBindings);
         LuaManager::AddRegistrar(&RegisterNetworkBindings);
         LuaManager::AddRegistrar(&RegisterActionsBindings);
+        LuaManager::AddRegistrar(&RegisterNavigationBindings);
         LuaManager::AddRegistrar(&RegisterPlatformBindings);
         LuaManager::AddRegistrar(&RegisterCameraBindings);
         LuaManager::AddRegistrar(&RegisterMode2DBindings);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string_view>
 
+#include "core/TimerManagerSyncTargets.hpp"
 #include "engine/core/Component.hpp"
 #include "engine/math/Math.hpp"
 
@@ -16,7 +17,7 @@ namespace google::protobuf {
 class MessageLite;
 }
 
-class SynComp : public eng::Behaviour {
+class SynComp : public eng::Behaviour, public IPositionSyncSender {
 public:
     /// Yields the game's connection (the game core's), or null while there is none.
     using NetworkSource = std::function<Network*()>;
@@ -26,9 +27,9 @@ public:
     static void SetNetworkSource(NetworkSource source);
 
     /// CS_AI_RUN to `pos` (world coordinates).
-    void SyncRun(eng::Vector3 pos);
+    void SyncRun(eng::Vector3 pos) override;
     /// CS_AI_POSITION at `pos`, with the scene id from the script variable "WorldModule.sceneId".
-    void SyncPosition(eng::Vector3 pos);
+    void SyncPosition(eng::Vector3 pos) override;
     /// CS_AI_TURNFACE with the current yaw; a yaw of exactly 0 goes as 0.001 so that the field
     /// is on the wire at all.
     void SyncOrientation();

@@ -16,14 +16,18 @@ local day = premier:GetDateTime(premier:GetServerTime())
 print(string.format("[demo] server time %d: %04d-%02d-%02d %02d:%02d (UTC+8)", premier:GetServerTime(),
   day.Year, day.Month, day.Day, day.Hour, day.Minute))
 
--- The charge-cooling timer: fires once after 10 seconds of game time.
-premier.is_charge_cooling_ = true
-premier:TriggerChargeTimer()
-
 local frames = 0
-local cooling = true
+local cooling = false
 function Main_Update()
   frames = frames + 1
+  if frames == 1 then
+    -- The game core exists from the first frame on. The charge-cooling timer fires once after
+    -- 10 seconds of game time.
+    premier.is_charge_cooling_ = true
+    premier:TriggerChargeTimer()
+    cooling = true
+  end
+  NetDemo.Update()
   LoginModule.Update()
   if frames % 60 == 0 then
     print(string.format("[demo] frame %d, game time %.1f s, server time %d", Time.frameCount, Time.time,

@@ -52,8 +52,18 @@ function NetDemo.Start()
     net:SetIP(zones[1].ip)
     net:SetPort(zones[1].port)
     net:Connect()
-    premier:RequestReconnet()  -- the watcher brings the connection back if it drops
   end)
+end
+
+-- Each frame: when the connection is lost, the reconnect watcher brings it back.
+local wasConnected = false
+function NetDemo.Update()
+  local connected = net:IsConnected()
+  if wasConnected and not connected then
+    say("connection lost: reconnecting")
+    premier:RequestReconnet()
+  end
+  wasConnected = connected
 end
 
 function NetDemo.SendRun(x, y, z)
