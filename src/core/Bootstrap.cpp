@@ -7,6 +7,7 @@
 #include "core/Main.hpp"
 #include "core/Premier.hpp"
 #include "core/StepReport.hpp"
+#include "engine/assets/Resources.hpp"
 #include "engine/core/GameObject.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/core/Settings.hpp"
@@ -128,6 +129,7 @@ void Bootstrap::OnGUI() { LogCenter::DrawOverlay(); }
 
 void Bootstrap::OnSceneLoaded(std::string_view) {
     // Assets of the old scene go, and so does the garbage the scripts made with it.
+    eng::Resources::UnloadUnusedAssets();
     if (LuaManager::HasInstance() && LuaManager::Instance().LuaState_) LuaManager::Instance().DoString("collectgarbage('collect')");
 }
 

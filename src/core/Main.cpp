@@ -2,14 +2,25 @@
 
 #include "config/TableSource.hpp"
 #include "core/Premier.hpp"
+#include "engine/assets/Asset.hpp"
+#include "engine/assets/Resources.hpp"
 #include "engine/core/Engine.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/core/Time.hpp"
 #include "engine/storage/Prefs.hpp"
 #include "util/Helper.hpp"
 
+void Main::PrepareFont() {
+    // Nothing is drawn headless, so preparing the glyphs is keeping the font and its character
+    // list together, ready for the first text.
+    auto characters = eng::Resources::Load<eng::TextAsset>("scp/3620font");
+    baseFont = eng::Resources::Load("font/3500font");
+    if (characters) preparedCharacters = std::string(characters->text());
+}
+
 void Main::Awake() {
     // Its start runs at once when added at the hand-over.
+    PrepareFont();
     Premier& premier = Premier::Instance();
     if (!premier.IsCreated()) {
         eng::Debug::Log("初始化大总理Premier");

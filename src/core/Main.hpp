@@ -1,13 +1,22 @@
 #pragma once
 // The entry component, added at the hand-over: creates the game core, then each frame drains the
 // game server's messages and steps the timers.
+#include <memory>
+#include <string>
+
 #include "core/ClockGuard.hpp"
 #include "engine/core/Component.hpp"
 
+namespace eng {
+class Asset;
+}
+
 class Main : public eng::Behaviour {
 public:
-    /// The UI font prepared at start (null until the UI toolkit provides fonts).
-    eng::Object* baseFont = nullptr;
+    /// The UI font prepared at start ("font/3500font" of the built-in resources), if there is one.
+    std::shared_ptr<eng::Asset> baseFont;
+    /// The common characters the font was prepared with ("scp/3620font").
+    std::string preparedCharacters;
     /// The accelerated-clock guard runs only on the real clock (a manual clock is fast on purpose).
     static inline bool guardManualClock = false;
 
@@ -16,5 +25,6 @@ protected:
     void Update() override;
 
 private:
+    void PrepareFont();
     ClockGuard guard_;
 };

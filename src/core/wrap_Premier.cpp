@@ -50,6 +50,7 @@ std::string PackName() { return GameGlobal::packName; }
 
 void RegisterCoreBindings(lua_State* L) {
     using namespace script;
+    RegisterSchemeBindings(L);
     bind::Enum(L, "MSG_MODULEID",
                {{"MSG_MODULEID_NONE", 0},      {"MSG_MODULEID_CENTRE", 1},   {"MSG_MODULEID_AGENT", 2},
                 {"MSG_MODULEID_DATABASE", 3},  {"MSG_MODULEID_LOGIN", 4},    {"MSG_MODULEID_GAMEBEGIN", 10},
