@@ -117,7 +117,7 @@ void Animator::SetController(std::shared_ptr<AnimatorController> controller) {
         parameters_[p.name] = Parameter{p.type, p.defaultFloat, p.defaultInt, p.defaultBool};
     plays_.resize(controller_->layers().size());
     for (std::size_t l = 0; l < plays_.size(); ++l)
-        if (controller_->layers()[l].defaultState >= 0) Start(static_cast<int>(l), controller_->layers()[l].defaultState, 0);
+        if (controller_->layers()[l].defaultState >= 0) EnterState(static_cast<int>(l), controller_->layers()[l].defaultState, 0);
 }
 
 int Animator::layerCount() const { return controller_ ? static_cast<int>(controller_->layers().size()) : 0; }
@@ -134,7 +134,7 @@ bool Animator::ResolveState(int& layer, int stateHash) const {
     return false;
 }
 
-void Animator::Start(int layer, int state, float normalizedTime) {
+void Animator::EnterState(int layer, int state, float normalizedTime) {
     LayerPlay& p = plays_[layer];
     const auto& def = controller_->layers()[layer].states[state];
     const bool keep = std::isinf(normalizedTime) && normalizedTime < 0;
@@ -168,7 +168,7 @@ void Animator::Play(std::string_view stateName, int layer, float normalizedTime)
                                       stateName, gameObject() ? gameObject()->GetName() : std::string(), layer));
         return;
     }
-    Start(l, state, normalizedTime);
+    EnterState(l, state, normalizedTime);
 }
 
 void Animator::Play(int stateHash, int layer, float normalizedTime) {
@@ -178,7 +178,7 @@ void Animator::Play(int stateHash, int layer, float normalizedTime) {
                                       gameObject() ? gameObject()->GetName() : std::string(), layer));
         return;
     }
-    Start(l, controller_->layers()[l].FindState(stateHash), normalizedTime);
+    EnterState(l, controller_->layers()[l].FindState(stateHash), normalizedTime);
 }
 
 void Animator::CrossFade(std::string_view stateName, float normalizedTransitionDuration, int layer,
@@ -191,7 +191,7 @@ void Animator::CrossFade(std::string_view stateName, float normalizedTransitionD
     }
     LayerPlay& p = plays_[l];
     if (p.state < 0 || normalizedTransitionDuration <= 0 || p.state == state) {
-        Start(l, state, std::isinf(normalizedTime) ? 0.f : normalizedTime);
+        EnterState(l, state, std::isinf(normalizedTime) ? 0.f : normalizedTime);
         return;
     }
     const auto& from = controller_->layers()[l].states[p.state];

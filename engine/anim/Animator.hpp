@@ -103,7 +103,7 @@ private:
 
     bool ResolveState(int& layer, int state) const;
     int FindByName(int& layer, std::string_view name) const;
-    void Start(int layer, int state, float normalizedTime);
+    void EnterState(int layer, int state, float normalizedTime);
     /// Sends the events of `state` whose time lies in [from, to] (from excluded unless fresh);
     /// false when a receiver started another state on this layer.
     bool FireEvents(int layer, const AnimatorStateDefinition& state, double from, double to, bool includeFrom);

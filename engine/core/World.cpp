@@ -285,7 +285,7 @@ void World::LoadScene(const nlohmann::json& scene) {
     for (auto& ref : hearers)
         if (Behaviour* b = ref.Get(); b && b->live_) Guarded([&] { b->OnSceneLoaded(name); });
     auto listeners = sceneListeners_;
-    for (auto& [token, listener] : listeners) Guarded([&] { listener(name); });
+    for (auto& entry : listeners) Guarded([&] { entry.second(name); });
 }
 
 int World::OnSceneLoaded(std::function<void(const std::string&)> listener) {

@@ -297,9 +297,9 @@ std::shared_ptr<WebRequest> WebRequest::Start(std::string method, std::string ur
     request->onComplete_ = std::move(options.onComplete);
 
     // The caller's headers replace the form's ones of the same name.
-    for (auto& [name, value] : options.headers) {
-        std::erase_if(headers, [&](const auto& h) { return EqualsIgnoreCase(h.first, name); });
-        headers.emplace_back(std::move(name), std::move(value));
+    for (auto& header : options.headers) {
+        std::erase_if(headers, [&](const auto& h) { return EqualsIgnoreCase(h.first, header.first); });
+        headers.emplace_back(std::move(header.first), std::move(header.second));
     }
 
     auto transfer = std::make_unique<WebTransfer>();
