@@ -11,6 +11,8 @@
 #include "resources/ZIPWrapper.hpp"
 #include "script/LuaManager.hpp"
 
+#include <lua.hpp>
+
 namespace {
 std::unique_ptr<Premier>& TheInstance() {
     static std::unique_ptr<Premier> instance;
@@ -52,7 +54,16 @@ Premier::LuaModuleWrapper::LuaModuleWrapper(std::string functionName) : name(std
 
 void Premier::LuaModuleWrapper::Handle(std::int32_t action, std::string_view data) {
     if (!f) throw std::runtime_error(fmt::format("module handler '{0}' is not a script function", name));
-    f.Call({script::LuaValue(action), script::LuaValue(data)});
+    // Called for every server message: the arguments go onto the Lua stack directly.
+    struct Args {
+        std::int32_t action;
+        std::string_view data;
+    } args{action, data};
+    f.CallRaw(2, [](lua_State* L, const void* context) {
+        const auto* a = static_cast<const Args*>(context);
+        lua_pushinteger(L, a->action);
+        lua_pushlstring(L, a->data.data(), a->data.size());
+    }, &args);
 }
 
 Premier& Premier::Instance() {

@@ -30,6 +30,16 @@ LuaValue LuaFunction::Call(std::span<const LuaValue> args) const {
     return LuaValue::FromStack(L, -1);
 }
 
+void LuaFunction::CallRaw(int nargs, ArgumentPusher push, const void* context) const {
+    lua_State* L = ref_.State();
+    if (!L) return;
+    bind::StackRestore restore(L);
+    bind::PushTraceback(L);
+    ref_.Push(L);
+    push(L, context);
+    bind::CallWithHandler(L, nargs, 0, restore.Top() + 1);
+}
+
 std::vector<LuaValue> LuaFunction::CallAll(std::span<const LuaValue> args) const {
     std::vector<LuaValue> out;
     lua_State* L = ref_.State();

@@ -28,6 +28,10 @@ public:
         return Call(std::span<const LuaValue>(args.begin(), args.size()));
     }
     std::vector<LuaValue> CallAll(std::span<const LuaValue> args) const;
+    /// The fast path for hot callers: `push` pushes the `nargs` arguments itself; results are
+    /// dropped. Errors come back as ScriptError, as with Call.
+    using ArgumentPusher = void (*)(lua_State* L, const void* context);
+    void CallRaw(int nargs, ArgumentPusher push, const void* context) const;
     template <class... A>
     LuaValue operator()(A&&... args) const {
         return Call({LuaValue(std::forward<A>(args))...});
