@@ -748,8 +748,8 @@ public:
     }
 
 private:
-    lua_State* L_;
-    int base_;
+    [[maybe_unused]] lua_State* L_;  // read only by the debug-build check
+    [[maybe_unused]] int base_;
     bool checked_ = false;
 };
 
