@@ -41,6 +41,9 @@
 #include "script/LuaResLoader.hpp"
 #include "ui/LoadingScreen.hpp"
 #include "ui/UIHotAssets.hpp"
+#include "ui/UITypes.hpp"
+#include "editor/EditorTypes.hpp"
+#include "engine/ui/UIEvents.hpp"
 #include "util/Helper.hpp"
 
 namespace app {
@@ -56,6 +59,7 @@ bool StartServices(const ClientOptions& o) {
     }
     eng::Input::Reset();
     eng::Input::Install();
+    eng::UICamera::Install();  // touches reach UI widgets in the same input phase
     if (!o.inputFile.empty()) {
         try {
             eng::Input::Play(eng::InputScript::LoadFile(o.inputFile));
@@ -82,6 +86,8 @@ bool StartServices(const ClientOptions& o) {
     RegisterEffectTypes();  // with the helper library's and the effects' script bindings
     RegisterCameraTypes();
     RegisterMode2DTypes();
+    ::RegisterUITypes();  // with the UI bindings and clicks reaching script behaviours
+    RegisterEditorTypes();
     ScreenFitting::Register();
     RegisterUIHotAssets();
 

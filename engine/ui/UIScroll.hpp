@@ -1,0 +1,59 @@
+#pragma once
+// Scroll views move their panel (and move its clip offset the other way, so the clip region stays
+// on screen); drag-scroll elements pass drags of their touch to a scroll view; a spring panel
+// eases a panel to a local position.
+#include <functional>
+
+#include "engine/core/Component.hpp"
+#include "engine/math/Math.hpp"
+
+namespace eng {
+
+class UIPanel;
+class GameObject;
+
+class UIScrollView : public Behaviour {
+public:
+    enum class Movement { Horizontal, Vertical, Unrestricted, Custom };
+    Movement movement = Movement::Horizontal;
+    UIPanel* panel() const;
+    bool canMoveHorizontally() const { return movement != Movement::Vertical; }
+    bool canMoveVertically() const { return movement != Movement::Horizontal; }
+    /// Moves the panel by a local offset and the clip offset the other way.
+    void MoveRelative(Vector3 delta);
+    /// A drag of the touch, in virtual pixels, restricted to the movement.
+    void Drag(Vector2 delta);
+    /// Places the content: 0 shows its left (top) edge, 1 its right (bottom) edge.
+    void SetDragAmount(float x, float y);
+    /// The last amounts given to SetDragAmount.
+    Vector2 dragAmount() const { return dragAmount_; }
+    /// The widgets' extent under the panel, in panel space: (min x, min y, max x, max y).
+    bool ContentBounds(Vector2& min, Vector2& max) const;
+
+private:
+    Vector2 dragAmount_{0};
+};
+
+/// Drags on this object scroll a scroll view. A page-controlled element leaves page snapping to
+/// the view: its presses and releases go to the view's object as "OnItemPressed" (bool).
+class UIDragScrollView : public Behaviour {
+public:
+    UIScrollView* scrollView = nullptr;  ///< found among the parents when not set
+    bool pageControlled = false;
+    UIScrollView* GetScrollView();
+    bool OnMessage(std::string_view name, const MessageArg& arg) override;
+};
+
+class SpringPanel : public Behaviour {
+public:
+    Vector3 target{0};
+    float strength = 10;
+    std::function<void()> onFinished;
+    /// Starts (or redirects) the spring of the object's panel.
+    static SpringPanel* Begin(GameObject* go, Vector3 pos, float strength);
+
+protected:
+    void Update() override;
+};
+
+}  // namespace eng
