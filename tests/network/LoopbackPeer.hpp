@@ -59,7 +59,8 @@ public:
         std::uint8_t byte;
         std::size_t n = 0;
         auto error = client_.Receive({&byte, 1}, n, kWaitMs);
-        return !error && n == 0;
+        // A close with bytes still unread on the client's side ends the stream with a reset.
+        return (!error && n == 0) || error == std::errc::connection_reset;
     }
 
 private:
