@@ -50,7 +50,16 @@ bool DemoSession::Start(ClientOptions& o) {
     fs::remove_all(appDir, ignored);
     const fs::path mirror1 = server / "fenn/m1", mirror2 = server / "fenn/m2";
     fs::create_directories(mirror1);
-    for (const char* bundle : {"pb", "lua"}) fs::copy_file(demo / "bundles" / bundle, mirror1 / bundle);
+    // Every bundle the content description names goes on the mirrors.
+    nlohmann::json description = nlohmann::json::parse(std::ifstream(content / "content.json"));
+    for (const auto& bundle : description["bundles"]) {
+        const std::string name = bundle.value("name", std::string());
+        if (!fs::exists(demo / "bundles" / name)) {
+            eng::Debug::LogError(fmt::format("demo bundle {0} is missing: build the target demo_content", name));
+            return false;
+        }
+        fs::copy_file(demo / "bundles" / name, mirror1 / name);
+    }
 
     vordev::DevServerOptions so;
     so.serverRoot = server;
@@ -68,7 +77,6 @@ bool DemoSession::Start(ClientOptions& o) {
     const std::string base = server_->HttpBaseUrl();
 
     // The manifest names the mirrors with the port just taken, so it is written (and signed) now.
-    nlohmann::json description = nlohmann::json::parse(std::ifstream(content / "content.json"));
     description["mirrors"] = {base + "/fenn/m1/", base + "/fenn/m2/"};
     WriteFile(run / "content.json", description.dump(2));
     WriteFile(run / "demo.key", RandomKeyHex());
@@ -92,6 +100,8 @@ bool DemoSession::Start(ClientOptions& o) {
 
     o.appDir = appDir.string();
     if (o.phoneFile.empty()) o.phoneFile = (content / "phone.json").string();
+    // The battle scene's taps.
+    if (o.inputFile.empty()) o.inputFile = (content / "input.json").string();
     const std::string platform = server_->PlatformBaseUrl();
     o.overrides.insert(o.overrides.begin(), {"update_host=" + base, "collector_host=" + base,
                                              "manifest_public_key=" + publicKey,

@@ -1,5 +1,10 @@
 // What scripts see of the navigation surface: NavMesh queries, NavMeshHit, NavMeshPath and
 // NavMeshAgent. Out parameters come back as extra results: `local ok, hit = NavMesh.SamplePosition(p, 10, -1)`.
+#include <fmt/format.h>
+
+#include "engine/assets/AssetBundle.hpp"
+#include "engine/assets/Resources.hpp"
+#include "engine/core/Log.hpp"
 #include "engine/nav/NavMesh.hpp"
 #include "engine/nav/NavMeshAgent.hpp"
 #include "src/navigation/NavigationComponentTypes.hpp"
@@ -40,6 +45,29 @@ std::string GetAreaName(int area) { return NavMesh::GetAreaName(area); }
 float GetAreaCost(int area) { return NavMesh::GetAreaCost(area); }
 void SetAreaCost(int area, float cost) { NavMesh::SetAreaCost(area, cost); }
 int AllAreas() { return NavMesh::AllAreas; }
+
+// A scene's surface: the ".navmesh" asset of a loaded bundle (else a built-in resource) becomes
+// the active one. False, logged, when there is no such asset or its data is bad.
+bool LoadActive(std::string_view name) {
+    std::string file(name);
+    if (!file.ends_with(".navmesh")) file += ".navmesh";
+    std::shared_ptr<eng::TextAsset> asset;
+    for (auto& bundle : eng::AssetBundle::GetAllLoadedAssetBundles())
+        if (bundle->Contains(file) && (asset = bundle->LoadAsset<eng::TextAsset>(file))) break;
+    if (!asset) asset = eng::Resources::Load<eng::TextAsset>(name);
+    if (!asset) {
+        eng::Debug::LogError(fmt::format("NavMesh.LoadActive: no navmesh asset {0}", file));
+        return false;
+    }
+    std::string error;
+    auto surface = NavMesh::Load(asset->data(), &error);
+    if (!surface) {
+        eng::Debug::LogError(fmt::format("NavMesh.LoadActive: {0}: {1}", file, error));
+        return false;
+    }
+    NavMesh::SetActive(std::move(surface));
+    return true;
+}
 
 NavMeshHit NewHit() { return {}; }
 Vector3 HitPosition(const NavMeshHit& h) { return h.position; }
@@ -86,7 +114,8 @@ void RegisterNavMesh(lua_State* L) {
         .Static<&GetAreaFromName>("GetAreaFromName")
         .Static<&GetAreaName>("GetAreaName")
         .Static<&GetAreaCost>("GetAreaCost")
-        .Static<&SetAreaCost>("SetAreaCost");
+        .Static<&SetAreaCost>("SetAreaCost")
+        .Static<&LoadActive>("LoadActive");
 
     bind::Class<NavMeshAgent, eng::Behaviour>(L, "NavMeshAgent")
         .Field<&NavMeshAgent::speed>("speed")

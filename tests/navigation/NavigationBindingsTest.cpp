@@ -3,7 +3,10 @@
 #include <string>
 
 #include "NavigationFixture.hpp"
+#include "engine/device/Application.hpp"
+#include "engine/nav/NavMesh.hpp"
 #include "src/script/LuaManager.hpp"
+#include "support/TempDir.hpp"
 
 namespace {
 
@@ -138,6 +141,26 @@ TEST_F(NavigationBindingsTest, SetUpEntriesRunFromScripts) {
     )");
     EXPECT_TRUE(Eval("hasNav").ToBool());
     EXPECT_EQ(monster->GetComponents<NavigationComp>().size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(NavigationBindingsTest, AScriptActivatesASceneSurfaceFromTheBuiltInResources) {
+    test::TempDir app;
+    const auto& data = test::TestSurfaceData();
+    app.Write("Resources/arena.navmesh", std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+    app.Write("Resources/broken.navmesh", "not a navmesh");
+    eng::Application::appDir = app.path();
+    eng::NavMesh::SetActive(nullptr);
+    EXPECT_TRUE(Eval("NavMesh.LoadActive('arena')").ToBool());
+    EXPECT_TRUE(Eval("(NavMesh.SamplePosition(Vector3.New(5, 3, 10), 10, NavMesh.AllAreas))").ToBool());
+    EXPECT_FALSE(Eval("NavMesh.LoadActive('missing')").ToBool());
+    EXPECT_FALSE(Eval("NavMesh.LoadActive('broken')").ToBool());
+    EXPECT_TRUE(world.Logs().Contains(eng::LogType::Error, "no navmesh asset missing.navmesh"));
+    EXPECT_TRUE(world.Logs().Contains(eng::LogType::Error, "broken.navmesh"));
+    eng::Application::appDir = ".";
 }
 
 }  // namespace

@@ -9,6 +9,9 @@ require("NetDemo")
 NetDemo.Start()
 require("LoginModule")
 LoginModule.Start()
+-- The battle scene: ground, camera, hero and monsters.
+require("BattleDemo")
+BattleDemo.Start()
 
 -- The server clock runs on the wall clock from the last time the server set it.
 premier:SetServerTime(1700000000)
@@ -29,7 +32,9 @@ function Main_Update()
   end
   NetDemo.Update()
   LoginModule.Update()
-  if frames % 60 == 0 then
+  BattleDemo.Update()
+  if frames % 300 == 0 then BattleDemo.Report() end
+  if frames % 150 == 0 then
     print(string.format("[demo] frame %d, game time %.1f s, server time %d", Time.frameCount, Time.time,
       premier:GetServerTime()))
   end

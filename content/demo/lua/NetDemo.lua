@@ -29,6 +29,7 @@ function NetDemo.OnAIMessage(action, data)
   end
   local msg = pb.decode("AIMessage." .. name, data)
   say("server %s: entity %s -> (%.1f, %.1f)", name, tostring(msg.EntityUID or "?"), msg.DestX or 0, msg.DestZ or 0)
+  if BattleDemo and BattleDemo.OnServerMessage then BattleDemo.OnServerMessage(name, msg) end
 end
 
 local results = {}
