@@ -97,6 +97,14 @@ bool DemoSession::Start(ClientOptions& o) {
               fmt::format("return {{ {{ name = \"demo\", ip = \"127.0.0.1\", port = {0} }} }}\n", server_->GamePort()));
     std::string publicKey;
     std::ifstream(run / "demo.pub") >> publicKey;
+    // Built-in resources of the application: the 2D tile template and the 2D scene.
+    const fs::path resources = appDir / "Resources";
+    fs::create_directories(resources / "plugin/prefab");
+    fs::create_directories(resources / "demo2d");
+    fs::copy_file(content / "tiles/Tile2D.prefab", resources / "plugin/prefab/Tile2D.prefab",
+                  fs::copy_options::overwrite_existing);
+    fs::copy_file(content / "tiles/Scene2D.prefab", resources / "demo2d/Scene2D.prefab",
+                  fs::copy_options::overwrite_existing);
 
     o.appDir = appDir.string();
     if (o.phoneFile.empty()) o.phoneFile = (content / "phone.json").string();

@@ -3,6 +3,7 @@
 #include "config/SchemeCenter.hpp"
 #include "core/CoreBindings.hpp"
 #include "engine/assets/Asset.hpp"
+#include "engine/assets/Resources.hpp"
 #include "logging/LogCenter.hpp"
 #include "resources/HotResManager.hpp"
 #include "src/script/bind/Kit.hpp"
@@ -50,6 +51,11 @@ std::string DecodeName(std::string name) { return HotResManager::DecodeStreaming
 bool ReleaseImageWWW(std::string url) { return HotResManager::ReleaseImageWWW(url); }
 
 eng::GameObject* Instantiate1(eng::PrefabAsset& p) { return p.Instantiate(); }
+/// A built-in template instantiated at once (the template may go as soon as this returns).
+eng::GameObject* InstantiateBuiltIn(std::string path) {
+    auto prefab = eng::Resources::Load<eng::PrefabAsset>(path);
+    return prefab ? prefab->Instantiate() : nullptr;
+}
 eng::GameObject* Instantiate2(eng::PrefabAsset& p, eng::Transform* parent) { return p.Instantiate(parent); }
 
 }  // namespace
@@ -77,7 +83,9 @@ void RegisterSchemeBindings(lua_State* L) {
         .Static<&LogError>("LogError");
 
     if (!bind::FindClassByName("PrefabAsset"))
-        bind::Class<eng::PrefabAsset, eng::Asset>(L, "PrefabAsset").Method<&Instantiate1, &Instantiate2>("Instantiate");
+        bind::Class<eng::PrefabAsset, eng::Asset>(L, "PrefabAsset")
+            .Method<&Instantiate1, &Instantiate2>("Instantiate")
+            .Static<&InstantiateBuiltIn>("InstantiateBuiltIn");
 
     struct HotResManagerClass {};
     bind::Class<HotResManagerClass>(L, "HotResManager")

@@ -1,6 +1,8 @@
 -- The demo's battle scene: a ground with its navigation surface, the follow camera, the hero who
 -- walks where the scripted taps land and chains combos on the wolf, and two monsters that walk to
--- the game server's destinations, use the server's skills, get hit, and (the wolf) die.
+-- the game server's destinations, use the server's skills, get hit, and (the wolf) die. After the
+-- fight: an attack effect rides the weapon bone, a homing bolt hits the goblin (impact effect and
+-- hit flash), and the hero walks by a stick direction for a moment.
 BattleDemo = BattleDemo or {}
 
 local function say(fmt, ...)
@@ -29,6 +31,19 @@ local shakes = 0
 
 local comboEffects = {[1001] = "hero_pg1", [1002] = "hero_pg2", [1003] = "hero_pg3"}
 local pendingEffects = {}   -- effects to look for on the next frame: {name, pool}
+
+local WEAPON_BONE = "Bip001 Prop1"  -- the hero template's weapon bone
+local weaponBone
+local weaponFxPending = false -- the first combo's effect is moved onto the weapon bone
+local weaponFxUsed = false
+local weaponFx                -- {go, name, at, life, gap}
+local bolt                    -- the homing projectile in flight: {go, follow, target, at}
+local boltAt                  -- game time to launch it
+local flashes = {}            -- monsters whose hit flash is on: {m, flash, renderer}
+local stick                   -- the stick walk: {dx, dz, untilTime, from, frames}
+local stickAt                 -- earliest game time to start it (after the bolt lands)
+local stickDone = false
+local STICK_SECONDS = 1.5
 
 local function comboSkill(state)
   if state == eAS.eAS_Combo1 then return 1001 end
@@ -93,6 +108,7 @@ local function build()
   Helper.Hero = hero
   heroAsm = hero:GetComponent("AvartarStateManager")
   heroNav = hero:GetComponent("NavigationComp")
+  weaponBone = hero.transform:Find(WEAPON_BONE)
   follow = camera:GetComponent("CameraController")
   if follow then
     follow.target_ = hero.transform
@@ -149,8 +165,140 @@ function BattleDemo.OnServerMessage(name, msg)
   end
 end
 
+local function fmtColor(c)
+  return string.format("(%.1f, %.1f, %.1f, %.1f)", c.r, c.g, c.b, c.a)
+end
+
+-- The hit flash: the body's "Custom/TextureColor" material gets an added colour for a moment.
+local function flashMonster(m)
+  local body = m.go.transform:Find("Body")
+  local renderer = body and body.gameObject:GetComponent("SkinnedMeshRenderer")
+  if not renderer then return end
+  local flash = m.go:GetComponent("ShaderColorChange")
+  if not flash then
+    -- Switched on as it is added: that is the first flash.
+    flash = m.go:AddComponent("ShaderColorChange")
+    flash.mMaxLife = 0.15
+  else
+    flash.enabled = false
+    flash.enabled = true
+  end
+  local c = renderer.material:GetColor("_ColorAddictive")
+  say("battle: %s flashes: _ColorAddictive %s for %.2f s", m.name, fmtColor(c), flash.mMaxLife)
+  flashes[m] = {m = m, flash = flash, renderer = renderer}
+end
+
+local function stepFlashes()
+  for m, f in pairs(flashes) do
+    if not f.flash.enabled then
+      flashes[m] = nil
+      say("battle: %s flash over: _ColorAddictive back to %s", m.name,
+        fmtColor(f.renderer.material:GetColor("_ColorAddictive")))
+    end
+  end
+end
+
+local function distance(a, b)
+  return math.sqrt((a.x - b.x) ^ 2 + (a.y - b.y) ^ 2 + (a.z - b.z) ^ 2)
+end
+
+-- The first combo's effect, spawned by the action state at the hero's root, is handed to the
+-- weapon bone: its controller follows the bone until its lifetime sends it back to the pool.
+local function stepWeaponEffect()
+  if weaponFxPending then
+    weaponFxPending = false
+    local fx = GameObject.Find("hero_pg1")
+    local control = fx and fx:GetComponent("ParticleSystemControler")
+    if control and weaponBone then
+      control.Parent = weaponBone
+      weaponFx = {go = fx, name = fx.name, at = Time.time, life = control.lifeTime, gap = 0}
+      local b = weaponBone.position
+      say("battle: attack effect %s out of the \"skillfx\" pool follows the weapon bone %s at (%.1f, %.1f, %.1f)",
+        fx.name, WEAPON_BONE, b.x, b.y, b.z)
+    end
+  elseif weaponFx then
+    local fx = weaponFx.go
+    if not fx.activeSelf then
+      say("battle: attack effect %s went back to the \"skillfx\" pool after %.1f s (lifetime %.1f s), %.2f from the bone",
+        weaponFx.name, Time.time - weaponFx.at, weaponFx.life, weaponFx.gap)
+      weaponFx = nil
+    else
+      -- The controller moves it in the late update: compare with the bone each frame.
+      weaponFx.gap = math.max(weaponFx.gap, distance(fx.transform.position, weaponBone.position))
+    end
+  end
+end
+
+-- A homing bolt from the weapon to the goblin; the impact effect comes from the "skillfx" pool.
+local function launchBolt(m)
+  local template = HotResManager.ReadFx("hero_pg2")
+  if not template or not weaponBone then return end
+  local go = template:Instantiate()
+  go.name = "SpearBolt"
+  -- Not a pooled effect: it must not expire in flight; it goes when it lands.
+  go:GetComponent("ParticleSystemControler").lifeTime = -1
+  go.transform.position = weaponBone.position
+  local follow = go:AddComponent("FollowEffectComp")
+  follow:Init(m.go.transform, 6, 0.6, 4)
+  -- Init clears these.
+  follow.explodeEffectName = "hit02"
+  follow.isHighPriority = true
+  bolt = {go = go, follow = follow, target = m, at = Time.time}
+  local p = go.transform.position
+  say("battle: homing bolt leaves the weapon at (%.1f, %.1f, %.1f) toward %s (speed %.0f)", p.x, p.y, p.z, m.name,
+    follow.speed)
+end
+
+local function stepBolt()
+  if not bolt or bolt.follow.speed ~= 0 then return end
+  -- The flight is over (the component clears its settings when it lands).
+  local p = bolt.go.transform.position
+  local tp = bolt.target.go.transform.position
+  say("battle: homing bolt reached %s at (%.1f, %.1f) after %.1f s (%.1f away)", bolt.target.name, p.x, p.z,
+    Time.time - bolt.at, math.sqrt((p.x - tp.x) ^ 2 + (p.z - tp.z) ^ 2))
+  local impact = GameObject.Find("hit02")
+  if impact and impact.activeSelf then
+    local ip = impact.transform.position
+    say("battle: impact effect %s out of the \"skillfx\" pool at (%.1f, %.1f)", impact.name, ip.x, ip.z)
+  end
+  flashMonster(bolt.target)
+  GameObject.Destroy(bolt.go)
+  bolt = nil
+  stickAt = Time.time + 0.5
+end
+
+-- The stick: held for a moment, the hero walks in its direction, then it is let go. Each renewed
+-- destination is sent to the game server, so the walk waits until the connection that the server
+-- drops has come back.
+local net = Premier.Instance:GetNetwork()
+local wasOnline, reconnected = false, false
+local function stepStick()
+  local online = net:IsConnected()
+  if online and not wasOnline and stickAt then reconnected = true end
+  wasOnline = online
+  if stickDone or not stickAt or Time.time < stickAt or not reconnected or walking then return end
+  if not stick then
+    local len = math.sqrt(0.6 ^ 2 + 0.8 ^ 2)
+    stick = {dx = 0.6 / len, dz = -0.8 / len, untilTime = Time.time + STICK_SECONDS, from = hero.transform.position,
+             frames = 0}
+    say("battle: stick held (%.1f, %.1f): the hero walks from (%.1f, %.1f)", stick.dx, stick.dz, stick.from.x,
+      stick.from.z)
+  end
+  if Time.time < stick.untilTime then
+    heroNav:SetNavDirection(Vector3.New(stick.dx, 0, stick.dz), true)
+    stick.frames = stick.frames + 1
+  else
+    heroNav:Stop()
+    stickDone = true
+    local p = hero.transform.position
+    say("battle: stick let go after %.1f s (%d run destinations sent): the hero stopped at (%.1f, %.1f), %.1f walked",
+      STICK_SECONDS, stick.frames, p.x, p.z, math.sqrt((p.x - stick.from.x) ^ 2 + (p.z - stick.from.z) ^ 2))
+  end
+end
+
 local function hitMonster(m, skill)
   if m.dead then return end
+  flashMonster(m)
   m.hits = m.hits + 1
   if m.hits >= WOLF_HIT_POINTS then
     m.dead = true
@@ -216,11 +364,21 @@ function BattleDemo.Update()
         local p = hero.transform.position
         goblin.nav:SetNavDestination(Vector3.New(p.x - 1.5, 0, p.z), false)
         say("battle: %s closes in on the hero", goblin.name)
+        boltAt = Time.time + 0.3
       end
     else
       heroAsm:OnApplyCombo(comboTarget.go.transform)
     end
   end
+  if boltAt and Time.time >= boltAt then
+    boltAt = nil
+    local goblin = monsters[1002]
+    if goblin and not goblin.dead then launchBolt(goblin) end
+  end
+  stepBolt()
+  stepFlashes()
+  stepStick()
+  stepWeaponEffect()
   for _, e in ipairs(pendingEffects) do
     local fx = GameObject.Find(e[1])
     if fx and fx.activeSelf then say("battle: effect %s out of the \"%s\" pool", e[1], e[2]) end
@@ -233,6 +391,7 @@ function BattleDemo.Update()
     if skill and comboTarget then
       say("battle: hero combo stage %d (skill %d)", skill - 1000, skill)
       table.insert(pendingEffects, {comboEffects[skill], "skillfx"})
+      if skill == 1001 and not weaponFxUsed then weaponFxPending, weaponFxUsed = true, true end
       shakeCamera()
       hitMonster(comboTarget, skill)
     end

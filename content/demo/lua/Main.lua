@@ -9,9 +9,21 @@ require("NetDemo")
 NetDemo.Start()
 require("LoginModule")
 LoginModule.Start()
--- The battle scene: ground, camera, hero and monsters.
+-- The first launch plays the battle scene (ground, camera, hero and monsters) and the UI (a
+-- notice board with a shop link and a paged list, worked by scripted touches); later launches
+-- show the 2D scene mode.
+local launch = Prefs.GetInt("demo_launch", 0) + 1
+Prefs.SetInt("demo_launch", launch)
+local battle = launch == 1
 require("BattleDemo")
-BattleDemo.Start()
+require("UIDemo")
+require("Scene2DDemo")
+if battle then
+  BattleDemo.Start()
+  UIDemo.Start()
+else
+  Scene2DDemo.Start()
+end
 
 -- The server clock runs on the wall clock from the last time the server set it.
 premier:SetServerTime(1700000000)
@@ -32,8 +44,12 @@ function Main_Update()
   end
   NetDemo.Update()
   LoginModule.Update()
-  BattleDemo.Update()
-  if frames % 300 == 0 then BattleDemo.Report() end
+  if battle then
+    BattleDemo.Update()
+    if frames % 300 == 0 then BattleDemo.Report() end
+  else
+    Scene2DDemo.Update()
+  end
   if frames % 150 == 0 then
     print(string.format("[demo] frame %d, game time %.1f s, server time %d", Time.frameCount, Time.time,
       premier:GetServerTime()))
