@@ -286,6 +286,7 @@ void Input::Reset() {
     const int generation = S().generation;
     S() = InputState();
     S().generation = generation;
+    pointerTakenAt = nullptr;
     detail::ResetPointerEvents();
 }
 

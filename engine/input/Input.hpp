@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 // Touches, mouse buttons and keys as the frame sees them. Nothing reads a device: events come from
 // an input script (the command line's --input file, see InputScript.hpp) or are queued by tests,
 // and Update() turns them into this frame's state during the engine's input phase.
@@ -74,6 +75,9 @@ public:
     /// Pressing and releasing mouse button 0 over a collider seen by the main camera sends
     /// "OnMouseDown", "OnMouseUp" and "OnMouseUpAsButton" to its object.
     static inline bool sendPointerEvents = true;
+    /// True when a screen point belongs to an overlay that takes the pointer (the UI): a press
+    /// there is not sent on to the world's colliders.
+    static inline std::function<bool(Vector2 screenPoint)> pointerTakenAt;
 
     /// Applies the event at the first input phase whose game time reaches event.time (at the next
     /// one when that time has passed).

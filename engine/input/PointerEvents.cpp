@@ -28,6 +28,11 @@ Collider* ColliderUnderPointer() {
 
 void DispatchPointerEvents() {
     if (Input::GetMouseButtonDown(0)) {
+        const Vector3 at = Input::mousePosition();
+        if (Input::pointerTakenAt && Input::pointerTakenAt(Vector2(at.x, at.y))) {
+            Pressed().Reset();  // the UI has this press
+            return;
+        }
         Collider* hit = ColliderUnderPointer();
         Pressed() = hit;
         if (hit) hit->gameObject()->SendMessage("OnMouseDown", {}, false);

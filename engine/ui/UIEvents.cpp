@@ -124,6 +124,8 @@ void UICamera::Reset() {
 
 int UICamera::Install() {
     Reset();
+    // A press on a widget belongs to the UI, not to the colliders behind it.
+    Input::pointerTakenAt = [](Vector2 point) { return Raycast(point) != nullptr; };
     return Engine::Instance().AddSystem(FramePhase::Input, [] { ProcessTouches(); });
 }
 

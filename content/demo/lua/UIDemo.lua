@@ -66,7 +66,6 @@ local function buildList(root)
   pager.mMaxPage = PAGES
   pager.mPageWidth = PAGE_WIDTH
   pager.mTriggerDistance = 50
-  local turns = 0
   pager.onPageChange = function(page)
     say("paged list turned to page %d of %d", page, PAGES)
     -- A turn springs the panel to the page; report where it comes to rest.
@@ -74,9 +73,6 @@ local function buildList(root)
     if spring then
       spring.onFinished = function()
         say("paged list settled on page %d (panel x %.0f)", page, view.transform.localPosition.x)
-        turns = turns + 1
-        -- Back on the first page after the scripted swipes: touches may act as clicks again.
-        if turns == 2 and page == 1 then Input.simulateMouseWithTouches = true end
       end
     end
   end
@@ -86,9 +82,6 @@ local function buildList(root)
 end
 
 function UIDemo.Start()
-  -- The scripted UI touches are the UI's: they must not also act as mouse clicks on the ground
-  -- behind it (the ground takes clicks anywhere on screen). Restored after the last swipe.
-  Input.simulateMouseWithTouches = false
   local root = GameObject.New("Demo UI Root")
   root:AddComponent("UIRoot").manualHeight = 720
   buildNotice(root)

@@ -8,6 +8,7 @@
 #include "engine/input/Input.hpp"
 #include "engine/input/InputScript.hpp"
 #include "engine/physics/PrimitiveColliders.hpp"
+#include "engine/render/Camera.hpp"
 #include "engine/ui/UIEvents.hpp"
 #include "engine/ui/UIScroll.hpp"
 #include "engine/ui/UITweens.hpp"
@@ -244,6 +245,36 @@ TEST_F(UIToolkit, ScaleTweenFinishesOnceAndDropsOneShotCallbacks) {
     world.Step(10);
     EXPECT_EQ(always, 2);
     EXPECT_EQ(once, 1);
+}
+
+}  // namespace
+
+namespace {
+
+class GroundClicks : public eng::Behaviour {
+public:
+    int clicks = 0;
+    bool OnMessage(std::string_view name, const eng::MessageArg&) override {
+        if (name == "OnMouseUpAsButton") ++clicks;
+        return name.starts_with("OnMouse");
+    }
+};
+
+TEST_F(UIToolkit, APressOnAWidgetDoesNotReachTheWorldBehindIt) {
+    auto* cameraObject = eng::GameObject::Create("Main Camera");
+    cameraObject->SetTag("MainCamera");
+    cameraObject->AddComponent<eng::Camera>();
+    cameraObject->transform()->SetPosition({0, 10, 0});
+    cameraObject->transform()->SetEulerAngles({90, 0, 0});
+    auto* ground = eng::GameObject::Create("Ground");
+    ground->AddComponent<eng::BoxCollider>()->size = Vector3(100, 1, 100);
+    auto* clicks = ground->AddComponent<GroundClicks>();
+    Widget("button", Vector3(0), 200, 200, 1);
+    Tap(Vector2(640, 360));  // on the button, over the ground
+    EXPECT_EQ(clicks->clicks, 0);
+    EXPECT_EQ(events.back(), "click button");
+    Tap(Vector2(1000, 600));  // the ground alone
+    EXPECT_EQ(clicks->clicks, 1);
 }
 
 }  // namespace
