@@ -48,7 +48,9 @@
 
 namespace app {
 
-bool StartServices(const ClientOptions& o) {
+namespace {
+
+bool StartInput(const ClientOptions& o) {
     if (!o.phoneFile.empty()) {
         try {
             eng::Phone::UseStandIn(o.phoneFile);
@@ -68,11 +70,11 @@ bool StartServices(const ClientOptions& o) {
             return false;
         }
     }
-    if (!eng::Prefs::Open(eng::Application::dataDir / "prefs.sqlite")) {
-        eng::Debug::LogError("start-up failed: the settings store cannot be opened");
-        return false;
-    }
-    Bootstrap::GetHooks() = {};
+    return true;
+}
+
+/// Component types by name, for templates, scenes and scripts.
+void RegisterTypes() {
     Bootstrap::Register();
     platform::RegisterPlatformTypes();  // the SDK component, its back key and device id hooks
     RegisterCoreTypes();
@@ -81,7 +83,6 @@ bool StartServices(const ClientOptions& o) {
     NavMeshExtension::RegisterTypes();  // with the engine's agents and colliders
     RegisterNavigationComponentTypes();
     SynComp::Register();
-    SynComp::SetNetworkSource([] { return &Premier::Instance().GetNetwork(); });
     RegisterActionsTypes();
     RegisterEffectTypes();  // with the helper library's and the effects' script bindings
     RegisterCameraTypes();
@@ -90,17 +91,34 @@ bool StartServices(const ClientOptions& o) {
     RegisterEditorTypes();
     ScreenFitting::Register();
     RegisterUIHotAssets();
+}
 
+/// What scripts see; run by every new script state.
+void RegisterBindings() {
+    LuaManager::AddRegistrar(&RegisterCoreBindings);
+    LuaManager::AddRegistrar(&RegisterNetworkBindings);
+    LuaManager::AddRegistrar(&RegisterActionsBindings);
+    LuaManager::AddRegistrar(&RegisterNavigationBindings);
+    LuaManager::AddRegistrar(&RegisterPlatformBindings);
+    LuaManager::AddRegistrar(&RegisterCameraBindings);
+    LuaManager::AddRegistrar(&RegisterMode2DBindings);
+}
+
+/// The subsystems that meet through narrow hooks.
+void ConnectSubsystems(const ClientOptions& o) {
     Bootstrap::Hooks& hooks = Bootstrap::GetHooks();
     hooks.makeLoadingScreen = [](Bootstrap&) -> UpdateScreen* {
         static std::unique_ptr<ScreenFittingView> view;
         view = std::make_unique<ScreenFittingView>(ScreenFitting::CreateDefault());
         return view.get();
     };
+    hooks.prepareBuiltInBundles = [] { HotResManager::PrepareBuiltInBundles(); };
+    hooks.perFrame = [] { Helper::UpdateModelPoolObj(); };
     // The two effect pools: skill effects and the rest.
     eng::PoolManager::Create("skillfx");
     eng::PoolManager::Create("fx");
-    hooks.perFrame = [] { Helper::UpdateModelPoolObj(); };
+
+    SynComp::SetNetworkSource([] { return &Premier::Instance().GetNetwork(); });
     Helper::SetStartUpFlow({.reportStep = [](std::int32_t step, std::string_view desc) { core::ReportStep(step, desc); },
                             .sendHttp = [](std::string_view url, std::string_view param) { core::SendHttp(url, param); },
                             .downloads = []() -> UpdateContext* {
@@ -118,26 +136,32 @@ bool StartServices(const ClientOptions& o) {
                  if (auto* events = parent->GetComponent<AnimationEventSimulator>()) events->SetModel();
              },
          .DetachFromAttach = [](eng::GameObject* instance) { AttachComp::Detach(instance); }});
-    hooks.prepareBuiltInBundles = [] { HotResManager::PrepareBuiltInBundles(); };
+    HotResManager::SetIs2DSource([] { return GameGlobal::tIs2D_; });
+    HotResManager::SetUrlVerSource([] { return GameGlobal::url_ver_(); });
+    Helper::SetIs2DSource([] { return GameGlobal::tIs2D_; });
+    LogReporter::SetUuidSource([] { return core::GetInstallationUUID(); });
 
-    static bool bindingsAdded = false;
-    if (!bindingsAdded) {
-        LuaManager::AddRegistrar(&RegisterCoreBindings);
-        LuaManager::AddRegistrar(&RegisterNetworkBindings);
-        LuaManager::AddRegistrar(&RegisterActionsBindings);
-        LuaManager::AddRegistrar(&RegisterNavigationBindings);
-        LuaManager::AddRegistrar(&RegisterPlatformBindings);
-        LuaManager::AddRegistrar(&RegisterCameraBindings);
-        LuaManager::AddRegistrar(&RegisterMode2DBindings);
-        bindingsAdded = true;
-    }
+    // Scripts come from the disk paths, the built-in resources, then the "lua" bundle; tables
+    // from the "pb" bundle.
     LuaResLoader::ResetConfiguration();
     if (!o.luaPath.empty()) LuaResLoader::SetSearchPaths(o.luaPath);
     LuaResLoader::SetResourcesDir(eng::Application::resourcesPath());
     LuaResLoader::SetBundleReader([](std::string_view name) { return HotResManager::ReadLua(name); });
     config::TableSource::SetReader([](std::string_view name) { return HotResManager::ReadPb(name); });
-    Helper::SetIs2DSource([] { return GameGlobal::tIs2D_; });
-    LogReporter::SetUuidSource([] { return core::GetInstallationUUID(); });
+}
+
+}  // namespace
+
+bool StartServices(const ClientOptions& o) {
+    if (!StartInput(o)) return false;
+    if (!eng::Prefs::Open(eng::Application::dataDir / "prefs.sqlite")) {
+        eng::Debug::LogError("start-up failed: the settings store cannot be opened");
+        return false;
+    }
+    Bootstrap::GetHooks() = {};
+    RegisterTypes();
+    RegisterBindings();
+    ConnectSubsystems(o);
     return true;
 }
 
