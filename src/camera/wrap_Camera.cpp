@@ -14,27 +14,12 @@ using eng::Vector3;
 Camera* Main() { return Camera::main(); }
 std::vector<Camera*> All() { return Camera::allCameras(); }
 int AllCount() { return Camera::allCamerasCount(); }
-Ray NewRay(Vector3 origin, Vector3 direction) { return Ray(origin, direction); }
-Vector3 RayOrigin(const Ray& r) { return r.origin; }
-Vector3 RayDirection(const Ray& r) { return r.direction; }
-void SetRayOrigin(Ray& r, Vector3 v) { r.origin = v; }
-void SetRayDirection(Ray& r, Vector3 v) { r.direction = eng::Math::Normalize(v); }
-Vector3 RayPoint(const Ray& r, float distance) { return r.GetPoint(distance); }
 
 }  // namespace
 
 void RegisterCamera(lua_State* L) {
     namespace bind = script::bind;
     bind::Enum(L, "CameraClearFlags", {{"Skybox", 1}, {"Color", 2}, {"SolidColor", 2}, {"Depth", 3}, {"Nothing", 4}});
-
-    // Physics may have registered the ray already; one class per name.
-    if (!bind::FindClassByName("Ray")) {
-        bind::Class<Ray>(L, "Ray")
-            .Static<&NewRay>("New")
-            .Property<&RayOrigin, &SetRayOrigin>("origin")
-            .Property<&RayDirection, &SetRayDirection>("direction")
-            .Method<&RayPoint>("GetPoint");
-    }
 
     bind::Class<Camera, eng::Behaviour>(L, "Camera")
         .Field<&Camera::fieldOfView>("fieldOfView")

@@ -90,25 +90,10 @@ Pushed ColliderRaycast(lua_State* L, Collider& c, const Ray& ray, float maxDista
     return PushHit(L, ok, hit);
 }
 
-Ray NewRay(Vector3 origin, Vector3 direction) { return Ray(origin, direction); }
-Vector3 RayOrigin(const Ray& r) { return r.origin; }
-Vector3 RayDirection(const Ray& r) { return r.direction; }
-void SetRayOrigin(Ray& r, Vector3 v) { r.origin = v; }
-void SetRayDirection(Ray& r, Vector3 v) { r.direction = eng::Math::Normalize(v); }
-Vector3 RayPoint(const Ray& r, float distance) { return r.GetPoint(distance); }
-
 }  // namespace
 
 void RegisterPhysics(lua_State* L) {
     namespace bind = script::bind;
-    // The camera bindings make the same class; whichever runs first registers it.
-    if (!bind::FindClassByName("Ray")) {
-        bind::Class<Ray>(L, "Ray")
-            .Static<&NewRay>("New")
-            .Property<&RayOrigin, &SetRayOrigin>("origin")
-            .Property<&RayDirection, &SetRayDirection>("direction")
-            .Method<&RayPoint>("GetPoint");
-    }
     bind::Enum(L, "QueryTriggerInteraction", {{"UseGlobal", 0}, {"Ignore", 1}, {"Collide", 2}});
 
     bind::Class<RaycastHit>(L, "RaycastHit")

@@ -14,5 +14,6 @@ void RegisterDebug(lua_State* L);
 void RegisterPrefs(lua_State* L);
 void RegisterWebRequest(lua_State* L);
 void RegisterResources(lua_State* L);
+void RegisterRay(lua_State* L);
 
 }  // namespace script::engine_wraps

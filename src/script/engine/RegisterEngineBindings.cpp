@@ -16,6 +16,7 @@ void RegisterEngineBindings(lua_State* L) {
     RegisterPrefs(L);
     RegisterWebRequest(L);
     RegisterResources(L);
+    RegisterRay(L);
 }
 
 }  // namespace script
