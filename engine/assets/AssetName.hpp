@@ -9,9 +9,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/Text.hpp"
+
 namespace eng {
 
-std::string ToLowerAscii(std::string_view s);
 /// The part after the last '/'.
 std::string_view FileNameOf(std::string_view path);
 /// The file name without its last extension (a leading dot is not an extension).

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "engine/core/Log.hpp"
+#include "engine/core/Text.hpp"
 
 namespace eng {
 namespace {
@@ -19,12 +20,6 @@ namespace {
 constexpr std::size_t kFileBytesPerPoll = 4u << 20;  // file bytes read per frame, all requests together
 constexpr long kMaxRedirects = 10;
 
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 bool StartsWithIgnoreCase(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && EqualsIgnoreCase(text.substr(0, prefix.size()), prefix);

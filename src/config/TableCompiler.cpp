@@ -15,6 +15,9 @@
 
 #include "src/config/Schemas.hpp"
 #include "src/config/zen/CSVReader.hpp"
+#include "engine/core/Text.hpp"
+
+using eng::EqualsIgnoreCase;
 
 namespace config {
 namespace {
@@ -323,16 +326,6 @@ void AddJsonSource(Message& root, const TableSourceFile& source) {
     }
 }
 
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
-}
 
 void AddCsvSource(Message& root, const TableSourceFile& source) {
     const FieldDescriptor& items = ItemsField(root, source.name);

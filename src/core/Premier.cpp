@@ -1,11 +1,10 @@
 #include "core/Premier.hpp"
 
-#include <algorithm>
-#include <cctype>
 #include <stdexcept>
 
 #include "config/TableSource.hpp"
 #include "engine/core/Log.hpp"
+#include "engine/core/Text.hpp"
 #include "engine/core/Time.hpp"
 #include "engine/device/Application.hpp"
 #include "resources/ZIPWrapper.hpp"
@@ -185,8 +184,6 @@ void Premier::Destroy() {
 void Premier::IndexAnimationEvents() {
     animation_events_ex.clear();
     for (const auto& item : animation_events_.items()) {
-        std::string key = item.modelname();
-        std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::tolower(c); });
-        animation_events_ex[key].push_back(&item);
+        animation_events_ex[eng::ToLowerAscii(item.modelname())].push_back(&item);
     }
 }

@@ -1,6 +1,6 @@
 #include "src/resources/BundleNames.hpp"
 
-#include <algorithm>
+#include "engine/core/Text.hpp"
 
 namespace BundleNames {
 
@@ -25,12 +25,7 @@ std::optional<BundleAsset> Prefixed(std::string_view fileName, std::size_t skip,
 
 }  // namespace
 
-std::string ToLower(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : char(c); });
-    return out;
-}
+std::string ToLower(std::string_view s) { return eng::ToLowerAscii(s); }
 
 std::string AppendExtension(std::string_view name, std::string_view extension) {
     std::string out(name);

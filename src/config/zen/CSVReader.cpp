@@ -4,6 +4,10 @@
 #include <iterator>
 #include <sstream>
 
+#include "engine/core/Text.hpp"
+
+using eng::EqualsIgnoreCase;
+
 namespace Zen {
 namespace {
 
@@ -47,16 +51,6 @@ std::string ValidUtf8(std::string_view in) {
     return out;
 }
 
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
-}
 
 }  // namespace
 

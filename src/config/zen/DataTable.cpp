@@ -2,6 +2,10 @@
 
 #include <utility>
 
+#include "engine/core/Text.hpp"
+
+using eng::EqualsIgnoreCase;
+
 namespace Zen {
 namespace {
 
@@ -10,16 +14,6 @@ const Value& EmptyText() {
     return empty;
 }
 
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
-}
 
 }  // namespace
 

@@ -8,6 +8,10 @@
 
 #include <fmt/format.h>
 
+#include "engine/core/Text.hpp"
+
+using eng::EqualsIgnoreCase;
+
 namespace Zen {
 namespace {
 
@@ -24,17 +28,6 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] + 32) : a[i];
-        char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] + 32) : b[i];
-        if (x != y)
-            return false;
-    }
-    return true;
-}
 
 struct Integer {
     bool negative = false;
