@@ -111,7 +111,6 @@ void Bootstrap::StartUpdateCheck() {
         Helper::nGameNeedRam = ram;
     };
     h.HideDownloadTips = [] { return Helper::m_bHideDownloadTips; };
-    if (auto& configure = GetHooks().configureUpdateHooks) configure(h);
     HotResManager::SetUnpackHost(update_.MakeUnpackHost());
     StartRoutine(update_.LoadVersionRemote());
 }

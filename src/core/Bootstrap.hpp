@@ -18,8 +18,6 @@ public:
         std::function<UpdateScreen*(Bootstrap&)> makeLoadingScreen;
         /// The build without hot update: read the built-in catalogue before the hand-over.
         std::function<void()> prepareBuiltInBundles;
-        /// Fills in the update check's hooks that other subsystems answer (SDK, game API).
-        std::function<void(UpdateHooks&)> configureUpdateHooks;
         /// The back key was released this frame (input and the SDK bridge).
         std::function<void()> onBackKey;
         /// Per-frame services run after "Main_Update" (the model pool).
