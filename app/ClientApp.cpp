@@ -8,7 +8,7 @@
 
 #include "app/Composition.hpp"
 #include "app/DemoMode.hpp"
-#include "core/Bootstrap.hpp"
+#include "src/core/Bootstrap.hpp"
 #include "engine/core/Engine.hpp"
 #include "engine/core/GameObject.hpp"
 #include "engine/core/Log.hpp"

@@ -8,7 +8,7 @@
 
 #include "engine/core/Log.hpp"
 #include "engine/core/Settings.hpp"
-#include "resources/ManifestBuilder.hpp"
+#include "src/resources/ManifestBuilder.hpp"
 #include "tools/vordev/DevServer.hpp"
 
 namespace fs = std::filesystem;

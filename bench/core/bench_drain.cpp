@@ -13,10 +13,10 @@
 
 #include <lua.hpp>
 
-#include "core/Premier.hpp"
+#include "src/core/Premier.hpp"
 #include "engine/core/Engine.hpp"
 #include "engine/core/Log.hpp"
-#include "script/LuaManager.hpp"
+#include "src/script/LuaManager.hpp"
 
 namespace {
 

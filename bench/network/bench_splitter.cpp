@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "network/FrameSplitter.hpp"
+#include "src/network/FrameSplitter.hpp"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "core/Bootstrap.hpp"
+#include "src/core/Bootstrap.hpp"
 
 #include <chrono>
 #include <cstdio>
 
-#include "core/GameGlobal.hpp"
-#include "core/Main.hpp"
-#include "core/Premier.hpp"
-#include "core/StepReport.hpp"
+#include "src/core/GameGlobal.hpp"
+#include "src/core/Main.hpp"
+#include "src/core/Premier.hpp"
+#include "src/core/StepReport.hpp"
 #include "engine/assets/Resources.hpp"
 #include "engine/core/GameObject.hpp"
 #include "engine/core/Log.hpp"
@@ -15,13 +15,13 @@
 #include "engine/core/TypeRegistry.hpp"
 #include "engine/device/Application.hpp"
 #include "engine/storage/Prefs.hpp"
-#include "logging/LogCenter.hpp"
-#include "logging/LogReporter.hpp"
-#include "resources/HotResManager.hpp"
-#include "script/LuaLooper.hpp"
-#include "script/LuaManager.hpp"
-#include "script/LuaMonoBehavior.hpp"
-#include "util/Helper.hpp"
+#include "src/logging/LogCenter.hpp"
+#include "src/logging/LogReporter.hpp"
+#include "src/resources/HotResManager.hpp"
+#include "src/script/LuaLooper.hpp"
+#include "src/script/LuaManager.hpp"
+#include "src/script/LuaMonoBehavior.hpp"
+#include "src/util/Helper.hpp"
 
 Bootstrap::Hooks& Bootstrap::GetHooks() {
     static Hooks hooks;

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "engine/core/Component.hpp"
-#include "resources/UpdateCheck.hpp"
-#include "script/LuaFunction.hpp"
+#include "src/resources/UpdateCheck.hpp"
+#include "src/script/LuaFunction.hpp"
 
 class Bootstrap : public eng::Behaviour {
 public:

@@ -1,4 +1,4 @@
-#include "core/ClockGuard.hpp"
+#include "src/core/ClockGuard.hpp"
 
 bool ClockGuard::Sample(double gameSeconds, double wallSeconds) {
     if (tripped_) return true;

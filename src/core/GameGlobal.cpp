@@ -1,4 +1,4 @@
-#include "core/GameGlobal.hpp"
+#include "src/core/GameGlobal.hpp"
 
 #include "engine/core/Settings.hpp"
 #include "engine/core/Time.hpp"

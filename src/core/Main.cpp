@@ -1,14 +1,14 @@
-#include "core/Main.hpp"
+#include "src/core/Main.hpp"
 
-#include "config/TableSource.hpp"
-#include "core/Premier.hpp"
+#include "src/config/TableSource.hpp"
+#include "src/core/Premier.hpp"
 #include "engine/assets/Asset.hpp"
 #include "engine/assets/Resources.hpp"
 #include "engine/core/Engine.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/core/Time.hpp"
 #include "engine/storage/Prefs.hpp"
-#include "util/Helper.hpp"
+#include "src/util/Helper.hpp"
 
 void Main::PrepareFont() {
     // Nothing is drawn headless, so preparing the glyphs is keeping the font and its character

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "core/ClockGuard.hpp"
+#include "src/core/ClockGuard.hpp"
 #include "engine/core/Component.hpp"
 
 namespace eng {

@@ -1,14 +1,14 @@
-#include "core/Premier.hpp"
+#include "src/core/Premier.hpp"
 
 #include <stdexcept>
 
-#include "config/TableSource.hpp"
+#include "src/config/TableSource.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/core/Text.hpp"
 #include "engine/core/Time.hpp"
 #include "engine/device/Application.hpp"
-#include "resources/ZIPWrapper.hpp"
-#include "script/LuaManager.hpp"
+#include "src/resources/ZIPWrapper.hpp"
+#include "src/script/LuaManager.hpp"
 
 #include <lua.hpp>
 

@@ -9,13 +9,13 @@
 #include <string_view>
 #include <vector>
 
-#include "config/SchemeCenter.hpp"
+#include "src/config/SchemeCenter.hpp"
 #include "config/tables/AnimationEventSet.pb.h"
-#include "core/TimerManager.hpp"
+#include "src/core/TimerManager.hpp"
 #include "engine/core/GameObject.hpp"
-#include "network/NetTypes.hpp"
-#include "network/Network.hpp"
-#include "script/LuaFunction.hpp"
+#include "src/network/NetTypes.hpp"
+#include "src/network/Network.hpp"
+#include "src/script/LuaFunction.hpp"
 
 /// One animation event as the animation-event simulator runs it; that subsystem defines it.
 struct AnimationEventWrapper;

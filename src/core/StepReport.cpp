@@ -1,4 +1,4 @@
-#include "core/StepReport.hpp"
+#include "src/core/StepReport.hpp"
 
 #include <regex>
 
@@ -9,7 +9,7 @@
 #include "engine/device/SystemInfo.hpp"
 #include "engine/storage/Prefs.hpp"
 #include "engine/web/WebRequest.hpp"
-#include "script/LuaManager.hpp"
+#include "src/script/LuaManager.hpp"
 
 namespace core {
 namespace {

@@ -1,7 +1,7 @@
 // What scripts see of the game core: Premier, GameGlobal, MSG_MODULEID and the server date.
-#include "core/CoreBindings.hpp"
-#include "core/GameGlobal.hpp"
-#include "core/Premier.hpp"
+#include "src/core/CoreBindings.hpp"
+#include "src/core/GameGlobal.hpp"
+#include "src/core/Premier.hpp"
 #include "src/script/bind/Kit.hpp"
 
 namespace {

@@ -1,11 +1,11 @@
 // What scripts see of the tables the client indexes itself, of the log centre, and of the
 // resource manager.
-#include "config/SchemeCenter.hpp"
-#include "core/CoreBindings.hpp"
+#include "src/config/SchemeCenter.hpp"
+#include "src/core/CoreBindings.hpp"
 #include "engine/assets/Asset.hpp"
 #include "engine/assets/Resources.hpp"
-#include "logging/LogCenter.hpp"
-#include "resources/HotResManager.hpp"
+#include "src/logging/LogCenter.hpp"
+#include "src/resources/HotResManager.hpp"
 #include "src/script/bind/Kit.hpp"
 #include "src/script/bind/PbRow.hpp"
 

@@ -1,9 +1,9 @@
-#include "network/Frame.hpp"
+#include "src/network/Frame.hpp"
 
 #include <cstring>
 #include <stdexcept>
 
-#include "network/NetTypes.hpp"
+#include "src/network/NetTypes.hpp"
 
 namespace network {
 

@@ -1,4 +1,4 @@
-#include "network/GMMessage.hpp"
+#include "src/network/GMMessage.hpp"
 
 #include <stdexcept>
 
@@ -7,7 +7,7 @@
 #include "engine/core/Component.hpp"
 #include "engine/core/GameObject.hpp"
 #include "engine/core/Routine.hpp"
-#include "util/Helper.hpp"
+#include "src/util/Helper.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "network/Network.hpp"
+#include "src/network/Network.hpp"
 
 #include <zlib.h>
 
@@ -13,11 +13,11 @@
 #include "engine/core/MainThread.hpp"
 #include "engine/core/Settings.hpp"
 #include "engine/core/Time.hpp"
-#include "network/Frame.hpp"
-#include "network/FrameSplitter.hpp"
-#include "network/TcpSocket.hpp"
+#include "src/network/Frame.hpp"
+#include "src/network/FrameSplitter.hpp"
+#include "src/network/TcpSocket.hpp"
 #include "src/script/LuaManager.hpp"
-#include "util/Helper.hpp"
+#include "src/util/Helper.hpp"
 
 const char* NetResultName(NetResult result) {
     switch (result) {

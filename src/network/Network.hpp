@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-#include "network/NetTypes.hpp"
+#include "src/network/NetTypes.hpp"
 
 namespace network {
 class FrameSplitter;

@@ -1,4 +1,4 @@
-#include "network/SynComp.hpp"
+#include "src/network/SynComp.hpp"
 
 #include <lua.hpp>
 
@@ -8,7 +8,7 @@
 #include "engine/core/Transform.hpp"
 #include "engine/core/TypeRegistry.hpp"
 #include "network/AIMessage.pb.h"
-#include "network/Network.hpp"
+#include "src/network/Network.hpp"
 #include "src/script/LuaManager.hpp"
 #include "src/script/LuaValue.hpp"
 

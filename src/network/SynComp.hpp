@@ -7,7 +7,7 @@
 #include <functional>
 #include <string_view>
 
-#include "core/TimerManagerSyncTargets.hpp"
+#include "src/core/TimerManagerSyncTargets.hpp"
 #include "engine/core/Component.hpp"
 #include "engine/math/Math.hpp"
 

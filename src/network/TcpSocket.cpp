@@ -1,4 +1,4 @@
-#include "network/TcpSocket.hpp"
+#include "src/network/TcpSocket.hpp"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

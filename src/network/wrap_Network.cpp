@@ -1,9 +1,9 @@
 // What scripts see of the network: the connection, its result and endpoint enumerations, the
 // connect-result notification, the sync component and the form posts.
-#include "network/GMMessage.hpp"
-#include "network/NetworkBindings.hpp"
-#include "network/Network.hpp"
-#include "network/SynComp.hpp"
+#include "src/network/GMMessage.hpp"
+#include "src/network/NetworkBindings.hpp"
+#include "src/network/Network.hpp"
+#include "src/network/SynComp.hpp"
 #include "src/script/bind/Kit.hpp"
 #include "src/script/engine/ScriptWebRequest.hpp"
 

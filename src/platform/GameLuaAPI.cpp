@@ -1,11 +1,11 @@
-#include "platform/GameLuaAPI.hpp"
+#include "src/platform/GameLuaAPI.hpp"
 
 #include "engine/core/GameObject.hpp"
 #include "engine/core/Settings.hpp"
 #include "engine/core/Transform.hpp"
 #include "engine/device/SystemInfo.hpp"
-#include "platform/SDK.hpp"
-#include "platform/VoiceSDK.hpp"
+#include "src/platform/SDK.hpp"
+#include "src/platform/VoiceSDK.hpp"
 
 namespace {
 constexpr std::int32_t kBuildChannel = GameLuaAPI::eChannel_Ombrel;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/ChannelList.hpp"
+#include "src/platform/ChannelList.hpp"
 
 namespace eng {
 class GameObject;

@@ -1,12 +1,12 @@
-#include "platform/PlatformServices.hpp"
+#include "src/platform/PlatformServices.hpp"
 
-#include "core/Bootstrap.hpp"
-#include "core/StepReport.hpp"
+#include "src/core/Bootstrap.hpp"
+#include "src/core/StepReport.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/device/SystemInfo.hpp"
 #include "engine/input/Input.hpp"
-#include "platform/GameLuaAPI.hpp"
-#include "platform/SDK.hpp"
+#include "src/platform/GameLuaAPI.hpp"
+#include "src/platform/SDK.hpp"
 
 namespace platform {
 

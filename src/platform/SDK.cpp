@@ -1,4 +1,4 @@
-#include "platform/SDK.hpp"
+#include "src/platform/SDK.hpp"
 
 #include <regex>
 #include <stdexcept>
@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <openssl/evp.h>
 
-#include "core/StepReport.hpp"
+#include "src/core/StepReport.hpp"
 #include "engine/core/GameObject.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/core/Settings.hpp"
@@ -18,10 +18,10 @@
 #include "engine/device/SystemInfo.hpp"
 #include "engine/web/WebForm.hpp"
 #include "engine/web/WebRequest.hpp"
-#include "logging/LogCenter.hpp"
-#include "platform/GameLuaAPI.hpp"
-#include "platform/ScreenCapture.hpp"
-#include "script/LuaManager.hpp"
+#include "src/logging/LogCenter.hpp"
+#include "src/platform/GameLuaAPI.hpp"
+#include "src/platform/ScreenCapture.hpp"
+#include "src/script/LuaManager.hpp"
 
 using nlohmann::json;
 

@@ -1,4 +1,4 @@
-#include "platform/ScreenCapture.hpp"
+#include "src/platform/ScreenCapture.hpp"
 
 #include <zlib.h>
 

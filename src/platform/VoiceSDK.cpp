@@ -1,4 +1,4 @@
-#include "platform/VoiceSDK.hpp"
+#include "src/platform/VoiceSDK.hpp"
 
 #include <stdexcept>
 
@@ -7,7 +7,7 @@
 #include "engine/core/Log.hpp"
 #include "engine/core/Settings.hpp"
 #include "engine/device/Application.hpp"
-#include "script/LuaManager.hpp"
+#include "src/script/LuaManager.hpp"
 
 namespace {
 

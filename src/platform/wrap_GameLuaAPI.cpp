@@ -1,8 +1,8 @@
 // What scripts see of the platform: GameLuaAPI and its channel enumeration.
 #include "engine/core/GameObject.hpp"
 #include "engine/core/Transform.hpp"
-#include "platform/GameLuaAPI.hpp"
-#include "platform/PlatformServices.hpp"
+#include "src/platform/GameLuaAPI.hpp"
+#include "src/platform/PlatformServices.hpp"
 #include "src/script/bind/Kit.hpp"
 
 namespace {

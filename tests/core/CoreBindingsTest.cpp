@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "config/TableSource.hpp"
+#include "src/config/TableSource.hpp"
 #include "config/tables/Skill.pb.h"
-#include "core/CoreBindings.hpp"
-#include "core/Premier.hpp"
-#include "script/LuaManager.hpp"
+#include "src/core/CoreBindings.hpp"
+#include "src/core/Premier.hpp"
+#include "src/script/LuaManager.hpp"
 #include "support/TestWorld.hpp"
 
 namespace {

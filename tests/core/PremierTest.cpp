@@ -6,11 +6,11 @@
 
 #include <thread>
 
-#include "core/ClockGuard.hpp"
-#include "config/TableSource.hpp"
-#include "core/Premier.hpp"
+#include "src/core/ClockGuard.hpp"
+#include "src/config/TableSource.hpp"
+#include "src/core/Premier.hpp"
 #include "engine/core/Time.hpp"
-#include "script/LuaManager.hpp"
+#include "src/script/LuaManager.hpp"
 #include "support/TestWorld.hpp"
 
 using namespace std::chrono;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <thread>
 
-#include "core/StepReport.hpp"
+#include "src/core/StepReport.hpp"
 #include "engine/core/Settings.hpp"
 #include "engine/storage/Prefs.hpp"
 #include "engine/web/WebRequest.hpp"

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "config/Schemas.hpp"
+#include "src/config/Schemas.hpp"
 #include "network/AIMessage.pb.h"
 
 namespace {

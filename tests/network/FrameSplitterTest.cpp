@@ -1,4 +1,4 @@
-#include "network/FrameSplitter.hpp"
+#include "src/network/FrameSplitter.hpp"
 
 #include <gtest/gtest.h>
 

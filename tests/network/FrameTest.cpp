@@ -1,4 +1,4 @@
-#include "network/Frame.hpp"
+#include "src/network/Frame.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/core/Settings.hpp"
-#include "network/Network.hpp"
+#include "src/network/Network.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "network/GMMessage.hpp"
+#include "src/network/GMMessage.hpp"
 
 #include <gtest/gtest.h>
 

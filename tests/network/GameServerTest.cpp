@@ -9,7 +9,7 @@
 
 #include "NetworkFixture.hpp"
 #include "network/AIMessage.pb.h"
-#include "network/SynComp.hpp"
+#include "src/network/SynComp.hpp"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "network/Frame.hpp"
-#include "network/TcpSocket.hpp"
+#include "src/network/Frame.hpp"
+#include "src/network/TcpSocket.hpp"
 
 namespace test {
 

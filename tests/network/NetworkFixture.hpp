@@ -8,9 +8,9 @@
 
 #include "engine/core/Settings.hpp"
 #include "LoopbackPeer.hpp"
-#include "network/Network.hpp"
+#include "src/network/Network.hpp"
 #include "support/TestWorld.hpp"
-#include "util/Helper.hpp"
+#include "src/util/Helper.hpp"
 
 namespace test {
 

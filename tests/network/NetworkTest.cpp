@@ -1,4 +1,4 @@
-#include "network/Network.hpp"
+#include "src/network/Network.hpp"
 
 #include <gtest/gtest.h>
 #include <netdb.h>
@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "NetworkFixture.hpp"
-#include "network/Frame.hpp"
+#include "src/network/Frame.hpp"
 #include "src/script/LuaManager.hpp"
 
 namespace {

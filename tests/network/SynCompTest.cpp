@@ -1,11 +1,11 @@
-#include "network/SynComp.hpp"
+#include "src/network/SynComp.hpp"
 
 #include <gtest/gtest.h>
 
 #include "NetworkFixture.hpp"
 #include "engine/core/GameObject.hpp"
 #include "network/AIMessage.pb.h"
-#include "network/Frame.hpp"
+#include "src/network/Frame.hpp"
 #include "src/script/LuaManager.hpp"
 
 namespace {

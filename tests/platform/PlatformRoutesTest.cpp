@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/device/VoiceStandIn.hpp"
-#include "script/LuaLooper.hpp"
+#include "src/script/LuaLooper.hpp"
 #include "tests/platform/PlatformFixture.hpp"
 #include "tools/vordev/platform/PlatformRoutes.hpp"
 

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/Bootstrap.hpp"
+#include "src/core/Bootstrap.hpp"
 #include "engine/input/Input.hpp"
 #include "tests/platform/PlatformFixture.hpp"
 

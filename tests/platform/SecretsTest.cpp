@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "logging/LogCenter.hpp"
+#include "src/logging/LogCenter.hpp"
 #include "tests/platform/PlatformFixture.hpp"
 
 namespace {

@@ -13,13 +13,13 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "config/Schemas.hpp"
+#include "src/config/Schemas.hpp"
 #include "engine/core/Log.hpp"
-#include "network/Frame.hpp"
-#include "network/FrameSplitter.hpp"
-#include "network/NetTypes.hpp"
-#include "network/Network.hpp"
-#include "network/TcpSocket.hpp"
+#include "src/network/Frame.hpp"
+#include "src/network/FrameSplitter.hpp"
+#include "src/network/NetTypes.hpp"
+#include "src/network/Network.hpp"
+#include "src/network/TcpSocket.hpp"
 
 namespace vordev {
 namespace {
