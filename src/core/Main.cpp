@@ -1,5 +1,7 @@
 #include "src/core/Main.hpp"
 
+#include <chrono>
+
 #include "src/config/TableSource.hpp"
 #include "src/core/Premier.hpp"
 #include "engine/assets/Asset.hpp"
@@ -42,8 +44,12 @@ void Main::Update() {
     premier.ProcessNetMessage();
     Premier::Instance().GetTimerManager().Tick(static_cast<float>(eng::Time::deltaTime));
     if (guardManualClock || !eng::Engine::Instance().IsManualClock()) {
-        double wall = std::chrono::duration<double>(eng::WallClock::Now().time_since_epoch()).count();
-        if (!premier.cheater_ && guard_.Sample(eng::Time::unscaledTime, wall)) {
+        // Not the wall clock: a network time correction steps it, and an honest device must not
+        // look like a cheater for it.
+        double now = monotonicSeconds
+                         ? monotonicSeconds()
+                         : std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+        if (!premier.cheater_ && guard_.Sample(eng::Time::unscaledTime, now)) {
             eng::Debug::LogWarning("game clock runs faster than the wall clock");
             premier.SetCheater();
         }

@@ -1,6 +1,7 @@
 #pragma once
 // The entry component, added at the hand-over: creates the game core, then each frame drains the
 // game server's messages and steps the timers.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -19,6 +20,9 @@ public:
     std::string preparedCharacters;
     /// The accelerated-clock guard runs only on the real clock (a manual clock is fast on purpose).
     static inline bool guardManualClock = false;
+    /// Seconds of a clock that only moves forward, whatever the device's clock is set to; the
+    /// guard measures game time against it. Tests may replace it; empty means the steady clock.
+    static inline std::function<double()> monotonicSeconds;
 
 protected:
     void Awake() override;

@@ -4,10 +4,12 @@
 #include <netinet/in.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "src/core/ClockGuard.hpp"
 #include "src/config/TableSource.hpp"
+#include "src/core/Main.hpp"
 #include "src/core/Premier.hpp"
 #include "engine/core/Time.hpp"
 #include "src/script/LuaManager.hpp"
@@ -49,9 +51,13 @@ struct Recorder : INetMessageHandler {
 };
 
 std::vector<std::uint8_t> Packet(std::int16_t module, std::int16_t action, std::string body) {
-    std::vector<std::uint8_t> p = {0, 0, 0, std::uint8_t(module & 0xff), std::uint8_t(module >> 8),
-                                   std::uint8_t(action & 0xff), std::uint8_t(action >> 8)};
-    p.insert(p.end(), body.begin(), body.end());
+    // Sized at once: g++ 12 warns (falsely) on an insert after a braced list.
+    std::vector<std::uint8_t> p(7 + body.size());
+    p[3] = std::uint8_t(module & 0xff);
+    p[4] = std::uint8_t(module >> 8);
+    p[5] = std::uint8_t(action & 0xff);
+    p[6] = std::uint8_t(action >> 8);
+    std::copy(body.begin(), body.end(), p.begin() + 7);
     return p;
 }
 
@@ -237,6 +243,44 @@ TEST(ClockGuardTest, TripsOnlyWhenGameTimeRunsAheadOfTheWallClock) {
             wall += 1.0 / 30;
         }
         EXPECT_EQ(tripped, c.trips) << c.what;
+    }
+}
+
+// Through the entry component: the guard reads the monotonic clock, so setting the device's clock
+// (a network time correction steps it by a few seconds) never marks the device a cheater.
+TEST(MainClockGuardTest, OnlyAFastGameClockTripsNotAStepOfTheDeviceClock) {
+    struct Case {
+        const char* what;
+        double monotonicRate;  // monotonic seconds per game second
+        double wallStep;       // the device clock set by this much at 4.5 s
+        bool cheater;
+    };
+    const Case cases[] = {
+        {"honest", 1.0, 0, false},
+        {"device clock stepped back 2 s", 1.0, -2, false},
+        {"device clock stepped back 3 s", 1.0, -3, false},
+        {"device clock stepped back 4 s", 1.0, -4, false},
+        {"device clock stepped forward 3 s", 1.0, 3, false},
+        {"game clock at double speed", 0.5, 0, true},
+    };
+    for (const Case& c : cases) {
+        test::TestWorld world(1.0 / 30);
+        Premier::DestroyInstance();
+        eng::FakeWallClock wall{system_clock::time_point(seconds(1'700'000'000))};
+        double monotonic = 100;
+        Main::guardManualClock = true;
+        Main::monotonicSeconds = [&] { return monotonic; };
+        eng::GameObject::Create("Main")->AddComponent<Main>();
+        for (int frame = 0; frame < 600; ++frame) {  // 20 s of game time
+            if (frame == 135) wall.Advance(duration_cast<nanoseconds>(duration<double>(c.wallStep)));
+            world.Step();
+            wall.Advance(milliseconds(33));
+            monotonic += c.monotonicRate / 30;
+        }
+        EXPECT_EQ(Premier::Instance().cheater_, c.cheater) << c.what;
+        Main::guardManualClock = false;
+        Main::monotonicSeconds = nullptr;
+        Premier::DestroyInstance();
     }
 }
 
