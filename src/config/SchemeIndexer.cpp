@@ -13,6 +13,15 @@
 #include "src/config/TableLog.hpp"
 #include "src/config/TableSource.hpp"
 
+google::protobuf::ArenaOptions config::TableArenaOptions(std::size_t fileBytes) {
+    constexpr std::size_t kAlign = 8;
+    std::size_t size = std::clamp<std::size_t>(fileBytes * 2, 4096, std::size_t{64} << 20);
+    google::protobuf::ArenaOptions options;
+    options.start_block_size = (size + kAlign - 1) / kAlign * kAlign;
+    options.max_block_size = std::size_t{8} << 20;
+    return options;
+}
+
 template <class Table>
 bool SchemeIndexer<Table>::Load() {
     if (data_)
@@ -21,10 +30,7 @@ bool SchemeIndexer<Table>::Load() {
     if (!bytes)
         throw config::TableError(fmt::format("table \"{}\" not found", file_name_));
 
-    google::protobuf::ArenaOptions options;
-    options.start_block_size = std::clamp<std::size_t>(bytes->size() * 2, 4096, std::size_t{64} << 20);
-    options.max_block_size = std::size_t{8} << 20;
-    auto arena = std::make_unique<google::protobuf::Arena>(options);
+    auto arena = std::make_unique<google::protobuf::Arena>(config::TableArenaOptions(bytes->size()));
     Table* table = google::protobuf::Arena::CreateMessage<Table>(arena.get());
     config::DecodeTableBytes(file_name_, *bytes, *table);
     bytes.reset();

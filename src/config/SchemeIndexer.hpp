@@ -10,6 +10,12 @@
 
 #include <google/protobuf/arena.h>
 
+namespace config {
+/// Arena options for decoding a table file of that many bytes: a first block of about twice its
+/// size, a multiple of 8 so that the records the arena keeps at the block's end stay aligned.
+google::protobuf::ArenaOptions TableArenaOptions(std::size_t fileBytes);
+}  // namespace config
+
 template <class Table>
 class SchemeIndexer {
 public:

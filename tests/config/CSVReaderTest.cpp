@@ -87,6 +87,23 @@ TEST(CSVReader, HeaderRowNamesTheColumns) {
     EXPECT_EQ(last.Table, &table);
 }
 
+// Column names match ignoring case for every script, not only ASCII, whatever the device's language.
+TEST(CSVReader, GetIndexIgnoresCaseBeyondAscii) {
+    DataTable table;
+    table.Columns = {"Name", "Äpfel", "ΣΟΦΊΑ", "дом", "İz", "x\xFFy", "Straße"};
+    struct Case {
+        const char* name;
+        std::int32_t index;
+    };
+    const Case cases[] = {
+        {"name", 0},  {"NAME", 0},   {"äpfel", 1}, {"ÄPFEL", 1}, {"σοφία", 2}, {"ДОМ", 3},
+        {"x\xFFy", 5}, {"X\xFFY", 5}, {"straße", 6},
+        {"apfel", -1}, {"x\xFEy", -1}, {"nam", -1}, {"Names", -1}, {"", -1},
+        {"iz", -1},  // a Turkish dotted capital I is not a plain i outside Turkish
+    };
+    for (const Case& c : cases) EXPECT_EQ(table.GetIndex(c.name), c.index) << c.name;
+}
+
 TEST(CSVReader, NoteRowIsKeptWhenAskedFor) {
     CSVReader reader("a\r\nnote\r\nint\r\n,");
     DataTable table = reader.CreateDataTable(true, true);

@@ -223,6 +223,38 @@ TEST(SchemeIndexer, UnknownFieldsAreKeptAndFieldsInAnyOrderDecode) {
     EXPECT_NE(skills.GetData()->SerializeAsString().find("root-level unknown"), std::string::npos);
 }
 
+// The arena keeps its cleanup records at the end of its first block: for files of odd size the
+// block must still be a multiple of 8 bytes (misaligned records crash strict-alignment phones).
+TEST(SchemeIndexer, ArenaFirstBlockIsAMultipleOfEightAtLeastTwiceTheFile) {
+    struct Case {
+        std::size_t fileBytes;
+        std::size_t atLeast;
+    };
+    const Case cases[] = {{0, 4096}, {1, 4096}, {2047, 4096}, {2049, 4098}, {2051, 4102},
+                          {4097, 8194}, {1'000'001, 2'000'002}, {std::size_t{40} << 20, std::size_t{64} << 20}};
+    for (const Case& c : cases) {
+        const std::size_t block = config::TableArenaOptions(c.fileBytes).start_block_size;
+        EXPECT_EQ(block % 8, 0u) << c.fileBytes;
+        EXPECT_GE(block, c.atLeast) << c.fileBytes;
+        EXPECT_LT(block, c.atLeast + 8) << c.fileBytes;
+    }
+}
+
+// Rows with unknown fields in a file of odd size above 2048 bytes (checked for alignment by the
+// sanitizer build).
+TEST(SchemeIndexer, OddSizedTableWithUnknownFieldsLoads) {
+    MemoryTables tables;
+    std::string file;
+    for (int id = 1; file.size() <= 2048; ++id) file += Row(IntField(1, id) + Bytes(501, "unknown to this build"));
+    if (file.size() % 2 == 0) file += Row(IntField(1, 9999));
+    ASSERT_EQ(file.size() % 2, 1u);
+    tables.files["skill"] = file;
+    SkillScheme skills;
+    ASSERT_TRUE(skills.Load());
+    ASSERT_NE(skills.GetItem(1), nullptr);
+    EXPECT_NE(skills.GetItem(1)->SerializeAsString().find("unknown to this build"), std::string::npos);
+}
+
 TEST(SchemeIndexer, EmptyRowMessageIsARowOfDefaults) {
     MemoryTables tables;
     tables.files["Creature"] = Row("");
