@@ -121,6 +121,7 @@ void Premier::ProcessNetMessage() {
             if (spent.count() > 10) break;
         }
     }
+    if (network_) network_->FlushSend();
     if (!cheater_ && network_) network_->ReconnectUpdate();
 }
 

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <stdexcept>
 #include <thread>
@@ -89,6 +90,11 @@ namespace {
 
 // The one place that takes a serial: the value before the increment, wrapping 255 to 0.
 std::uint8_t TakePacketSerial() { return Helper::tPackageSerialNumber++; }
+
+double StallSeconds() {
+    if (Network::stallClock) return Network::stallClock();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 }  // namespace
 
@@ -226,12 +232,55 @@ bool Network::Send(ENDPOINT src, ENDPOINT dst, MSG_MODULEID md, std::int32_t act
         eng::Debug::Log("Network::Send CanWrite return false");
         return false;
     }
-    if (auto error = client_->socket.SendAll(frame)) {
-        network_state_ = NetResult::error_connect;
-        eng::Debug::LogError(fmt::format("NetWork::Send not connect msg={0}", error.message()));
-        return false;
+    // Behind bytes still waiting, so that the peer gets the frames in the order they were sent.
+    if (GetUnsentBytes() == 0) last_send_progress_ = StallSeconds();
+    unsent_.insert(unsent_.end(), frame.begin(), frame.end());
+    FlushSend();
+    return IsConnected();
+}
+
+void Network::FlushSend() {
+    if (GetUnsentBytes() == 0) return;
+    if (!client_ || !client_->connected || client_->lost) {
+        unsent_.clear();
+        unsent_offset_ = 0;
+        return;
     }
-    return true;
+    std::size_t sent = 0;
+    const std::span<const std::uint8_t> waiting(unsent_.data() + unsent_offset_, GetUnsentBytes());
+    if (auto error = client_->socket.SendSome(waiting, sent)) {
+        eng::Debug::LogError(fmt::format("NetWork::Send not connect msg={0}", error.message()));
+        MarkLost();
+        return;
+    }
+    const double now = StallSeconds();
+    if (sent > 0) last_send_progress_ = now;
+    unsent_offset_ += sent;
+    if (GetUnsentBytes() == 0) {
+        unsent_.clear();
+        unsent_offset_ = 0;
+        return;
+    }
+    // Compact once the written part is the larger half, so the queue does not only grow.
+    if (unsent_offset_ > unsent_.size() / 2) {
+        unsent_.erase(unsent_.begin(), unsent_.begin() + static_cast<std::ptrdiff_t>(unsent_offset_));
+        unsent_offset_ = 0;
+    }
+    const double limit = eng::Settings::Instance().GetDouble("send_stall_seconds", kDefaultSendStallSeconds);
+    if (now - last_send_progress_ >= limit) {
+        eng::Debug::LogError(fmt::format("NetWork::Send not connect msg=the server took nothing for {0} s ({1} bytes waiting)",
+                                         limit, GetUnsentBytes()));
+        MarkLost();
+    }
+}
+
+void Network::MarkLost() {
+    unsent_.clear();
+    unsent_offset_ = 0;
+    network_state_ = NetResult::error_connect;
+    if (!client_) return;
+    std::lock_guard lock(messages_mutex_);
+    client_->lost = true;
 }
 
 bool Network::SendFromLua(std::int32_t src, std::int32_t dst, std::int32_t md, std::int32_t action) {
@@ -273,6 +322,8 @@ void Network::Close() {
     if (client_->thread.joinable()) client_->thread.join();
     std::error_code error = client_->socket.Close();
     client_.reset();
+    unsent_.clear();
+    unsent_offset_ = 0;
     ++shared_->attempt;
     network_state_ = NetResult::idle_connect;
     splitter_->Reset();

@@ -79,13 +79,24 @@ public:
     void Connect();
     bool IsConnected() const;
 
-    /// Frames, scrambles and writes one message on the calling thread. False, with nothing sent,
-    /// when not connected, when the frame would pass 4000 bytes, or on a socket error.
+    /// Frames and scrambles one message and writes what the socket takes at once, never waiting
+    /// for it: the rest stays queued, in order, for FlushSend. False, with nothing sent, when not
+    /// connected, when the frame would pass 4000 bytes, or on a socket error.
     bool Send(ENDPOINT src, ENDPOINT dst, MSG_MODULEID md, std::int32_t action, std::span<const std::uint8_t> data);
     bool Send(ENDPOINT src, ENDPOINT dst, MSG_MODULEID md, std::int32_t action) { return Send(src, dst, md, action, {}); }
     /// Script entries: plain integers, and the body as the script's byte string.
     bool SendFromLua(std::int32_t src, std::int32_t dst, std::int32_t md, std::int32_t action);
     bool SendFromLua(std::int32_t src, std::int32_t dst, std::int32_t md, std::int32_t action, std::string_view data);
+
+    /// Once a frame: writes what the socket takes of the queued bytes, without waiting. A peer
+    /// that took nothing for send_stall_seconds (setting, default 10; real time) while bytes
+    /// wait makes the connection lost (error_connect), as a closed stream does.
+    void FlushSend();
+    /// Bytes framed but not yet taken by the socket.
+    std::size_t GetUnsentBytes() const { return unsent_.size() - unsent_offset_; }
+    static constexpr double kDefaultSendStallSeconds = 10.0;
+    /// Seconds of real time for the stall rule; tests may replace it (empty: the steady clock).
+    static inline std::function<double()> stallClock;
 
     /// The oldest received packet, or none.
     std::optional<std::vector<std::uint8_t>> PopPacket();
@@ -133,6 +144,8 @@ private:
     void SplitPackage(const std::uint8_t* recv_buff, std::size_t recv_len);
     void PostConnectResult(std::uint64_t attempt, NetResult result);
     void OnWatcherResult(NetResult result);
+    /// The connection ends as if the stream had closed (the watcher sees it as lost).
+    void MarkLost();
 
     std::unique_ptr<Client> client_;
     // The notification and the current attempt; results posted to the main thread hold it weakly.
@@ -142,6 +155,11 @@ private:
     std::vector<std::uint8_t> recv_buff_;
     std::unique_ptr<network::FrameSplitter> splitter_;
     std::function<void(std::span<const std::uint8_t>)> push_packet_;
+
+    // Outgoing bytes the socket has not taken yet; main thread only.
+    std::vector<std::uint8_t> unsent_;
+    std::size_t unsent_offset_ = 0;
+    double last_send_progress_ = 0;
 
     mutable std::mutex messages_mutex_;
     std::deque<std::vector<std::uint8_t>> messages_;

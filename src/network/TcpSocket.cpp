@@ -182,6 +182,21 @@ std::error_code TcpSocket::SendAll(std::span<const std::uint8_t> bytes) {
     return {};
 }
 
+std::error_code TcpSocket::SendSome(std::span<const std::uint8_t> bytes, std::size_t& sent) {
+    sent = 0;
+    while (sent < bytes.size()) {
+        ssize_t n = ::send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n >= 0) {
+            sent += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return {};
+        return LastError();
+    }
+    return {};
+}
+
 std::error_code TcpSocket::Available(int& count) const {
     count = 0;
     if (fd_ < 0) return std::make_error_code(std::errc::bad_file_descriptor);

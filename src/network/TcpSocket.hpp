@@ -57,6 +57,8 @@ public:
     std::error_code Receive(std::span<std::uint8_t> buffer, std::size_t& received, int timeoutMs = kForever);
     /// Writes every byte, blocking the caller until done. operation_canceled once interrupted.
     std::error_code SendAll(std::span<const std::uint8_t> bytes);
+    /// Writes what the socket takes now, without waiting; `sent` is 0 while its buffer is full.
+    std::error_code SendSome(std::span<const std::uint8_t> bytes, std::size_t& sent);
     /// Bytes ready to be read without waiting.
     std::error_code Available(int& count) const;
 

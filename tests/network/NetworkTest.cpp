@@ -189,6 +189,93 @@ TEST_F(NetworkSend, ScriptEntryTakesTheBodyAsAByteString) {
     EXPECT_EQ(*frame, (Bytes{10, 0, 0, 2, 1, 12, 0, 9, 0, 0, 'x', 0xFF}));
 }
 
+// A peer that reads nothing: the client must go on without waiting for it.
+class NetworkSendStall : public NetworkFixture {
+protected:
+    ~NetworkSendStall() override {
+        Network::stallClock = nullptr;
+        eng::Settings::Instance().Set("send_stall_seconds", nullptr);
+    }
+    /// Sends full frames until the kernel's buffers are full and bytes wait in the client.
+    int FillTheBuffers() {
+        int sent = 0;
+        for (; net.GetUnsentBytes() == 0 && sent < 100000; ++sent)
+            EXPECT_TRUE(net.Send(ENDPOINT_GAMECLIENT, ENDPOINT_GAMESERVER, MSG_MODULEID_CHAT, 1, Body(3991)));
+        EXPECT_GT(net.GetUnsentBytes(), 0u);
+        return sent;
+    }
+    double now = 1000;
+};
+
+TEST_F(NetworkSendStall, APeerThatTakesNothingForTheStallTimeLosesTheConnectionAndTheWatcherReconnects) {
+    struct Case {
+        const char* setting;  // send_stall_seconds, or none for the default of 10
+        double idle;          // seconds without the peer taking a byte
+        bool lost;
+    };
+    const Case cases[] = {
+        {nullptr, 9.5, false}, {nullptr, 10.0, true}, {nullptr, 10.5, true},
+        {"2", 1.5, false},     {"2", 2.0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.setting ? c.setting : "default") << " idle " << c.idle);
+        Network::stallClock = [this] { return now; };
+        eng::Settings::Instance().Set("send_stall_seconds", nullptr);
+        if (c.setting) eng::Settings::Instance().SetFromText(std::string("send_stall_seconds=") + c.setting);
+        peer = std::make_unique<LoopbackPeer>();
+        net.Close();
+        ConnectToPeer();
+        net.StartCheckReconnect();
+        net.ReconnectUpdate();
+        ASSERT_EQ(net.GetReconnectStatus(), Network::ReconnectStatus::None);
+
+        FillTheBuffers();
+        now += c.idle;
+        net.FlushSend();
+        EXPECT_EQ(net.IsConnected(), !c.lost);
+        EXPECT_EQ(net.GetNetWorkResult() == NetResult::error_connect, c.lost);
+        EXPECT_EQ(world.Logs().Contains(eng::LogType::Error, "took nothing"), c.lost);
+        EXPECT_EQ(net.Send(ENDPOINT_GAMECLIENT, ENDPOINT_GAMESERVER, MSG_MODULEID_CHAT, 1), !c.lost);
+        net.StartCheckReconnect();
+        net.ReconnectUpdate();
+        EXPECT_EQ(net.GetReconnectStatus(),
+                  c.lost ? Network::ReconnectStatus::StartConnect : Network::ReconnectStatus::None);
+        world.Logs().Clear();
+    }
+}
+
+TEST_F(NetworkSendStall, FramesWaitingForASlowPeerArriveWholeAndInOrder) {
+    Network::stallClock = [this] { return now; };
+    ConnectToPeer();
+    int sent = FillTheBuffers();
+    for (std::int32_t action = 100; action < 103; ++action, ++sent)
+        ASSERT_TRUE(net.Send(ENDPOINT_GAMECLIENT, ENDPOINT_GAMESERVER, MSG_MODULEID_AI, action, Body(5)));
+
+    // The peer starts reading late; the client keeps flushing once a frame.
+    std::vector<int> serials, actions;
+    std::thread reader([&] {
+        for (int i = 0; i < sent; ++i) {
+            auto frame = peer->ReadFrame(Key());
+            if (!frame) return;
+            auto packet = network::ParseClientPacket(std::span(*frame).subspan(2));
+            if (!packet) return;
+            serials.push_back(packet->serial);
+            actions.push_back(packet->action);
+        }
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (net.GetUnsentBytes() > 0 && std::chrono::steady_clock::now() < deadline) {
+        net.FlushSend();
+        now += 0.033;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    reader.join();
+    EXPECT_TRUE(net.IsConnected());
+    ASSERT_EQ(static_cast<int>(serials.size()), sent);
+    for (int i = 0; i < sent; ++i) ASSERT_EQ(serials[i], i & 0xFF) << "frame " << i;
+    EXPECT_EQ(std::vector<int>(actions.end() - 3, actions.end()), (std::vector<int>{100, 101, 102}));
+}
+
 // ---- receiving ----
 
 class NetworkReceive : public NetworkFixture {};
