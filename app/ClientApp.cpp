@@ -1,5 +1,6 @@
 #include "app/ClientApp.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -11,10 +12,12 @@
 #include "src/core/Bootstrap.hpp"
 #include "engine/core/Engine.hpp"
 #include "engine/core/GameObject.hpp"
+#include "engine/core/JsonKeys.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/core/Settings.hpp"
 #include "engine/core/World.hpp"
 #include "engine/device/Application.hpp"
+#include "src/script/ScriptError.hpp"
 
 namespace app {
 
@@ -29,9 +32,70 @@ std::optional<std::pair<int, int>> ParseScreen(const std::string& text) {
 
 void ApplyDefaults(eng::Settings& s) {
     if (!s.Has("use_hot_bundle")) s.Set("use_hot_bundle", true);
-    if (!s.Has("channel")) s.Set("channel", 0);
+    // The build constant of this build; 0 (no channel) only when a deployment says so.
+    if (!s.Has("channel")) s.Set("channel", 507);
 }
+
+constexpr std::string_view kKnownSettings[] = {
+    "update_host", "collector_host", "aggregator_host", "token_check_hosts", "token_check_channel",
+    "token_prefix", "token_app_id", "token_app_secret", "voice_host", "voice_app_id", "voice_app_key",
+    "scramble_key", "manifest_public_key", "use_hot_bundle", "channel", "send_stall_seconds",
+    "navmesh_export_dir", "device_model", "value_disguise_key",
+};
+
+// A warning, not an error: a deployment may carry keys meant for other builds.
+void WarnUnknownSetting(std::string_view source, std::string_view key) {
+    const auto known = KnownSettings();
+    if (std::find(known.begin(), known.end(), key) == known.end())
+        eng::Debug::LogWarning(eng::UnknownKeyMessage(source, "the settings", key, known));
+}
+
+// The resolved settings as one log entry, secrets masked.
+std::string DescribeOnOneLine(const eng::Settings& settings) {
+    std::string lines = settings.Describe();
+    if (!lines.empty() && lines.back() == '\n') lines.pop_back();
+    std::replace(lines.begin(), lines.end(), '\n', ' ');
+    return "settings: " + lines;
+}
+
+// A number above 0, said in one line (the stock check prints the whole range of a double).
+const CLI::Validator kAboveZero(
+    [](std::string& text) -> std::string {
+        double value = 0;
+        std::size_t used = 0;
+        try {
+            value = std::stod(text, &used);
+        } catch (const std::exception&) {
+            used = 0;
+        }
+        if (used == 0 || used != text.size()) return "'" + text + "' is not a number";
+        return value > 0 ? std::string() : "must be above 0, not " + text;
+    },
+    "ABOVE 0");
+
+/// Under --strict: the first Lua error that is logged ends the run with code 3.
+class StrictMode {
+public:
+    explicit StrictMode(bool on) : on_(on) {
+        if (!on_) return;
+        eng::Debug::SetExceptionObserver([](const std::exception& e) {
+            if (!dynamic_cast<const script::ScriptError*>(&e) || eng::Application::QuitRequested()) return;
+            eng::Debug::LogError("--strict: a Lua error ends the run (exit code 3)");
+            eng::Application::Quit(kStrictScriptErrorExitCode);
+        });
+    }
+    ~StrictMode() {
+        if (on_) eng::Debug::SetExceptionObserver(nullptr);
+    }
+    StrictMode(const StrictMode&) = delete;
+    StrictMode& operator=(const StrictMode&) = delete;
+
+private:
+    bool on_;
+};
 }  // namespace
+
+std::span<const std::string_view> KnownSettings() { return kKnownSettings; }
 
 ParseResult ParseCommandLine(int argc, const char* const* argv) {
     CLI::App cli{"vorclient: the game client, headless"};
@@ -44,14 +108,15 @@ ParseResult ParseCommandLine(int argc, const char* const* argv) {
     cli.add_option("--config", o.configFiles, "JSON deployment settings file")->check(CLI::ExistingFile);
     cli.add_option("--set", o.overrides, "override one setting, KEY=VALUE (repeatable)");
     cli.add_option("--lua-path", o.luaPath, "script search paths, ';'-separated, '?' for the script name");
-    auto* framesOpt = cli.add_option("--frames", frames, "stop after N frames")->check(CLI::PositiveNumber);
-    auto* timeOpt = cli.add_option("--time-limit", timeLimit, "stop after S seconds of game time")->check(CLI::PositiveNumber);
+    auto* framesOpt = cli.add_option("--frames", frames, "stop after N frames")->check(kAboveZero);
+    auto* timeOpt = cli.add_option("--time-limit", timeLimit, "stop after S seconds of game time")->check(kAboveZero);
     auto* dtOpt = cli.add_option("--fixed-dt", fixedDt, "manual clock with a fixed step of S seconds, no sleeping")
-                      ->check(CLI::PositiveNumber);
+                      ->check(kAboveZero);
     cli.add_option("--screen", screen, "screen size WxH");
     cli.add_option("--input", o.inputFile, "scripted input events file")->check(CLI::ExistingFile);
     cli.add_option("--phone", o.phoneFile, "phone-side stand-in file")->check(CLI::ExistingFile);
     cli.add_flag("--demo", o.demo, "run against the local development server with the demo content");
+    cli.add_flag("--strict", o.strict, "the first logged Lua error ends the run with exit code 3");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -87,9 +152,14 @@ int RunClient(const ClientOptions& given) {
     eng::Settings& settings = eng::Settings::Instance();
     settings.Clear();
     try {
-        for (const auto& file : o.configFiles) settings.LoadFile(file);
-        for (const auto& assignment : o.overrides) settings.SetFromText(assignment);
+        for (const auto& file : o.configFiles)
+            for (const std::string& key : settings.LoadFile(file)) WarnUnknownSetting(file, key);
+        for (const auto& assignment : o.overrides) {
+            settings.SetFromText(assignment);
+            WarnUnknownSetting("--set", assignment.substr(0, assignment.find('=')));
+        }
         ApplyDefaults(settings);
+        eng::Debug::Log(DescribeOnOneLine(settings));
         std::filesystem::create_directories(o.dataDir);
     } catch (const std::exception& e) {
         eng::Debug::LogError(fmt::format("start-up failed: {0}", e.what()));
@@ -104,6 +174,7 @@ int RunClient(const ClientOptions& given) {
     eng::GameObject* host = eng::GameObject::Create("GameManager");
     host->AddComponent<Bootstrap>();
 
+    StrictMode strict(o.strict);
     eng::Engine& engine = eng::Engine::Instance();
     if (o.fixedDt) engine.UseManualClock(*o.fixedDt);
     int code = engine.Run({.fixedDt = o.fixedDt, .maxFrames = o.frames, .timeLimit = o.timeLimit});

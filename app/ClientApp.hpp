@@ -1,7 +1,9 @@
 #pragma once
 // The client executable's command line, deployment settings and main loop.
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace app {
@@ -20,15 +22,21 @@ struct ClientOptions {
     std::string inputFile;
     std::string phoneFile;
     bool demo = false;
+    bool strict = false;  // the first logged Lua error ends the run with exit code 3
 };
 
 /// Exit codes: 0 after a normal end or a limit, Application.Quit's code, 1 on a fatal start-up
-/// error, 2 on a bad command line (the message goes to standard error).
+/// error, 2 on a bad command line (the message goes to standard error), 3 on a Lua error under
+/// --strict.
+inline constexpr int kStrictScriptErrorExitCode = 3;
 struct ParseResult {
     std::optional<ClientOptions> options;
     int exitCode = 0;
 };
 ParseResult ParseCommandLine(int argc, const char* const* argv);
+
+/// Every deployment setting the client reads; others get a warning naming the nearest one.
+std::span<const std::string_view> KnownSettings();
 
 /// Applies the options (folders, screen, settings) and runs the client until it ends.
 int RunClient(const ClientOptions& options);

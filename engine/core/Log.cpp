@@ -43,7 +43,23 @@ void Write(LogType type, std::string_view message, std::string_view stackTrace) 
     for (auto& [token, listener] : s.listeners) listener(type, message, stackTrace);
 }
 
-void LogException(const std::exception& e) { Write(LogType::Exception, e.what()); }
+namespace {
+std::function<void(const std::exception&)>& Observer() {
+    static std::function<void(const std::exception&)> observer;
+    return observer;
+}
+}  // namespace
+
+void LogException(const std::exception& e) {
+    Write(LogType::Exception, e.what());
+    ObserveException(e);
+}
+
+void SetExceptionObserver(std::function<void(const std::exception&)> observer) { Observer() = std::move(observer); }
+
+void ObserveException(const std::exception& e) {
+    if (Observer()) Observer()(e);
+}
 
 int Subscribe(Listener listener) {
     auto& s = State();

@@ -24,6 +24,12 @@ inline void LogWarning(std::string_view message) { Write(LogType::Warning, messa
 inline void LogError(std::string_view message) { Write(LogType::Error, message); }
 void LogException(const std::exception& e);
 
+/// Called with every exception that is logged (LogException, ObserveException), after its entry;
+/// one observer, set by the composition (the client's strict mode); nullptr removes it.
+void SetExceptionObserver(std::function<void(const std::exception&)> observer);
+/// Tells the observer of an exception whose message was logged another way.
+void ObserveException(const std::exception& e);
+
 template <class... Args>
 void LogFormat(LogType type, fmt::format_string<Args...> format, Args&&... args) {
     Write(type, fmt::format(format, std::forward<Args>(args)...));

@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "engine/core/Text.hpp"
+
 namespace eng {
 
 Settings& Settings::Instance() {
@@ -12,7 +14,7 @@ Settings& Settings::Instance() {
     return settings;
 }
 
-void Settings::LoadFile(const std::filesystem::path& file) {
+std::vector<std::string> Settings::LoadFile(const std::filesystem::path& file) {
     std::ifstream in(file);
     if (!in) throw std::runtime_error(fmt::format("cannot read settings file {0}", file.string()));
     nlohmann::json j;
@@ -22,7 +24,12 @@ void Settings::LoadFile(const std::filesystem::path& file) {
         throw std::runtime_error(fmt::format("settings file {0} is not valid JSON: {1}", file.string(), e.what()));
     }
     if (!j.is_object()) throw std::runtime_error(fmt::format("settings file {0} must hold a JSON object", file.string()));
-    for (auto it = j.begin(); it != j.end(); ++it) values_[it.key()] = it.value();
+    std::vector<std::string> keys;
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        values_[it.key()] = it.value();
+        keys.push_back(it.key());
+    }
+    return keys;
 }
 
 void Settings::SetFromText(std::string_view assignment) {
@@ -70,7 +77,7 @@ bool Settings::GetBool(std::string_view key, bool fallback) const {
     if (it->is_boolean()) return it->get<bool>();
     if (it->is_number()) return it->get<double>() != 0;
     if (it->is_string()) {
-        const std::string s = it->get<std::string>();
+        const std::string s = ToLowerAscii(it->get<std::string>());
         if (s == "true" || s == "1" || s == "yes") return true;
         if (s == "false" || s == "0" || s == "no") return false;
     }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -14,8 +15,9 @@ class Settings {
 public:
     static Settings& Instance();
 
-    /// Merges a JSON object file; throws std::runtime_error with the reason on a bad file.
-    void LoadFile(const std::filesystem::path& file);
+    /// Merges a JSON object file and returns the keys it held; throws std::runtime_error with the
+    /// reason on a bad file.
+    std::vector<std::string> LoadFile(const std::filesystem::path& file);
     /// "key=value": the value is read as JSON when it parses (numbers, true/false), else as text.
     /// Throws std::invalid_argument when there is no '='.
     void SetFromText(std::string_view assignment);
@@ -25,6 +27,7 @@ public:
     std::string GetString(std::string_view key, std::string fallback = {}) const;
     long long GetInt(std::string_view key, long long fallback = 0) const;
     double GetDouble(std::string_view key, double fallback = 0) const;
+    /// true/false, 1/0, yes/no in any letter case; anything else is the fallback.
     bool GetBool(std::string_view key, bool fallback = false) const;
     const nlohmann::json& Values() const { return values_; }
 

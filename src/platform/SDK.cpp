@@ -1,6 +1,7 @@
 #include "src/platform/SDK.hpp"
 
 #include <regex>
+#include <set>
 #include <stdexcept>
 
 #include <fmt/format.h>
@@ -40,7 +41,14 @@ std::string& LastToken() {
 bool OnPhone() { return GameLuaAPI::Channel() != GameLuaAPI::eChannel_None; }
 
 void CallPhone(std::string_view method, std::initializer_list<eng::PhoneValue> args = {}) {
-    if (OnPhone()) eng::Phone::Call(method, args);
+    if (OnPhone()) {
+        eng::Phone::Call(method, args);
+        return;
+    }
+    // Without a channel there is no phone side: say so once per call, or a login just never comes.
+    static std::set<std::string, std::less<>> told;
+    if (told.insert(std::string(method)).second)
+        eng::Debug::LogWarning(fmt::format("SDK: {0} does nothing: the channel is none (setting \"channel\" is 0)", method));
 }
 
 void CallScript(std::string_view name, std::initializer_list<script::LuaValue> args = {}) {

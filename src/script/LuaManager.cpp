@@ -76,7 +76,9 @@ int DoFileBody(lua_State* L) {
 int LogCoroutineError(lua_State* L) {
     size_t n = 0;
     const char* s = lua_tolstring(L, 1, &n);
-    eng::Debug::LogError(std::string_view(s ? s : "coroutine error", s ? n : 16));
+    const std::string message(s ? s : "coroutine error", s ? n : 16);
+    eng::Debug::LogError(message);
+    eng::Debug::ObserveException(script::ScriptError(message, message));
     return 0;
 }
 

@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include <algorithm>
 #include <vector>
 
 #include "app/ClientApp.hpp"
 #include "engine/core/Settings.hpp"
+#include "support/TempDir.hpp"
 #include "support/TestWorld.hpp"
 
 namespace {
@@ -34,10 +35,32 @@ TEST(CommandLineTest, BadCommandLinesExitWithTwo) {
     testing::internal::GetCapturedStderr();
 }
 
+// A limit of 0 or below is refused in one short line that names the option.
+TEST(CommandLineTest, LimitsAtOrBelowZeroAreRefusedInOneLine) {
+    const std::vector<std::vector<const char*>> bad = {
+        {"--frames", "0"}, {"--time-limit", "0"}, {"--fixed-dt", "0"}, {"--fixed-dt", "-0.5"}, {"--time-limit", "x"},
+    };
+    for (const auto& args : bad) {
+        testing::internal::CaptureStderr();
+        auto result = Parse(args);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(result.exitCode, 2) << args[0] << " " << args[1];
+        // The reason, then the usual pointer to --help.
+        const std::string reason = said.substr(0, said.find('\n'));
+        EXPECT_LE(std::count(said.begin(), said.end(), '\n'), 2) << said;
+        EXPECT_LT(reason.size(), 80u) << said;
+        EXPECT_NE(reason.find(args[0]), std::string::npos) << said;
+    }
+    for (const auto& args : std::vector<std::vector<const char*>>{{"--frames", "1"}, {"--fixed-dt", "0.001"}}) {
+        auto result = Parse(args);
+        EXPECT_TRUE(result.options) << args[0] << " " << args[1];
+    }
+}
+
 TEST(CommandLineTest, OptionsAreRead) {
     auto result = Parse({"--app-dir", "/opt/game", "--data-dir", "/tmp/d", "--set", "use_hot_bundle=false", "--set",
                          "update_host=http://127.0.0.1:8080", "--lua-path", "a/?.lua;b/?.lua", "--frames", "90",
-                         "--fixed-dt", "0.0333", "--screen", "800x480", "--demo"});
+                         "--fixed-dt", "0.0333", "--screen", "800x480", "--demo", "--strict"});
     ASSERT_TRUE(result.options);
     const app::ClientOptions& o = *result.options;
     EXPECT_EQ(o.appDir, "/opt/game");
@@ -49,7 +72,9 @@ TEST(CommandLineTest, OptionsAreRead) {
     EXPECT_EQ(o.screenWidth, 800);
     EXPECT_EQ(o.screenHeight, 480);
     EXPECT_TRUE(o.demo);
+    EXPECT_TRUE(o.strict);
     EXPECT_FALSE(o.timeLimit);
+    EXPECT_FALSE(Parse({}).options->strict);
 }
 
 TEST(CommandLineTest, SettingsOverridesTakeTypedValues) {
@@ -67,8 +92,9 @@ TEST(CommandLineTest, SettingsOverridesTakeTypedValues) {
 
 TEST(CommandLineTest, RunEndsAfterTheFramesWithCodeZero) {
     test::LogCapture logs;
+    test::TempDir dir;
     app::ClientOptions o;
-    o.dataDir = testing::TempDir() + "/vorclient-data";
+    o.dataDir = (dir / "data").string();
     o.frames = 12;
     o.fixedDt = 0.0333;
     EXPECT_EQ(app::RunClient(o), 0);
@@ -77,10 +103,10 @@ TEST(CommandLineTest, RunEndsAfterTheFramesWithCodeZero) {
 
 TEST(CommandLineTest, BadSettingsFileIsAFatalStartError) {
     test::LogCapture logs;
-    std::string file = testing::TempDir() + "/bad-settings.json";
-    std::ofstream(file) << "{ not json";
+    test::TempDir dir;
+    const std::string file = dir.Write("bad-settings.json", "{ not json").string();
     app::ClientOptions o;
-    o.dataDir = testing::TempDir() + "/vorclient-data";
+    o.dataDir = (dir / "data").string();
     o.configFiles = {file};
     o.frames = 1;
     EXPECT_EQ(app::RunClient(o), 1);

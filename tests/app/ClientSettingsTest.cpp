@@ -1,0 +1,129 @@
+// The deployment settings, the channel and --strict, seen through runs of the client.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/ClientApp.hpp"
+#include "engine/core/Settings.hpp"
+#include "engine/storage/Prefs.hpp"
+#include "support/TempDir.hpp"
+#include "support/TestWorld.hpp"
+
+namespace {
+
+struct ClientRun {
+    test::TempDir dir;
+    app::ClientOptions options;
+
+    explicit ClientRun(const std::string& mainScript) {
+        dir.Write("lua/Main.lua", mainScript);
+        options.dataDir = (dir / "data").string();
+        options.luaPath = (dir / "lua/?.lua").string();
+        options.overrides = {"use_hot_bundle=false"};
+        options.frames = 10;
+        options.fixedDt = 0.0333;
+    }
+    int Go() { return app::RunClient(options); }
+    long long Pref(const char* key) {
+        if (!eng::Prefs::Open(dir / "data/prefs.sqlite")) return -1;
+        const long long value = eng::Prefs::GetInt(key, -1);
+        eng::Prefs::Close();
+        return value;
+    }
+};
+
+TEST(ClientSettingsTest, UnknownKeysWarnWithTheNearestKnownOneBooleansTakeAnyCaseAndTheSettingsAreLoggedOnce) {
+    test::LogCapture logs;
+    ClientRun run(R"(Prefs.SetInt("ran", 1))");
+    const std::string file =
+        run.dir.Write("settings.json", R"({"use_hot_bundle": "False", "updat_host": "http://x", "token_app_secret": "hush-123"})")
+            .string();
+    run.options.overrides = {"chanel=3", "scramble_key=90"};
+    run.options.configFiles = {file};
+    ASSERT_EQ(run.Go(), 0);
+
+    // "False" is false: the build without hot update hands over at once.
+    EXPECT_EQ(run.Pref("ran"), 1);
+    EXPECT_TRUE(logs.Contains(eng::LogType::Warning, file + ": unknown key \"updat_host\""));
+    EXPECT_TRUE(logs.Contains(eng::LogType::Warning, "(did you mean \"update_host\"?)"));
+    EXPECT_TRUE(logs.Contains(eng::LogType::Warning, "--set: unknown key \"chanel\""));
+    EXPECT_TRUE(logs.Contains(eng::LogType::Warning, "(did you mean \"channel\"?)"));
+    EXPECT_FALSE(logs.Contains("unknown key \"scramble_key\""));
+    EXPECT_FALSE(logs.Contains("unknown key \"use_hot_bundle\""));
+    EXPECT_EQ(logs.Count("settings: "), 1);
+    EXPECT_TRUE(logs.Contains("token_app_secret=****"));
+    EXPECT_TRUE(logs.Contains("channel=507"));
+    for (const test::LogEntry& e : logs.Entries()) EXPECT_EQ(e.message.find("hush-123"), std::string::npos) << e.message;
+}
+
+TEST(ClientSettingsTest, BooleanSettingsInAnyLetterCase) {
+    struct Case {
+        const char* text;
+        bool value;
+    };
+    const Case cases[] = {{"true", true},   {"True", true},   {"TRUE", true},  {"yes", true}, {"1", true},
+                          {"false", false}, {"False", false}, {"FALSE", false}, {"No", false}, {"0", false}};
+    for (const Case& c : cases) {
+        eng::Settings s;
+        s.Set("use_hot_bundle", std::string(c.text));
+        EXPECT_EQ(s.GetBool("use_hot_bundle", !c.value), c.value) << c.text;
+    }
+    eng::Settings s;
+    s.Set("use_hot_bundle", std::string("maybe"));
+    EXPECT_TRUE(s.GetBool("use_hot_bundle", true));
+    EXPECT_FALSE(s.GetBool("use_hot_bundle", false));
+}
+
+// The channel is the build's 507 unless a deployment sets it; with none, the SDK's calls say once
+// why they do nothing.
+TEST(ClientSettingsTest, ChannelDefaultsToTheBuildsAndNoneSaysOnceWhyTheLoginDoesNothing) {
+    struct Case {
+        const char* setting;
+        long long channel;
+        int told;
+    };
+    const Case cases[] = {{nullptr, 507, 0}, {"channel=507", 507, 0}, {"channel=0", 0, 1}};
+    for (const Case& c : cases) {
+        test::LogCapture logs;
+        ClientRun run(R"(
+            Prefs.SetInt("channel", GameLuaAPI.Channel)
+            GameLuaAPI.SDKLogin()
+            GameLuaAPI.SDKLogin()
+        )");
+        if (c.setting) run.options.overrides.push_back(c.setting);
+        ASSERT_EQ(run.Go(), 0);
+        EXPECT_EQ(run.Pref("channel"), c.channel) << (c.setting ? c.setting : "default");
+        EXPECT_EQ(logs.Count("sdkDoLogin does nothing: the channel is none"), c.told) << (c.setting ? c.setting : "default");
+    }
+}
+
+TEST(ClientSettingsTest, UnderStrictTheFirstLuaErrorEndsTheRunWithCodeThree) {
+    struct Case {
+        const char* what;
+        const char* script;
+        bool strict;
+        int code;
+        bool allFrames;
+    };
+    const Case cases[] = {
+        {"no error", "x = 1", true, 0, true},
+        {"error at the hand-over", "local x = nil\nx.field = 1\n", true, 3, false},
+        {"same without --strict", "local x = nil\nx.field = 1\n", false, 0, true},
+        {"error in a later frame", "n = 0\nfunction Main_Update() n = n + 1 if n == 3 then error('late') end end", true,
+         3, false},
+        {"error in a coroutine", "coroutine.start(function() coroutine.step(2) error('in a coroutine') end)", true, 3,
+         false},
+    };
+    for (const Case& c : cases) {
+        test::LogCapture logs;
+        ClientRun run(c.script);
+        run.options.strict = c.strict;
+        EXPECT_EQ(run.Go(), c.code) << c.what;
+        EXPECT_EQ(logs.Contains("after 10 frames"), c.allFrames) << c.what;
+        EXPECT_EQ(logs.Contains(eng::LogType::Error, "--strict: a Lua error ends the run (exit code 3)"), c.code == 3)
+            << c.what;
+    }
+}
+
+}  // namespace
