@@ -35,7 +35,7 @@ int SearchLoader(lua_State* L) {
     LuaResLoader* loader = LuaResLoader::Current();
     std::optional<std::string> bytes = loader ? loader->ReadFile(name) : std::nullopt;
     if (!bytes) {
-        std::string msg = fmt::format("\n\tno script '{}' in the script loader", name);
+        std::string msg = fmt::format("\n\tno script '{}' in the script loader ({})", name, LuaResLoader::Searched(name));
         lua_pushlstring(L, msg.data(), msg.size());
         return 1;
     }
@@ -172,7 +172,7 @@ std::optional<std::vector<script::LuaValue>> LuaManager::DoFile(std::string_view
     if (!LuaState_) return std::nullopt;
     std::optional<std::string> bytes = loader_ ? loader_->ReadFile(name) : std::nullopt;
     if (!bytes) {
-        eng::Debug::LogError(fmt::format("{} not found", name));
+        eng::Debug::LogError(fmt::format("{} not found; {}", name, LuaResLoader::Searched(name)));
         return std::nullopt;
     }
     lua_State* L = LuaState_;

@@ -51,26 +51,46 @@ std::optional<std::string> LuaResLoader::ReadFile(std::string_view name) const {
     return std::nullopt;
 }
 
-std::optional<std::string> LuaResLoader::ReadFromDisk(std::string_view name) {
+namespace {
+
+// The disk path a search pattern gives for the name.
+std::string DiskPath(const std::string& pattern, std::string_view name) {
     // Patterns usually carry the extension themselves ("scripts/?.lua").
     std::string_view stem = EndsWithLua(name) ? name.substr(0, name.size() - 4) : name;
-    for (const std::string& pattern : Config().searchPaths) {
-        std::string path;
-        for (char c : pattern) {
-            if (c == '?')
-                path.append(stem);
-            else
-                path.push_back(c);
-        }
-        if (auto bytes = ReadWholeFile(path)) return bytes;
+    std::string path;
+    for (char c : pattern) {
+        if (c == '?')
+            path.append(stem);
+        else
+            path.push_back(c);
     }
+    return path;
+}
+
+std::filesystem::path ResourcePath(std::string_view name) {
+    std::string file(name);
+    if (!EndsWithLua(name)) file += ".lua";
+    return LuaResLoader::ResourcesDir() / "Lua" / file;
+}
+
+}  // namespace
+
+std::string LuaResLoader::Searched(std::string_view name) {
+    std::string out = "looked in";
+    for (const std::string& pattern : Config().searchPaths) out += " " + DiskPath(pattern, name) + ",";
+    out += " " + ResourcePath(name).string() + " (also .txt, .bytes),";
+    out += Config().bundleReader ? " the script bundle" : " no script bundle (none set)";
+    return out;
+}
+
+std::optional<std::string> LuaResLoader::ReadFromDisk(std::string_view name) {
+    for (const std::string& pattern : Config().searchPaths)
+        if (auto bytes = ReadWholeFile(DiskPath(pattern, name))) return bytes;
     return std::nullopt;
 }
 
 std::optional<std::string> LuaResLoader::ReadFromResources(std::string_view name) {
-    std::string file(name);
-    if (!EndsWithLua(name)) file += ".lua";
-    const std::filesystem::path base = ResourcesDir() / "Lua" / file;
+    const std::filesystem::path base = ResourcePath(name);
     // A text resource is found by its path without the resource's own extension.
     for (const char* ext : {"", ".txt", ".bytes"}) {
         std::filesystem::path p = base;

@@ -25,6 +25,9 @@ public:
 
     /// The bytes of the script, or nullopt when no source has it.
     std::optional<std::string> ReadFile(std::string_view name) const;
+    /// Where ReadFile looks for the script, in order, for a not-found message: each disk path,
+    /// the built-in file, the bundle.
+    static std::string Searched(std::string_view name);
 
     // Process-wide configuration, kept across loaders.
     /// ';'-separated patterns, '?' standing for the script name (the --lua-path option).

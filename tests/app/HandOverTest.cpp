@@ -56,4 +56,22 @@ TEST(HandOverTest, ScriptErrorInMainIsReportedAndTheRunGoesOn) {
     EXPECT_TRUE(logs.Contains("after 5 frames"));
 }
 
+// A Main the loader cannot find: the error says each place it looked, in order.
+TEST(HandOverTest, AMissingMainSaysWhereTheLoaderLooked) {
+    test::LogCapture logs;
+    test::TempDir dir;
+    app::ClientOptions o;
+    o.appDir = (dir / "app").string();
+    o.dataDir = (dir / "data").string();
+    o.luaPath = (dir / "a/?.lua").string() + ";" + (dir / "b/?.txt").string();
+    o.overrides = {"use_hot_bundle=false"};
+    o.frames = 3;
+    o.fixedDt = 0.0333;
+    ASSERT_EQ(app::RunClient(o), 0);
+    const std::string expected = "Main not found; looked in " + (dir / "a/Main.lua").string() + ", " +
+                                 (dir / "b/Main.txt").string() + ", " + (dir / "app/Resources/Lua/Main.lua").string() +
+                                 " (also .txt, .bytes), the script bundle";
+    EXPECT_TRUE(logs.Contains(eng::LogType::Error, expected)) << expected;
+}
+
 }  // namespace
