@@ -7,6 +7,7 @@
 #include "engine/core/GameObject.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/core/MainThread.hpp"
+#include "engine/core/Routine.hpp"
 #include "engine/core/World.hpp"
 #include "engine/device/PhoneStandIn.hpp"
 
@@ -50,6 +51,14 @@ void Deliver(const std::string& method, const std::string& content) {
     }
 }
 
+// The stand-in's own messages (the answer to the SDK's start-up, say) are timed from the first
+// frame that has an object to hear them, as on a phone they answer that object's own start.
+Routine SendWhenHeard(std::vector<PhoneMessage> messages) {
+    auto heard = [] { return FindReceiver(Phone::Receiver()) != nullptr; };
+    co_await Until(heard);
+    for (PhoneMessage& m : messages) PhoneStandIn::SendLater(std::move(m));
+}
+
 }  // namespace
 
 const char* PhoneTypeName(const PhoneValue& value) {
@@ -79,7 +88,12 @@ PhoneStandIn& Phone::UseStandIn(const std::filesystem::path& file) {
     PhoneStandIn& ref = *standIn;
     UseBackend(std::move(standIn));
     Debug::Log(fmt::format("phone side: stand-in from {0}", file.string()));
-    for (const PhoneMessage& m : ref.StartMessages()) PhoneStandIn::SendLater(m);
+    if (ref.StartMessages().empty()) return ref;
+    if (FindReceiver(Receiver())) {
+        for (const PhoneMessage& m : ref.StartMessages()) PhoneStandIn::SendLater(m);
+    } else {
+        RoutineScheduler::Instance().Start(nullptr, SendWhenHeard(ref.StartMessages()));
+    }
     return ref;
 }
 

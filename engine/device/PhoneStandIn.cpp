@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/JsonKeys.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/core/Routine.hpp"
 #include "engine/core/Time.hpp"
@@ -34,8 +35,23 @@ PhoneValue ResultFromJson(const json& j, const std::string& method) {
     }
 }
 
-PhoneMessage MessageFromJson(const json& j, const std::string& where) {
+// A misspelt key must not read as absent (an empty message): it names the file and the nearest key.
+struct UnknownKey : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+void RequireKnown(const json& j, std::initializer_list<std::string_view> known, std::string_view source,
+                  const std::string& where) {
+    try {
+        RequireKnownKeys(j, known, source, where);
+    } catch (const std::runtime_error& e) {
+        throw UnknownKey(e.what());
+    }
+}
+
+PhoneMessage MessageFromJson(const json& j, const std::string& where, std::string_view source) {
     if (!j.is_object()) throw std::runtime_error(where + ": a message must be an object");
+    RequireKnown(j, {"method", "content", "delay"}, source, where + ", a message");
     PhoneMessage m;
     auto method = j.find("method");
     if (method == j.end() || !method->is_string() || method->get<std::string>().empty())
@@ -50,11 +66,11 @@ PhoneMessage MessageFromJson(const json& j, const std::string& where) {
     return m;
 }
 
-std::vector<PhoneMessage> MessagesFromJson(const json& j, const std::string& where) {
+std::vector<PhoneMessage> MessagesFromJson(const json& j, const std::string& where, std::string_view source) {
     std::vector<PhoneMessage> out;
     if (j.is_null()) return out;
     if (!j.is_array()) throw std::runtime_error(where + ": \"messages\" must be an array");
-    for (const auto& m : j) out.push_back(MessageFromJson(m, where));
+    for (const auto& m : j) out.push_back(MessageFromJson(m, where, source));
     return out;
 }
 
@@ -95,23 +111,27 @@ std::unique_ptr<PhoneStandIn> PhoneStandIn::FromFile(const std::filesystem::path
     json doc = json::parse(in, nullptr, false);
     if (doc.is_discarded()) throw std::runtime_error(fmt::format("phone file {0}: not valid JSON", file.string()));
     try {
-        return FromJson(doc);
+        return FromJson(doc, "phone file " + file.string());
+    } catch (const UnknownKey&) {
+        throw;
     } catch (const std::exception& e) {
         throw std::runtime_error(fmt::format("phone file {0}: {1}", file.string(), e.what()));
     }
 }
 
-std::unique_ptr<PhoneStandIn> PhoneStandIn::FromJson(const json& doc) {
+std::unique_ptr<PhoneStandIn> PhoneStandIn::FromJson(const json& doc, std::string_view source) {
     if (!doc.is_object()) throw std::runtime_error("the document must be an object");
+    RequireKnown(doc, {"answers", "messages", "unknown"}, source, "the document");
     auto standIn = std::make_unique<PhoneStandIn>();
     if (auto answers = doc.find("answers"); answers != doc.end()) {
         if (!answers->is_object()) throw std::runtime_error("\"answers\" must be an object of methods");
         for (auto it = answers->begin(); it != answers->end(); ++it) {
             const std::string where = "answer of " + it.key();
             if (!it->is_object()) throw std::runtime_error(where + ": must be an object");
+            RequireKnown(*it, {"result", "messages", "error"}, source, where);
             PhoneAnswer answer;
             if (auto r = it->find("result"); r != it->end()) answer.result = ResultFromJson(*r, it.key());
-            if (auto m = it->find("messages"); m != it->end()) answer.messages = MessagesFromJson(*m, where);
+            if (auto m = it->find("messages"); m != it->end()) answer.messages = MessagesFromJson(*m, where, source);
             if (auto e = it->find("error"); e != it->end()) {
                 if (!e->is_string() || e->get<std::string>().empty())
                     throw std::runtime_error(where + ": \"error\" must be a non-empty text");
@@ -120,7 +140,7 @@ std::unique_ptr<PhoneStandIn> PhoneStandIn::FromJson(const json& doc) {
             standIn->answers_[it.key()] = std::move(answer);
         }
     }
-    if (auto m = doc.find("messages"); m != doc.end()) standIn->startMessages_ = MessagesFromJson(*m, "start messages");
+    if (auto m = doc.find("messages"); m != doc.end()) standIn->startMessages_ = MessagesFromJson(*m, "start messages", source);
     if (auto u = doc.find("unknown"); u != doc.end()) {
         if (*u == "fail")
             standIn->failUnknown_ = true;

@@ -17,13 +17,15 @@
 //     "unknown": "answer"
 //   }
 // A content that is an object or array is sent as its JSON text; "{0}", "{1}", ... in it stand
-// for the call's arguments. "messages" at the top are sent once, when the stand-in is installed.
+// for the call's arguments. "messages" at the top are sent once, timed from the first frame with
+// an object that hears phone messages (the SDK's), as a phone answers the SDK's own start-up.
 // "unknown": "answer" (default) lets methods without an entry answer nothing; "fail" makes them
 // fail as a missing method would.
 #include <filesystem>
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -59,8 +61,9 @@ public:
     PhoneStandIn() = default;
     /// Throws std::runtime_error naming the file and the fault.
     static std::unique_ptr<PhoneStandIn> FromFile(const std::filesystem::path& file);
-    /// Throws std::runtime_error naming the fault.
-    static std::unique_ptr<PhoneStandIn> FromJson(const nlohmann::json& doc);
+    /// Throws std::runtime_error naming the fault; an unknown key names `source` and the nearest
+    /// known key.
+    static std::unique_ptr<PhoneStandIn> FromJson(const nlohmann::json& doc, std::string_view source = "phone stand-in");
 
     PhoneValue Call(std::string_view method, std::span<const PhoneValue> args) override;
     std::string_view Name() const override { return "stand-in"; }
@@ -69,7 +72,7 @@ public:
     void ClearAnswers();
     /// Whether methods without an answer fail (as on a phone that lacks them).
     void SetFailUnknown(bool fail) { failUnknown_ = fail; }
-    /// The file's top-level messages, sent when the stand-in is installed.
+    /// The file's top-level messages, sent once an object hears phone messages.
     const std::vector<PhoneMessage>& StartMessages() const { return startMessages_; }
     /// Sends a message as the phone would, after `delay` seconds of game time.
     static void SendLater(PhoneMessage message);

@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/JsonKeys.hpp"
+
 namespace eng {
 
 namespace {
@@ -124,12 +126,23 @@ void Expand(const json& j, std::vector<InputEvent>& out) {
 }  // namespace
 
 InputScript InputScript::FromJson(const json& document, std::string_view source) {
+    const std::string expected = "expected a list of events or {\"events\": [...]}";
+    // A misspelt key would read as absent and the event do something else without a word.
+    try {
+        RequireKnownKeys(document, {"events"}, source, "the document");
+    } catch (const std::runtime_error& e) {
+        throw std::runtime_error(std::string(e.what()) + "; " + expected);
+    }
     const json* list = &document;
     if (document.is_object() && document.contains("events")) list = &document["events"];
-    if (!list->is_array())
-        throw std::runtime_error(std::string(source) + ": expected a list of events or {\"events\": [...]}");
+    if (!list->is_array()) throw std::runtime_error(std::string(source) + ": " + expected);
     InputScript script;
     for (std::size_t i = 0; i < list->size(); ++i) {
+        const std::string where = "event " + std::to_string(i);
+        RequireKnownKeys((*list)[i], {"time", "type", "phase", "id", "position", "key", "action", "button"}, source,
+                         where);
+        if (auto p = (*list)[i].find("position"); p != (*list)[i].end())
+            RequireKnownKeys(*p, {"x", "y"}, source, where + ", \"position\"");
         try {
             Expand((*list)[i], script.events_);
         } catch (const BadEvent& e) {

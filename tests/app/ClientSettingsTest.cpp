@@ -1,6 +1,7 @@
 // The deployment settings, the channel and --strict, seen through runs of the client.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,46 @@ TEST(ClientSettingsTest, UnderStrictTheFirstLuaErrorEndsTheRunWithCodeThree) {
         EXPECT_EQ(logs.Contains(eng::LogType::Error, "--strict: a Lua error ends the run (exit code 3)"), c.code == 3)
             << c.what;
     }
+}
+
+// The phone stand-in and scripted input files refuse a key they do not know, naming the file,
+// the place and the nearest known key: a start-up error, exit 1.
+TEST(ClientSettingsTest, UnknownKeysInThePhoneAndInputFilesAreStartUpErrors) {
+    struct Case {
+        bool phone;  // else the input file
+        const char* text;
+        const char* message;  // after "FILE: "
+    };
+    const Case cases[] = {
+        {true, R"({"answers": {"sdkDoLogin": {"mesages": []}}})",
+         "unknown key \"mesages\" in answer of sdkDoLogin (did you mean \"messages\"?)"},
+        {true, R"({"messages": [{"method": "OnSdkCallback", "contnet": {"type": "init"}}]})",
+         "unknown key \"contnet\" in start messages, a message (did you mean \"content\"?)"},
+        {true, R"({"answer": {}})", "unknown key \"answer\" in the document (did you mean \"answers\"?)"},
+        {false, R"([{"time": 1, "type": "touch", "phase": "tap", "positon": [1, 2]}])",
+         "unknown key \"positon\" in event 0 (did you mean \"position\"?)"},
+        {false, R"({"events": [{"time": 1, "type": "key", "key": "A", "action": "press"},
+                               {"time": 2, "type": "mouse", "action": "click", "position": {"x": 1, "z": 2}}]})",
+         "unknown key \"z\" in event 1, \"position\""},
+        {false, R"({"event": []})", "unknown key \"event\" in the document (did you mean \"events\"?)"},
+    };
+    for (const Case& c : cases) {
+        test::LogCapture logs;
+        ClientRun run("x = 1");
+        const std::string file = run.dir.Write(c.phone ? "phone.json" : "input.json", c.text).string();
+        (c.phone ? run.options.phoneFile : run.options.inputFile) = file;
+        EXPECT_EQ(run.Go(), 1) << c.text;
+        const std::string prefix = c.phone ? "phone file " + file : file;
+        EXPECT_TRUE(logs.Contains(eng::LogType::Error, prefix + ": " + c.message)) << c.text;
+    }
+    // The demo's own files pass.
+    const char* source = std::getenv("VOR_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    test::LogCapture logs;
+    ClientRun run("x = 1");
+    run.options.phoneFile = std::string(source) + "/content/demo/phone.json";
+    run.options.inputFile = std::string(source) + "/content/demo/input.json";
+    EXPECT_EQ(run.Go(), 0);
 }
 
 }  // namespace

@@ -115,6 +115,32 @@ TEST_F(PhoneTest, BadFilesNameTheFault) {
     EXPECT_FALSE(Phone::HasBackend());  // a bad file leaves no half-made stand-in behind
 }
 
+// The file's own messages wait for an object that hears them and keep their delays from then;
+// a message answering a call while no such object exists is dropped with a warning.
+TEST_F(PhoneTest, StartMessagesAreTimedFromTheFirstFrameWithAReceiver) {
+    eng::GameObject::DestroyImmediate(host);
+    Load(R"({
+        "answers": {"sdkDoLogin": {"messages": [{"method": "OnLogin", "content": "early"}]}},
+        "messages": [{"method": "OnPay", "content": "init"}, {"method": "OnPay", "content": "later", "delay": 0.5}]
+    })");
+    Phone::Call("sdkDoLogin");
+    world.Step(5);
+    EXPECT_TRUE(PhoneProbe::heard.empty());
+    EXPECT_EQ(world.Logs().Count("phone message OnLogin dropped: no active object carries PhoneProbe"), 1);
+    EXPECT_EQ(world.Logs().Count("dropped"), 1);
+
+    eng::GameObject::Create("SDK")->AddComponent("PhoneProbe");
+    world.Step(2);
+    ASSERT_EQ(PhoneProbe::heard.size(), 1u);
+    EXPECT_EQ(PhoneProbe::heard[0], std::make_pair(std::string("OnPay"), std::string("init")));
+    world.Step(4);  // 0.4 s after the receiver came
+    EXPECT_EQ(PhoneProbe::heard.size(), 1u);
+    world.Step(3);
+    ASSERT_EQ(PhoneProbe::heard.size(), 2u);
+    EXPECT_EQ(PhoneProbe::heard[1].second, "later");
+    EXPECT_EQ(world.Logs().Count("dropped"), 1);
+}
+
 TEST_F(PhoneTest, MessagesArriveOnALaterFrameAndDelayedOnesAfterTheirGameTime) {
     Load(R"({
         "answers": {"sdkDoLogin": {"messages": [
