@@ -14,7 +14,12 @@ namespace {
 // Like a timed call: it fires even if the shake was restarted or stopped meanwhile, and then ends
 // whatever shake is running.
 eng::Routine DisableAfter(eng::Ref<ShakeCameraSphereComp> shake, double seconds) {
-    co_await eng::Seconds(seconds);
+    // Game time is a sum of steps: 6 steps of 0.05 fall a hair short of 0.3 (and 0.3 as a float a
+    // hair above it), which must not cost a seventh frame.
+    constexpr double kTolerance = 1e-4;
+    const double due = eng::Time::time + seconds - kTolerance;
+    auto over = [due] { return eng::Time::time >= due; };
+    co_await eng::Until(over);
     if (shake) shake->SetEnabled(false);
 }
 

@@ -108,6 +108,13 @@ bool NavigationComp::SetNavDestination(eng::Vector3 dst, bool syn) {
     }
     m_luaCallbackOnStop.clear();
 
+    if (m_navLayer == 0 && !told_no_area_mask_) {
+        // Otherwise every request fails below without a word.
+        told_no_area_mask_ = true;
+        eng::Debug::LogWarning("SetNavDestination " + gameObject()->GetName() +
+                               ": no area mask yet (no ground snap has run with Helper.tTerrainGeometry_ set), "
+                               "so every destination is refused");
+    }
     eng::NavMeshHit hit;
     if (!eng::NavMesh::SamplePosition(dst, hit, kSampleRadius, m_navLayer)) return false;
     const eng::Vector3 point = hit.position;

@@ -79,6 +79,7 @@ public:
     static int m_navLayer;
     bool direction_moving_ = false;
     bool has_destination_ = false;
+    bool told_no_area_mask_ = false;  // the warning for requests refused for want of a mask
     eng::Vector3 destination_{0};
 
     // ---- requests ----

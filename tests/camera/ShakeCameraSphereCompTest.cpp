@@ -1,3 +1,4 @@
+#include "engine/core/GameObject.hpp"
 #include "engine/core/Time.hpp"
 #include "src/camera/ShakeCameraSphereComp.hpp"
 #include "tests/camera/CameraTestSupport.hpp"
@@ -41,6 +42,33 @@ TEST_F(ShakeTest, AShakeJittersTheAnglesAndEndsAfterItsTimeWithThemRestoredExact
     EXPECT_EQ(controller->beta_temp_, 1.2f);
     EXPECT_FLOAT_EQ(shake->current_, 0.1f);
     EXPECT_EQ(shake->speed_, 0.f);
+}
+
+// A shake lasts its time in whole frames: steps that add up to it (up to rounding) are enough.
+TEST(ShakeFramesTest, LastsTheFramesItsTimeFillsWhateverTheRounding) {
+    struct Case {
+        float time;
+        double dt;
+        int warmUp;  // frames before the start, so that it starts at an uneven game time
+        int frames;
+    };
+    const Case cases[] = {
+        {0.3f, 0.05, 0, 6}, {0.3f, 0.05, 7, 6}, {0.3f, 0.02, 3, 15}, {0.1f, 1.0 / 30, 0, 3},
+        {0.1f, 1.0 / 30, 11, 3}, {0.25f, 0.1, 0, 3}, {0.31f, 0.05, 0, 7}, {0.29f, 0.05, 0, 6},
+    };
+    for (const Case& c : cases) {
+        test::TestWorld world(c.dt);
+        world.Step(c.warmUp);
+        auto* shake = eng::GameObject::Create("shake")->AddComponent<ShakeCameraSphereComp>();
+        shake->time_ = c.time;
+        shake->SetEnabled(true);
+        int frames = 0;
+        while (shake->GetEnabled() && frames < 100) {
+            world.Step();
+            ++frames;
+        }
+        EXPECT_EQ(frames, c.frames) << c.time << " s at " << c.dt << " after " << c.warmUp;
+    }
 }
 
 TEST_F(ShakeTest, ARestartReturnsToTheTrueAnglesAndTheEarlierTimerStillEndsIt) {

@@ -156,12 +156,18 @@ TEST_F(NavigationCompTest, WithoutTheTerrainGeometryNoAreaMaskIsMadeAndEveryRequ
     Walker w = MakeWalker({3, 0, 10});
     EXPECT_EQ(NavigationComp::m_navLayer, 0);
     EXPECT_FALSE(w.nav->SetNavDestination({5, 0, 10}, false));
+    EXPECT_FALSE(w.nav->SetNavDestination({6, 0, 10}, false));
+    // Said once per component: a second walker says it too.
+    Walker other = MakeWalker({4, 0, 11});
+    EXPECT_FALSE(other.nav->SetNavDestination({5, 0, 10}, false));
+    EXPECT_EQ(logs.Count("no area mask yet (no ground snap has run with Helper.tTerrainGeometry_ set)"), 2);
 
     // Once a ground snap runs with the geometry set, the mask is the bit of "Walkable".
     Helper::tTerrainGeometry_ = terrain;
     w.nav->StartDash({4, 0, 10}, 0);
     EXPECT_EQ(NavigationComp::m_navLayer, 1 << eng::NavMesh::GetAreaFromName("Walkable"));
     EXPECT_TRUE(w.nav->SetNavDestination({5, 0, 10}, false));
+    EXPECT_EQ(logs.Count("no area mask yet"), 2);
 }
 
 TEST_F(NavigationCompTest, ACharacterOffTheSurfaceIsPutBackAndTheRequestGoesOn) {
