@@ -7,9 +7,9 @@
 #include <functional>
 #include <string_view>
 
-#include "src/core/TimerManagerSyncTargets.hpp"
 #include "engine/core/Component.hpp"
 #include "engine/math/Math.hpp"
+#include "src/network/PositionSyncSender.hpp"
 
 class Network;
 
