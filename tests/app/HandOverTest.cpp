@@ -56,6 +56,26 @@ TEST(HandOverTest, ScriptErrorInMainIsReportedAndTheRunGoesOn) {
     EXPECT_TRUE(logs.Contains("after 5 frames"));
 }
 
+// The phone stand-in's start-up message reaches the SDK object that the start makes, as a phone's
+// answer to the SDK's own start would.
+TEST(HandOverTest, ThePhonesInitCallbackReachesTheSdk) {
+    test::LogCapture logs;
+    test::TempDir dir;
+    dir.Write("lua/Main.lua", "x = 1");
+    app::ClientOptions o;
+    o.dataDir = (dir / "data").string();
+    o.luaPath = (dir / "lua/?.lua").string();
+    o.phoneFile = dir.Write("phone.json", R"({"messages": [{"method": "OnSdkCallback",
+                                                           "content": {"type": "init", "code": 0}}]})")
+                      .string();
+    o.overrides = {"use_hot_bundle=false"};
+    o.frames = 5;
+    o.fixedDt = 0.0333;
+    ASSERT_EQ(app::RunClient(o), 0);
+    EXPECT_TRUE(logs.Contains(" OnSdkCallback {\"code\":0,\"type\":\"init\"}"));
+    EXPECT_FALSE(logs.Contains("dropped"));
+}
+
 // A Main the loader cannot find: the error says each place it looked, in order.
 TEST(HandOverTest, AMissingMainSaysWhereTheLoaderLooked) {
     test::LogCapture logs;
