@@ -109,13 +109,13 @@ void Premier::DispatchNetMessage(MSG_MODULEID module, std::int16_t action, std::
 void Premier::ProcessNetMessage() {
     if (network_ && network_->GetNetWorkResult() == NetResult::Success_ConnectedServer) {
         auto begin = eng::WallClock::Now();
+        std::vector<std::uint8_t>& packet = drain_buffer_;
         while (true) {
-            auto packet = network_->PopPacket();
-            if (!packet || packet->size() < 7) break;  // a short packet is dropped and ends the drain
-            const std::uint8_t* p = packet->data();
+            if (!network_->PopPacketInto(packet) || packet.size() < 7) break;  // a short packet is dropped and ends the drain
+            const std::uint8_t* p = packet.data();
             auto module = static_cast<MSG_MODULEID>(static_cast<std::int16_t>(p[3] | (p[4] << 8)));
             auto action = static_cast<std::int16_t>(p[5] | (p[6] << 8));
-            std::string_view body(reinterpret_cast<const char*>(p) + 7, packet->size() - 7);
+            std::string_view body(reinterpret_cast<const char*>(p) + 7, packet.size() - 7);
             DispatchNetMessage(module, action, body);
             auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(eng::WallClock::Now() - begin);
             if (spent.count() > 10) break;

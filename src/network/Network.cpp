@@ -100,10 +100,11 @@ double StallSeconds() {
 
 Network::Network()
     : shared_(std::make_shared<Shared>()),
-      recv_buff_(MAX_RECV_LEN),
+      recv_buff_(kReadSize),
       splitter_(std::make_unique<network::FrameSplitter>()),
       push_packet_([this](std::span<const std::uint8_t> packet) {
-          PushPacket(packet.data(), static_cast<std::int32_t>(packet.size()));
+          read_chunk_.bytes.insert(read_chunk_.bytes.end(), packet.begin(), packet.end());
+          read_chunk_.ends.push_back(static_cast<std::uint32_t>(read_chunk_.bytes.size()));
       }) {}
 
 Network::~Network() { Close(); }
@@ -198,7 +199,18 @@ void Network::ReceiveLoop(Client& client) {
 }
 
 void Network::SplitPackage(const std::uint8_t* recv_buff, std::size_t recv_len) {
+    read_chunk_.bytes.reserve(recv_len);
     splitter_->Feed({recv_buff, recv_len}, push_packet_);
+    if (read_chunk_.ends.empty()) return;
+    QueueChunk(std::move(read_chunk_));
+    read_chunk_ = PacketChunk{};
+}
+
+void Network::QueueChunk(PacketChunk chunk) {
+    const auto count = static_cast<std::int32_t>(chunk.ends.size());
+    std::lock_guard lock(messages_mutex_);
+    messages_.push_back(std::move(chunk));
+    queued_.fetch_add(count, std::memory_order_relaxed);
 }
 
 void Network::PostConnectResult(std::uint64_t attempt, NetResult result) {
@@ -293,27 +305,40 @@ bool Network::SendFromLua(std::int32_t src, std::int32_t dst, std::int32_t md, s
 }
 
 std::optional<std::vector<std::uint8_t>> Network::PopPacket() {
-    std::lock_guard lock(messages_mutex_);
-    if (messages_.empty()) {
-        // Once everything received before the end of the stream is handed out, the state shows
-        // the loss too.
-        if (client_ && client_->lost) {
-            NetResult expected = NetResult::Success_ConnectedServer;
-            network_state_.compare_exchange_strong(expected, NetResult::error_connect);
-        }
-        return std::nullopt;
-    }
-    std::vector<std::uint8_t> packet = std::move(messages_.front());
-    messages_.pop_front();
-    queued_.fetch_sub(1, std::memory_order_relaxed);
+    std::vector<std::uint8_t> packet;
+    if (!PopPacketInto(packet)) return std::nullopt;
     return packet;
 }
 
+bool Network::PopPacketInto(std::vector<std::uint8_t>& packet) {
+    if (taken_.empty()) {
+        // Everything waiting at once: one lock for many packets, not one each.
+        std::lock_guard lock(messages_mutex_);
+        if (messages_.empty()) {
+            // Once everything received before the end of the stream is handed out, the state
+            // shows the loss too.
+            if (client_ && client_->lost) {
+                NetResult expected = NetResult::Success_ConnectedServer;
+                network_state_.compare_exchange_strong(expected, NetResult::error_connect);
+            }
+            return false;
+        }
+        taken_.swap(messages_);
+    }
+    PacketChunk& chunk = taken_.front();
+    const std::uint32_t begin = chunk.next == 0 ? 0 : chunk.ends[chunk.next - 1];
+    const std::uint32_t end = chunk.ends[chunk.next];
+    packet.assign(chunk.bytes.begin() + begin, chunk.bytes.begin() + end);
+    if (++chunk.next == chunk.ends.size()) taken_.pop_front();
+    queued_.fetch_sub(1, std::memory_order_relaxed);
+    return true;
+}
+
 void Network::PushPacket(const std::uint8_t* buff, std::int32_t len) {
-    std::vector<std::uint8_t> packet(buff, buff + std::max(len, 0));
-    std::lock_guard lock(messages_mutex_);
-    messages_.push_back(std::move(packet));
-    queued_.fetch_add(1, std::memory_order_relaxed);
+    PacketChunk chunk;
+    chunk.bytes.assign(buff, buff + std::max(len, 0));
+    chunk.ends.push_back(static_cast<std::uint32_t>(chunk.bytes.size()));
+    QueueChunk(std::move(chunk));
 }
 
 void Network::Close() {
@@ -327,6 +352,8 @@ void Network::Close() {
     ++shared_->attempt;
     network_state_ = NetResult::idle_connect;
     splitter_->Reset();
+    read_chunk_ = PacketChunk{};
+    taken_.clear();
     {
         std::lock_guard lock(messages_mutex_);
         messages_.clear();

@@ -100,6 +100,8 @@ public:
 
     /// The oldest received packet, or none.
     std::optional<std::vector<std::uint8_t>> PopPacket();
+    /// The same into `packet`, reusing its storage (the drain's way); false when none waits.
+    bool PopPacketInto(std::vector<std::uint8_t>& packet);
     /// Queues a copy of the first len bytes of buff.
     void PushPacket(const std::uint8_t* buff, std::int32_t len);
     /// Packets waiting; read without the queue's lock.
@@ -151,8 +153,19 @@ private:
     // The notification and the current attempt; results posted to the main thread hold it weakly.
     std::shared_ptr<Shared> shared_;
 
-    // Touched by the receive thread alone while it runs.
+    // The packets of one read, back to back: one allocation and one lock per read, not per packet.
+    struct PacketChunk {
+        std::vector<std::uint8_t> bytes;
+        std::vector<std::uint32_t> ends;  // end offset of each packet in bytes
+        std::size_t next = 0;             // packets already handed out (main thread)
+    };
+    void QueueChunk(PacketChunk chunk);
+
+    // Touched by the receive thread alone while it runs. One read takes what the kernel holds,
+    // up to kReadSize: fewer wake-ups than reads of MAX_RECV_LEN, the same packets in order.
+    static constexpr std::size_t kReadSize = 65536;
     std::vector<std::uint8_t> recv_buff_;
+    PacketChunk read_chunk_;
     std::unique_ptr<network::FrameSplitter> splitter_;
     std::function<void(std::span<const std::uint8_t>)> push_packet_;
 
@@ -162,7 +175,9 @@ private:
     double last_send_progress_ = 0;
 
     mutable std::mutex messages_mutex_;
-    std::deque<std::vector<std::uint8_t>> messages_;
+    std::deque<PacketChunk> messages_;
+    // Main thread only: chunks taken from messages_ in one go, handed out before any newer.
+    std::deque<PacketChunk> taken_;
     std::atomic<std::int32_t> queued_{0};
 
     std::atomic<NetResult> network_state_{NetResult::Unknown};
