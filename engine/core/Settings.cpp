@@ -85,8 +85,12 @@ bool Settings::GetBool(std::string_view key, bool fallback) const {
 }
 
 bool Settings::IsSecret(std::string_view key) {
-    for (std::string_view marker : {"secret", "key", "token", "password"})
-        if (key.find(marker) != std::string_view::npos && key != "manifest_public_key") return true;
+    if (key == "manifest_public_key") return false;  // public by nature
+    for (std::string_view marker : {"secret", "password", "passwd"})
+        if (key.find(marker) != std::string_view::npos) return true;
+    // Keys and tokens themselves, not the settings that merely name them ("token_check_hosts").
+    for (std::string_view suffix : {"key", "token"})
+        if (key.ends_with(suffix)) return true;
     return false;
 }
 

@@ -58,6 +58,26 @@ TEST(ClientSettingsTest, UnknownKeysWarnWithTheNearestKnownOneBooleansTakeAnyCas
     for (const test::LogEntry& e : logs.Entries()) EXPECT_EQ(e.message.find("hush-123"), std::string::npos) << e.message;
 }
 
+// The start-up line shows what a deployment needs to check and masks keys, tokens and secrets.
+TEST(ClientSettingsTest, SecretsAreMaskedAndTheRestShown) {
+    struct Case {
+        const char* key;
+        bool secret;
+    };
+    const Case cases[] = {
+        {"token_app_secret", true},    {"voice_app_key", true},       {"scramble_key", true},
+        {"value_disguise_key", true},  {"login_token", true},         {"db_password", true},
+        {"manifest_public_key", false}, {"token_check_hosts", false}, {"token_check_channel", false},
+        {"token_app_id", false},       {"update_host", false},        {"channel", false},
+    };
+    for (const Case& c : cases) {
+        eng::Settings s;
+        s.Set(c.key, std::string("v-4711"));
+        EXPECT_EQ(s.Describe().find("v-4711") == std::string::npos, c.secret) << c.key;
+        EXPECT_EQ(eng::Settings::IsSecret(c.key), c.secret) << c.key;
+    }
+}
+
 TEST(ClientSettingsTest, BooleanSettingsInAnyLetterCase) {
     struct Case {
         const char* text;
