@@ -169,17 +169,13 @@ std::error_code TcpSocket::Receive(std::span<std::uint8_t> buffer, std::size_t& 
 
 std::error_code TcpSocket::SendAll(std::span<const std::uint8_t> bytes) {
     std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-        if (n >= 0) {
-            done += static_cast<std::size_t>(n);
-            continue;
-        }
-        if (errno == EINTR) continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK) return LastError();
+    while (true) {
+        std::size_t sent = 0;
+        if (auto error = SendSome(bytes.subspan(done), sent)) return error;
+        done += sent;
+        if (done == bytes.size()) return {};
         if (auto error = Wait(POLLOUT, kForever)) return error;
     }
-    return {};
 }
 
 std::error_code TcpSocket::SendSome(std::span<const std::uint8_t> bytes, std::size_t& sent) {

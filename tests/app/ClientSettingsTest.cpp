@@ -5,34 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "app/ClientApp.hpp"
+#include "ClientRun.hpp"
 #include "engine/core/Settings.hpp"
-#include "engine/storage/Prefs.hpp"
-#include "support/TempDir.hpp"
 #include "support/TestWorld.hpp"
 
 namespace {
 
-struct ClientRun {
-    test::TempDir dir;
-    app::ClientOptions options;
-
-    explicit ClientRun(const std::string& mainScript) {
-        dir.Write("lua/Main.lua", mainScript);
-        options.dataDir = (dir / "data").string();
-        options.luaPath = (dir / "lua/?.lua").string();
-        options.overrides = {"use_hot_bundle=false"};
-        options.frames = 10;
-        options.fixedDt = 0.0333;
-    }
-    int Go() { return app::RunClient(options); }
-    long long Pref(const char* key) {
-        if (!eng::Prefs::Open(dir / "data/prefs.sqlite")) return -1;
-        const long long value = eng::Prefs::GetInt(key, -1);
-        eng::Prefs::Close();
-        return value;
-    }
-};
+using test::ClientRun;
 
 TEST(ClientSettingsTest, UnknownKeysWarnWithTheNearestKnownOneBooleansTakeAnyCaseAndTheSettingsAreLoggedOnce) {
     test::LogCapture logs;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "ClientRun.hpp"
 #include "app/ClientApp.hpp"
 #include "engine/storage/Prefs.hpp"
 #include "support/TempDir.hpp"
@@ -60,18 +61,12 @@ TEST(HandOverTest, ScriptErrorInMainIsReportedAndTheRunGoesOn) {
 // answer to the SDK's own start would.
 TEST(HandOverTest, ThePhonesInitCallbackReachesTheSdk) {
     test::LogCapture logs;
-    test::TempDir dir;
-    dir.Write("lua/Main.lua", "x = 1");
-    app::ClientOptions o;
-    o.dataDir = (dir / "data").string();
-    o.luaPath = (dir / "lua/?.lua").string();
-    o.phoneFile = dir.Write("phone.json", R"({"messages": [{"method": "OnSdkCallback",
+    test::ClientRun run("x = 1");
+    run.options.phoneFile = run.dir.Write("phone.json", R"({"messages": [{"method": "OnSdkCallback",
                                                            "content": {"type": "init", "code": 0}}]})")
-                      .string();
-    o.overrides = {"use_hot_bundle=false"};
-    o.frames = 5;
-    o.fixedDt = 0.0333;
-    ASSERT_EQ(app::RunClient(o), 0);
+                                .string();
+    run.options.frames = 5;
+    ASSERT_EQ(run.Go(), 0);
     EXPECT_TRUE(logs.Contains(" OnSdkCallback {\"code\":0,\"type\":\"init\"}"));
     EXPECT_FALSE(logs.Contains("dropped"));
 }
@@ -79,15 +74,12 @@ TEST(HandOverTest, ThePhonesInitCallbackReachesTheSdk) {
 // A Main the loader cannot find: the error says each place it looked, in order.
 TEST(HandOverTest, AMissingMainSaysWhereTheLoaderLooked) {
     test::LogCapture logs;
-    test::TempDir dir;
-    app::ClientOptions o;
-    o.appDir = (dir / "app").string();
-    o.dataDir = (dir / "data").string();
-    o.luaPath = (dir / "a/?.lua").string() + ";" + (dir / "b/?.txt").string();
-    o.overrides = {"use_hot_bundle=false"};
-    o.frames = 3;
-    o.fixedDt = 0.0333;
-    ASSERT_EQ(app::RunClient(o), 0);
+    test::ClientRun run("");
+    const test::TempDir& dir = run.dir;
+    run.options.appDir = (dir / "app").string();
+    run.options.luaPath = (dir / "a/?.lua").string() + ";" + (dir / "b/?.txt").string();
+    run.options.frames = 3;
+    ASSERT_EQ(run.Go(), 0);
     const std::string expected = "Main not found; looked in " + (dir / "a/Main.lua").string() + ", " +
                                  (dir / "b/Main.txt").string() + ", " + (dir / "app/Resources/Lua/Main.lua").string() +
                                  " (also .txt, .bytes), the script bundle";
