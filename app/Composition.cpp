@@ -59,6 +59,12 @@ bool StartInput(const ClientOptions& o) {
             return false;
         }
     }
+    // A desktop has no phone: without a file the phone side is a stand-in that answers nothing,
+    // so that the channel's calls do nothing (and say so) instead of failing.
+    if (!eng::Phone::HasBackend()) {
+        eng::Phone::UseEmptyStandIn();
+        eng::Debug::Log("phone side: an empty stand-in (no --phone file), calls answer nothing");
+    }
     eng::Input::Reset();
     eng::Input::Install();
     eng::UICamera::Install();  // touches reach UI widgets in the same input phase

@@ -153,15 +153,20 @@ std::unique_ptr<PhoneStandIn> PhoneStandIn::FromJson(const json& doc, std::strin
 PhoneValue PhoneStandIn::Call(std::string_view method, std::span<const PhoneValue> args) {
     PhoneAnswer answer;
     bool known = false;
+    bool tell = false;
     {
         std::lock_guard lock(mutex_);
         calls_.push_back({std::string(method), {args.begin(), args.end()}, Time::frameCount, Time::time});
         if (auto it = answers_.find(method); it != answers_.end()) {
             answer = it->second;
             known = true;
+        } else {
+            tell = !failUnknown_ && untold_.insert(std::string(method)).second;
         }
     }
     if (!known && failUnknown_) throw PhoneError(fmt::format("phone call {0} failed: no such method", method));
+    // Once per method: a call that quietly does nothing is what makes a login never come.
+    if (tell) Debug::Log(fmt::format("phone stand-in: no answer for {0}, it answers nothing", method));
     if (!answer.error.empty()) throw PhoneError(fmt::format("phone call {0} failed: {1}", method, answer.error));
     for (PhoneMessage& m : answer.messages) {
         m.content = Substitute(m.content, args);

@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -87,6 +88,7 @@ private:
     std::map<std::string, PhoneAnswer, std::less<>> answers_;
     std::vector<PhoneMessage> startMessages_;
     std::vector<PhoneCall> calls_;
+    std::set<std::string, std::less<>> untold_;  // methods without an answer, already logged
     bool failUnknown_ = false;
 };
 

@@ -76,7 +76,7 @@ TEST(ClientSettingsTest, BooleanSettingsInAnyLetterCase) {
 }
 
 // The channel is the build's 507 unless a deployment sets it; with none, the SDK's calls say once
-// why they do nothing.
+// why they do nothing. Without a --phone file the phone side answers nothing and says so once.
 TEST(ClientSettingsTest, ChannelDefaultsToTheBuildsAndNoneSaysOnceWhyTheLoginDoesNothing) {
     struct Case {
         const char* setting;
@@ -90,11 +90,15 @@ TEST(ClientSettingsTest, ChannelDefaultsToTheBuildsAndNoneSaysOnceWhyTheLoginDoe
             Prefs.SetInt("channel", GameLuaAPI.Channel)
             GameLuaAPI.SDKLogin()
             GameLuaAPI.SDKLogin()
+            Prefs.SetInt("after", 1)
         )");
         if (c.setting) run.options.overrides.push_back(c.setting);
         ASSERT_EQ(run.Go(), 0);
-        EXPECT_EQ(run.Pref("channel"), c.channel) << (c.setting ? c.setting : "default");
-        EXPECT_EQ(logs.Count("sdkDoLogin does nothing: the channel is none"), c.told) << (c.setting ? c.setting : "default");
+        const char* what = c.setting ? c.setting : "default";
+        EXPECT_EQ(run.Pref("channel"), c.channel) << what;
+        EXPECT_EQ(run.Pref("after"), 1) << what;
+        EXPECT_EQ(logs.Count("sdkDoLogin does nothing: the channel is none"), c.told) << what;
+        EXPECT_EQ(logs.Count("phone stand-in: no answer for sdkDoLogin, it answers nothing"), 1 - c.told) << what;
     }
 }
 
