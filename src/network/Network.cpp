@@ -248,7 +248,7 @@ bool Network::Send(ENDPOINT src, ENDPOINT dst, MSG_MODULEID md, std::int32_t act
     if (GetUnsentBytes() == 0) last_send_progress_ = StallSeconds();
     unsent_.insert(unsent_.end(), frame.begin(), frame.end());
     FlushSend();
-    return IsConnected();
+    return client_ && !client_->lost;  // a socket error or a stall ended the connection
 }
 
 void Network::FlushSend() {
