@@ -98,6 +98,7 @@ void RoutineScheduler::Resume(RoutineTask& task) {
                 std::rethrow_exception(error);
             } catch (const std::exception& e) {
                 Debug::Write(LogType::Exception, std::string("routine ended by an exception: ") + e.what());
+                Debug::ObserveException(e);
             } catch (...) {
                 Debug::Write(LogType::Exception, "routine ended by an unknown exception");
             }
