@@ -95,6 +95,17 @@ std::size_t MarkupLength(const std::string& t, std::size_t i) {
     return 0;
 }
 
+// Bytes of the UTF-8 character starting at i: a character takes one column, however many bytes
+// it has. A stray byte counts as a character of its own.
+std::size_t Utf8Length(const std::string& t, std::size_t i) {
+    const auto lead = static_cast<unsigned char>(t[i]);
+    const std::size_t n = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF8 ? 4 : 1;
+    if (i + n > t.size()) return 1;
+    for (std::size_t k = 1; k < n; ++k)
+        if ((static_cast<unsigned char>(t[i + k]) & 0xC0) != 0x80) return 1;
+    return n;
+}
+
 struct Glyph {
     int index;  // into the raw text
     int line;
@@ -121,7 +132,7 @@ std::vector<Glyph> Layout(const std::string& t, int columns) {
         }
         out.push_back({static_cast<int>(i), line, column});
         ++column;
-        ++i;
+        i += Utf8Length(t, i);
     }
     return out;
 }
