@@ -256,6 +256,8 @@ int UICamera::Install() {
 
 void UICamera::ProcessTouches() {
     if (Input::touchCount() > 0) {
+        // Fingers do not hover: the mouse that follows them is not looked at where they were.
+        LastHover() = Input::touches().back().position;
         for (const Touch& t : Input::touches()) {
             switch (t.phase) {
             case TouchPhase::Began: Began(t.fingerId, t.position); break;

@@ -59,7 +59,6 @@ template <class T, eng::Color UIButtonColours::*M>
 void SetColour(T& t, eng::Color c) {
     t.colours.*M = c;
     if constexpr (M == &UIButtonColours::defaultColor) t.colours.defaultTaken = true;
-    t.SetState(t.colours.state);  // shows the new colour if it is the current state's
 }
 template <class T>
 int GetState(const T& t) {
