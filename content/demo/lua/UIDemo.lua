@@ -86,4 +86,5 @@ function UIDemo.Start()
   root:AddComponent("UIRoot").manualHeight = 720
   buildNotice(root)
   buildList(root)
+  require("UIKindsDemo"); UIKindsDemo.Start(root)
 end
