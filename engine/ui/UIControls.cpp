@@ -150,6 +150,39 @@ void UIProgressBar::ForceUpdate() {
     }
 }
 
+void UISlider::SetFromTouch() {
+    const Vector3 local = transform()->InverseTransformPoint(UICamera::lastWorldPosition);
+    const auto c = localCorners();
+    const bool horizontal = fillDirection == FillDirection::LeftToRight || fillDirection == FillDirection::RightToLeft;
+    const bool inverted = fillDirection == FillDirection::RightToLeft || fillDirection == FillDirection::TopToBottom;
+    const float lo = horizontal ? c[0].x : c[0].y, hi = horizontal ? c[2].x : c[2].y;
+    if (hi <= lo) return;
+    const float f = ((horizontal ? local.x : local.y) - lo) / (hi - lo);
+    SetValue(inverted ? 1.f - f : f);
+}
+
+bool UISlider::OnMessage(std::string_view name, const MessageArg& arg) {
+    if (!GetEnabled()) return false;
+    if (name == "OnPress") {
+        const bool* down = std::get_if<bool>(&arg);
+        if (!down) return false;
+        if (*down) {
+            dragged_ = false;
+            SetFromTouch();
+        } else if (dragged_) {
+            dragged_ = false;
+            if (onDragFinished) onDragFinished();
+        }
+        return true;
+    }
+    if (name == "OnDrag") {
+        dragged_ = true;
+        SetFromTouch();
+        return true;
+    }
+    return false;
+}
+
 void UIButtonColours::SetState(GameObject* target, State next) {
     UIWidget* w = target ? target->GetComponent<UIWidget>() : nullptr;
     if (w && !defaultTaken) {

@@ -51,7 +51,8 @@ bool TakesTouches(const GameObject& go) {
             continue;
         }
         if (dynamic_cast<UIEventListener*>(p) || dynamic_cast<UIButton*>(p) || dynamic_cast<UIToggle*>(p) ||
-            dynamic_cast<UIInput*>(p) || dynamic_cast<UIDragScrollView*>(p) || dynamic_cast<UIButtonColor*>(p))
+            dynamic_cast<UIInput*>(p) || dynamic_cast<UIDragScrollView*>(p) || dynamic_cast<UIButtonColor*>(p) ||
+            dynamic_cast<UISlider*>(p))
             return true;
     }
     return false;
@@ -136,6 +137,8 @@ void Moved(int id, Vector2 pos) {
     UIRoot* root = go->GetComponentInParent<UIRoot>();
     const Vector2 virtualDelta = delta * (root ? root->pixelSizeAdjustment() : 1.f);
     if (auto* l = ListenerOf(go); l && l->onDrag) l->onDrag(go, virtualDelta);
+    if (!keep.Get()) return;
+    go->SendMessage("OnDrag", MessageArg{}, false);
     if (!keep.Get()) return;
     if (auto* d = go->GetComponent<UIDragScrollView>(); d && d->GetEnabled())
         if (UIScrollView* view = d->GetScrollView()) view->Drag(virtualDelta);

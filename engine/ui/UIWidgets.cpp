@@ -433,7 +433,7 @@ void RegisterUITypes() {
     };
     barFields(bar);
     barFields(registry.Register<UISlider>("UISlider", "UIProgressBar"));
-    barFields(registry.Register<UIScrollBar>("UIScrollBar", "UIProgressBar"));
+    barFields(registry.Register<UIScrollBar>("UIScrollBar", "UISlider"));
     registry.Register<UIButton>("UIButton", "UIWidget");
     registry.Register<UIPlaySound>("UIPlaySound");
     auto& panel = registry.Register<UIPanel>("UIPanel", "UIRect");

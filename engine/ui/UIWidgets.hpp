@@ -280,11 +280,19 @@ private:
     float fullForeground_ = -1;  // the foreground's size at value 1, taken at the first update
 };
 
-/// A progress bar the user drags.
-class UISlider : public UIProgressBar {};
+/// A progress bar the user drags: a press or drag on it sets the value at the touch; the end of
+/// a drag runs onDragFinished.
+class UISlider : public UIProgressBar {
+public:
+    bool OnMessage(std::string_view name, const MessageArg& arg) override;
 
-/// A progress bar that shows a scroll view's position; barSize is the visible share.
-class UIScrollBar : public UIProgressBar {
+private:
+    void SetFromTouch();
+    bool dragged_ = false;
+};
+
+/// A slider that shows a scroll view's position; barSize is the visible share.
+class UIScrollBar : public UISlider {
 public:
     float barSize = 1;
 };

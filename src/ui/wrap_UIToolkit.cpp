@@ -226,7 +226,7 @@ void RegisterUIToolkit(lua_State* L) {
         .Method<&SetBarNotify>("Set")
         .Method<&eng::UIProgressBar::ForceUpdate>("ForceUpdate");
     bind::Class<eng::UISlider, eng::UIProgressBar>(L, "UISlider");
-    bind::Class<eng::UIScrollBar, eng::UIProgressBar>(L, "UIScrollBar").Field<&eng::UIScrollBar::barSize>("barSize");
+    bind::Class<eng::UIScrollBar, eng::UISlider>(L, "UIScrollBar").Field<&eng::UIScrollBar::barSize>("barSize");
     bind::Class<eng::UIWidgetContainer, eng::Behaviour>(L, "UIWidgetContainer");
     auto colour = bind::Class<eng::UIButtonColor, eng::UIWidgetContainer>(L, "UIButtonColor");
     colour.Enum("State", {{"Normal", 0}, {"Hover", 1}, {"Pressed", 2}, {"Disabled", 3}});

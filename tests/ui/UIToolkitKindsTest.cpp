@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/assets/Asset.hpp"
 #include "engine/core/GameObject.hpp"
 #include "engine/core/Time.hpp"
 #include "engine/device/Application.hpp"
@@ -545,6 +546,93 @@ TEST_F(UIKinds, WrapContentReusesItemsAndCentringSpringsToTheNearestChild) {
     world.Step(200);
     EXPECT_EQ(Text("centred .. ' ' .. centre.centeredObject.name"), "page2 page2");
     EXPECT_NEAR(Num("view2ref.transform.localPosition.x"), -100, 0.05);
+}
+
+TEST_F(UIKinds, SlidersFollowTheTouchAndScrollBarsFollowTheView) {
+    // A 200 wide slider at the centre of the screen: screen x 540 is its left end, 740 its right.
+    Run(R"(
+        slider = child("slider"):AddComponent("UISlider")
+        slider:SetDimensions(200, 20)
+        finished = 0
+        slider.onDragFinished = function() finished = finished + 1 end
+    )");
+    struct Case {
+        const char* setup;
+        const char* touches;
+        double value;
+        int finished;
+    };
+    const Case cases[] = {
+        {"", R"([{"time": 0, "type": "touch", "phase": "tap", "position": [590, 360]}])", 0.25, 0},
+        {"", R"([{"time": 0, "type": "touch", "phase": "began", "position": [600, 360]},
+                 {"time": 0.02, "type": "touch", "phase": "moved", "position": [700, 360]},
+                 {"time": 0.04, "type": "touch", "phase": "moved", "position": [900, 360]},
+                 {"time": 0.06, "type": "touch", "phase": "ended", "position": [900, 360]}])", 1, 1},
+        {"slider.fillDirection = UIProgressBar.FillDirection.RightToLeft",
+         R"([{"time": 0, "type": "touch", "phase": "tap", "position": [590, 360]}])", 0.75, 1},
+    };
+    for (const Case& c : cases) {
+        Run(c.setup);
+        Play(c.touches, 6);
+        EXPECT_NEAR(Num("slider.value"), c.value, 1e-4) << c.touches;
+        EXPECT_EQ(Num("finished"), c.finished) << c.touches;
+    }
+    // A view of 100 over content 400 wide (x -50..350): the bar shows a quarter and the place.
+    Run(R"(
+        view = child("view", root, 0, 200)
+        local panel = view:AddComponent("UIPanel")
+        panel.clipSize = Vector2.New(100, 100)
+        clipMoves = 0
+        panel.onClipMove = function() clipMoves = clipMoves + 1 end
+        scroll = view:AddComponent("UIScrollView")
+        child("content", view, 150, 0):AddComponent("UISprite"):SetDimensions(400, 100)
+        bar = child("bar", root, 0, -200):AddComponent("UIScrollBar")
+        scroll.horizontalScrollBar = bar
+    )");
+    world.Step(1);
+    EXPECT_NEAR(Num("bar.barSize"), 0.25, 1e-4);
+    EXPECT_NEAR(Num("bar.value"), 0, 1e-4);
+    Run("scroll:MoveRelative(Vector3.New(-150, 0, 0))");  // the clip centre moves to 150: half way
+    EXPECT_NEAR(Num("bar.value"), 0.5, 1e-4);
+    Run("bar.value = 1");  // the bar moves the content: the clip reaches its right end, 300
+    EXPECT_NEAR(Num("view.transform.localPosition.x"), -300, 1e-3);
+    EXPECT_EQ(Num("clipMoves"), 2);
+}
+
+TEST_F(UIKinds, SpriteAnimationPlaysTheAtlasPicturesInNameOrder) {
+    Run(R"(
+        go = child("coin")
+        sprite = go:AddComponent("UISprite")
+    )");
+    auto* sprite = eng::GameObject::Find("coin")->GetComponent<eng::UISprite>();
+    sprite->atlas = std::make_shared<eng::PrefabAsset>("coins", nlohmann::json::parse(R"({"components": [{"type": "UIAtlas",
+        "sprites": [{"name": "coin_2", "width": 30, "height": 32, "paddingLeft": 1, "paddingRight": 1},
+                    {"name": "coin_1", "width": 30, "height": 32}, {"name": "coin_3"}, {"name": "gem"}]}]})"));
+    Run(R"(
+        sprite.spriteName = "coin_2"
+        sprite:MakePixelPerfect()
+        data = sprite:GetAtlasSprite()
+        anim = go:AddComponent("UISpriteAnimation")
+        anim.namePrefix = "coin_"
+        anim.framesPerSecond = 10
+        anim.loop = false
+    )");
+    EXPECT_EQ(Text("sprite.width .. 'x' .. sprite.height .. ' ' .. data.name .. ' ' .. data.paddingLeft"), "32x32 coin_2 1");
+    struct Step {
+        int frames;
+        const char* sprite;
+        bool playing;
+    };
+    // Ten pictures a second are one every five frames of 0.02 s; once past the last it stops.
+    const Step steps[] = {{3, "coin_1", true}, {4, "coin_2", true}, {5, "coin_3", true}, {5, "coin_3", false}};
+    world.Step(1);  // Start reads the pictures
+    Run("anim:ResetToBeginning()");
+    EXPECT_EQ(Text("sprite.spriteName .. ' ' .. anim.frames"), "coin_1 3");
+    for (const Step& s : steps) {
+        world.Step(s.frames);
+        EXPECT_EQ(Text("sprite.spriteName"), s.sprite) << s.frames;
+        EXPECT_EQ(Eval("anim.isPlaying").ToBool(), s.playing) << s.frames;
+    }
 }
 
 }  // namespace
