@@ -47,14 +47,24 @@ std::vector<Transform*> Children(const Transform* t, bool hideInactive) {
 
 }  // namespace
 
-std::vector<Transform*> UIGrid::GetChildList() const {
+std::vector<Transform*> UILayoutContainer::GetChildList() const {
     auto list = Children(transform(), hideInactive);
     SortChildren(list, sorting, onCustomSort);
     return list;
 }
 
-void UIGrid::Reposition() {
-    const auto list = GetChildList();
+void UILayoutContainer::Reposition() {
+    Place(GetChildList());
+    if (onReposition) onReposition();
+}
+
+void UILayoutContainer::Update() {
+    if (!repositionNow) return;
+    repositionNow = false;
+    Reposition();
+}
+
+void UIGrid::Place(const std::vector<Transform*>& list) {
     struct Cell {
         Transform* t;
         int column, row;
@@ -80,25 +90,10 @@ void UIGrid::Reposition() {
         c.t->SetLocalPosition(Vector3(static_cast<float>(c.column) * cellWidth - shiftX,
                                       -static_cast<float>(c.row) * cellHeight - shiftY, z));
     }
-    if (onReposition) onReposition();
 }
 
-void UIGrid::Start() { Reposition(); }
 
-void UIGrid::Update() {
-    if (!repositionNow) return;
-    repositionNow = false;
-    Reposition();
-}
-
-std::vector<Transform*> UITable::GetChildList() const {
-    auto list = Children(transform(), hideInactive);
-    SortChildren(list, sorting, onCustomSort);
-    return list;
-}
-
-void UITable::Reposition() {
-    const auto list = GetChildList();
+void UITable::Place(const std::vector<Transform*>& list) {
     const std::size_t perRow = columns > 0 ? static_cast<std::size_t>(columns) : std::max<std::size_t>(1, list.size());
     std::vector<Bounds> bounds;
     std::vector<float> widths(perRow, 0.f), heights((list.size() + perRow - 1) / perRow, 0.f);
@@ -123,16 +118,8 @@ void UITable::Reposition() {
         }
         y += heights[row] + padding.y * 2;
     }
-    if (onReposition) onReposition();
 }
 
-void UITable::Start() { Reposition(); }
-
-void UITable::Update() {
-    if (!repositionNow) return;
-    repositionNow = false;
-    Reposition();
-}
 
 UIScrollView* UIWrapContent::View() const { return gameObject()->GetComponentInParent<UIScrollView>(); }
 

@@ -22,23 +22,14 @@ enum class UISorting { None, Alphabetic, Horizontal, Vertical, Custom };
 void SortChildren(std::vector<Transform*>& list, UISorting sorting,
                   const std::function<int(GameObject*, GameObject*)>& custom);
 
-/// Places its children on cells of cellWidth x cellHeight: along a row (Horizontal) or down a
-/// column (Vertical), starting a new line after maxPerLine (0: one line). The first cell is at
-/// the origin and the cells grow right and down; the pivot moves the whole block so that this
-/// point of it sits at the origin.
-class UIGrid : public UIWidgetContainer {
+/// A container that lays its children out: those that take part (the active ones with
+/// hideInactive), in the order of `sorting`, on Reposition, when it starts and at the next update
+/// after repositionNow is set; onReposition follows each layout (a grid or table callback).
+class UILayoutContainer : public UIWidgetContainer {
 public:
-    enum class Arrangement { Horizontal, Vertical };
-    Arrangement arrangement = Arrangement::Horizontal;
     UISorting sorting = UISorting::None;
-    UIPivot pivot = UIPivot::TopLeft;
-    int maxPerLine = 0;
-    float cellWidth = 200;
-    float cellHeight = 200;
     bool hideInactive = true;
-    /// Lays out at the next update.
     bool repositionNow = false;
-    /// Called after each layout (a grid callback).
     std::function<void()> onReposition;
     std::function<int(GameObject*, GameObject*)> onCustomSort;
     /// The children that take part, in layout order.
@@ -46,31 +37,40 @@ public:
     void Reposition();
 
 protected:
-    void Start() override;
+    virtual void Place(const std::vector<Transform*>& list) = 0;
+    void Start() override { Reposition(); }
     void Update() override;
+};
+
+/// Places its children on cells of cellWidth x cellHeight: along a row (Horizontal) or down a
+/// column (Vertical), starting a new line after maxPerLine (0: one line). The first cell is at
+/// the origin and the cells grow right and down; the pivot moves the whole block so that this
+/// point of it sits at the origin.
+class UIGrid : public UILayoutContainer {
+public:
+    enum class Arrangement { Horizontal, Vertical };
+    Arrangement arrangement = Arrangement::Horizontal;
+    UIPivot pivot = UIPivot::TopLeft;
+    int maxPerLine = 0;
+    float cellWidth = 200;
+    float cellHeight = 200;
+
+protected:
+    void Place(const std::vector<Transform*>& list) override;
 };
 
 /// Places its children in rows of `columns` cells (0: all in one row): each column as wide as its
 /// widest child, each row as high as its highest, with padding on every side of a cell; rows go
 /// down (or up) from the origin. A child's size is the box around its widgets.
-class UITable : public UIWidgetContainer {
+class UITable : public UILayoutContainer {
 public:
     enum class Direction { Down, Up };
     int columns = 0;
     Direction direction = Direction::Down;
-    UISorting sorting = UISorting::None;
     Vector2 padding{0};
-    bool hideInactive = true;
-    bool repositionNow = false;
-    /// Called after each layout (a table callback).
-    std::function<void()> onReposition;
-    std::function<int(GameObject*, GameObject*)> onCustomSort;
-    std::vector<Transform*> GetChildList() const;
-    void Reposition();
 
 protected:
-    void Start() override;
-    void Update() override;
+    void Place(const std::vector<Transform*>& list) override;
 };
 
 /// Re-uses its children as the items of a longer list inside a scroll view: each child that

@@ -7,12 +7,7 @@ local function say(fmt, ...)
   print("[demo] ui: " .. string.format(fmt, ...))
 end
 
-local function child(name, parent, x, y)
-  local go = GameObject.New(name)
-  go.transform:SetParent(parent.transform)
-  go.transform.localPosition = Vector3.New(x or 0, y or 0, 0)
-  return go
-end
+local child = UIDemo.child  -- a new object at (x, y) under parent
 
 local function buildBar(area)
   local go = child("LoadBar", area, 0, 60)
