@@ -9,6 +9,7 @@
 #include "engine/core/World.hpp"
 #include "engine/device/Application.hpp"
 #include "engine/input/Input.hpp"
+#include "engine/input/KeyCode.hpp"
 #include "engine/physics/Collider.hpp"
 #include "engine/ui/UIScroll.hpp"
 #include "engine/ui/UIWidgets.hpp"
@@ -207,16 +208,52 @@ std::optional<Vector2>& LastHover() {
     return last;
 }
 
+// Real time the hover began, and whether its tooltip shows.
+struct Tooltip {
+    float since = 0;
+    bool shown = false;
+};
+Tooltip& HoverTooltip() {
+    static Tooltip tooltip;
+    return tooltip;
+}
+
 void Hover(Vector2 pos) {
-    if (LastHover() == pos) return;
-    LastHover() = pos;
-    UIWidget* hit = UICamera::Raycast(pos);
-    GameObject* go = hit ? hit->gameObject() : nullptr;
-    if (go == Hovered().Get()) return;
-    Ref<GameObject> old = Hovered();
-    Hovered() = Ref<GameObject>(go);
-    SendBool(old.Get(), &UIEventListener::onHover, "OnHover", false);
-    SendBool(go, &UIEventListener::onHover, "OnHover", true);
+    const auto now = static_cast<float>(Time::unscaledTime);
+    Tooltip& tip = HoverTooltip();
+    if (LastHover() != pos) {
+        LastHover() = pos;
+        UIWidget* hit = UICamera::Raycast(pos);
+        GameObject* go = hit ? hit->gameObject() : nullptr;
+        if (go != Hovered().Get()) {
+            Ref<GameObject> old = Hovered();
+            Hovered() = Ref<GameObject>(go);
+            if (tip.shown) SendBool(old.Get(), &UIEventListener::onTooltip, "OnTooltip", false);
+            tip = {now, false};
+            SendBool(old.Get(), &UIEventListener::onHover, "OnHover", false);
+            SendBool(go, &UIEventListener::onHover, "OnHover", true);
+        }
+    }
+    if (GameObject* go = Hovered().Get(); go && !tip.shown && now - tip.since >= UICamera::tooltipDelay) {
+        tip.shown = true;
+        SendBool(go, &UIEventListener::onTooltip, "OnTooltip", true);
+    }
+}
+
+// Keys go to the selected object; Enter also submits a selected input.
+void SendKeys() {
+    static constexpr KeyCode keys[] = {KeyCode::Return, KeyCode::Escape, KeyCode::Tab, KeyCode::Backspace,
+                                       KeyCode::UpArrow, KeyCode::DownArrow, KeyCode::LeftArrow, KeyCode::RightArrow};
+    for (KeyCode key : keys) {
+        GameObject* go = Selected().Get();
+        if (!go) return;
+        if (!Input::GetKeyDown(key)) continue;
+        Ref<GameObject> keep(go);
+        if (auto* l = ListenerOf(go); l && l->onKey) l->onKey(go, static_cast<int>(key));
+        if (keep.Get()) go->SendMessage("OnKey", MessageArg(static_cast<int>(key)), false);
+        if (key != KeyCode::Return || !keep.Get()) continue;
+        if (auto* input = go->GetComponent<UIInput>(); input && input->GetEnabled()) input->Submit();
+    }
 }
 
 }  // namespace
@@ -243,6 +280,7 @@ void UICamera::Reset() {
     Selected() = nullptr;
     Hovered() = nullptr;
     LastHover().reset();
+    HoverTooltip() = {};
     LastTouch() = MouseOrTouch{};
     CurrentPressed() = nullptr;
     lastTouchPosition = Vector2(0);
@@ -258,6 +296,7 @@ int UICamera::Install() {
 }
 
 void UICamera::ProcessTouches() {
+    SendKeys();
     if (Input::touchCount() > 0) {
         // Fingers do not hover: the mouse that follows them is not looked at where they were.
         LastHover() = Input::touches().back().position;

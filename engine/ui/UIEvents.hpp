@@ -9,7 +9,9 @@
 // and "OnDrop" on the object it is released over when that is another one); dragging over
 // another object sends it "OnDragOver" and leaving it "OnDragOut". A press selects its object
 // ("OnSelect"); two clicks on one object within doubleClickTime are a double click. A mouse
-// moving with no button down hovers ("OnHover").
+// moving with no button down hovers ("OnHover"), and after tooltipDelay shows a tooltip
+// ("OnTooltip"). Keys go to the selected object ("OnKey" with the key code); Enter submits a
+// selected input.
 #include <functional>
 #include <string>
 
@@ -39,6 +41,8 @@ public:
     static inline EventType eventType = EventType::UI_3D;
     /// Seconds between two clicks that make a double click.
     static inline float doubleClickTime = 0.25f;
+    /// Seconds of real time a mouse hovers before the object's tooltip shows.
+    static inline float tooltipDelay = 1.f;
     /// The touch being handled (or the last one).
     static MouseOrTouch currentTouch();
     /// Fingers down on the UI.

@@ -104,6 +104,7 @@ void RegisterUIEvents(lua_State* L) {
         .Enum("EventType", {{"World_3D", 0}, {"UI_3D", 1}, {"World_2D", 2}, {"UI_2D", 3}})
         .StaticProperty<&GetEventType, &SetEventType>("eventType")
         .StaticField<&eng::UICamera::doubleClickTime>("doubleClickTime")
+        .StaticField<&eng::UICamera::tooltipDelay>("tooltipDelay")
         .StaticField<&eng::UICamera::lastTouchPosition>("lastTouchPosition")
         .StaticField<&eng::UICamera::lastWorldPosition>("lastWorldPosition")
         .StaticField<&eng::UICamera::currentTouchID>("currentTouchID")

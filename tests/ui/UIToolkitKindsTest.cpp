@@ -394,6 +394,36 @@ TEST_F(UIKinds, ListenerReceivesDragSelectDropAndDoubleClick) {
     EXPECT_TRUE(Eval("UICamera.EventType.UI_2D == 3").ToBool());
 }
 
+TEST_F(UIKinds, MouseHoversWithTooltipsAndKeysReachTheSelectedObject) {
+    Run(R"(
+        log = {}
+        local go = child("field", root, 0, 0)
+        go:AddComponent("UISprite"):SetDimensions(100, 100)
+        input = go:AddComponent("UIInput")
+        EventDelegate.Add(input.onSubmit, function() log[#log + 1] = "submit " .. UIInput.current.value end)
+        local l = UIEventListener.Get(go)
+        l.onHover = function(g, on) log[#log + 1] = on and "hover" or "unhover" end
+        l.onTooltip = function(g, on) log[#log + 1] = on and "tooltip" or "no tooltip" end
+        l.onKey = function(g, key) log[#log + 1] = "key " .. key end
+        UICamera.tooltipDelay = 0.5
+    )");
+    // Over the field for 0.4 s (no tooltip yet), then 0.7 s (tooltip), then away.
+    Play(R"([{"time": 0, "type": "mouse", "action": "move", "position": [640, 360]}])", 20);
+    EXPECT_EQ(Text("table.concat(log, ', ')"), "hover");
+    world.Step(15);
+    EXPECT_EQ(Text("table.concat(log, ', ')"), "hover, tooltip");
+    Play(R"([{"time": 0, "type": "mouse", "action": "move", "position": [100, 100]}])", 2);
+    EXPECT_EQ(Text("table.concat(log, ', ')"), "hover, tooltip, no tooltip, unhover");
+    // A key before anything is selected goes nowhere; after a tap on the field it reaches it.
+    Run("log = {}; input.value = 'ok'");
+    Play(R"([{"time": 0, "type": "key", "key": "Tab", "action": "press"},
+             {"time": 0.1, "type": "touch", "phase": "tap", "position": [640, 360]},
+             {"time": 0.2, "type": "key", "key": "Return", "action": "press"}])",
+         15);
+    EXPECT_EQ(Text("table.concat(log, ', ')"), "key 13, submit ok");
+    EXPECT_TRUE(Eval("input.isSelected").ToBool());
+}
+
 TEST_F(UIKinds, EventDelegatesAddSetRemoveAndRunOnce) {
     Run(R"(
         toggle = child("t"):AddComponent("UIToggle")
