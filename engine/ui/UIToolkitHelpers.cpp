@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/assets/Asset.hpp"
 #include "engine/core/GameObject.hpp"
 #include "engine/core/Text.hpp"
 #include "engine/ui/UIWidgets.hpp"
@@ -80,6 +81,12 @@ GameObject* NGUITools::AddChild(GameObject* parent) {
         go->SetLayer(parent->GetLayer());
     }
     go->transform()->SetLocalPosition(Vector3(0));
+    return go;
+}
+
+GameObject* NGUITools::AddChild(GameObject* parent, const PrefabAsset& prefab) {
+    GameObject* go = prefab.Instantiate(parent ? parent->transform() : nullptr);
+    if (go && parent) SetLayer(go, parent->GetLayer());
     return go;
 }
 

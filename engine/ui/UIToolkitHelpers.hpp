@@ -9,6 +9,7 @@
 namespace eng {
 
 class GameObject;
+class PrefabAsset;
 class Transform;
 
 struct NGUIMath {
@@ -36,6 +37,8 @@ struct NGUIText {
 struct NGUITools {
     /// A new child object under `parent`, on its layer, placed at its origin.
     static GameObject* AddChild(GameObject* parent);
+    /// A copy of a template under `parent`, on its layer.
+    static GameObject* AddChild(GameObject* parent, const PrefabAsset& prefab);
     static void SetActive(GameObject* go, bool state);
     static bool GetActive(GameObject* go);
     /// Detaches and destroys an object at the end of the frame.

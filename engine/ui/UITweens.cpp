@@ -164,6 +164,10 @@ TweenHeight* TweenHeight::Begin(GameObject* go, float seconds, int height) {
     return t;
 }
 
+TweenHeight* TweenHeight::Begin(UIWidget* widget, float seconds, int height) {
+    return Begin(widget ? widget->gameObject() : nullptr, seconds, height);
+}
+
 Vector3 TweenPosition::value() const { return worldSpace ? transform()->GetPosition() : transform()->GetLocalPosition(); }
 
 void TweenPosition::SetValue(Vector3 v) {

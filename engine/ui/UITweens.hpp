@@ -13,6 +13,7 @@
 namespace eng {
 
 class GameObject;
+class UIWidget;
 
 class UITweener : public Behaviour {
 public:
@@ -75,6 +76,7 @@ public:
     int value() const;
     void SetValue(int v);
     static TweenHeight* Begin(GameObject* go, float duration, int height);
+    static TweenHeight* Begin(UIWidget* widget, float duration, int height);
 
 protected:
     void OnUpdate(float factor) override;

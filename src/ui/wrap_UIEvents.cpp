@@ -1,3 +1,4 @@
+#include "engine/assets/Asset.hpp"
 #include "engine/core/GameObject.hpp"
 #include "engine/ui/EventDelegate.hpp"
 #include "engine/ui/UIEvents.hpp"
@@ -155,7 +156,8 @@ void RegisterUIEvents(lua_State* L) {
         .Static<&EncodeColor, &EncodeText>("EncodeColor")
         .Static<&eng::NGUIText::CharacterCount>("CharacterCount");
     bind::Class<eng::NGUITools>(L, "NGUITools")
-        .Static<&eng::NGUITools::AddChild>("AddChild")
+        .Static<static_cast<eng::GameObject* (*)(eng::GameObject*, const eng::PrefabAsset&)>(&eng::NGUITools::AddChild),
+                static_cast<eng::GameObject* (*)(eng::GameObject*)>(&eng::NGUITools::AddChild)>("AddChild")
         .Static<&eng::NGUITools::SetActive>("SetActive")
         .Static<&eng::NGUITools::GetActive>("GetActive")
         .Static<&eng::NGUITools::Destroy>("Destroy")

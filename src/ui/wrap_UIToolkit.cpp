@@ -41,6 +41,7 @@ int LineCount(const eng::UILabel& l) { return l.lineCount(); }
 
 float GetFill(const UIBasicSprite& s) { return s.fillAmount(); }
 void SetFill(UIBasicSprite& s, float v) { s.SetFillAmount(v); }
+eng::PrefabAsset* AtlasOf(const eng::UISprite& s) { return s.atlas.get(); }
 bind::Pushed AtlasSprite(lua_State* L, const eng::UISprite& s) { return PushOwned(L, s.GetAtlasSprite()); }
 bind::Pushed AtlasGetSprite(lua_State* L, const eng::UIAtlas& a, const std::string& name) { return PushOwned(L, a.GetSprite(name)); }
 bind::Pushed AtlasSprites(lua_State* L, const eng::UIAtlas& a) { return PushOwnedList(L, a.spriteList); }
@@ -199,6 +200,7 @@ void RegisterUIToolkit(lua_State* L) {
         .Field<&eng::UIFont::lineHeight>("lineHeight");
     bind::Class<eng::UISprite, UIBasicSprite>(L, "UISprite")
         .Field<&eng::UISprite::spriteName>("spriteName")
+        .ReadOnly<&AtlasOf>("atlas")
         .Method<&AtlasSprite>("GetAtlasSprite")
         .Method<&eng::UISprite::MakePixelPerfect>("MakePixelPerfect");
     bind::Class<eng::UISpriteAnimation, eng::Behaviour>(L, "UISpriteAnimation")

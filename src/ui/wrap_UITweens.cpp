@@ -1,5 +1,6 @@
 #include "engine/core/GameObject.hpp"
 #include "engine/ui/UITweens.hpp"
+#include "engine/ui/UIWidgets.hpp"
 #include "src/script/bind/Kit.hpp"
 #include "src/ui/UIBindings.hpp"
 #include "src/ui/UIToolkitBind.hpp"
@@ -53,7 +54,8 @@ void RegisterUITweens(lua_State* L) {
         .Field<&eng::TweenHeight::from>("from")
         .Field<&eng::TweenHeight::to>("to")
         .Property<&eng::TweenHeight::value, &eng::TweenHeight::SetValue>("value")
-        .Static<&eng::TweenHeight::Begin>("Begin");
+        .Static<static_cast<eng::TweenHeight* (*)(eng::GameObject*, float, int)>(&eng::TweenHeight::Begin),
+                static_cast<eng::TweenHeight* (*)(eng::UIWidget*, float, int)>(&eng::TweenHeight::Begin)>("Begin");
     bind::Class<eng::TweenPosition, eng::UITweener>(L, "TweenPosition")
         .Field<&eng::TweenPosition::from>("from")
         .Field<&eng::TweenPosition::to>("to")

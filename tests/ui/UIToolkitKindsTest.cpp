@@ -578,6 +578,50 @@ TEST_F(UIKinds, WrapContentReusesItemsAndCentringSpringsToTheNearestChild) {
     EXPECT_NEAR(Num("view2ref.transform.localPosition.x"), -100, 0.05);
 }
 
+TEST_F(UIKinds, MathTextAndToolHelpers) {
+    Run(R"(
+        box = child("box", root, 10, 0)
+        a = NGUITools.AddChild(box)
+        a:AddComponent("UISprite"):SetDimensions(20, 10)
+        a.transform.localPosition = Vector3.New(-30, 0, 0)
+        b = NGUITools.AddChild(box)
+        b:AddComponent("UISprite"):SetDimensions(40, 40)
+        b:GetComponent("UISprite").depth = 4
+        b.transform.localPosition = Vector3.New(30, 5, 0)
+        bounds = NGUIMath.CalculateRelativeWidgetBounds(box.transform)
+        nextDepth = NGUITools.CalculateNextDepth(box)
+        NGUITools.AdjustDepth(box, 10)
+        adjusted = b:GetComponent("UISprite").depth
+        NGUITools.SetActive(a, false)
+        hidden = NGUITools.GetActive(a)
+        tween = TweenHeight.Begin(b:GetComponent("UISprite"), 0, 12)
+    )");
+    // The sprites span x -40..50 and y -15..25 around the box.
+    EXPECT_EQ(Text("string.format('%g %g %g %g', bounds.min.x, bounds.min.y, bounds.max.x, bounds.max.y)"), "-40 -15 50 25");
+    EXPECT_EQ(Text("string.format('%g %g', bounds.center.x, bounds.size.y)"), "5 40");
+    EXPECT_EQ(Num("nextDepth"), 5);
+    EXPECT_EQ(Num("adjusted"), 14);
+    EXPECT_FALSE(Eval("hidden").ToBool());
+    EXPECT_EQ(Num("b:GetComponent('UISprite').height"), 12);
+    struct Case {
+        const char* expression;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"NGUIMath.RepeatIndex(-1, 4)", "3"},
+        {"NGUIMath.RepeatIndex(9, 4)", "1"},
+        {"NGUIMath.RepeatIndex(2, 0)", "0"},
+        {"NGUIMath.ColorToHex(NGUIMath.HexToColor('FF8000'))", "FF8000FF"},
+        {"NGUIMath.ColorToHex(NGUIMath.HexToColor('zz8000'))", "FFFFFFFF"},  // malformed: white
+        {"NGUIText.CharacterCount('a\xe4\xb8\xad\xc3\xa9')", "3"},
+        {"NGUIText.StripSymbols('[b]bold[/b] [00ff00]green[-]')", "bold green"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Text(std::string("tostring(") + c.expression + ")"), c.expected) << c.expression;
+    Run("NGUITools.DestroyChildren(box.transform)");
+    world.Step(1);
+    EXPECT_EQ(Num("box.transform.childCount"), 0);
+}
+
 TEST_F(UIKinds, SlidersFollowTheTouchAndScrollBarsFollowTheView) {
     // A 200 wide slider at the centre of the screen: screen x 540 is its left end, 740 its right.
     Run(R"(
