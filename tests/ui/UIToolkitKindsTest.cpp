@@ -659,7 +659,8 @@ TEST_F(UIKinds, SlidersFollowTheTouchAndScrollBarsFollowTheView) {
         clipMoves = 0
         panel.onClipMove = function() clipMoves = clipMoves + 1 end
         scroll = view:AddComponent("UIScrollView")
-        child("content", view, 150, 0):AddComponent("UISprite"):SetDimensions(400, 100)
+        content = child("content", view, 150, 0)
+        content:AddComponent("UISprite"):SetDimensions(400, 100)
         bar = child("bar", root, 0, -200):AddComponent("UIScrollBar")
         scroll.horizontalScrollBar = bar
     )");
@@ -671,6 +672,22 @@ TEST_F(UIKinds, SlidersFollowTheTouchAndScrollBarsFollowTheView) {
     Run("bar.value = 1");  // the bar moves the content: the clip reaches its right end, 300
     EXPECT_NEAR(Num("view.transform.localPosition.x"), -300, 1e-3);
     EXPECT_EQ(Num("clipMoves"), 2);
+    // Dragging the content (now at screen x 290..690, y 560) runs the scroll callbacks.
+    Run(R"(
+        content:AddComponent("UIDragScrollView")
+        started, moved, ended = 0, 0, 0
+        scroll.onDragStarted = function() started = started + 1 end
+        scroll.onMomentumMove = function() moved = moved + 1 end
+        scroll.onDragFinished = function() ended = ended + 1 end
+    )");
+    Play(R"([{"time": 0, "type": "touch", "phase": "began", "position": [500, 560]},
+             {"time": 0.02, "type": "touch", "phase": "moved", "position": [520, 560]},
+             {"time": 0.04, "type": "touch", "phase": "moved", "position": [540, 560]},
+             {"time": 0.06, "type": "touch", "phase": "ended", "position": [540, 560]}])",
+         6);
+    EXPECT_EQ(Text("started .. ' ' .. moved .. ' ' .. ended"), "1 2 1");
+    EXPECT_NEAR(Num("view.transform.localPosition.x"), -260, 1e-3);
+    EXPECT_NEAR(Num("bar.value"), 260.0 / 300, 1e-3);  // the clip centre back at 260 of 0..300
 }
 
 TEST_F(UIKinds, SpriteAnimationPlaysTheAtlasPicturesInNameOrder) {
