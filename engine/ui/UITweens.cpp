@@ -118,6 +118,17 @@ T* TweenOn(GameObject* go) {
     return go->AddComponent<T>();
 }
 
+// The object's tween of this kind (added when missing), from the property's current value to `to`.
+template <class T, class V>
+T* BeginTween(GameObject* go, float seconds, V to) {
+    auto* t = TweenOn<T>(go);
+    if (!t) return nullptr;
+    t->from = t->value();
+    t->to = to;
+    t->Restart(seconds);
+    return t;
+}
+
 }  // namespace
 
 float TweenAlpha::value() const {
@@ -133,14 +144,7 @@ void TweenAlpha::SetValue(float v) {
 
 void TweenAlpha::OnUpdate(float f) { SetValue(from + (to - from) * f); }
 
-TweenAlpha* TweenAlpha::Begin(GameObject* go, float seconds, float alpha) {
-    auto* t = TweenOn<TweenAlpha>(go);
-    if (!t) return nullptr;
-    t->from = t->value();
-    t->to = alpha;
-    t->Restart(seconds);
-    return t;
-}
+TweenAlpha* TweenAlpha::Begin(GameObject* go, float seconds, float alpha) { return BeginTween<TweenAlpha>(go, seconds, alpha); }
 
 int TweenHeight::value() const {
     auto* w = gameObject()->GetComponent<UIWidget>();
@@ -155,14 +159,7 @@ void TweenHeight::OnUpdate(float f) {
     SetValue(static_cast<int>(std::lround(static_cast<float>(from) + static_cast<float>(to - from) * f)));
 }
 
-TweenHeight* TweenHeight::Begin(GameObject* go, float seconds, int height) {
-    auto* t = TweenOn<TweenHeight>(go);
-    if (!t) return nullptr;
-    t->from = t->value();
-    t->to = height;
-    t->Restart(seconds);
-    return t;
-}
+TweenHeight* TweenHeight::Begin(GameObject* go, float seconds, int height) { return BeginTween<TweenHeight>(go, seconds, height); }
 
 TweenHeight* TweenHeight::Begin(UIWidget* widget, float seconds, int height) {
     return Begin(widget ? widget->gameObject() : nullptr, seconds, height);
@@ -177,14 +174,7 @@ void TweenPosition::SetValue(Vector3 v) {
 
 void TweenPosition::OnUpdate(float f) { SetValue(from + (to - from) * f); }
 
-TweenPosition* TweenPosition::Begin(GameObject* go, float seconds, Vector3 pos) {
-    auto* t = TweenOn<TweenPosition>(go);
-    if (!t) return nullptr;
-    t->from = t->value();
-    t->to = pos;
-    t->Restart(seconds);
-    return t;
-}
+TweenPosition* TweenPosition::Begin(GameObject* go, float seconds, Vector3 pos) { return BeginTween<TweenPosition>(go, seconds, pos); }
 
 Quaternion TweenRotation::value() const { return transform()->GetLocalRotation(); }
 void TweenRotation::SetValue(Quaternion q) { transform()->SetLocalRotation(q); }
@@ -203,13 +193,6 @@ Vector3 TweenScale::value() const { return transform()->GetLocalScale(); }
 void TweenScale::SetValue(Vector3 v) { transform()->SetLocalScale(v); }
 void TweenScale::OnUpdate(float f) { SetValue(from + (to - from) * f); }
 
-TweenScale* TweenScale::Begin(GameObject* go, float seconds, Vector3 scale) {
-    auto* t = TweenOn<TweenScale>(go);
-    if (!t) return nullptr;
-    t->from = t->value();
-    t->to = scale;
-    t->Restart(seconds);
-    return t;
-}
+TweenScale* TweenScale::Begin(GameObject* go, float seconds, Vector3 scale) { return BeginTween<TweenScale>(go, seconds, scale); }
 
 }  // namespace eng

@@ -44,12 +44,14 @@ public:
     /// The eased value of a factor in 0..1.
     static float Ease(Method method, float factor);
 
+    /// What the Begin functions do after setting from and to: play once from the start over
+    /// `seconds` (or jump to the end when that is not above 0).
+    void Restart(float seconds);
+
 protected:
     virtual void OnUpdate(float value) = 0;
     void OnEnable() override;
     void Update() override;
-    /// Shared by the Begin functions: from the current value to the new one over `duration`.
-    void Restart(float duration);
 
 private:
     float delayLeft_ = 0;

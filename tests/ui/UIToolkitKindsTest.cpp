@@ -17,24 +17,15 @@
 #include "src/script/LuaResLoader.hpp"
 #include "src/ui/UITypes.hpp"
 #include "support/TestWorld.hpp"
+#include "ui/UIScriptFixture.hpp"
 
 namespace {
 
-// 1280x720 screen under a root of the same virtual height: one virtual pixel per screen pixel,
-// the screen centre at the world origin. Frames of 0.02 s.
-class UIKinds : public ::testing::Test {
+// A root of the screen's virtual height: one virtual pixel per screen pixel, the screen centre at
+// the world origin.
+class UIKinds : public test::UIScriptFixture {
 protected:
-    test::TestWorld world{0.02};
-
     UIKinds() {
-        eng::Screen::width = 1280;
-        eng::Screen::height = 720;
-        RegisterUITypes();
-        LuaResLoader::ResetConfiguration();
-        LuaManager::Instance().Create();
-        eng::Input::Reset();
-        eng::Input::Install();
-        eng::UICamera::Install();
         Run(R"(
             root = GameObject.New("UI Root")
             root:AddComponent("UIRoot").manualHeight = 720
@@ -50,29 +41,10 @@ protected:
             end
         )");
     }
-    ~UIKinds() override {
-        eng::Input::Reset();
-        eng::UICamera::Reset();
-        LuaManager::DestroyInstance();
-        LuaResLoader::ResetConfiguration();
-        eng::Time::timeScale = 1;
-    }
+    ~UIKinds() override { eng::Time::timeScale = 1; }
 
-    void Run(std::string_view code) { LuaManager::Instance().DoString(code, "=test"); }
-    script::LuaValue Eval(std::string_view expression) {
-        auto r = LuaManager::Instance().DoString("return " + std::string(expression), "=test");
-        return r.empty() ? script::LuaValue() : r.front();
-    }
     std::string Text(std::string_view expression) { return Eval(expression).ToString(); }
     double Num(std::string_view expression) { return Eval(expression).ToNumber(-12345); }
-    void Play(const std::string& json, int frames) {
-        const eng::InputScript script = eng::InputScript::Parse(json);
-        for (eng::InputEvent e : script.Events()) {
-            e.time += eng::Time::time;
-            eng::Input::Queue(e);
-        }
-        world.Step(frames);
-    }
 };
 
 TEST_F(UIKinds, ProgressBarClampsStepsAndNotifiesChanges) {
