@@ -3,7 +3,6 @@
 #include "engine/ui/UIScroll.hpp"
 #include "src/script/bind/Kit.hpp"
 #include "src/ui/UIBindings.hpp"
-#include "src/ui/UIToolkitBind.hpp"
 
 namespace ui_wraps {
 namespace {

@@ -3,20 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
 #include "engine/assets/Asset.hpp"
 #include "engine/core/GameObject.hpp"
 #include "engine/core/Time.hpp"
-#include "engine/device/Application.hpp"
-#include "engine/input/Input.hpp"
-#include "engine/input/InputScript.hpp"
 #include "engine/ui/UIEvents.hpp"
 #include "engine/ui/UIWidgets.hpp"
-#include "src/script/LuaManager.hpp"
-#include "src/script/LuaResLoader.hpp"
-#include "src/ui/UITypes.hpp"
-#include "support/TestWorld.hpp"
 #include "ui/UIScriptFixture.hpp"
 
 namespace {
