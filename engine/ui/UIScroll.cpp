@@ -1,5 +1,6 @@
 #include "engine/ui/UIScroll.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/GameObject.hpp"
@@ -12,22 +13,74 @@ UIPanel* UIScrollView::panel() const { return gameObject()->GetComponent<UIPanel
 
 void UIScrollView::MoveRelative(Vector3 delta) {
     transform()->SetLocalPosition(transform()->GetLocalPosition() + delta);
-    if (UIPanel* p = panel()) p->clipOffset -= Vector2(delta);
+    if (UIPanel* p = panel()) {
+        p->clipOffset -= Vector2(delta);
+        if (p->onClipMove) p->onClipMove();
+    }
+    UpdateScrollbars();
 }
 
 void UIScrollView::Drag(Vector2 delta) {
     if (!canMoveHorizontally()) delta.x = 0;
     if (!canMoveVertically()) delta.y = 0;
-    if (delta != Vector2(0)) MoveRelative(Vector3(delta, 0));
+    if (delta == Vector2(0)) return;
+    if (pressed_ && !dragging_) {
+        dragging_ = true;
+        if (onDragStarted) onDragStarted();
+    }
+    MoveRelative(Vector3(delta, 0));
+    if (onMomentumMove) onMomentumMove();
+}
+
+void UIScrollView::Press(bool pressed) {
+    pressed_ = pressed;
+    if (pressed || !dragging_) return;
+    dragging_ = false;
+    if (onDragFinished) onDragFinished();
+}
+
+void UIScrollView::Start() {
+    // Moving a bar moves the content.
+    Ref<UIScrollView> self(this);
+    for (UIProgressBar* bar : {horizontalScrollBar.Get(), verticalScrollBar.Get()}) {
+        if (!bar) continue;
+        const bool horizontal = bar == horizontalScrollBar.Get();
+        bar->onChange.Add([self, horizontal] {
+            UIScrollView* view = self.Get();
+            if (!view || view->updatingBars_) return;
+            const Vector2 amount = view->dragAmount_;
+            const float v = (horizontal ? view->horizontalScrollBar : view->verticalScrollBar)->value();
+            view->SetDragAmount(horizontal ? v : amount.x, horizontal ? amount.y : v);
+        });
+    }
+    UpdateScrollbars();
+}
+
+void UIScrollView::UpdateScrollbars() {
+    UIPanel* p = panel();
+    Vector2 min, max;
+    if (updatingBars_ || !p || !ContentBounds(min, max)) return;
+    updatingBars_ = true;
+    const Vector2 clip = p->clipCenter + p->clipOffset, half = p->clipSize * 0.5f;
+    const Vector2 content = max - min;
+    auto place = [](UIProgressBar* bar, float lo, float hi, float at, float shown, float whole) {
+        if (!bar) return;
+        if (auto* sb = dynamic_cast<UIScrollBar*>(bar)) sb->barSize = whole > 0 ? std::min(1.f, shown / whole) : 1.f;
+        bar->Set(hi > lo ? (at - lo) / (hi - lo) : 0.f, true);
+    };
+    place(horizontalScrollBar.Get(), min.x + half.x, max.x - half.x, clip.x, p->clipSize.x, content.x);
+    // Vertical amounts run from the top (0) down to the bottom (1).
+    place(verticalScrollBar.Get(), -(max.y - half.y), -(min.y + half.y), -clip.y, p->clipSize.y, content.y);
+    updatingBars_ = false;
 }
 
 bool UIScrollView::ContentBounds(Vector2& min, Vector2& max) const {
     bool any = false;
     const Transform* self = transform();
     for (UIWidget* w : gameObject()->GetComponentsInChildren<UIWidget>()) {
-        const float hw = static_cast<float>(w->width) * 0.5f, hh = static_cast<float>(w->height) * 0.5f;
-        for (Vector3 corner : {Vector3(-hw, -hh, 0), Vector3(hw, hh, 0)}) {
-            const Vector2 p(self->InverseTransformPoint(w->transform()->TransformPoint(corner)));
+        const auto corners = w->worldCorners();
+        for (Vector3 corner : {corners[0], corners[2]}) {
+            const Vector2 p(self->InverseTransformPoint(corner));
             min = any ? glm::min(min, p) : p;
             max = any ? glm::max(max, p) : p;
             any = true;
@@ -56,6 +109,8 @@ void UIScrollView::SetDragAmount(float x, float y) {
     pos.y += clip.y - oy;
     transform()->SetLocalPosition(pos);
     p->clipOffset = Vector2(ox, oy) - p->clipCenter;
+    if (p->onClipMove) p->onClipMove();
+    UpdateScrollbars();
 }
 
 UIScrollView* UIDragScrollView::GetScrollView() {
@@ -64,10 +119,12 @@ UIScrollView* UIDragScrollView::GetScrollView() {
 }
 
 bool UIDragScrollView::OnMessage(std::string_view name, const MessageArg& arg) {
-    if (name != "OnPress" || !pageControlled || !GetEnabled()) return false;
+    if (name != "OnPress" || !GetEnabled()) return false;
     UIScrollView* view = GetScrollView();
     const bool* pressed = std::get_if<bool>(&arg);
     if (!view || !pressed) return false;
+    view->Press(*pressed);
+    if (!pageControlled) return false;
     view->gameObject()->SendMessage("OnItemPressed", MessageArg(*pressed), false);
     return true;
 }
@@ -90,7 +147,10 @@ void SpringPanel::Update() {
     bool done = glm::length(target - after) < 0.01f;
     if (done) after = target;
     transform()->SetLocalPosition(after);
-    if (auto* p = gameObject()->GetComponent<UIPanel>()) p->clipOffset -= Vector2(after - before);
+    if (auto* p = gameObject()->GetComponent<UIPanel>()) {
+        p->clipOffset -= Vector2(after - before);
+        if (p->onClipMove) p->onClipMove();
+    }
     if (done) {
         SetEnabled(false);
         if (onFinished) {

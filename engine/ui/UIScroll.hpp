@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "engine/core/Component.hpp"
+#include "engine/core/Object.hpp"
 #include "engine/math/Math.hpp"
 
 namespace eng {
@@ -12,8 +13,23 @@ namespace eng {
 class UIPanel;
 class GameObject;
 
+class UIProgressBar;
+
 class UIScrollView : public Behaviour {
 public:
+    /// Bars that show (and set) the drag amount along each axis; their barSize is the share of
+    /// the content the clip region shows.
+    Ref<UIProgressBar> horizontalScrollBar;
+    Ref<UIProgressBar> verticalScrollBar;
+    /// Scroll callbacks: a drag of the content starts, a drag ends, the content moves.
+    std::function<void()> onDragStarted;
+    std::function<void()> onDragFinished;
+    std::function<void()> onMomentumMove;
+    bool isDragging() const { return dragging_; }
+    /// A press on the content begins (true) or ends (false).
+    void Press(bool pressed);
+    /// Brings the bars to the content's current place.
+    void UpdateScrollbars();
     enum class Movement { Horizontal, Vertical, Unrestricted, Custom };
     Movement movement = Movement::Horizontal;
     UIPanel* panel() const;
@@ -30,7 +46,13 @@ public:
     /// The widgets' extent under the panel, in panel space: (min x, min y, max x, max y).
     bool ContentBounds(Vector2& min, Vector2& max) const;
 
+protected:
+    void Start() override;
+
 private:
+    bool pressed_ = false;
+    bool dragging_ = false;
+    bool updatingBars_ = false;
     Vector2 dragAmount_{0};
 };
 

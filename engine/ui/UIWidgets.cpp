@@ -9,6 +9,7 @@
 #include "engine/core/GameObject.hpp"
 #include "engine/core/JsonMath.hpp"
 #include "engine/core/TypeRegistry.hpp"
+#include "engine/ui/UIRegistry.hpp"
 #include "engine/core/World.hpp"
 #include "engine/device/Application.hpp"
 #include "engine/physics/PrimitiveColliders.hpp"
@@ -20,9 +21,24 @@ namespace {
 bool IsHex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
 }  // namespace
 
+int UIRoot::GetActiveHeight(int screenWidth, int screenHeight) const {
+    if (scalingStyle == Scaling::Flexible) return std::clamp(screenHeight, minimumHeight, std::max(minimumHeight, maximumHeight));
+    if (fitWidth && screenWidth > 0 && screenHeight > 0) {
+        const float screenAspect = static_cast<float>(screenWidth) / static_cast<float>(screenHeight);
+        const float manualAspect = static_cast<float>(manualWidth) / static_cast<float>(std::max(1, manualHeight));
+        // With both fits the tighter one wins: a screen narrower than the manual size fits its width.
+        if (!fitHeight || screenAspect < manualAspect)
+            return static_cast<int>(std::lround(static_cast<float>(manualWidth) / screenAspect));
+    }
+    return manualHeight;
+}
+
+int UIRoot::activeHeight() const { return GetActiveHeight(Screen::width, Screen::height); }
+
 float UIRoot::GetPixelSizeAdjustment(int screenHeight) const {
     if (screenHeight <= 0) return 1;
-    return static_cast<float>(manualHeight) / static_cast<float>(screenHeight);
+    const int screenWidth = Screen::height > 0 ? Screen::width * screenHeight / Screen::height : Screen::width;
+    return static_cast<float>(GetActiveHeight(screenWidth, screenHeight)) / static_cast<float>(screenHeight);
 }
 
 float UIRoot::pixelSizeAdjustment() const { return GetPixelSizeAdjustment(Screen::height); }
@@ -48,25 +64,132 @@ int UIPanel::NextUnusedDepth() {
     return next;
 }
 
+Vector2 PivotOffset(UIPivot pivot) {
+    const int i = static_cast<int>(pivot);
+    return Vector2(static_cast<float>(i % 3) * 0.5f, 1.f - static_cast<float>(i / 3) * 0.5f);
+}
+
+bool UIRect::isAnchored() const {
+    return leftAnchor.target || rightAnchor.target || bottomAnchor.target || topAnchor.target;
+}
+
+void UIRect::SetAnchor(GameObject* go, int left, int bottom, int right, int top) {
+    Transform* t = go ? go->transform() : nullptr;
+    leftAnchor = {Ref<Transform>(t), 0, left};
+    bottomAnchor = {Ref<Transform>(t), 0, bottom};
+    rightAnchor = {Ref<Transform>(t), 1, right};
+    topAnchor = {Ref<Transform>(t), 1, top};
+    if (t) UpdateAnchors();
+}
+
+void UIRect::ResetAnchors() {
+    leftAnchor = {};
+    bottomAnchor = {};
+    rightAnchor = {{}, 1, 0};
+    topAnchor = {{}, 1, 0};
+}
+
+std::array<Vector3, 4> UIRect::worldCorners() const {
+    const Vector3 p = transform()->GetPosition();
+    return {p, p, p, p};
+}
+
+void UIRect::Update() {
+    if (isAnchored()) UpdateAnchors();
+}
+
+std::array<Vector3, 4> UIPanel::worldCorners() const {
+    Vector2 centre = clipOffset, size = clipSize;
+    if (clipping == Clipping::None && clipSize == Vector2(0)) {
+        const UIRoot* root = gameObject()->GetComponentInParent<UIRoot>();
+        const float adjust = root ? root->pixelSizeAdjustment() : 1.f;
+        size = Vector2(static_cast<float>(Screen::width), static_cast<float>(Screen::height)) * adjust;
+    } else {
+        centre += clipCenter;
+    }
+    const Vector2 lo = centre - size * 0.5f, hi = centre + size * 0.5f;
+    const Transform* t = transform();
+    return {t->TransformPoint(Vector3(lo.x, lo.y, 0)), t->TransformPoint(Vector3(lo.x, hi.y, 0)),
+            t->TransformPoint(Vector3(hi.x, hi.y, 0)), t->TransformPoint(Vector3(hi.x, lo.y, 0))};
+}
+
+float UIWidget::finalAlpha() const {
+    float a = alpha;
+    for (const Transform* t = transform(); t; t = t->GetParent())
+        if (auto* p = t->gameObject()->GetComponent<UIPanel>()) a *= p->alpha;
+    return a;
+}
+
+std::array<Vector3, 4> UIWidget::localCorners() const {
+    const Vector2 po = pivotOffset();
+    const float x0 = -po.x * static_cast<float>(width), y0 = -po.y * static_cast<float>(height);
+    const float x1 = x0 + static_cast<float>(width), y1 = y0 + static_cast<float>(height);
+    return {Vector3(x0, y0, 0), Vector3(x0, y1, 0), Vector3(x1, y1, 0), Vector3(x1, y0, 0)};
+}
+
+std::array<Vector3, 4> UIWidget::worldCorners() const {
+    auto c = localCorners();
+    for (auto& p : c) p = transform()->TransformPoint(p);
+    return c;
+}
+
+void UIWidget::UpdateAnchors() {
+    // Each axis follows its anchors once both of its sides have a target.
+    const Transform* parent = transform()->GetParent();
+    auto toParent = [parent](Vector3 world) { return parent ? parent->InverseTransformPoint(world) : world; };
+    auto span = [&](const AnchorPoint& a, bool horizontal, float& lo, float& hi) {
+        GameObject* go = a.target->gameObject();
+        std::array<Vector3, 4> corners;
+        if (auto* r = go->GetComponent<UIWidget>()) corners = r->worldCorners();
+        else if (auto* p = go->GetComponent<UIPanel>()) corners = p->worldCorners();
+        else corners = {a.target->GetPosition(), a.target->GetPosition(), a.target->GetPosition(), a.target->GetPosition()};
+        const Vector3 bl = toParent(corners[0]), tr = toParent(corners[2]);
+        lo = horizontal ? bl.x : bl.y;
+        hi = horizontal ? tr.x : tr.y;
+    };
+    auto side = [&](const AnchorPoint& a, bool horizontal) {
+        float lo = 0, hi = 0;
+        span(a, horizontal, lo, hi);
+        return lo + (hi - lo) * a.relative + static_cast<float>(a.absolute);
+    };
+    Vector3 pos = transform()->GetLocalPosition();
+    int w = width, h = height;
+    const Vector2 po = pivotOffset();
+    if (leftAnchor.target && rightAnchor.target) {
+        const float l = side(leftAnchor, true), r = side(rightAnchor, true);
+        w = static_cast<int>(std::lround(r - l));
+        pos.x = l + po.x * static_cast<float>(w);
+    }
+    if (bottomAnchor.target && topAnchor.target) {
+        const float b = side(bottomAnchor, false), t = side(topAnchor, false);
+        h = static_cast<int>(std::lround(t - b));
+        pos.y = b + po.y * static_cast<float>(h);
+    }
+    transform()->SetLocalPosition(pos);
+    SetSize(w, h);
+}
+
 float UIWidget::drawnWidth() const { return static_cast<float>(width) * std::abs(transform()->GetLocalScale().x); }
 float UIWidget::drawnHeight() const { return static_cast<float>(height) * std::abs(transform()->GetLocalScale().y); }
 
 UIPanel* UIWidget::panel() const { return gameObject()->GetComponentInParent<UIPanel>(); }
 
 Rect UIWidget::ScreenRect() const {
-    const float hw = static_cast<float>(width) * 0.5f, hh = static_cast<float>(height) * 0.5f;
-    const Vector2 a = UICamera::WorldToScreen(transform()->TransformPoint(Vector3(-hw, -hh, 0)), this);
-    const Vector2 b = UICamera::WorldToScreen(transform()->TransformPoint(Vector3(hw, hh, 0)), this);
+    const auto corners = worldCorners();
+    const Vector2 a = UICamera::WorldToScreen(corners[0], this);
+    const Vector2 b = UICamera::WorldToScreen(corners[2], this);
     const Vector2 lo = glm::min(a, b), hi = glm::max(a, b);
     return Rect{lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
 }
 
 void UIWidget::SetSize(int w, int h) {
+    const bool changed = w != width || h != height;
     width = w;
     height = h;
-    if (!autoResizeBoxCollider) return;
-    if (auto* box = gameObject()->GetComponent<BoxCollider>())
-        box->size = Vector3(static_cast<float>(w), static_cast<float>(h), box->size.z);
+    if (autoResizeBoxCollider)
+        if (auto* box = gameObject()->GetComponent<BoxCollider>())
+            box->size = Vector3(static_cast<float>(w), static_cast<float>(h), box->size.z);
+    if (changed && onChange) onChange();
 }
 
 void UILabel::SetText(std::string text) {
@@ -121,7 +244,7 @@ std::vector<Glyph> Layout(const std::string& t, int columns) {
         }
         out.push_back({static_cast<int>(i), line, column});
         ++column;
-        ++i;
+        i += Utf8CharLength(t, i);
     }
     return out;
 }
@@ -133,19 +256,58 @@ int Columns(const UILabel& l) {
 
 }  // namespace
 
+// A character takes one column, however many bytes it has.
+std::size_t Utf8CharLength(const std::string& t, std::size_t i) {
+    const auto lead = static_cast<unsigned char>(t[i]);
+    const std::size_t n = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF8 ? 4 : 1;
+    if (i + n > t.size()) return 1;
+    for (std::size_t k = 1; k < n; ++k)
+        if ((static_cast<unsigned char>(t[i + k]) & 0xC0) != 0x80) return 1;
+    return n;
+}
+
+std::string StripMarkup(const std::string& t) {
+    std::string out;
+    for (std::size_t i = 0; i < t.size();) {
+        if (std::size_t n = MarkupLength(t, i)) {
+            i += n;
+            continue;
+        }
+        out += t[i++];
+    }
+    return out;
+}
+
 void UILabel::ApplyOverflow() {
     if (overflowMethod != Overflow::ResizeHeight) return;
+    SetSize(width, lineCount() * fontSize);
+}
+
+int UILabel::lineCount() const {
     const auto glyphs = Layout(text_, Columns(*this));
     int lines = 1;
     for (char c : text_) lines += c == '\n';
     if (!glyphs.empty()) lines = std::max(lines, glyphs.back().line + 1);
-    SetSize(width, lines * fontSize);
+    return lines;
+}
+
+std::string UILabel::processedText() const {
+    int shown = maxLineCount;
+    if (overflowMethod == Overflow::ClampContent && fontSize > 0) {
+        const int fit = std::max(1, height / fontSize);
+        shown = shown > 0 ? std::min(shown, fit) : fit;
+    }
+    if (shown <= 0) return text_;
+    for (const Glyph& g : Layout(text_, Columns(*this)))
+        if (g.line >= shown) return text_.substr(0, static_cast<std::size_t>(g.index));
+    return text_;
 }
 
 int UILabel::GetCharacterIndexAtPosition(Vector3 worldPos) const {
     const Vector3 local = transform()->InverseTransformPoint(worldPos);
-    const float x = local.x + static_cast<float>(width) * 0.5f;
-    const float y = static_cast<float>(height) * 0.5f - local.y;
+    const auto corners = localCorners();
+    const float x = local.x - corners[0].x;
+    const float y = corners[1].y - local.y;
     if (x < 0 || y < 0 || fontSize <= 0) return -1;
     const int line = static_cast<int>(y / static_cast<float>(fontSize));
     const int column = static_cast<int>(x / CharacterAdvance());
@@ -172,19 +334,19 @@ std::string UILabel::GetUrlAtPosition(Vector3 worldPos) const {
 void UIToggle::Set(bool state) {
     if (state == value_) return;
     value_ = state;
-    auto handlers = onChange;
-    for (auto& h : handlers)
-        if (h) h();
-    if (anyChange) anyChange(*this);
-}
-
-void UIInput::SetValue(std::string text) {
-    if (text == value_) return;
-    value_ = std::move(text);
-    auto handlers = onChange;
-    for (auto& h : handlers)
-        if (h) h();
-    if (anyChange) anyChange(*this);
+    if (state && group > 0) {
+        for (auto& go : World::Instance().Objects()) {
+            if (go->IsDestroyQueued()) continue;
+            for (UIToggle* other : go->GetComponents<UIToggle>())
+                if (other != this && other->group == group && other->value_) other->Set(false);
+        }
+    }
+    Ref<UIToggle> keep(this);
+    UIToggle* previous = current;
+    current = this;
+    onChange.Execute();
+    current = previous;
+    if (keep && anyChange) anyChange(*this);
 }
 
 std::string UILabel::PlainText() const {
@@ -206,52 +368,95 @@ std::string UILabel::PlainText() const {
     return out;
 }
 
-void UISlider::SetValue(float value) { value_ = std::clamp(value, 0.f, 1.f); }
 
-void UIButton::Click() {
-    auto handlers = onClick;  // a handler may change the list
-    for (auto& handler : handlers)
-        if (handler) handler();
-}
 
 void RegisterUITypes() {
     auto& registry = TypeRegistry::Instance();
     if (registry.Find("UIRoot")) return;
-    registry.Register<UIRoot>("UIRoot").fields["manualHeight"] = FieldOf(&UIRoot::manualHeight);
-    auto& widget = registry.Register<UIWidget>("UIWidget");
+    auto& root = registry.Register<UIRoot>("UIRoot");
+    root.fields["manualHeight"] = FieldOf(&UIRoot::manualHeight);
+    root.fields["manualWidth"] = FieldOf(&UIRoot::manualWidth);
+    root.fields["minimumHeight"] = FieldOf(&UIRoot::minimumHeight);
+    root.fields["maximumHeight"] = FieldOf(&UIRoot::maximumHeight);
+    root.fields["fitWidth"] = FieldOf(&UIRoot::fitWidth);
+    root.fields["fitHeight"] = FieldOf(&UIRoot::fitHeight);
+    root.fields["scalingStyle"] = EnumField(&UIRoot::scalingStyle);
+    registry.Register<UIRect>("UIRect");
+    auto& widget = registry.Register<UIWidget>("UIWidget", "UIRect");
     widget.fields["alpha"] = FieldOf(&UIWidget::alpha);
     widget.fields["width"] = FieldOf(&UIWidget::width);
     widget.fields["height"] = FieldOf(&UIWidget::height);
     widget.fields["depth"] = FieldOf(&UIWidget::depth);
+    widget.fields["color"] = FieldOf(&UIWidget::color);
+    widget.fields["pivot"] = EnumField(&UIWidget::pivot);
     widget.fields["autoResizeBoxCollider"] = FieldOf(&UIWidget::autoResizeBoxCollider);
     auto& label = registry.Register<UILabel>("UILabel", "UIWidget");
     label.fields["fontSize"] = FieldOf(&UILabel::fontSize);
-    label.fields["overflowMethod"] = [](Component& c, const nlohmann::json& j) {
-        static_cast<UILabel&>(c).overflowMethod = static_cast<UILabel::Overflow>(j.get<int>());
-    };
+    label.fields["overflowMethod"] = EnumField(&UILabel::overflowMethod);
+    label.fields["effectStyle"] = EnumField(&UILabel::effectStyle);
+    label.fields["effectColor"] = FieldOf(&UILabel::effectColor);
+    label.fields["effectDistance"] = FieldOf(&UILabel::effectDistance);
+    label.fields["maxLineCount"] = FieldOf(&UILabel::maxLineCount);
     label.fields["text"] = [](Component& c, const nlohmann::json& j) {
         static_cast<UILabel&>(c).SetText(j.get<std::string>());
     };
-    registry.Register<UISprite>("UISprite", "UIWidget").fields["spriteName"] = FieldOf(&UISprite::spriteName);
-    registry.Register<UIAtlas>("UIAtlas");
-    registry.Register<UITexture>("UITexture", "UIWidget");
-    registry.Register<UISlider>("UISlider", "UIWidget").fields["value"] = [](Component& c, const nlohmann::json& j) {
-        static_cast<UISlider&>(c).SetValue(j.get<float>());
+    auto& basic = registry.Register<UIBasicSprite>("UIBasicSprite", "UIWidget");
+    auto spriteFields = [](TypeInfo& info) {
+        info.fields["type"] = EnumField(&UIBasicSprite::type);
+        info.fields["fillDirection"] = EnumField(&UIBasicSprite::fillDirection);
+        info.fields["flip"] = EnumField(&UIBasicSprite::flip);
+        info.fields["invert"] = FieldOf(&UIBasicSprite::invert);
+        info.fields["fillAmount"] = [](Component& c, const nlohmann::json& j) {
+            static_cast<UIBasicSprite&>(c).SetFillAmount(j.get<float>());
+        };
     };
+    spriteFields(basic);
+    auto& sprite = registry.Register<UISprite>("UISprite", "UIBasicSprite");
+    spriteFields(sprite);
+    sprite.fields["spriteName"] = FieldOf(&UISprite::spriteName);
+    registry.Register<UISpriteAnimation>("UISpriteAnimation").fields["namePrefix"] = FieldOf(&UISpriteAnimation::namePrefix);
+    registry.Register<UIAtlas>("UIAtlas").fields["sprites"] = [](Component& c, const nlohmann::json& j) {
+        // The same reader as an atlas template's.
+        nlohmann::json doc{{"components", nlohmann::json::array({{{"type", "UIAtlas"}, {"sprites", j}}})}};
+        static_cast<UIAtlas&>(c).spriteList = UIAtlas::SpritesOf(PrefabAsset("", std::move(doc)));
+    };
+    auto& font = registry.Register<UIFont>("UIFont");
+    font.fields["defaultSize"] = FieldOf(&UIFont::defaultSize);
+    font.fields["lineHeight"] = FieldOf(&UIFont::lineHeight);
+    auto& texture = registry.Register<UITexture>("UITexture", "UIBasicSprite");
+    spriteFields(texture);
+    auto& bar = registry.Register<UIProgressBar>("UIProgressBar", "UIWidget");
+    auto barFields = [](TypeInfo& info) {
+        info.fields["value"] = [](Component& c, const nlohmann::json& j) { static_cast<UIProgressBar&>(c).Set(j.get<float>(), false); };
+        info.fields["numberOfSteps"] = FieldOf(&UIProgressBar::numberOfSteps);
+        info.fields["fillDirection"] = EnumField(&UIProgressBar::fillDirection);
+    };
+    barFields(bar);
+    barFields(registry.Register<UISlider>("UISlider", "UIProgressBar"));
+    barFields(registry.Register<UIScrollBar>("UIScrollBar", "UISlider"));
     registry.Register<UIButton>("UIButton", "UIWidget");
     registry.Register<UIPlaySound>("UIPlaySound");
-    auto& panel = registry.Register<UIPanel>("UIPanel");
+    auto& panel = registry.Register<UIPanel>("UIPanel", "UIRect");
     panel.fields["depth"] = FieldOf(&UIPanel::depth);
     panel.fields["alpha"] = FieldOf(&UIPanel::alpha);
     panel.fields["clipSize"] = FieldOf(&UIPanel::clipSize);
     panel.fields["clipCenter"] = FieldOf(&UIPanel::clipCenter);
     panel.fields["clipOffset"] = FieldOf(&UIPanel::clipOffset);
-    registry.Register<UIToggle>("UIToggle").fields["value"] = [](Component& c, const nlohmann::json& j) {
-        static_cast<UIToggle&>(c).Set(j.get<bool>());
-    };
-    registry.Register<UIInput>("UIInput").fields["value"] = [](Component& c, const nlohmann::json& j) {
-        static_cast<UIInput&>(c).SetValue(j.get<std::string>());
-    };
+    panel.fields["clipping"] = EnumField(&UIPanel::clipping);
+    registry.Register<UIWidgetContainer>("UIWidgetContainer");
+    registry.Register<UIButtonColor>("UIButtonColor", "UIWidgetContainer");
+    auto& toggle = registry.Register<UIToggle>("UIToggle", "UIWidgetContainer");
+    toggle.fields["value"] = [](Component& c, const nlohmann::json& j) { static_cast<UIToggle&>(c).Set(j.get<bool>()); };
+    toggle.fields["group"] = FieldOf(&UIToggle::group);
+    auto& input = registry.Register<UIInput>("UIInput");
+    input.fields["value"] = [](Component& c, const nlohmann::json& j) { static_cast<UIInput&>(c).SetValue(j.get<std::string>()); };
+    input.fields["inputType"] = EnumField(&UIInput::inputType);
+    input.fields["validation"] = EnumField(&UIInput::validation);
+    input.fields["characterLimit"] = FieldOf(&UIInput::characterLimit);
+    input.fields["defaultText"] = FieldOf(&UIInput::defaultText);
+    auto& popup = registry.Register<UIPopupList>("UIPopupList", "UIWidgetContainer");
+    popup.fields["items"] = FieldOf(&UIPopupList::items);
+    popup.fields["value"] = [](Component& c, const nlohmann::json& j) { static_cast<UIPopupList&>(c).Set(j.get<std::string>(), false); };
 }
 
 }  // namespace eng

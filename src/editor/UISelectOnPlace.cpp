@@ -33,7 +33,7 @@ void UISelectOnPlace::RePosition(eng::Transform* selectTrans) {
     const float adjust = root->pixelSizeAdjustment();
     const eng::Vector3 half(static_cast<float>(eng::Screen::width / 2), static_cast<float>(eng::Screen::height / 2), 0);
     const eng::Vector3 mid = (a + b) * 0.5f;
-    transform()->SetLocalPosition((eng::Vector3(mid.x, mid.y, 0) - half) * adjust);
+    transform()->SetLocalPosition((mid - half) * adjust);
     if (select_sprite_)
         select_sprite_->SetSize(static_cast<int>(std::abs(a.x - b.x) * adjust), static_cast<int>(std::abs(a.y - b.y) * adjust));
 }

@@ -7,6 +7,9 @@ void RegisterUIBindings(lua_State* L);
 
 namespace ui_wraps {
 void RegisterUIToolkit(lua_State* L);
+void RegisterUIToolkitLayout(lua_State* L);
+void RegisterUITweens(lua_State* L);
+void RegisterUIEvents(lua_State* L);
 void RegisterUILabelRich(lua_State* L);
 void RegisterSmoothPage(lua_State* L);
 void RegisterUIDragPageScrollView(lua_State* L);

@@ -33,6 +33,9 @@ void ForEachBehaviour(F&& f) {
 void RegisterUIBindings(lua_State* L) {
     // The toolkit first: the helpers derive from its classes.
     ui_wraps::RegisterUIToolkit(L);
+    ui_wraps::RegisterUIToolkitLayout(L);
+    ui_wraps::RegisterUITweens(L);
+    ui_wraps::RegisterUIEvents(L);
     ui_wraps::RegisterUILabelRich(L);
     ui_wraps::RegisterSmoothPage(L);
     ui_wraps::RegisterUIDragPageScrollView(L);

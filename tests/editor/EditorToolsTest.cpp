@@ -92,6 +92,8 @@ TEST(UISelectOnPlaceFrame, FramesTheScreenBoundsOfTheFirstRenderer) {
     const eng::Vector3 p = frame->transform()->GetLocalPosition();
     EXPECT_NEAR(p.x, 144, 0.01);
     EXPECT_NEAR(p.y, 0, 0.01);
+    // The corners lie 12 and 8 units in front of the camera: the midpoint's depth is kept (scaled).
+    EXPECT_NEAR(p.z, 20, 0.01);
     EXPECT_EQ(sprite->width, 288);
     EXPECT_EQ(sprite->height, 288);
 }

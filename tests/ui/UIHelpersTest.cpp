@@ -24,6 +24,7 @@
 #include "src/ui/UISpringBack.hpp"
 #include "src/ui/UITypes.hpp"
 #include "support/TestWorld.hpp"
+#include "ui/UIScriptFixture.hpp"
 
 namespace {
 
@@ -31,49 +32,21 @@ using eng::Vector2;
 using eng::Vector3;
 
 // 1280x720 screen, one virtual pixel per screen pixel, the screen centre at the world origin.
-class UIHelpers : public ::testing::Test {
+class UIHelpers : public test::UIScriptFixture {
 protected:
-    test::TestWorld world{0.02};
     eng::GameObject* root = nullptr;
 
     UIHelpers() {
-        eng::Screen::width = 1280;
-        eng::Screen::height = 720;
-        RegisterUITypes();
-        LuaResLoader::ResetConfiguration();
-        LuaManager::Instance().Create();
-        eng::Input::Reset();
-        eng::Input::Install();
-        eng::UICamera::Install();
         root = eng::GameObject::Create("UI Root");
         root->AddComponent<eng::UIRoot>();
     }
-    ~UIHelpers() override {
-        eng::Input::Reset();
-        eng::UICamera::Reset();
-        LuaManager::DestroyInstance();
-        LuaResLoader::ResetConfiguration();
-        eng::Application::openedUrls.clear();
-    }
+    ~UIHelpers() override { eng::Application::openedUrls.clear(); }
 
-    void Run(std::string_view code) { LuaManager::Instance().DoString(code, "=test"); }
-    script::LuaValue Eval(std::string_view expression) {
-        auto r = LuaManager::Instance().DoString("return " + std::string(expression), "=test");
-        return r.empty() ? script::LuaValue() : r.front();
-    }
     eng::GameObject* Child(const char* name, eng::GameObject* parent, Vector3 pos = Vector3(0)) {
         auto* go = eng::GameObject::Create(name);
         go->transform()->SetParent(parent->transform());
         go->transform()->SetLocalPosition(pos);
         return go;
-    }
-    void Play(const std::string& json, int frames) {
-        const eng::InputScript script = eng::InputScript::Parse(json);
-        for (eng::InputEvent e : script.Events()) {
-            e.time += eng::Time::time;
-            eng::Input::Queue(e);
-        }
-        world.Step(frames);
     }
     void Tap(float x, float y) {
         Play(R"([{"time": 0, "type": "touch", "phase": "tap", "position": [)" + std::to_string(x) + "," +

@@ -26,6 +26,7 @@ local function child(name, parent, x, y)
   go.transform.localPosition = Vector3.New(x or 0, y or 0, 0)
   return go
 end
+UIDemo.child = child
 
 local function buildNotice(root)
   local board = child("NoticeBoard", root, -440, -260)  -- screen centre (200, 100)
@@ -86,4 +87,5 @@ function UIDemo.Start()
   root:AddComponent("UIRoot").manualHeight = 720
   buildNotice(root)
   buildList(root)
+  require("UIKindsDemo"); UIKindsDemo.Start(root)
 end

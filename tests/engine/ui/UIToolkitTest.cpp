@@ -165,6 +165,33 @@ TEST(UILabelLayout, CharacterIndexSkipsMarkupAndFindsLinks) {
     EXPECT_EQ(label->PlainText(), "Go [url=shop:12]Buy[/url]\nEnd");
 }
 
+TEST(UILabelLayout, EachCharacterTakesOneColumnWhateverItsBytes) {
+    test::TestWorld world;
+    auto* label = eng::GameObject::Create("label")->AddComponent<eng::UILabel>();
+    label->width = 200;
+    label->height = 40;
+    label->fontSize = 20;  // 10 pixels a column
+    auto at = [](int column) { return Vector3(-100 + column * 10 + 5, 15, 0); };
+    struct Case {
+        const char* text;
+        int column;
+        int index;  // byte offset of the character in the text
+        const char* url;
+    };
+    const Case cases[] = {
+        {"\xe4\xb8\xad[url=shop:1]X[/url]", 1, 15, "shop:1"},  // a three-byte character
+        {"\xe4\xb8\xad\xe6\x96\x87" "ab", 2, 6, ""},
+        {"\xc3\xa9\xf0\x9f\x98\x80z", 1, 2, ""},  // two and four bytes
+        {"\xc3\xa9\xf0\x9f\x98\x80z", 2, 6, ""},
+        {"\xe4\xb8\xad", 1, -1, ""},  // past the last character
+    };
+    for (const Case& c : cases) {
+        label->SetText(c.text);
+        EXPECT_EQ(label->GetCharacterIndexAtPosition(at(c.column)), c.index) << c.text << " column " << c.column;
+        EXPECT_EQ(label->GetUrlAtPosition(at(c.column)), c.url) << c.text;
+    }
+}
+
 TEST(UILabelLayout, ResizeHeightGrowsTheLabelAndItsCollider) {
     test::TestWorld world;
     auto* go = eng::GameObject::Create("label");
