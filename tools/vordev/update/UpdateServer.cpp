@@ -3,6 +3,8 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <condition_variable>
 #include <fstream>
 #include <map>
@@ -17,6 +19,9 @@ namespace fs = std::filesystem;
 
 namespace vordev {
 namespace {
+
+// Requests are served one at a time per server thread: when the one on this thread began.
+thread_local std::chrono::steady_clock::time_point requestStart;
 
 std::string ContentTypeFor(const fs::path& file) {
     std::string ext = file.extension().string();
@@ -158,6 +163,19 @@ struct UpdateServer::Impl {
             res.set_content(reply.dump(), "application/json");
         });
         server.Get(".*", [this](const httplib::Request& req, httplib::Response& res) { ServeFile(req, res); });
+        if (options.logRequests) {
+            server.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
+                requestStart = std::chrono::steady_clock::now();
+                return httplib::Server::HandlerResponse::Unhandled;
+            });
+            server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
+                const double ms =
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - requestStart).count();
+                const std::size_t bytes = res.body.empty() ? res.content_length_ : res.body.size();
+                std::fprintf(stderr, "%s %s %d %zu bytes %.1f ms\n", req.method.c_str(), req.path.c_str(), res.status,
+                             bytes, ms);
+            });
+        }
         server.set_keep_alive_max_count(1);
         server.new_task_queue = [] { return new httplib::ThreadPool(32); };
     }
@@ -198,6 +216,8 @@ bool UpdateServer::Start() {
                              : impl_->server.bind_to_any_port(o.host);
     if (impl_->port <= 0) return false;
     impl_->thread = std::thread([this] { impl_->server.listen_after_bind(); });
+    // A stop before the loop runs would be missed and the join would wait forever.
+    while (!impl_->server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return true;
 }
 
