@@ -12,7 +12,7 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
-#include "engine/core/JsonKeys.hpp"
+#include "tools/vorpack/Sources.hpp"
 
 #include "src/resources/ManifestBuilder.hpp"
 
@@ -29,15 +29,15 @@ void CheckContent(const std::string& file) {
     nlohmann::json content = nlohmann::json::parse(in, nullptr, false);
     try {
         if (!content.is_object()) throw std::runtime_error(file + ": not a JSON object");
-        eng::RequireKnownKeys(content, {"ver", "mirrors", "versionurl", "downshowsize", "needspace", "needram", "channel",
+        vorpack::RequireKnownKeysListed(content, {"ver", "mirrors", "versionurl", "downshowsize", "needspace", "needram", "channel",
                                         "abcode", "bundles"},
                               file);
         if (content.contains("channel"))
-            eng::RequireKnownKeys(content["channel"], {"name", "ver", "url", "builtinVer"}, file, "channel");
+            vorpack::RequireKnownKeysListed(content["channel"], {"name", "ver", "url", "builtinVer"}, file, "channel");
         const nlohmann::json bundles = content.value("bundles", nlohmann::json::array());
         if (!bundles.is_array() || bundles.empty()) throw std::runtime_error(file + ": no bundles to write (\"bundles\" is empty)");
         for (std::size_t i = 0; i < bundles.size(); ++i)
-            eng::RequireKnownKeys(bundles[i], {"name", "type", "pack", "zip", "ver", "lday", "builtin", "builtinVer"}, file,
+            vorpack::RequireKnownKeysListed(bundles[i], {"name", "type", "pack", "zip", "ver", "lday", "builtin", "builtinVer"}, file,
                                   "bundles[" + std::to_string(i) + "]");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "vorpack manifest: %s\n", e.what());

@@ -38,6 +38,8 @@ namespace {
 /// The bundles the client reads at the hand-over, and the tables it reads from "pb" then.
 const std::vector<std::string> kStartupBundles = {"pb", "lua"};
 const std::vector<std::string> kStartupTables = {"skill", "SkillVocation", "AnimationEventSet"};
+/// The scripts the client runs at the hand-over, from the "lua" bundle.
+const std::vector<std::string> kStartupScripts = {"Main.lua", "SceneManager.lua"};
 constexpr const char* kTableExtension = ".bytes";
 
 struct PublishOptions {
@@ -87,8 +89,8 @@ T Field(const json& object, const char* key, const T& fallback, const std::strin
 /// `at` is "FILE: where"; unknown keys are reported as in every other format of the tools.
 void RequireKnown(const json& object, std::initializer_list<std::string_view> known, const std::string& at) {
     const auto colon = at.find(": ");
-    if (colon == std::string::npos) return eng::RequireKnownKeys(object, known, at);
-    eng::RequireKnownKeys(object, known, at.substr(0, colon), at.substr(colon + 2));
+    if (colon == std::string::npos) return vorpack::RequireKnownKeysListed(object, known, at);
+    vorpack::RequireKnownKeysListed(object, known, at.substr(0, colon), at.substr(colon + 2));
 }
 
 std::string LuaQuoted(const std::string& text) {
@@ -253,7 +255,7 @@ Game ReadGame(const PublishOptions& options) {
     if (game.description.is_discarded() || !game.description.is_object())
         throw PublishError(game.file.string() + ": not a JSON object");
     const std::string file = game.file.string();
-    eng::RequireKnownKeys(game.description,
+    vorpack::RequireKnownKeysListed(game.description,
                           {"mirrors", "zones", "abcode", "downshowsize", "needspace", "needram", "channel", "bundles",
                            "packs", "resources"},
                           file);
@@ -318,6 +320,18 @@ std::vector<eng::BundleWriter::Entry> BundleEntries(const Game& game, const Game
         entries.emplace_back(name, std::string(built.data.begin(), built.data.end()));
     }
     return entries;
+}
+
+void CheckStartupScripts(const Game& game, const std::vector<eng::BundleWriter::Entry>& entries) {
+    for (const std::string& script : kStartupScripts) {
+        bool found = false;
+        for (const auto& entry : entries)
+            found = found || BundleNames::ToLower(fs::path(entry.first).filename().string()) == BundleNames::ToLower(script);
+        if (!found)
+            throw PublishError(fmt::format("{0}: bundle \"lua\": the start-up script {1} is missing (the client runs it "
+                                           "at the hand-over)",
+                                           game.file.string(), script));
+    }
 }
 
 struct OldBundle {
@@ -414,7 +428,9 @@ void RunPublish(const PublishOptions& options) {
     std::vector<std::string> changes;
     for (const GameBundle& b : game.bundles) {
         const fs::path file = bundleDir / b.name;
-        eng::BundleWriter::Result written = eng::BundleWriter::WriteEntries(BundleEntries(game, b, stage.path), file);
+        auto entries = BundleEntries(game, b, stage.path);
+        if (b.name == "lua") CheckStartupScripts(game, entries);
+        eng::BundleWriter::Result written = eng::BundleWriter::WriteEntries(std::move(entries), file);
         if (!written) throw PublishError(fmt::format("bundle \"{0}\": {1}", b.name, written.error));
         const std::string bytes = vorpack::ReadWholeFile(file);
         const std::string md5 =

@@ -23,6 +23,19 @@ bool IsEditorLeftover(const fs::path& file) {
     return name.starts_with("#") && name.ends_with("#");
 }
 
+void RequireKnownKeysListed(const nlohmann::json& object, std::initializer_list<std::string_view> known,
+                            const std::string& file, const std::string& where) {
+    try {
+        eng::RequireKnownKeys(object, known, file, where);
+    } catch (const std::runtime_error& e) {
+        std::string message = e.what();
+        if (message.find("did you mean") != std::string::npos) throw;
+        std::string list;
+        for (std::string_view key : known) list += (list.empty() ? "\"" : ", \"") + std::string(key) + "\"";
+        throw std::runtime_error(message + " (known keys: " + list + ")");
+    }
+}
+
 std::string ReadWholeFile(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) throw std::runtime_error(fmt::format("cannot read {0}", file.string()));

@@ -3,8 +3,12 @@
 // navigation surface built from walkable mesh files.
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
+#include <string_view>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json_fwd.hpp>
 
 #include "engine/assets/BundleWriter.hpp"
 #include "engine/nav/NavMeshBuilder.hpp"
@@ -27,6 +31,11 @@ struct BuiltNavmesh {
     int polygonCount = 0;
 };
 BuiltNavmesh BuildNavmesh(const std::vector<std::string>& inputs, const eng::NavMeshBuildSettings& settings);
+
+/// eng::RequireKnownKeys, and when no known key is close to the unknown one, the message lists
+/// the known keys ("url" for "mirrors" is too far for a guess).
+void RequireKnownKeysListed(const nlohmann::json& object, std::initializer_list<std::string_view> known,
+                            const std::string& file, const std::string& where = {});
 
 /// Reads a whole file; throws std::runtime_error naming it when it cannot be read.
 std::string ReadWholeFile(const std::filesystem::path& file);
