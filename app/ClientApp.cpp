@@ -9,6 +9,8 @@
 #include "app/Composition.hpp"
 #include "app/DemoMode.hpp"
 #include "src/core/Bootstrap.hpp"
+#include "src/script/LuaManager.hpp"
+#include "src/script/ScriptWatcher.hpp"
 #include "engine/core/Engine.hpp"
 #include "engine/core/GameObject.hpp"
 #include "engine/core/Log.hpp"
@@ -52,6 +54,7 @@ ParseResult ParseCommandLine(int argc, const char* const* argv) {
     cli.add_option("--input", o.inputFile, "scripted input events file")->check(CLI::ExistingFile);
     cli.add_option("--phone", o.phoneFile, "phone-side stand-in file")->check(CLI::ExistingFile);
     cli.add_flag("--demo", o.demo, "run against the local development server with the demo content");
+    cli.add_flag("--watch", o.watch, "reload changed scripts from the --lua-path folders while running");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -103,6 +106,14 @@ int RunClient(const ClientOptions& given) {
 
     eng::GameObject* host = eng::GameObject::Create("GameManager");
     host->AddComponent<Bootstrap>();
+    if (o.watch) {
+        auto* watcher = host->AddComponent<ScriptWatcher>();
+        // A reloaded module may define the per-frame function anew.
+        watcher->OnReloaded = [host] {
+            if (auto* bootstrap = host->GetComponent<Bootstrap>())
+                bootstrap->mainUpdate = LuaManager::Instance().GetFunction("Main_Update");
+        };
+    }
 
     eng::Engine& engine = eng::Engine::Instance();
     if (o.fixedDt) engine.UseManualClock(*o.fixedDt);
