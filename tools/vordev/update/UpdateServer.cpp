@@ -106,15 +106,18 @@ struct UpdateServer::Impl {
             res.set_content("Not Found", "text/plain");
             return;
         }
-        std::ifstream in(*file, std::ios::binary);
-        auto data = std::make_shared<std::string>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        std::ifstream in(*file, std::ios::binary | std::ios::ate);
+        auto data = std::make_shared<std::string>(static_cast<std::size_t>(std::max<std::streamoff>(0, in.tellg())), '\0');
+        in.seekg(0);
+        in.read(data->data(), static_cast<std::streamsize>(data->size()));
+        data->resize(static_cast<std::size_t>(std::max<std::streamsize>(0, in.gcount())));
         {
             std::lock_guard lock(mutex);
             served.push_back(req.path);
         }
         std::string type = ContentTypeFor(*file);
         if (!fault) {
-            res.set_content(*data, type);
+            res.set_content(std::move(*data), type);
             return;
         }
         if (fault->kind == Fault::Kind::WrongBytes) {
@@ -176,7 +179,14 @@ struct UpdateServer::Impl {
                              bytes, ms);
             });
         }
-        server.set_keep_alive_max_count(1);
+        // Connections are kept for the next request, as a static web server keeps them: a new
+        // connection per bundle made every download pay for a connect and a slow start. An idle
+        // connection is closed after a second (the shortest wait the server knows; with none it
+        // would close a fresh connection whose request is a moment late), so stopping waits at
+        // most that long for it.
+        server.set_keep_alive_max_count(1000);
+        server.set_keep_alive_timeout(1);
+        server.set_tcp_nodelay(true);
         server.new_task_queue = [] { return new httplib::ThreadPool(32); };
     }
 };
