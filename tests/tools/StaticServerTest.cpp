@@ -93,6 +93,7 @@ public:
         if (at != std::string::npos) base_ = out.substr(at + 14, out.find(',', at) - at - 14);
     }
     std::string BaseUrl() const override { return base_; }
+    std::string Log() const { return process_.Err(); }
     std::vector<std::string> Served() const override {
         std::vector<std::string> paths;
         std::istringstream log(process_.Err());
@@ -174,6 +175,34 @@ TEST(StaticServer, VordevServeServesThePublishedTreeOnAnyFreePort) {
     Vordev vordev(game.server());
     ASSERT_FALSE(vordev.BaseUrl().empty());
     UpdateFromOneToTwo(game, vordev);
+}
+
+// A manifest written by hand may name its mirrors without the trailing '/', relative or not:
+// the bundle name is still joined after a '/'.
+TEST(StaticServer, MirrorsWithoutTheirTrailingSlashAreJoinedRight) {
+    SampleGame game;
+    ASSERT_EQ(game.Publish().code, 0);
+    Vordev vordev(game.server());
+    ASSERT_FALSE(vordev.BaseUrl().empty());
+    const auto manifest = game.Served(ServerLayout::kVersionPath);
+    std::string xml = ReadFile(manifest);
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"url=\"/cdn/a/\"", "url=\"/cdn/a\""},
+                                   {"url2=\"/cdn/b/\"", "url2=\"" + vordev.BaseUrl() + "/cdn/b\""}}) {
+        auto at = xml.find(from);
+        ASSERT_NE(at, std::string::npos) << xml;
+        xml.replace(at, from.size(), to);
+    }
+    tools_test::WriteFile(manifest, xml);
+    std::filesystem::remove(std::filesystem::path(manifest) += ".sig");
+    // Unsigned now, so the client runs without the public key; the first mirror fails once.
+    std::filesystem::remove_all(game.server() / "cdn/a");
+    auto run = RunTool({Built("app/vorclient"), "--app-dir", game.app().string(), "--data-dir",
+                        (game.dir / "data").string(), "--set", "update_host=" + vordev.BaseUrl(), "--time-limit", "60"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_NE(run.out.find("[sample] scripts version 1"), std::string::npos) << run.out;
+    EXPECT_EQ(Bundles(vordev.Served(), 0), (std::set<std::string>{"/cdn/b/lua.zip", "/cdn/b/pb"}));
+    // The first mirror was asked first, at the right path.
+    EXPECT_NE(vordev.Log().find("GET /cdn/a/lua.zip 404"), std::string::npos) << vordev.Log();
 }
 
 }  // namespace
