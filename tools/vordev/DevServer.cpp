@@ -55,7 +55,9 @@ void DevServer::Start() {
                                              : impl_->platform->bind_to_any_port("127.0.0.1");
     if (impl_->platformPort <= 0) throw std::runtime_error("the platform server cannot listen");
     impl_->platformThread = std::thread([server = impl_->platform.get()] { server->listen_after_bind(); });
-    while (!impl_->platform->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!impl_->platform->is_running() && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 void DevServer::Stop() {

@@ -97,8 +97,8 @@ std::string LuaQuoted(const std::string& text) {
     std::string out = "\"";
     for (char c : text) {
         if (c == '"' || c == '\\') out += '\\';
-        if (c == '\n') {
-            out += "\\n";
+        if (c == '\n' || c == '\r' || c == '\0') {
+            out += c == '\n' ? "\\n" : c == '\r' ? "\\r" : "\\0";
             continue;
         }
         out += c;
@@ -413,8 +413,9 @@ fs::path TreePath(const fs::path& root, std::string_view serverPath) {
 void RunPublish(const PublishOptions& options) {
     const Game game = ReadGame(options);
     const fs::path out = options.out;
-    const fs::path appOut = options.appOut.empty() ? fs::absolute(out).lexically_normal().parent_path() / "app"
-                                                   : fs::path(options.appOut);
+    fs::path outFolder = fs::absolute(out).lexically_normal();
+    if (!outFolder.has_filename()) outFolder = outFolder.parent_path();  // "pub/server/"
+    const fs::path appOut = options.appOut.empty() ? outFolder.parent_path() / "app" : fs::path(options.appOut);
     const fs::path remotePath = TreePath(out, ServerLayout::kVersionPath);
     const OldManifest old = ReadOld(remotePath);
     StageGuard stage{MakeStage()};
