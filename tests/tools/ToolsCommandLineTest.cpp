@@ -96,6 +96,27 @@ TEST(ToolsCommandLine, ManifestRefusesUnknownKeysAndAnEmptyBundleList) {
     }
 }
 
+TEST(ToolsCommandLine, NavmeshSourcesWithUnknownKeysAreRefused) {
+    test::TempDir dir;
+    const struct {
+        const char* source;
+        std::vector<std::string> reasons;
+    } cases[] = {
+        {R"({"meshes": [{"vertices": [[0,0,0],[1,0,0],[0,0,1]], "triangels": [[0,1,2]]}]})",
+         {"unknown key \"triangels\"", "\"triangles\"", "mesh 0"}},
+        {R"({"mesh": []})", {"unknown key \"mesh\""}},
+        {R"([{"vertices": [[0,0,0],[1,0,0],[0,0,1]], "triangles": [[0,1,2]], "areas": 1}])", {"unknown key \"areas\"", "\"area\""}},
+    };
+    for (const auto& c : cases) {
+        const auto source = dir.Write("walkable.json", c.source);
+        auto result = RunTool({Built("tools/vorpack/vorpack"), "navmesh", "--out", (dir / "x.navmesh").string(), source.string()});
+        EXPECT_EQ(result.code, 1) << c.source << "\n" << result.err;
+        EXPECT_NE(result.err.find("walkable.json"), std::string::npos) << result.err;
+        for (const std::string& reason : c.reasons) EXPECT_NE(result.err.find(reason), std::string::npos) << result.err;
+        EXPECT_FALSE(std::filesystem::exists(dir / "x.navmesh"));
+    }
+}
+
 TEST(ToolsCommandLine, BundleSkipsEditorLeftovers) {
     test::TempDir dir;
     for (const char* kept : {"Main.lua", "ui/Bag.lua", "notes.txt"}) dir.Write(std::string("in/") + kept, "x");
