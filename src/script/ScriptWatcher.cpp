@@ -73,6 +73,8 @@ std::vector<ScriptWatcher::Found> ScriptWatcher::Scan(const std::vector<std::str
 }
 
 void ScriptWatcher::Start() {
+    if (LuaResLoader::SearchPaths().empty())
+        eng::Debug::LogWarning("watch: no script folders to watch (give them with --lua-path)");
     // What is there now is what the client loaded: only later changes count.
     for (const Found& script : Scan(LuaResLoader::SearchPaths())) {
         std::error_code ec;
