@@ -10,6 +10,8 @@
 #include "app/Composition.hpp"
 #include "app/DemoMode.hpp"
 #include "src/core/Bootstrap.hpp"
+#include "src/script/LuaManager.hpp"
+#include "src/script/ScriptWatcher.hpp"
 #include "engine/core/Engine.hpp"
 #include "engine/core/GameObject.hpp"
 #include "engine/core/JsonKeys.hpp"
@@ -117,6 +119,7 @@ ParseResult ParseCommandLine(int argc, const char* const* argv) {
     cli.add_option("--phone", o.phoneFile, "phone-side stand-in file")->check(CLI::ExistingFile);
     cli.add_flag("--demo", o.demo, "run against the local development server with the demo content");
     cli.add_flag("--strict", o.strict, "the first logged Lua error ends the run with exit code 3");
+    cli.add_flag("--watch", o.watch, "reload changed scripts from the --lua-path folders while running");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -173,6 +176,14 @@ int RunClient(const ClientOptions& given) {
 
     eng::GameObject* host = eng::GameObject::Create("GameManager");
     host->AddComponent<Bootstrap>();
+    if (o.watch) {
+        auto* watcher = host->AddComponent<ScriptWatcher>();
+        // A reloaded module may define the per-frame function anew.
+        watcher->OnReloaded = [host] {
+            if (auto* bootstrap = host->GetComponent<Bootstrap>())
+                bootstrap->mainUpdate = LuaManager::Instance().GetFunction("Main_Update");
+        };
+    }
 
     StrictMode strict(o.strict);
     eng::Engine& engine = eng::Engine::Instance();

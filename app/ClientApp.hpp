@@ -23,6 +23,7 @@ struct ClientOptions {
     std::string phoneFile;
     bool demo = false;
     bool strict = false;  // the first logged Lua error ends the run with exit code 3
+    bool watch = false;  // reload changed scripts from the --lua-path folders
 };
 
 /// Exit codes: 0 after a normal end or a limit, Application.Quit's code, 1 on a fatal start-up

@@ -1,14 +1,13 @@
 #include "app/DemoMode.hpp"
 
+#include <cstdlib>
 #include <fstream>
-#include <random>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Log.hpp"
-#include "engine/core/Settings.hpp"
-#include "src/resources/ManifestBuilder.hpp"
+#include "src/resources/ServerLayout.hpp"
 #include "tools/vordev/DevServer.hpp"
 
 namespace fs = std::filesystem;
@@ -16,57 +15,65 @@ namespace fs = std::filesystem;
 namespace app {
 
 namespace {
+
 void WriteFile(const fs::path& file, const std::string& text) {
     fs::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary) << text;
 }
 
-std::string RandomKeyHex() {
-    std::random_device random;
-    std::string hex;
-    for (int i = 0; i < 32; ++i) hex += fmt::format("{:02x}", random() & 0xff);
-    return hex;
+/// A folder only this run uses (several demos may run at once); empty when none can be made.
+fs::path MakePrivateFolder() {
+    std::error_code ec;
+    std::string pattern = (fs::temp_directory_path(ec) / "vorclient-demo-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) return {};
+    return pattern;
 }
+
 }  // namespace
 
 DemoSession::DemoSession() = default;
 DemoSession::~DemoSession() {
     if (server_) server_->Stop();
+    std::error_code ignored;
+    if (!private_.empty()) fs::remove_all(private_, ignored);
 }
 
 bool DemoSession::Start(ClientOptions& o) {
-    const fs::path demo = VOR_DEMO_DIR;
+    // vorpack publish made the tree and the application folder at build time; this run only adds
+    // what names its own ports, in a folder of its own.
+    const fs::path published = fs::path(VOR_DEMO_DIR) / "published";
     const fs::path content = VOR_DEMO_CONTENT_DIR;
-    if (!fs::exists(demo / "bundles/pb") || !fs::exists(demo / "bundles/lua")) {
+    const fs::path server = published / "server";
+    const fs::path appDir = published / "app";
+    std::error_code ec;
+    if (!fs::is_regular_file(server / std::string(ServerLayout::kVersionPath).substr(1), ec) ||
+        !fs::is_regular_file(appDir / "settings.json", ec)) {
         eng::Debug::LogError(fmt::format("demo content is missing under {0}: build the target demo_content",
-                                         demo.string()));
+                                         published.string()));
         return false;
     }
-    const fs::path run = demo / "run";
-    const fs::path server = run / "server";
-    const fs::path appDir = run / "app";
-    std::error_code ignored;
-    fs::remove_all(server, ignored);
-    fs::remove_all(appDir, ignored);
-    const fs::path mirror1 = server / "fenn/m1", mirror2 = server / "fenn/m2";
-    fs::create_directories(mirror1);
-    // Every bundle the content description names goes on the mirrors.
-    nlohmann::json description = nlohmann::json::parse(std::ifstream(content / "content.json"));
-    for (const auto& bundle : description["bundles"]) {
-        const std::string name = bundle.value("name", std::string());
-        if (!fs::exists(demo / "bundles" / name)) {
-            eng::Debug::LogError(fmt::format("demo bundle {0} is missing: build the target demo_content", name));
-            return false;
-        }
-        fs::copy_file(demo / "bundles" / name, mirror1 / name);
+    std::string publicKey;
+    try {
+        publicKey = nlohmann::json::parse(std::ifstream(appDir / "settings.json")).at("manifest_public_key").get<std::string>();
+    } catch (const std::exception& e) {
+        eng::Debug::LogError(fmt::format("demo: {0}: {1}", (appDir / "settings.json").string(), e.what()));
+        return false;
     }
+    private_ = MakePrivateFolder();
+    if (private_.empty()) {
+        eng::Debug::LogError("demo: cannot make a private folder for the zone list");
+        return false;
+    }
+    const std::string zonePath(ServerLayout::kZonePath);
+    const std::string zonePrefix = zonePath.substr(0, zonePath.rfind('/') + 1);
 
     vordev::DevServerOptions so;
     so.serverRoot = server;
     so.scenario = content / "scenario.json";
-    so.recordFile = run / "collector.jsonl";
+    so.recordFile = private_ / "collector.jsonl";
     so.tokenAppId = 7001;
     so.tokenAppSecret = "demo-token-secret";
+    so.mounts.emplace_back(zonePrefix, private_ / "zones");
     server_ = std::make_unique<vordev::DevServer>(so);
     try {
         server_->Start();
@@ -75,36 +82,11 @@ bool DemoSession::Start(ClientOptions& o) {
         return false;
     }
     const std::string base = server_->HttpBaseUrl();
-
-    // The manifest names the mirrors with the port just taken, so it is written (and signed) now.
-    description["mirrors"] = {base + "/fenn/m1/", base + "/fenn/m2/"};
-    WriteFile(run / "content.json", description.dump(2));
-    WriteFile(run / "demo.key", RandomKeyHex());
-    ManifestBuilder::Options mo;
-    mo.content = run / "content.json";
-    mo.bundleDir = mirror1;
-    mo.remoteOut = server / "fenn/androidxin/Vorlandis_fantiban/version.xml";
-    mo.builtinDir = appDir / "StreamingAssets";
-    mo.keyFile = run / "demo.key";
-    mo.publicKeyOut = run / "demo.pub";
-    auto built = ManifestBuilder::Build(mo);
-    if (!built) {
-        eng::Debug::LogError(fmt::format("demo manifest: {0}", built.error));
-        return false;
-    }
-    fs::copy(mirror1, mirror2, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    WriteFile(server / "fenn/androidxin/Vorlandis_fantiban_google/zone.lua",
-              fmt::format("return {{ {{ name = \"demo\", ip = \"127.0.0.1\", port = {0} }} }}\n", server_->GamePort()));
-    std::string publicKey;
-    std::ifstream(run / "demo.pub") >> publicKey;
-    // Built-in resources of the application: the 2D tile template and the 2D scene.
-    const fs::path resources = appDir / "Resources";
-    fs::create_directories(resources / "plugin/prefab");
-    fs::create_directories(resources / "demo2d");
-    fs::copy_file(content / "tiles/Tile2D.prefab", resources / "plugin/prefab/Tile2D.prefab",
-                  fs::copy_options::overwrite_existing);
-    fs::copy_file(content / "tiles/Scene2D.prefab", resources / "demo2d/Scene2D.prefab",
-                  fs::copy_options::overwrite_existing);
+    // The published zone list names a fixed port; this run's game server took a free one.
+    const std::string zones =
+        fmt::format("return {{ {{ name = \"demo\", ip = \"127.0.0.1\", port = {0} }} }}\n", server_->GamePort());
+    for (std::string_view path : {ServerLayout::kZonePath, ServerLayout::kZoneGatPath})
+        WriteFile(private_ / "zones" / fs::path(std::string(path)).filename(), zones);
 
     o.appDir = appDir.string();
     if (o.phoneFile.empty()) o.phoneFile = (content / "phone.json").string();

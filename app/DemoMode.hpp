@@ -1,6 +1,7 @@
 #pragma once
 // --demo: the development server in-process on loopback, serving the packed demo content, with
 // the client's settings pointed at it.
+#include <filesystem>
 #include <memory>
 
 #include "app/ClientApp.hpp"
@@ -21,6 +22,7 @@ public:
 
 private:
     std::unique_ptr<vordev::DevServer> server_;
+    std::filesystem::path private_;  ///< this run's own files, removed at the end
 };
 
 }  // namespace app

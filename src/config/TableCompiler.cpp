@@ -15,6 +15,7 @@
 
 #include "src/config/Schemas.hpp"
 #include "src/config/zen/CSVReader.hpp"
+#include "engine/core/JsonKeys.hpp"
 #include "engine/core/Text.hpp"
 
 using eng::EqualsIgnoreCase;
@@ -117,15 +118,6 @@ Scalar FromCell(const Zen::Value& value) {
             s.text = Zen::ToText(value);
             break;
     }
-    return s;
-}
-
-// A CSV cell for `field`: text fields take the cell's text whatever reading it got.
-Scalar FromCell(const FieldDescriptor& field, const Zen::Value& value) {
-    if (field.cpp_type() != FieldDescriptor::CPPTYPE_STRING)
-        return FromCell(value);
-    Scalar s;
-    s.text = Zen::ToText(value);
     return s;
 }
 
@@ -327,25 +319,92 @@ void AddJsonSource(Message& root, const TableSourceFile& source) {
 }
 
 
-void AddCsvSource(Message& root, const TableSourceFile& source) {
+// One CSV cell as written: its text (quotes removed, doubled quotes made single) and whether it
+// was quoted. The compiler keeps the text of text columns exactly, so it splits records itself
+// instead of taking the reader's converted values.
+struct CsvCell {
+    std::string text;
+    bool quoted = false;
+};
+
+// The records of a CSV source, each with its 1-based record number. A record ends at CR LF or at
+// a lone LF; a byte order mark at the start is skipped.
+std::vector<std::pair<std::size_t, std::vector<CsvCell>>> SplitCsv(std::string_view bytes, const std::string& name) {
+    if (bytes.starts_with("\xEF\xBB\xBF"))
+        bytes.remove_prefix(3);
+    std::vector<std::pair<std::size_t, std::vector<CsvCell>>> records;
+    std::size_t number = 0;
+    while (!bytes.empty()) {
+        std::size_t lf = bytes.find('\n');
+        std::string_view line = bytes.substr(0, lf);
+        bytes.remove_prefix(lf == std::string_view::npos ? bytes.size() : lf + 1);
+        if (line.ends_with('\r'))
+            line.remove_suffix(1);
+        ++number;
+        const std::string where = fmt::format("{}: record {}", name, number);
+        std::vector<CsvCell> cells;
+        std::size_t i = 0;
+        while (i < line.size()) {
+            CsvCell cell;
+            if (line[i] == '"') {
+                cell.quoted = true;
+                bool closed = false;
+                for (++i; i < line.size(); ++i) {
+                    if (line[i] != '"') {
+                        cell.text += line[i];
+                    } else if (i + 1 < line.size() && line[i + 1] == '"') {
+                        cell.text += '"';
+                        ++i;
+                    } else {
+                        closed = true;
+                        ++i;
+                        break;
+                    }
+                }
+                if (!closed)
+                    Fail(where, fmt::format("Invalid CSV format: a quoted cell has no closing quote: {}", line));
+                if (i < line.size() && line[i] != ',')
+                    Fail(where, fmt::format("Invalid CSV format: text after a closing quote: {}", line));
+            } else {
+                std::size_t comma = line.find(',', i);
+                cell.text = std::string(line.substr(i, comma == std::string_view::npos ? std::string_view::npos : comma - i));
+                i = comma == std::string_view::npos ? line.size() : comma;
+            }
+            cells.push_back(std::move(cell));
+            if (i < line.size()) {  // the comma
+                ++i;
+                if (i == line.size())
+                    cells.push_back({});  // an empty last cell
+            }
+        }
+        records.emplace_back(number, std::move(cells));
+    }
+    return records;
+}
+
+// The value of an unquoted cell for a field that is not text: the narrowest reading that fits.
+Scalar FromCsvCell(const CsvCell& cell) {
+    if (cell.quoted) {
+        Scalar s;
+        s.text = cell.text;
+        return s;
+    }
+    return FromCell(Zen::StringConverter::ConvertString(cell.text).first);
+}
+
+void AddCsvSource(Message& root, const TableSourceFile& source, std::vector<std::string>& warnings) {
     const FieldDescriptor& items = ItemsField(root, source.name);
     const Descriptor& row = *items.message_type();
-    Zen::DataTable table;
-    std::vector<std::string> types;
-    try {
-        // As a byte source, so that a byte order mark written by a spreadsheet is skipped.
-        Zen::CSVReader csv{std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(source.bytes.data()),
-                                                         source.bytes.size())};
-        table = csv.CreateDataTable(true, false);
-        types = csv.types_;
-    } catch (const Zen::CSVError& e) {
-        Fail(source.name, e.what());
-    }
+    const auto records = SplitCsv(source.bytes, source.name);
+    if (records.size() < 3)
+        Fail(source.name, "the header records are missing: record 1 names the columns, record 2 holds notes, "
+                          "record 3 the column types, and the rows follow");
 
     // Columns -> fields, checked once.
-    std::vector<const FieldDescriptor*> fields(table.Columns.size(), nullptr);
-    for (std::size_t c = 0; c < table.Columns.size(); ++c) {
-        const std::string& name = table.Columns[c];
+    const std::vector<CsvCell>& header = records[0].second;
+    std::vector<const FieldDescriptor*> fields(header.size(), nullptr);
+    for (std::size_t c = 0; c < header.size(); ++c) {
+        const std::string& name = header[c].text;
         if (name.empty() || name.front() == '#')
             continue;
         const FieldDescriptor* field = row.FindFieldByName(name);
@@ -356,47 +415,46 @@ void AddCsvSource(Message& root, const TableSourceFile& source) {
         fields[c] = field;
     }
 
-    // Rows 0 and 1 of the table are the names and the types records (the notes are dropped).
-    for (std::size_t r = 2; r < table.Rows.size(); ++r) {
-        const Zen::DataRow& cells = table.Rows[r];
-        if (cells.ItemArray.empty())
+    for (std::size_t r = 3; r < records.size(); ++r) {
+        const auto& [number, cells] = records[r];
+        if (cells.empty())
             continue;  // a blank line
-        const std::string where = fmt::format("{}: record {}", source.name, r + 2);
+        const std::string where = fmt::format("{}: record {}", source.name, number);
         Message& item = *root.GetReflection()->AddMessage(&root, &items);
-        for (std::size_t c = 0; c < cells.ItemArray.size() && c < fields.size(); ++c) {
+        for (std::size_t c = fields.size(); c < cells.size(); ++c)
+            if (!cells[c].text.empty())
+                warnings.push_back(fmt::format("{}: column {} is beyond the header ({} columns); \"{}\" is ignored",
+                                               where, c + 1, fields.size(), cells[c].text));
+        for (std::size_t c = 0; c < cells.size() && c < fields.size(); ++c) {
             const FieldDescriptor* field = fields[c];
-            if (!field)
+            const CsvCell& cell = cells[c];
+            if (!field || cell.text.empty())
                 continue;
-            const Zen::Value& cell = cells.ItemArray[c];
             const std::string at = FieldWhere(where, *field);
-            // The reader writes "0" for an empty cell of a column not typed "string".
-            bool typedText = c < types.size() && EqualsIgnoreCase(types[c], "string");
-            if (const auto* text = std::get_if<std::string>(&cell)) {
-                if (text->empty() || (*text == "0" && !typedText))
-                    continue;
-            }
+            const bool text = field->cpp_type() == FieldDescriptor::CPPTYPE_STRING;
             if (!field->is_repeated()) {
-                SetScalar(item, *field, FromCell(*field, cell), at);
+                Scalar s;
+                if (text)
+                    s.text = cell.text;
+                else
+                    s = FromCsvCell(cell);
+                SetScalar(item, *field, s, at);
                 continue;
             }
-            if (!std::holds_alternative<std::string>(cell)) {
-                SetScalar(item, *field, FromCell(*field, cell), at);
-                continue;
-            }
-            const std::string& text = std::get<std::string>(cell);
             std::size_t start = 0;
             for (std::size_t index = 0;; ++index) {
-                std::size_t end = text.find(';', start);
-                std::string piece = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+                std::size_t end = cell.text.find(';', start);
+                CsvCell piece{cell.text.substr(start, end == std::string::npos ? std::string::npos : end - start),
+                              false};
                 const std::string element = fmt::format("{}[{}]", at, index);
-                if (field->cpp_type() == FieldDescriptor::CPPTYPE_STRING) {
+                if (text) {
                     Scalar s;
-                    s.text = piece;
+                    s.text = piece.text;
                     SetScalar(item, *field, s, element);
                 } else {
-                    if (piece.empty())
+                    if (piece.text.empty())
                         Fail(element, "empty list element");
-                    SetScalar(item, *field, FromCell(Zen::StringConverter::ConvertString(piece).first), element);
+                    SetScalar(item, *field, FromCsvCell(piece), element);
                 }
                 if (end == std::string::npos)
                     break;
@@ -460,14 +518,14 @@ TableCompileResult CompileTable(std::string_view schemaName, std::span<const Tab
     if (!type)
         throw TableCompileError(fmt::format("no schema \"{}\"", schemaName));
     std::unique_ptr<Message> root = NewSchemaMessage(*type);
+    TableCompileResult result;
     for (const TableSourceFile& source : sources) {
         if (source.format == TableSourceFormat::Json)
             AddJsonSource(*root, source);
         else
-            AddCsvSource(*root, source);
+            AddCsvSource(*root, source, result.warnings);
     }
 
-    TableCompileResult result;
     const FieldDescriptor* items = type->FindFieldByName("items");
     if (items && items->is_repeated() && items->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE) {
         const Reflection& r = *root->GetReflection();
@@ -523,6 +581,11 @@ std::vector<CompiledTable> CompileTableManifest(const std::filesystem::path& man
         if (!entry.is_object() || !entry.contains("name") || !entry["name"].is_string() ||
             !entry.contains("schema") || !entry["schema"].is_string())
             Fail(at, "expected {\"name\": text, \"schema\": text, \"sources\": [text, ...]}");
+        try {
+            eng::RequireKnownKeys(entry, {"name", "schema", "sources", "source"}, where, fmt::format("table {}", i + 1));
+        } catch (const std::runtime_error& e) {
+            throw TableCompileError(e.what());
+        }
         CompiledTable table;
         table.name = entry["name"].get<std::string>();
         table.schema = entry["schema"].get<std::string>();

@@ -6,11 +6,13 @@
 // - JSON: an array of rows (objects keyed by the row's field names, lists as arrays, nested
 //   messages as objects), appended to the root's `items`; or an object that is the root message
 //   itself (for records that are not tables). Keys starting with "//" are notes and skipped.
-// - CSV, in the CSV table dialect: record 1 names the columns after the row's fields, record 2
-//   holds notes, record 3 the column types ("string" for text and list columns), rows follow.
-//   A list cell holds its elements separated by ';'. Columns with an empty name or a name
-//   starting with "#" are skipped. Unquoted cells are converted as numbers first, so a text cell
-//   that must keep its exact form ("007", "1.50") is quoted.
+// - CSV: record 1 names the columns after the row's fields, record 2 holds notes, record 3 the
+//   column types; rows follow (a file without these three records is refused). A record ends at
+//   CR LF or LF. A cell is quoted when it starts with '"' (a doubled quote inside stands for one).
+//   A text field takes the cell's text exactly as written ("007" stays "007"); other fields read
+//   the narrowest number, boolean (true/false in any case) or enumerator name that fits. A list
+//   cell holds its elements separated by ';'. Columns with an empty name or a name starting with
+//   "#" are skipped; a filled cell beyond the named columns is a warning.
 #include <cstddef>
 #include <filesystem>
 #include <span>

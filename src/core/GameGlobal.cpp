@@ -2,6 +2,7 @@
 
 #include "engine/core/Settings.hpp"
 #include "engine/core/Time.hpp"
+#include "src/resources/ServerLayout.hpp"
 
 std::string GameGlobal::UpdateHost() {
     std::string host = eng::Settings::Instance().GetString("update_host");
@@ -14,6 +15,6 @@ std::string GameGlobal::StampedUrl(const std::string& path) {
     return UpdateHost() + path + "?t=" + std::to_string(eng::WallClock::LocalTicks());
 }
 
-std::string GameGlobal::url_zone_() { return StampedUrl("/fenn/androidxin/Vorlandis_fantiban_google/zone.lua"); }
-std::string GameGlobal::url_zone3_() { return StampedUrl("/fenn/androidxin/Vorlandis_fantiban_google/zoneGAT.lua"); }
-std::string GameGlobal::url_ver_() { return StampedUrl("/fenn/androidxin/Vorlandis_fantiban/version.xml"); }
+std::string GameGlobal::url_zone_() { return StampedUrl(std::string(ServerLayout::kZonePath)); }
+std::string GameGlobal::url_zone3_() { return StampedUrl(std::string(ServerLayout::kZoneGatPath)); }
+std::string GameGlobal::url_ver_() { return StampedUrl(std::string(ServerLayout::kVersionPath)); }

@@ -14,6 +14,7 @@
 #include "engine/storage/Prefs.hpp"
 #include "engine/web/WebRequest.hpp"
 #include "src/resources/BuiltInCatalogue.hpp"
+#include "src/resources/ServerLayout.hpp"
 
 namespace fs = std::filesystem;
 using eng::Debug::Log;
@@ -21,7 +22,6 @@ using HR = HotResManager;
 
 namespace {
 
-constexpr const char* kVersionPath = "/fenn/androidxin/Vorlandis_fantiban/version.xml";
 constexpr double kManifestStallSeconds = 5;
 constexpr std::int64_t kTicksPerDay = 864'000'000'000;
 
@@ -42,7 +42,7 @@ std::string UpdateContext::WithTimeSuffix(const std::string& url) {
 std::string UpdateContext::DefaultVersionUrl(int /*index*/) {
     std::string host = eng::Settings::Instance().GetString("update_host");
     while (host.ends_with('/')) host.pop_back();
-    return WithTimeSuffix(host + kVersionPath);
+    return WithTimeSuffix(host + std::string(ServerLayout::kVersionPath));
 }
 
 std::string UpdateContext::GetFileSizeFormat(std::int64_t bytes) {
@@ -173,7 +173,8 @@ eng::Routine UpdateContext::LoadVersionRemote() {
         StopCheck(error);
         co_return;
     }
-    for (const std::string& url : manifest->root.urls) HR::url_.push_back(url);
+    for (const std::string& url : manifest->root.urls)
+        HR::url_.push_back(ServerLayout::MirrorBase(eng::Settings::Instance().GetString("update_host"), url));
     HR::nDownloadShowRate = manifest->root.downshowsize;
     nGameNeedSpace = manifest->root.needspace;
     nGameNeedRam = manifest->root.needram;

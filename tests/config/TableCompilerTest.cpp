@@ -197,3 +197,92 @@ TEST(TableCompiler, DemoTablesCompile) {
 }
 
 }  // namespace
+
+namespace {
+
+struct TextCell {
+    const char* cell;      // as written in the file
+    const char* expected;  // the text the table holds
+};
+
+TEST(TableCompiler, CsvTextCellsKeepTheirTextExactly) {
+    const TextCell cases[] = {
+        {"007", "007"},   {"true", "true"}, {"1.50", "1.50"}, {"12345678901234567890123", "12345678901234567890123"},
+        {"-0", "-0"},     {"1e3", "1e3"},   {"x", "x"},       {"\"a,b\"", "a,b"},
+        {"\"say \"\"hi\"\"\"", "say \"hi\""},
+    };
+    for (const TextCell& c : cases) {
+        const std::string csv = std::string("ID,Name\r\nn,n\r\nint,string\r\n1,") + c.cell + "\r\n";
+        auto result = Compile("schemes.Skill", TableSourceFormat::Csv, csv);
+        std::string expected = c.expected;
+        std::string escaped;
+        for (char ch : expected) escaped += ch == '"' ? std::string("\\\"") : std::string(1, ch);
+        EXPECT_EQ(Squeeze(RunProtoc("--decode=schemes.Skill", result.bytes)),
+                  "items { ID: 1 Name: \"" + escaped + "\" }")
+            << c.cell;
+    }
+}
+
+TEST(TableCompiler, CsvRecordsEndAtCrLfOrLf) {
+    for (const char* end : {"\r\n", "\n"}) {
+        const std::string csv = std::string("ID,Name") + end + "n,n" + end + "int,string" + end + "1,a" + end + "2,b";
+        auto result = Compile("schemes.Skill", TableSourceFormat::Csv, csv);
+        EXPECT_EQ(result.rows, 2u) << (end[0] == '\r' ? "CRLF" : "LF");
+        EXPECT_EQ(Squeeze(RunProtoc("--decode=schemes.Skill", result.bytes)),
+                  "items { ID: 1 Name: \"a\" } items { ID: 2 Name: \"b\" }");
+    }
+}
+
+TEST(TableCompiler, CsvCellsBeyondTheHeaderAreWarningsNamingFileRecordAndColumn) {
+    auto result = Compile("schemes.Skill", TableSourceFormat::Csv, "ID,Name\r\nn,n\r\nint,string\r\n1,a\r\n2,b,stray\r\n");
+    ASSERT_EQ(result.warnings.size(), 1u);
+    EXPECT_NE(result.warnings[0].find("test: record 5: column 3"), std::string::npos) << result.warnings[0];
+    EXPECT_NE(result.warnings[0].find("stray"), std::string::npos) << result.warnings[0];
+    // Within the header: no warning.
+    EXPECT_TRUE(Compile("schemes.Skill", TableSourceFormat::Csv, "ID,Name\r\nn,n\r\nint,string\r\n1,a\r\n").warnings.empty());
+}
+
+TEST(TableCompiler, CsvWithoutTheHeaderRecordsIsRefused) {
+    for (const char* csv : {"", "ID,Name\r\n", "ID,Name\r\nn,n\r\n", "ID,Name\nn,n"}) {
+        EXPECT_THROW(Compile("schemes.Skill", TableSourceFormat::Csv, csv), TableCompileError) << csv;
+    }
+    try {
+        Compile("schemes.Skill", TableSourceFormat::Csv, "ID,Name\r\nn,n\r\n");
+    } catch (const TableCompileError& e) {
+        EXPECT_NE(std::string(e.what()).find("header records are missing"), std::string::npos) << e.what();
+    }
+    // Exactly the three header records and no rows is a table of 0 rows.
+    EXPECT_EQ(Compile("schemes.Skill", TableSourceFormat::Csv, "ID,Name\r\nn,n\r\nint,string\r\n").rows, 0u);
+}
+
+TEST(TableCompiler, CsvQuotingErrorsNameTheRecord) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"ID,Name\r\nn,n\r\nint,string\r\n1,a\r\n2,\"open\r\n", "test: record 5: Invalid CSV format"},
+        {"ID,Name\r\nn,n\r\nint,string\r\n1,\"a\"b\r\n", "test: record 4: Invalid CSV format"},
+    };
+    for (const auto& [csv, message] : cases) {
+        try {
+            Compile("schemes.Skill", TableSourceFormat::Csv, csv);
+            ADD_FAILURE() << "accepted: " << csv;
+        } catch (const TableCompileError& e) {
+            EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(TableCompiler, UnknownKeyInAManifestNamesTheFileAndTheNearestKey) {
+    config_test::TempDir dir;
+    config_test::WriteFile(dir.path() / "a.json", R"([{"ID": 1}])");
+    config_test::WriteFile(dir.path() / "tables.json", R"([{"name": "x", "schema": "schemes.Skill", "sorces": ["a.json"]}])");
+    try {
+        config::CompileTableManifest(dir.path() / "tables.json", dir.path() / "out");
+        ADD_FAILURE() << "accepted an unknown key";
+    } catch (const TableCompileError& e) {
+        const std::string what = e.what();
+        EXPECT_NE(what.find("tables.json"), std::string::npos) << what;
+        EXPECT_NE(what.find("\"sorces\""), std::string::npos) << what;
+        EXPECT_NE(what.find("\"sources\""), std::string::npos) << what;
+    }
+}
+
+}  // namespace

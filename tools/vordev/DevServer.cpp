@@ -6,6 +6,7 @@
 
 #include <httplib.h>
 
+#include <chrono>
 #include <thread>
 
 #include "tools/vordev/game/GameServer.hpp"
@@ -29,16 +30,19 @@ DevServer::~DevServer() { Stop(); }
 
 void DevServer::Start() {
     const DevServerOptions& o = impl_->options;
+    // A bad scenario stops the start before anything listens.
+    GameServer::Options g;
+    g.port = static_cast<std::uint16_t>(o.gamePort);
+    if (!o.scenario.empty()) g.scenario = GameScenario::FromFile(o.scenario);
     UpdateServer::Options u;
     u.root = o.serverRoot;
     u.port = o.httpPort;
     u.recordFile = o.recordFile;
+    u.logRequests = o.logRequests;
     impl_->update = std::make_unique<UpdateServer>(u);
+    for (const auto& [prefix, folder] : o.mounts) impl_->update->Mount(prefix, folder);
     if (!impl_->update->Start())
         throw std::runtime_error(fmt::format("the update server cannot listen on port {0}", o.httpPort));
-    GameServer::Options g;
-    g.port = static_cast<std::uint16_t>(o.gamePort);
-    if (!o.scenario.empty()) g.scenario = GameScenario::FromFile(o.scenario);
     impl_->game = std::make_unique<GameServer>(std::move(g));
     impl_->game->Start();
 
@@ -51,6 +55,9 @@ void DevServer::Start() {
                                              : impl_->platform->bind_to_any_port("127.0.0.1");
     if (impl_->platformPort <= 0) throw std::runtime_error("the platform server cannot listen");
     impl_->platformThread = std::thread([server = impl_->platform.get()] { server->listen_after_bind(); });
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!impl_->platform->is_running() && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 void DevServer::Stop() {

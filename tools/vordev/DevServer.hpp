@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vordev {
 
@@ -16,6 +18,9 @@ struct DevServerOptions {
     int platformPort = 0;              ///< aggregator login check, token check, voice messages
     long long tokenAppId = 0;          ///< the token check's app id and secret
     std::string tokenAppSecret;
+    /// More folders served under URL prefixes ("/a/b/", starting and ending with '/'); later ones win.
+    std::vector<std::pair<std::string, std::filesystem::path>> mounts;
+    bool logRequests = false;  ///< one line per HTTP request on standard error
 };
 
 class DevServer {

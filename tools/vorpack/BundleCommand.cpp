@@ -1,12 +1,15 @@
 // vorpack bundle FOLDER OUT: packs every file under FOLDER into the bundle OUT (a zip file, one
-// entry per asset, named by its path relative to FOLDER).
+// entry per asset, named by its path relative to FOLDER). Editor leftovers are not packed.
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
 #include "engine/assets/BundleWriter.hpp"
+#include "tools/vorpack/Sources.hpp"
 
 namespace {
 
@@ -23,7 +26,20 @@ void AddBundleCommand(CLI::App& app) {
     command->add_option("FOLDER", paths->folder, "content folder")->required()->check(CLI::ExistingDirectory);
     command->add_option("OUT", paths->out, "bundle file to write (replaced only when complete)")->required();
     command->callback([paths] {
-        eng::BundleWriter::Result result = eng::BundleWriter::WriteFolder(paths->folder, paths->out);
+        std::vector<eng::BundleWriter::Entry> entries;
+        try {
+            entries = vorpack::FolderEntries(paths->folder);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "vorpack bundle: %s\n", e.what());
+            throw CLI::RuntimeError(1);
+        }
+        // Packing into the folder itself: the bundle being written is not one of its entries.
+        std::error_code ec;
+        const auto out = std::filesystem::weakly_canonical(std::filesystem::absolute(paths->out), ec);
+        const auto folder = std::filesystem::weakly_canonical(std::filesystem::absolute(paths->folder), ec);
+        const std::string self = out.lexically_relative(folder).generic_string();
+        std::erase_if(entries, [&self](const eng::BundleWriter::Entry& e) { return e.first == self || e.first == self + ".tmp"; });
+        eng::BundleWriter::Result result = eng::BundleWriter::WriteEntries(std::move(entries), paths->out);
         if (!result) {
             std::fprintf(stderr, "vorpack bundle: %s\n", result.error.c_str());
             throw CLI::RuntimeError(1);

@@ -10,8 +10,11 @@ void AddTablesCommand(CLI::App& app);
 void AddNavmeshCommand(CLI::App& app);
 void AddBundleCommand(CLI::App& app);
 void AddManifestCommand(CLI::App& app);
+void AddPublishCommand(CLI::App& app);
+void AddKeygenCommand(CLI::App& app);
 
 namespace vorpack {
 using AddCommand = void (*)(CLI::App&);
-inline std::vector<AddCommand> AllCommands() { return {&AddLzmaCommand, &AddTablesCommand, &AddNavmeshCommand, &AddBundleCommand, &AddManifestCommand}; }
+inline std::vector<AddCommand> AllCommands() { return {&AddLzmaCommand, &AddTablesCommand, &AddNavmeshCommand, &AddBundleCommand, &AddManifestCommand,
+                                                          &AddPublishCommand, &AddKeygenCommand}; }
 }  // namespace vorpack

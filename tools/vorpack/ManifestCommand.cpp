@@ -5,10 +5,14 @@
 //   vorpack manifest --content content.json --bundles out/bundles --remote out/server/version.xml
 //                    --builtin-dir out/app/StreamingAssets [--key manifest.key] [--public-key-out key.pub]
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <string>
 
 #include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
+
+#include "tools/vorpack/Sources.hpp"
 
 #include "src/resources/ManifestBuilder.hpp"
 
@@ -17,6 +21,29 @@ namespace {
 struct ManifestPaths {
     std::string content, bundles, remote, builtin, abcode, builtinDir, key, publicKeyOut;
 };
+
+/// The description holds only known keys (a misspelt "url" for "mirrors" must not silently write
+/// no mirrors) and names at least one bundle.
+void CheckContent(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    nlohmann::json content = nlohmann::json::parse(in, nullptr, false);
+    try {
+        if (!content.is_object()) throw std::runtime_error(file + ": not a JSON object");
+        vorpack::RequireKnownKeysListed(content, {"ver", "mirrors", "versionurl", "downshowsize", "needspace", "needram", "channel",
+                                        "abcode", "bundles"},
+                              file);
+        if (content.contains("channel"))
+            vorpack::RequireKnownKeysListed(content["channel"], {"name", "ver", "url", "builtinVer"}, file, "channel");
+        const nlohmann::json bundles = content.value("bundles", nlohmann::json::array());
+        if (!bundles.is_array() || bundles.empty()) throw std::runtime_error(file + ": no bundles to write (\"bundles\" is empty)");
+        for (std::size_t i = 0; i < bundles.size(); ++i)
+            vorpack::RequireKnownKeysListed(bundles[i], {"name", "type", "pack", "zip", "ver", "lday", "builtin", "builtinVer"}, file,
+                                  "bundles[" + std::to_string(i) + "]");
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "vorpack manifest: %s\n", e.what());
+        throw CLI::RuntimeError(1);
+    }
+}
 
 }  // namespace
 
@@ -34,6 +61,7 @@ void AddManifestCommand(CLI::App& app) {
     command->add_option("--public-key-out", p->publicKeyOut, "write the public key (64 hex digits) here");
     command->callback([p] {
         if (!p->key.empty() && p->remote.empty()) throw CLI::ValidationError("manifest", "--key needs --remote");
+        CheckContent(p->content);
         ManifestBuilder::Options options;
         options.content = p->content;
         options.bundleDir = p->bundles;

@@ -21,6 +21,7 @@
 #include "engine/nav/NavMesh.hpp"
 #include "engine/nav/NavMeshBuilder.hpp"
 #include "tools/vorpack/Commands.hpp"
+#include "tools/vorpack/Sources.hpp"
 
 namespace {
 
@@ -30,36 +31,6 @@ struct NavmeshOptions {
     std::string obj;
     eng::NavMeshBuildSettings settings;
 };
-
-eng::NavMeshBuildSource ReadMesh(const nlohmann::json& j, const std::string& where) {
-    if (!j.is_object()) throw std::runtime_error(where + ": a mesh is a JSON object");
-    eng::NavMeshBuildSource source;
-    for (const auto& v : j.at("vertices")) source.vertices.push_back(v.get<eng::Vector3>());
-    for (const auto& t : j.at("triangles")) {
-        if (t.is_array()) {
-            if (t.size() != 3) throw std::runtime_error(where + ": a triangle has three vertex indices");
-            for (const auto& i : t) source.indices.push_back(i.get<int>());
-        } else {
-            source.indices.push_back(t.get<int>());
-        }
-    }
-    source.area = j.value("area", 0);
-    return source;
-}
-
-std::vector<eng::NavMeshBuildSource> ReadInput(const std::string& file) {
-    std::ifstream in(file);
-    if (!in) throw std::runtime_error("cannot open " + file);
-    nlohmann::json doc = nlohmann::json::parse(in);
-    if (doc.is_object() && doc.contains("meshes")) doc = doc["meshes"];
-    std::vector<eng::NavMeshBuildSource> sources;
-    if (doc.is_array()) {
-        for (std::size_t i = 0; i < doc.size(); ++i) sources.push_back(ReadMesh(doc[i], fmt::format("{0}: mesh {1}", file, i)));
-    } else {
-        sources.push_back(ReadMesh(doc, file));
-    }
-    return sources;
-}
 
 /// Writes the whole file or nothing: a temporary file renamed into place.
 void WriteWhole(const std::filesystem::path& path, const std::string& bytes) {
@@ -88,16 +59,9 @@ std::string SurfaceObj(const eng::NavMeshTriangulation& tri, const std::string& 
 }
 
 void RunNavmesh(const NavmeshOptions& options) {
-    std::vector<eng::NavMeshBuildSource> sources;
-    for (const auto& file : options.inputs) {
-        auto more = ReadInput(file);
-        sources.insert(sources.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
-    }
-    eng::NavMeshBuildResult result = eng::NavMeshBuilder::Build(sources, options.settings);
-    if (!result.ok) throw std::runtime_error(result.error);
+    vorpack::BuiltNavmesh result = vorpack::BuildNavmesh(options.inputs, options.settings);
     std::string error;
     auto surface = eng::NavMesh::Load(result.data, &error);
-    if (!surface) throw std::runtime_error("the built surface does not load: " + error);
     WriteWhole(options.out, std::string(result.data.begin(), result.data.end()));
     std::cout << options.out << ": " << result.polygonCount << " polygons, " << result.data.size() << " bytes\n";
     if (!options.obj.empty()) {

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "src/config/Schemas.hpp"
+#include "engine/core/JsonKeys.hpp"
 #include "engine/core/Log.hpp"
 #include "src/network/Frame.hpp"
 #include "src/network/FrameSplitter.hpp"
@@ -58,8 +59,9 @@ std::string Encode(const std::string& message, const nlohmann::json& body) {
 
 }  // namespace
 
-GameScenario GameScenario::FromJson(const nlohmann::json& json) {
+GameScenario GameScenario::FromJson(const nlohmann::json& json, std::string_view file) {
     if (!json.is_object()) throw std::runtime_error("scenario: not a JSON object");
+    eng::RequireKnownKeys(json, {"drop_after_seconds", "events"}, file);
     GameScenario out;
     out.dropAfterSeconds = json.value("drop_after_seconds", 0.0);
     if (!json.contains("events")) return out;
@@ -68,6 +70,8 @@ GameScenario GameScenario::FromJson(const nlohmann::json& json) {
     for (const auto& e : json["events"]) {
         const std::string where = fmt::format("scenario event {0}", index++);
         if (!e.is_object()) throw std::runtime_error(where + ": not an object");
+        eng::RequireKnownKeys(e, {"at", "every", "count", "message", "body", "bodies"}, file,
+                              fmt::format("event {0}", index - 1));
         Event event;
         event.at = e.value("at", 0.0);
         event.every = e.value("every", 0.0);
@@ -97,7 +101,7 @@ GameScenario GameScenario::FromFile(const std::filesystem::path& file) {
     if (!in) throw std::runtime_error(fmt::format("scenario: cannot read {0}", file.string()));
     nlohmann::json json = nlohmann::json::parse(in, nullptr, false);
     if (json.is_discarded()) throw std::runtime_error(fmt::format("scenario: {0} is not valid JSON", file.string()));
-    return FromJson(json);
+    return FromJson(json, file.string());
 }
 
 struct GameServer::Listener {

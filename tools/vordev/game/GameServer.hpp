@@ -24,6 +24,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -44,7 +45,8 @@ struct GameScenario {
     double dropAfterSeconds = 0;  ///< 0: never drop
 
     /// Checks and encodes every event; throws std::runtime_error naming what is wrong.
-    static GameScenario FromJson(const nlohmann::json& json);
+    /// Throws std::runtime_error naming `file` on a bad scenario (an unknown key, a bad message).
+    static GameScenario FromJson(const nlohmann::json& json, std::string_view file = "scenario");
     static GameScenario FromFile(const std::filesystem::path& file);
 };
 

@@ -3,6 +3,8 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <condition_variable>
 #include <fstream>
 #include <map>
@@ -17,6 +19,9 @@ namespace fs = std::filesystem;
 
 namespace vordev {
 namespace {
+
+// Requests are served one at a time per server thread: when the one on this thread began.
+thread_local std::chrono::steady_clock::time_point requestStart;
 
 std::string ContentTypeFor(const fs::path& file) {
     std::string ext = file.extension().string();
@@ -101,15 +106,18 @@ struct UpdateServer::Impl {
             res.set_content("Not Found", "text/plain");
             return;
         }
-        std::ifstream in(*file, std::ios::binary);
-        auto data = std::make_shared<std::string>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        std::ifstream in(*file, std::ios::binary | std::ios::ate);
+        auto data = std::make_shared<std::string>(static_cast<std::size_t>(std::max<std::streamoff>(0, in.tellg())), '\0');
+        in.seekg(0);
+        in.read(data->data(), static_cast<std::streamsize>(data->size()));
+        data->resize(static_cast<std::size_t>(std::max<std::streamsize>(0, in.gcount())));
         {
             std::lock_guard lock(mutex);
             served.push_back(req.path);
         }
         std::string type = ContentTypeFor(*file);
         if (!fault) {
-            res.set_content(*data, type);
+            res.set_content(std::move(*data), type);
             return;
         }
         if (fault->kind == Fault::Kind::WrongBytes) {
@@ -158,7 +166,27 @@ struct UpdateServer::Impl {
             res.set_content(reply.dump(), "application/json");
         });
         server.Get(".*", [this](const httplib::Request& req, httplib::Response& res) { ServeFile(req, res); });
-        server.set_keep_alive_max_count(1);
+        if (options.logRequests) {
+            server.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
+                requestStart = std::chrono::steady_clock::now();
+                return httplib::Server::HandlerResponse::Unhandled;
+            });
+            server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
+                const double ms =
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - requestStart).count();
+                const std::size_t bytes = res.body.empty() ? res.content_length_ : res.body.size();
+                std::fprintf(stderr, "%s %s %d %zu bytes %.1f ms\n", req.method.c_str(), req.path.c_str(), res.status,
+                             bytes, ms);
+            });
+        }
+        // Connections are kept for the next request, as a static web server keeps them: a new
+        // connection per bundle made every download pay for a connect and a slow start. An idle
+        // connection is closed after a second (the shortest wait the server knows; with none it
+        // would close a fresh connection whose request is a moment late), so stopping waits at
+        // most that long for it.
+        server.set_keep_alive_max_count(1000);
+        server.set_keep_alive_timeout(1);
+        server.set_tcp_nodelay(true);
         server.new_task_queue = [] { return new httplib::ThreadPool(32); };
     }
 };
@@ -198,6 +226,10 @@ bool UpdateServer::Start() {
                              : impl_->server.bind_to_any_port(o.host);
     if (impl_->port <= 0) return false;
     impl_->thread = std::thread([this] { impl_->server.listen_after_bind(); });
+    // A stop before the loop runs would be missed and the join would wait forever.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!impl_->server.is_running() && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return true;
 }
 

@@ -46,6 +46,8 @@ public:
         std::filesystem::path recordFile;
         /// The uid the web login hands out.
         std::string loginUid = "10001";
+        /// Logs each request on standard error: method, path, status, bytes, milliseconds.
+        bool logRequests = false;
     };
 
     explicit UpdateServer(Options options);

@@ -1,0 +1,137 @@
+// Serving a published tree: vordev's update server against nginx (the static server it stands in
+// for), both on loopback, fetching 200 bundles of 64 KB the way the client does (one libcurl
+// handle, connections reused). nginx is the baseline when installed; the ratio is printed.
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "tools/vordev/update/UpdateServer.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kFiles = 200;
+constexpr std::size_t kSize = 64 * 1024;
+
+fs::path Tree() {
+    static const fs::path tree = [] {
+        fs::path dir = fs::temp_directory_path() / fmt::format("vorbench-tree-{0}", ::getpid());
+        fs::create_directories(dir / "m1");
+        std::mt19937 random(7);
+        std::string bytes(kSize, '\0');
+        for (int i = 0; i < kFiles; ++i) {
+            for (char& c : bytes) c = static_cast<char>(random());
+            std::ofstream(dir / "m1" / fmt::format("b{0}", i), std::ios::binary) << bytes;
+        }
+        return dir;
+    }();
+    return tree;
+}
+
+std::size_t Discard(char*, std::size_t size, std::size_t count, void* total) {
+    *static_cast<std::size_t*>(total) += size * count;
+    return size * count;
+}
+
+/// Fetches every file once; the bytes received.
+std::size_t FetchAll(CURL* curl, const std::string& base) {
+    std::size_t total = 0;
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Discard);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &total);
+    for (int i = 0; i < kFiles; ++i) {
+        std::string url = fmt::format("{0}/m1/b{1}", base, i);
+        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+        curl_easy_perform(curl);
+    }
+    return total;
+}
+
+void Run(benchmark::State& state, const std::string& base) {
+    CURL* curl = curl_easy_init();
+    std::size_t bytes = 0;
+    for (auto _ : state) bytes += FetchAll(curl, base);
+    curl_easy_cleanup(curl);
+    if (bytes != state.iterations() * kFiles * kSize) state.SkipWithError("short reads");
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+}
+
+void BM_Vordev(benchmark::State& state) {
+    vordev::UpdateServer server({.root = Tree()});
+    if (!server.Start()) return state.SkipWithError("vordev cannot listen");
+    Run(state, server.BaseUrl());
+}
+
+void BM_Nginx(benchmark::State& state) {
+    if (!fs::exists("/usr/sbin/nginx")) return state.SkipWithError("nginx is not installed");
+    const fs::path dir = Tree().parent_path() / fmt::format("vorbench-nginx-{0}", ::getpid());
+    fs::create_directories(dir / "temp");
+    const int port = 20000 + ::getpid() % 20000;
+    std::ofstream(dir / "nginx.conf") << fmt::format(
+        "daemon off; master_process off; worker_processes 1; pid {0}/nginx.pid; error_log {0}/error.log;\n"
+        "events {{ worker_connections 64; }}\n"
+        "http {{ access_log off; client_body_temp_path {0}/temp/b; proxy_temp_path {0}/temp/p;\n"
+        "  fastcgi_temp_path {0}/temp/f; uwsgi_temp_path {0}/temp/u; scgi_temp_path {0}/temp/s;\n"
+        "  server {{ listen 127.0.0.1:{1}; root {2}; }} }}\n",
+        dir.string(), port, Tree().string());
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::execl("/usr/sbin/nginx", "nginx", "-p", dir.c_str(), "-c", (dir / "nginx.conf").c_str(), "-e",
+                (dir / "error.log").c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Run(state, fmt::format("http://127.0.0.1:{0}", port));
+    ::kill(pid, SIGTERM);
+    ::waitpid(pid, nullptr, 0);
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+
+BENCHMARK(BM_Nginx)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_Vordev)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+
+}  // namespace
+
+/// Prints the runs, then vordev's time as a ratio of nginx's.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.error_occurred) continue;
+            if (run.benchmark_name().starts_with("BM_Nginx")) nginx_ = run.GetAdjustedRealTime();
+            if (run.benchmark_name().starts_with("BM_Vordev")) vordev_ = run.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        if (nginx_ > 0 && vordev_ > 0)
+            std::printf("vordev / nginx, %d x %zu KB: %.2f\n", kFiles, kSize / 1024, vordev_ / nginx_);
+    }
+
+private:
+    double nginx_ = 0, vordev_ = 0;
+};
+
+int main(int argc, char** argv) {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    std::error_code ec;
+    fs::remove_all(Tree(), ec);
+    curl_global_cleanup();
+    return 0;
+}

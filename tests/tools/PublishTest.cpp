@@ -1,0 +1,178 @@
+// vorpack publish: a game folder in, a static update tree and a built-in folder out.
+#include <gtest/gtest.h>
+
+#include <pugixml.hpp>
+
+#include "SampleGame.hpp"
+#include "src/resources/ServerLayout.hpp"
+#include "src/resources/VersionManifest.hpp"
+
+namespace {
+
+using tools_test::ReadFile;
+using tools_test::SampleGame;
+
+struct Entry {
+    int ver = -1;
+    int zip = -1;
+    int pack = -1;
+};
+
+std::map<std::string, Entry> Entries(const std::string& xml, int* rootVer = nullptr) {
+    pugi::xml_document doc;
+    doc.load_string(xml.c_str());
+    if (rootVer) *rootVer = doc.child("root").attribute("ver").as_int(-1);
+    std::map<std::string, Entry> out;
+    for (auto node : doc.child("root").children("file"))
+        out[node.attribute("name").value()] = {node.attribute("ver").as_int(-1), node.attribute("zip").as_int(-1),
+                                               node.attribute("pack").as_int(-1)};
+    return out;
+}
+
+TEST(Publish, TheSampleGameBecomesATreeAStaticServerServesAsItIs) {
+    SampleGame game;
+    auto result = game.Publish();
+    ASSERT_EQ(result.code, 0) << result.err;
+    const std::string xml = ReadFile(game.Served(ServerLayout::kVersionPath));
+    int rootVer = 0;
+    auto entries = Entries(xml, &rootVer);
+    EXPECT_EQ(rootVer, 1);
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries["pb"].ver, 1);
+    EXPECT_EQ(entries["lua"].zip, 1);
+    // Mirrors are paths on the serving host, each ending in '/', the bundles beside them.
+    pugi::xml_document doc;
+    doc.load_string(xml.c_str());
+    EXPECT_STREQ(doc.child("root").attribute("url").value(), "/cdn/a/");
+    EXPECT_STREQ(doc.child("root").attribute("url2").value(), "/cdn/b/");
+    for (const char* file : {"cdn/a/pb", "cdn/a/lua.zip", "cdn/a/art", "cdn/b/pb", "cdn/b/lua.zip", "cdn/b/art"})
+        EXPECT_TRUE(std::filesystem::is_regular_file(game.server() / file)) << file;
+    EXPECT_FALSE(std::filesystem::exists(game.server() / "cdn/a/lua")) << "the client only fetches lua.zip";
+    // The zone list the client and scripts read.
+    EXPECT_EQ(ReadFile(game.Served(ServerLayout::kZonePath)),
+              "return {\n  { name = \"sample\", ip = \"127.0.0.1\", port = 9100 },\n}\n");
+    // Signed with the key; the application carries the public key and the built-in bundle.
+    std::string error;
+    const std::string sig = ReadFile(game.Served(std::string(ServerLayout::kVersionPath) + ".sig"));
+    ASSERT_EQ(game.publicKey.size(), 64u);
+    EXPECT_TRUE(ManifestSignature::Verify(xml, sig, game.publicKey, error)) << error;
+    EXPECT_NE(ReadFile(game.app() / "settings.json").find(game.publicKey), std::string::npos);
+    auto builtin = Entries(ReadFile(game.app() / "StreamingAssets/version.xml"));
+    ASSERT_EQ(builtin.size(), 1u);
+    EXPECT_EQ(builtin["art"].ver, 1);
+    const std::string abcode = ReadFile(game.app() / "StreamingAssets/abcode.txt");
+    ASSERT_EQ(abcode.rfind("art,", 0), 0u) << abcode;
+    EXPECT_TRUE(std::filesystem::is_regular_file(game.app() / "StreamingAssets" / abcode.substr(4, 16)));
+}
+
+TEST(Publish, PublishingTwiceWithNothingChangedChangesNothing) {
+    SampleGame game;
+    ASSERT_EQ(game.Publish().code, 0);
+    const auto before = game.Snapshot();
+    auto again = game.Publish();
+    EXPECT_EQ(again.code, 0) << again.err;
+    EXPECT_NE(again.out.find("nothing changed"), std::string::npos) << again.out;
+    EXPECT_EQ(game.Snapshot(), before);
+}
+
+TEST(Publish, ChangedBundlesTakeTheNextVersionByThemselves) {
+    SampleGame game;
+    ASSERT_EQ(game.Publish().code, 0);
+    game.Write("lua/Greeting.lua", "Greeting = {}\nfunction Greeting.Text() return \"scripts version 2\" end\n");
+    game.Write("tables/skill.csv", "ID,Name,AttackAnimation\r\nid,name,animation\r\nint,string,string\r\n1,Thrust,pg2\r\n");
+
+    const auto before = game.Snapshot();
+    auto dry = game.Publish({"--dry-run"});
+    EXPECT_EQ(dry.code, 0) << dry.err;
+    EXPECT_EQ(game.Snapshot(), before) << "a dry run writes nothing";
+    for (auto* out : {&dry.out}) {
+        EXPECT_NE(out->find("lua: 1 -> 2"), std::string::npos) << *out;
+        EXPECT_NE(out->find("pb: 1 -> 2"), std::string::npos) << *out;
+        EXPECT_EQ(out->find("art:"), std::string::npos) << *out;
+    }
+
+    auto real = game.Publish();
+    EXPECT_EQ(real.code, 0) << real.err;
+    EXPECT_NE(real.out.find("lua: 1 -> 2"), std::string::npos) << real.out;
+    EXPECT_NE(real.out.find("manifest version 1 -> 2"), std::string::npos) << real.out;
+    int rootVer = 0;
+    auto entries = Entries(ReadFile(game.Served(ServerLayout::kVersionPath)), &rootVer);
+    EXPECT_EQ(rootVer, 2);
+    EXPECT_EQ(entries["lua"].ver, 2);
+    EXPECT_EQ(entries["pb"].ver, 2);
+    EXPECT_EQ(entries["art"].ver, 1);
+    // The unchanged bundle's file was not even rewritten.
+    const std::string art = (game.server() / "cdn/a/art").string();
+    EXPECT_EQ(game.Snapshot().at(art), before.at(art));
+}
+
+TEST(Publish, PacksNumberTheirBundles) {
+    SampleGame game;
+    std::string json = ReadFile(game.game() / "game.json");
+    json.replace(json.rfind('}'), 1, ", \"packs\": [{\"pack\": 2, \"bundles\": [\"art\"], \"lday\": 7}]}");
+    game.Write("game.json", json);
+    auto result = game.Publish();
+    ASSERT_EQ(result.code, 0) << result.err;
+    const std::string xml = ReadFile(game.Served(ServerLayout::kVersionPath));
+    EXPECT_EQ(Entries(xml)["art"].pack, 2);
+    EXPECT_EQ(Entries(xml)["lua"].pack, 0);
+    EXPECT_NE(xml.find("name=\"art\" pack=\"2\""), std::string::npos) << xml;
+    EXPECT_NE(xml.find("lday=\"7\""), std::string::npos) << xml;
+}
+
+struct Refusal {
+    const char* what;
+    std::string from, to;              // a change to game.json (or, with file, to that file)
+    std::vector<std::string> reasons;  // parts of the message: the file and the field
+    const char* file = "game.json";
+};
+
+TEST(Publish, RefusesWhatTheClientWouldFailOnLater) {
+    const Refusal cases[] = {
+        {"mirror that cannot be joined", "\"/cdn/b\"", "\"cdn/b\"", {"game.json", "mirrors[1]", "cannot be joined"}},
+        {"mirror with a query", "\"/cdn/b\"", "\"/cdn/b?x=1\"", {"mirrors[1]"}},
+        {"four mirrors", "\"/cdn/b\"", "\"/cdn/b\", \"/c/\", \"/d/\"", {"mirrors", "one to three"}},
+        {"bundle name the client refuses", "\"name\": \"art\"", "\"name\": \"../art\"", {"game.json", "bundles[2].name"}},
+        {"bundle name with a space", "\"name\": \"art\"", "\"name\": \"my art\"", {"bundles[2].name"}},
+        {"bundle listed twice", "\"name\": \"art\"", "\"name\": \"lua\"", {"bundles[2].name", "twice"}},
+        {"pack without bundles", "\"bundles\": [", "\"packs\": [{\"pack\": 3, \"bundles\": []}], \"bundles\": [",
+         {"game.json", "packs[0].bundles", "pack 3 has no bundles"}},
+        {"pack of an unknown bundle", "\"bundles\": [", "\"packs\": [{\"pack\": 3, \"bundles\": [\"nope\"]}], \"bundles\": [",
+         {"packs[0].bundles", "nope"}},
+        {"start-up bundle in a pack", "\"bundles\": [", "\"packs\": [{\"pack\": 3, \"bundles\": [\"lua\"]}], \"bundles\": [",
+         {"packs[0].bundles", "start-up"}},
+        {"no script bundle", "{\"name\": \"lua\", \"type\": \"lua\", \"from\": [\"lua\"], \"zip\": 1},", "",
+         {"game.json", "\"lua\" is missing"}},
+        {"unknown key", "\"mirrors\"", "\"mirror\"", {"game.json", "unknown key \"mirror\"", "\"mirrors\""}},
+        {"unknown bundle key", "\"from\": [\"art\"]", "\"form\": [\"art\"]", {"bundles[2]", "unknown key \"form\"", "\"from\""}},
+        {"missing source folder", "\"from\": [\"art\"]", "\"from\": [\"arts\"]", {"bundles[2].from", "arts"}},
+        {"zone without a port", "\"port\": 9100", "\"port\": 0", {"zones[0].port"}},
+        {"missing start-up table", "{\"name\": \"AnimationEventSet\"", "{\"name\": \"Animations\"",
+         {"tables.json", "start-up table \"AnimationEventSet\""}, "tables/tables.json"},
+        {"table source with a misspelt key", "\"sources\": [\"skill.csv\"]", "\"sorces\": [\"skill.csv\"]",
+         {"tables.json", "unknown key \"sorces\""}, "tables/tables.json"},
+        {"table without header records", "ID,Name,AttackAnimation\r\nid,name,animation\r\nint,string,string\r\n1,Slash,pg1\r\n",
+         "1,Slash,pg1\r\n", {"skill.csv", "header records"}, "tables/skill.csv"},
+    };
+    for (const Refusal& c : cases) {
+        SampleGame game;
+        std::string text = ReadFile(game.game() / c.file);
+        auto at = text.find(c.from);
+        ASSERT_NE(at, std::string::npos) << c.what;
+        text.replace(at, c.from.size(), c.to);
+        game.Write(c.file, text);
+        auto result = game.Publish();
+        EXPECT_EQ(result.code, 1) << c.what << "\n" << result.out;
+        for (const std::string& reason : c.reasons)
+            EXPECT_NE(result.err.find(reason), std::string::npos) << c.what << ": " << result.err;
+        EXPECT_FALSE(std::filesystem::exists(game.server())) << c.what << ": nothing is written";
+    }
+    // The start-up scripts.
+    SampleGame game;
+    std::filesystem::remove(game.game() / "lua/SceneManager.lua");
+    auto result = game.Publish();
+    EXPECT_EQ(result.code, 1);
+    EXPECT_NE(result.err.find("SceneManager.lua"), std::string::npos) << result.err;
+}
+
+}  // namespace

@@ -1,0 +1,2 @@
+Greeting = {}
+function Greeting.Text() return "scripts version 1" end

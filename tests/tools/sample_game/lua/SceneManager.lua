@@ -1,0 +1,3 @@
+-- The behaviour on the host object; the client runs it at the hand-over.
+local SceneManager = {}
+return SceneManager
