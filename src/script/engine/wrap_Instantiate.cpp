@@ -11,7 +11,7 @@ namespace {
 // scene. A component's copy is the same component of the copied object.
 eng::Object* Copy(const LuaValue& original, eng::Transform* parent) {
     eng::Object* o = original.ToEngineObject();
-    if (!o) throw std::runtime_error("Instantiate: the object to copy is nil or destroyed");
+    if (!o) throw std::runtime_error("the object to copy is nil or destroyed");
     if (auto* prefab = dynamic_cast<eng::PrefabAsset*>(o)) return prefab->Instantiate(parent);
     if (auto* go = dynamic_cast<eng::GameObject*>(o)) return eng::Prefab::Clone(*go, parent);
     if (auto* c = dynamic_cast<eng::Component*>(o)) {
@@ -23,7 +23,7 @@ eng::Object* Copy(const LuaValue& original, eng::Transform* parent) {
             if (from[i].get() == c) return to[i].get();
         return copy->GetComponent(c->GetKindName());
     }
-    throw std::runtime_error(fmt::format("Instantiate: a {0} cannot be copied", o->GetKindName()));
+    throw std::runtime_error(fmt::format("a {0} cannot be copied", o->GetKindName()));
 }
 
 eng::Object* Instantiate1(LuaValue original) { return Copy(original, nullptr); }
