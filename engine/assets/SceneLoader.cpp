@@ -32,28 +32,6 @@ Listeners& SceneListeners() {
     return l;
 }
 
-// The ".navmesh" asset of a loaded bundle, else a built-in resource, as the active surface.
-bool ActivateNavMesh(std::string_view scene, const std::string& name) {
-    std::string file = name;
-    if (!file.ends_with(".navmesh")) file += ".navmesh";
-    std::shared_ptr<TextAsset> asset;
-    for (auto& bundle : AssetBundle::GetAllLoadedAssetBundles())
-        if (bundle->Contains(file) && (asset = bundle->LoadAsset<TextAsset>(file))) break;
-    if (!asset) asset = Resources::Load<TextAsset>(name);
-    if (!asset) {
-        Debug::LogError(fmt::format("scene {0}: no navmesh asset {1}", scene, file));
-        return false;
-    }
-    std::string error;
-    auto surface = NavMesh::Load(asset->data(), &error);
-    if (!surface) {
-        Debug::LogError(fmt::format("scene {0}: {1}: {2}", scene, file, error));
-        return false;
-    }
-    NavMesh::SetActive(std::move(surface));
-    return true;
-}
-
 std::string CheckScene(const nlohmann::json& d, const std::string& file) {
     try {
         if (!d.is_object()) return file + ": a scene is a JSON object";
@@ -75,6 +53,27 @@ std::string CheckScene(const nlohmann::json& d, const std::string& file) {
 }
 
 }  // namespace
+
+bool SceneLoader::ActivateNavMesh(std::string_view name, std::string_view who) {
+    std::string file(name);
+    if (!file.ends_with(".navmesh")) file += ".navmesh";
+    std::shared_ptr<TextAsset> asset;
+    for (auto& bundle : AssetBundle::GetAllLoadedAssetBundles())
+        if (bundle->Contains(file) && (asset = bundle->LoadAsset<TextAsset>(file))) break;
+    if (!asset) asset = Resources::Load<TextAsset>(name);
+    if (!asset) {
+        Debug::LogError(fmt::format("{0}: no navmesh asset {1}", who, file));
+        return false;
+    }
+    std::string error;
+    auto surface = NavMesh::Load(asset->data(), &error);
+    if (!surface) {
+        Debug::LogError(fmt::format("{0}: {1}: {2}", who, file, error));
+        return false;
+    }
+    NavMesh::SetActive(std::move(surface));
+    return true;
+}
 
 std::shared_ptr<JsonAsset> SceneLoader::FindScene(std::string_view name) {
     if (name.empty()) return nullptr;
@@ -106,7 +105,7 @@ bool SceneLoader::LoadScene(std::string_view name) {
     const std::string sceneName = document.value("name", std::string(StemOf(name)));
     World::Instance().LoadScene(document, [&] {
         if (auto nav = document.find("navmesh"); nav != document.end())
-            ActivateNavMesh(sceneName, nav->get<std::string>());
+            ActivateNavMesh(nav->get<std::string>(), "scene " + sceneName);
         if (auto terrain = document.find("terrain"); terrain != document.end())
             Prefab::Instantiate(*terrain, nullptr, file);
     });

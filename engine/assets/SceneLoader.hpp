@@ -24,6 +24,9 @@ public:
     /// Loads the scene in place of the current one; false (and logged) when it is not found or
     /// it is not a valid scene (an unknown key among them).
     static bool LoadScene(std::string_view name);
+    /// The ".navmesh" asset `name` of a loaded bundle (else a built-in resource) becomes the
+    /// active surface. False, logged under `who`, when there is none or its data is bad.
+    static bool ActivateNavMesh(std::string_view name, std::string_view who);
 };
 
 /// A scene opening on a later frame: its progress, and callbacks run once when it is done.

@@ -14,9 +14,11 @@
 namespace {
 
 TEST(ComboBeforeStartClientTest, AComboGivenBeforeTheSimulatorStartsEndsItsAttack) {
+    // The build folder: from ctest's setting, else three levels above this test program.
     const char* binary = std::getenv("VOR_BINARY_DIR");
-    ASSERT_NE(binary, nullptr);
-    const std::filesystem::path bundles = std::filesystem::path(binary) / "demo/bundles";
+    const std::filesystem::path build = binary ? std::filesystem::path(binary)
+                                               : std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path().parent_path();
+    const std::filesystem::path bundles = build / "demo/bundles";
     if (!std::filesystem::exists(bundles / "pb")) GTEST_SKIP() << "the demo content is not built";
     test::LogCapture logs;
     test::TempDir dir{"vorcombo"};

@@ -28,8 +28,7 @@ eng::Object* Copy(const LuaValue& original, eng::Transform* parent) {
 
 eng::Object* Instantiate1(LuaValue original) { return Copy(original, nullptr); }
 eng::Object* Instantiate2(LuaValue original, eng::Transform* parent) { return Copy(original, parent); }
-eng::Object* Instantiate3(LuaValue original, eng::Vector3 position, eng::Quaternion rotation) {
-    eng::Object* o = Copy(original, nullptr);
+eng::Object* Placed(eng::Object* o, eng::Vector3 position, eng::Quaternion rotation) {
     eng::Transform* t = nullptr;
     if (auto* go = dynamic_cast<eng::GameObject*>(o)) t = go->transform();
     if (auto* c = dynamic_cast<eng::Component*>(o)) t = c->transform();
@@ -39,16 +38,11 @@ eng::Object* Instantiate3(LuaValue original, eng::Vector3 position, eng::Quatern
     }
     return o;
 }
+eng::Object* Instantiate3(LuaValue original, eng::Vector3 position, eng::Quaternion rotation) {
+    return Placed(Copy(original, nullptr), position, rotation);
+}
 eng::Object* Instantiate4(LuaValue original, eng::Vector3 position, eng::Quaternion rotation, eng::Transform* parent) {
-    eng::Object* o = Copy(original, parent);
-    eng::Transform* t = nullptr;
-    if (auto* go = dynamic_cast<eng::GameObject*>(o)) t = go->transform();
-    if (auto* c = dynamic_cast<eng::Component*>(o)) t = c->transform();
-    if (t) {
-        t->SetPosition(position);
-        t->SetRotation(rotation);
-    }
-    return o;
+    return Placed(Copy(original, parent), position, rotation);
 }
 
 }  // namespace
