@@ -45,8 +45,8 @@ class ParticleAnimator final : public Behaviour {
 public:
     std::string_view GetKindName() const override { return "ParticleAnimator"; }
     bool doesAnimateColor = true;
-    std::vector<Color> colorAnimation{Color(1, 1, 1, 1), Color(1, 1, 1, 1), Color(1, 1, 1, 1), Color(1, 1, 1, 1),
-                                      Color(1, 1, 1, 1)};
+    std::vector<Color> colorAnimation{Color{1, 1, 1, 1}, Color{1, 1, 1, 1}, Color{1, 1, 1, 1}, Color{1, 1, 1, 1},
+                                      Color{1, 1, 1, 1}};
     Vector3 force{0};
     Vector3 rndForce{0};
     float damping = 1;

@@ -40,10 +40,10 @@ eng::Texture2D* NewTexture2(int w, int h) {
 bool LoadImage(eng::Texture2D& t, const std::vector<std::uint8_t>& bytes) { return t.LoadImage(bytes); }
 eng::Color GetPixel(const eng::Texture2D& t, int x, int y) {
     // Pixel rows are kept from the top; the platform counts y from the bottom.
-    if (x < 0 || y < 0 || x >= t.width() || y >= t.height()) return eng::Color(0, 0, 0, 0);
+    if (x < 0 || y < 0 || x >= t.width() || y >= t.height()) return eng::Color{0, 0, 0, 0};
     const std::size_t at = (static_cast<std::size_t>(t.height() - 1 - y) * t.width() + x) * 4;
     const auto& p = t.GetPixels32();
-    return eng::Color(p[at] / 255.f, p[at + 1] / 255.f, p[at + 2] / 255.f, p[at + 3] / 255.f);
+    return eng::Color{p[at] / 255.f, p[at + 1] / 255.f, p[at + 2] / 255.f, p[at + 3] / 255.f};
 }
 int TextureFormatOf(const eng::Texture2D&) { return static_cast<int>(eng::TextureFormat::RGBA32); }
 
