@@ -59,6 +59,7 @@ TEST(ScenesAndTemplatesClientTest, AScriptOpensAScenePlainlyAndAsynchronously) {
         local op = SceneManager.LoadSceneAsync("Battle")
         local progress = {string.format("%.1f:%s", op.progress, tostring(op.isDone))}
         local frames, checked = 0, false
+        op.completed = function() Prefs.SetString("completed", frames .. " " .. tostring(GameObject.Find("Hero") ~= nil)) end
         function Main_Update()
           frames = frames + 1
           if #progress < 4 then progress[#progress + 1] = string.format("%.1f:%s", op.progress, tostring(op.isDone)) end
@@ -87,6 +88,7 @@ TEST(ScenesAndTemplatesClientTest, AScriptOpensAScenePlainlyAndAsynchronously) {
     Prefs prefs(dir);
     // Asked in the hand-over (frame 1): 0 then and in frame 1's update, 0.9 at frame 2, done at 3.
     EXPECT_EQ(prefs["progress"], "0.0:false 0.0:false 0.9:false 1.0:true");
+    EXPECT_EQ(prefs["completed"], "2 true");  // after frame 2's update, with the scene open
     EXPECT_EQ(prefs["heard"], "Battle/0");
     EXPECT_EQ(prefs["scene"], "Battle:3");  // two roots and the terrain
     EXPECT_EQ(prefs["objects"], "hero=true fire=true old=true kept=true");

@@ -36,6 +36,8 @@ eng::Asset* KeepScriptAsset(std::shared_ptr<eng::Asset> asset) {
 }
 
 void RegisterEngineKinds(lua_State* L) {
+    // A new state: what the last one made is kept only by whoever still holds it.
+    ScriptAssets().clear();
     // The component kinds scripts may add by name.
     eng::RegisterAnimationTypes();
     eng::RegisterAudioTypes();

@@ -30,7 +30,7 @@ void RegisterStdLib(lua_State* L);
 /// (a clip to a source), its owner is found again: a loaded bundle, the built-in resources, or
 /// the assets scripts made. Anything else is held without being owned.
 std::shared_ptr<eng::Asset> SharedAsset(eng::Asset* asset);
-/// Keeps an asset made by a script for the rest of the run; returns it.
+/// Keeps an asset made by a script until the next script state is made; returns it.
 eng::Asset* KeepScriptAsset(std::shared_ptr<eng::Asset> asset);
 
 }  // namespace script::engine_wraps

@@ -11,7 +11,7 @@ using eng::AnimationState;
 using eng::PlayMode;
 using eng::QueueMode;
 
-// Clips made by scripts live as long as the state (they are kept with the script assets).
+// Clips made by scripts live until the next state is made (and as long as an animation holds them).
 std::vector<std::shared_ptr<AnimationClip>>& ScriptClips() {
     static std::vector<std::shared_ptr<AnimationClip>> clips;
     return clips;
@@ -76,6 +76,7 @@ std::string StateName(const AnimationState& s) { return s.GetName(); }
 }  // namespace
 
 void RegisterAnimation(lua_State* L) {
+    ScriptClips().clear();
     bind::Enum(L, "WrapMode", {{"Default", 0}, {"Once", 1}, {"Clamp", 1}, {"Loop", 2}, {"PingPong", 4}, {"ClampForever", 8}});
     bind::Enum(L, "PlayMode", {{"StopSameLayer", 0}, {"StopAll", 4}});
     bind::Enum(L, "QueueMode", {{"CompleteOthers", 0}, {"PlayNow", 2}});
