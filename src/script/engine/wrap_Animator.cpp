@@ -39,7 +39,8 @@ int LayerIndex(const Animator& a, std::string_view name) {
         if (a.GetController()->layers()[l].name == name) return l;
     return -1;
 }
-bool IsTag(const AnimatorStateInfo& i, std::string_view) { return i.length < 0; }  // no tags: never
+// Controller states carry no tags.
+bool IsTag(const AnimatorStateInfo&, std::string_view) { return false; }
 int TagHash(const AnimatorStateInfo&) { return 0; }
 
 }  // namespace

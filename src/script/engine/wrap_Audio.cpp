@@ -17,7 +17,6 @@ AudioClip* GetClip(const AudioSource& s) { return s.clip.get(); }
 void SetClip(AudioSource& s, AudioClip* clip) { s.clip = SharedClip(clip); }
 void OneShot1(AudioSource& s, AudioClip* clip) { s.PlayOneShot(SharedClip(clip)); }
 void OneShot2(AudioSource& s, AudioClip* clip, float scale) { s.PlayOneShot(SharedClip(clip), scale); }
-void PlayDelayed(AudioSource& s, float) { s.Play(); }  // headless: no device latency to wait for
 /// A one-shot source at a point that goes away when the clip ends.
 void PlayClipAtPoint2(AudioClip* clip, eng::Vector3 at);
 void PlayClipAtPoint3(AudioClip* clip, eng::Vector3 at, float volume);
@@ -64,7 +63,7 @@ void RegisterAudio(lua_State* L) {
         .ReadOnly<&ClipLoaded>("isReadyToPlay");
     bind::Class<AudioSource, eng::Behaviour>(L, "AudioSource")
         .Method<&AudioSource::Play>("Play")
-        .Method<&PlayDelayed>("PlayDelayed")
+        .Method<&AudioSource::PlayDelayed>("PlayDelayed")
         .Method<&AudioSource::Stop>("Stop")
         .Method<&AudioSource::Pause>("Pause")
         .Method<&AudioSource::UnPause>("UnPause")

@@ -183,7 +183,9 @@ TEST_F(EngineKindsTest, AudioSourcePlaysPausesLoopsAndEndsOnGameTime) {
         {"src:Stop()", 0, "not src.isPlaying"},
         {"src.volume = 0.5; src.rolloffMode = AudioRolloffMode.Linear; src.minDistance = 1; src.maxDistance = 11", 0,
          "near(src:VolumeAt(6), 0.25) and near(src:VolumeAt(1), 0.5) and src:VolumeAt(11) == 0"},
-        {"src:PlayOneShot(clip, 1)", 2, "src.isPlaying"},
+        {"src.loop = false; src:PlayDelayed(0.2)", 2, "src.isPlaying and src.time == 0"},
+        {"", 2, "src.isPlaying and near(src.time, 0.2)"},  // its time runs once the delay passed
+        {"src:Stop(); src:PlayOneShot(clip, 1)", 2, "src.isPlaying"},
         {"", 3, "not src.isPlaying"},
         {"AudioListener.volume = 0.3", 0, "near(AudioListener.volume, 0.3)"},
     });
