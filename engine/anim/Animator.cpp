@@ -290,20 +290,6 @@ bool Animator::IsCulled() const {
     return any;
 }
 
-std::vector<AnimatorControllerParameter> Animator::GetParameters() const {
-    std::vector<AnimatorControllerParameter> out;
-    if (!controller_) return out;
-    for (auto p : controller_->parameters()) {
-        if (auto it = parameters_.find(p.name); it != parameters_.end()) {
-            p.defaultFloat = it->second.f;
-            p.defaultInt = it->second.i;
-            p.defaultBool = it->second.b;
-        }
-        out.push_back(std::move(p));
-    }
-    return out;
-}
-
 void Animator::Advance(float deltaTime) {
     if (!controller_ || IsCulled()) return;
     const double scaled = static_cast<double>(deltaTime) * speed;

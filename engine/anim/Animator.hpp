@@ -53,8 +53,6 @@ public:
     bool applyRootMotion = false;  ///< data only: no motion is taken from the clips
     /// Whether the culling mode stops the animator now.
     bool IsCulled() const;
-    /// The controller's parameters, in its order.
-    std::vector<AnimatorControllerParameter> GetParameters() const;
 
     int layerCount() const;
     /// Starts a state. layer -1 takes the first layer that has it; kKeepTime keeps the current

@@ -25,10 +25,18 @@ void SetControllerName(Animator& a, std::optional<std::string> name) {
     a.SetController(name ? eng::AnimatorController::Find(*name) : nullptr);
 }
 int ParameterCount(const Animator& a) { return a.GetController() ? static_cast<int>(a.GetController()->parameters().size()) : 0; }
-std::vector<std::string> ParameterNames(const Animator& a) {
-    std::vector<std::string> out;
-    for (const auto& p : a.GetParameters()) out.push_back(p.name);
-    return out;
+std::vector<eng::AnimatorControllerParameter> Parameters(const Animator& a) {
+    return a.GetController() ? a.GetController()->parameters() : std::vector<eng::AnimatorControllerParameter>{};
+}
+// The platform numbers the parameter types Float 1, Int 3, Bool 4, Trigger 9.
+int ParameterType(const eng::AnimatorControllerParameter& p) {
+    switch (p.type) {
+        case eng::AnimatorControllerParameterType::Float: return 1;
+        case eng::AnimatorControllerParameterType::Int: return 3;
+        case eng::AnimatorControllerParameterType::Bool: return 4;
+        case eng::AnimatorControllerParameterType::Trigger: return 9;
+    }
+    return 0;
 }
 std::string LayerName(const Animator& a, int layer) {
     if (!a.GetController() || layer < 0 || layer >= a.layerCount()) return {};
@@ -49,6 +57,12 @@ void RegisterAnimator(lua_State* L) {
     bind::Enum(L, "AnimatorCullingMode", {{"AlwaysAnimate", 0}, {"CullUpdateTransforms", 1}, {"BasedOnRenderers", 1},
                                           {"CullCompletely", 2}});
     bind::Enum(L, "AnimatorControllerParameterType", {{"Float", 1}, {"Int", 3}, {"Bool", 4}, {"Trigger", 9}});
+    bind::Class<eng::AnimatorControllerParameter>(L, "AnimatorControllerParameter")
+        .ReadOnly<&eng::AnimatorControllerParameter::name>("name")
+        .ReadOnly<&ParameterType>("type")
+        .ReadOnly<&eng::AnimatorControllerParameter::defaultFloat>("defaultFloat")
+        .ReadOnly<&eng::AnimatorControllerParameter::defaultInt>("defaultInt")
+        .ReadOnly<&eng::AnimatorControllerParameter::defaultBool>("defaultBool");
     bind::Class<AnimatorStateInfo>(L, "AnimatorStateInfo")
         .Method<&AnimatorStateInfo::IsName>("IsName")
         .Method<&IsTag>("IsTag")
@@ -84,7 +98,7 @@ void RegisterAnimator(lua_State* L) {
         .Field<&Animator::applyRootMotion>("applyRootMotion")
         .ReadOnly<&Animator::layerCount>("layerCount")
         .ReadOnly<&ParameterCount>("parameterCount")
-        .ReadOnly<&ParameterNames>("parameterNames")
+        .ReadOnly<&Parameters>("parameters")
         .ReadOnly<&Animator::IsCulled>("isCulled")
         .Property<&ControllerName, &SetControllerName>("runtimeAnimatorController");
 }

@@ -99,6 +99,8 @@ TEST_F(EngineKindsTest, AnimatorStatesParametersTimeAndEventsFollowGameTime) {
         function near(a, b) return math.abs(a - b) < 1e-4 end)");
     Play({
         {"", 0, "anim.layerCount == 1 and anim.parameterCount == 4 and anim:GetInteger('combo') == 2"},
+        {"", 0, "anim.parameters[3].name == 'combo' and anim.parameters[3].type == AnimatorControllerParameterType.Int"},
+        {"", 0, "anim.parameters[3].defaultInt == 2 and anim.parameters[4].type == 9"},
         {"", 3, "info():IsName('idle') and near(info().normalizedTime, 0.3) and info().loop and near(info().length, 1)"},
         {"", 9, "near(info().normalizedTime, 1.2)"},  // the integer part counts the loops done
         {"anim:SetFloat('speed', 2.5); anim:SetBool('run', true); anim:SetTrigger('attack')", 0,
