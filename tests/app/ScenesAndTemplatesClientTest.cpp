@@ -50,7 +50,9 @@ TEST(ScenesAndTemplatesClientTest, AScriptOpensAScenePlainlyAndAsynchronously) {
     dir.Write("Resources/Battle.scene", kBattleScene);
     dir.Write("Resources/arena.navmesh", NavMeshBytes());
     dir.Write("Resources/Broken.scene", R"({"name": "Broken", "rots": []})");
-    dir.Write("lua/SceneManager.lua", "return {}");
+    // The client's scene manager behaviour hears every load.
+    dir.Write("lua/SceneManager.lua", R"(return {OnLevelWasLoaded = function()
+        Prefs.SetInt("levelLoaded", Prefs.GetInt("levelLoaded", 0) + 1) end})");
     dir.Write("lua/Main.lua", R"(
         local kept = GameObject.New("Keeper"); GameObject.DontDestroyOnLoad(kept)
         local old = GameObject.New("OldGround")
@@ -90,6 +92,7 @@ TEST(ScenesAndTemplatesClientTest, AScriptOpensAScenePlainlyAndAsynchronously) {
     EXPECT_EQ(prefs["progress"], "0.0:false 0.0:false 0.9:false 1.0:true");
     EXPECT_EQ(prefs["completed"], "2 true");  // after frame 2's update, with the scene open
     EXPECT_EQ(prefs["heard"], "Battle/0");
+    EXPECT_EQ(eng::Prefs::GetInt("levelLoaded"), 2);  // the asynchronous load and the plain one
     EXPECT_EQ(prefs["scene"], "Battle:3");  // two roots and the terrain
     EXPECT_EQ(prefs["objects"], "hero=true fire=true old=true kept=true");
     EXPECT_EQ(prefs["ground"], "nav=true ray=true Terrain");
