@@ -1,5 +1,7 @@
 #include "engine/anim/Animator.hpp"
 
+#include "engine/anim/Animation.hpp"
+
 #include <algorithm>
 #include <cmath>
 
@@ -10,6 +12,8 @@
 #include "engine/core/Log.hpp"
 #include "engine/core/Time.hpp"
 #include "engine/core/TypeRegistry.hpp"
+#include "engine/render/Renderer.hpp"
+#include "engine/render/Visibility.hpp"
 
 namespace eng {
 
@@ -274,8 +278,20 @@ bool Animator::FireEvents(int layer, const AnimatorStateDefinition& s, double fr
     return true;
 }
 
+bool Animator::IsCulled() const {
+    if (cullingMode != AnimatorCullingMode::CullCompletely || !gameObject()) return false;
+    // A renderer is seen while it is enabled and, where it has bounds, some camera sees them.
+    bool any = false;
+    for (Renderer* r : gameObject()->GetComponentsInChildren<Renderer>(true)) {
+        any = true;
+        auto* source = dynamic_cast<VisibilitySource*>(r);
+        if (r->isActiveAndEnabled() && (!source || source->isVisible())) return false;
+    }
+    return any;
+}
+
 void Animator::Advance(float deltaTime) {
-    if (!controller_) return;
+    if (!controller_ || IsCulled()) return;
     const double scaled = static_cast<double>(deltaTime) * speed;
     for (std::size_t l = 0; l < plays_.size(); ++l) {
         const int layer = static_cast<int>(l);
@@ -356,6 +372,7 @@ void Animator::ResetTrigger(std::string_view name) {
 }
 
 void RegisterAnimationTypes() {
+    RegisterLegacyAnimationTypes();
     auto& registry = TypeRegistry::Instance();
     if (registry.Find("Animator")) return;
     TypeInfo& info = registry.Register<Animator>("Animator");
@@ -373,6 +390,15 @@ void RegisterAnimationTypes() {
         }
     };
     info.fields["speed"] = FieldOf(&Animator::speed);
+    info.fields["cullingMode"] = [](Component& c, const nlohmann::json& j) {
+        auto& a = static_cast<Animator&>(c);
+        if (j.is_number()) a.cullingMode = static_cast<AnimatorCullingMode>(j.get<int>());
+        else if (j == "AlwaysAnimate") a.cullingMode = AnimatorCullingMode::AlwaysAnimate;
+        else if (j == "CullUpdateTransforms") a.cullingMode = AnimatorCullingMode::CullUpdateTransforms;
+        else if (j == "CullCompletely") a.cullingMode = AnimatorCullingMode::CullCompletely;
+        else throw std::runtime_error("unknown culling mode " + j.dump());
+    };
+    info.fields["applyRootMotion"] = FieldOf(&Animator::applyRootMotion);
     info.fields["enabled"] = [](Component& c, const nlohmann::json& j) { static_cast<Animator&>(c).SetEnabled(j.get<bool>()); };
 }
 

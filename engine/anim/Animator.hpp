@@ -28,6 +28,9 @@ struct AnimatorStateInfo {
     bool IsName(std::string_view name) const;
 };
 
+/// The platform's numbers.
+enum class AnimatorCullingMode : int { AlwaysAnimate = 0, CullUpdateTransforms = 1, CullCompletely = 2 };
+
 class Animator final : public Behaviour {
 public:
     static constexpr float kKeepTime = -std::numeric_limits<float>::infinity();
@@ -44,6 +47,12 @@ public:
     void SetController(std::shared_ptr<AnimatorController> controller);
 
     float speed = 1;  ///< multiplies every state's speed
+    /// CullCompletely: no time passes (and no event fires) while the object has renderers and
+    /// none is seen (each is disabled, or has bounds that no camera sees).
+    AnimatorCullingMode cullingMode = AnimatorCullingMode::AlwaysAnimate;
+    bool applyRootMotion = false;  ///< data only: no motion is taken from the clips
+    /// Whether the culling mode stops the animator now.
+    bool IsCulled() const;
 
     int layerCount() const;
     /// Starts a state. layer -1 takes the first layer that has it; kKeepTime keeps the current

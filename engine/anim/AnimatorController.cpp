@@ -9,6 +9,7 @@
 #include "engine/assets/Asset.hpp"
 #include "engine/assets/AssetBundle.hpp"
 #include "engine/assets/Resources.hpp"
+#include "engine/core/JsonKeys.hpp"
 #include "engine/core/Log.hpp"
 
 namespace eng {
@@ -74,11 +75,14 @@ std::shared_ptr<AnimatorController> AnimatorController::FromJson(std::string nam
     auto c = std::make_shared<AnimatorController>();
     auto parse = [&]() -> bool {
         if (!doc.is_object()) return Fail(error, "a controller is a JSON object");
+        const std::string file = (name.empty() ? std::string("controller") : name) + ".controller";
+        RequireKnownKeys(doc, {"name", "parameters", "layers"}, file);
         c->name_ = doc.value("name", name);
         if (c->name_.empty()) c->name_ = name;
         if (auto p = doc.find("parameters"); p != doc.end()) {
             if (!p->is_array()) return Fail(error, "\"parameters\" must be a list");
             for (const auto& pj : *p) {
+                RequireKnownKeys(pj, {"name", "type", "default"}, file, "a parameter");
                 AnimatorControllerParameter param;
                 param.name = pj.at("name").get<std::string>();
                 auto type = ParameterType(pj.value("type", std::string("float")));
@@ -99,11 +103,14 @@ std::shared_ptr<AnimatorController> AnimatorController::FromJson(std::string nam
         if (layers == doc.end() || !layers->is_array() || layers->empty())
             return Fail(error, "a controller needs at least one layer");
         for (const auto& lj : *layers) {
+            RequireKnownKeys(lj, {"name", "defaultState", "states"}, file, "a layer");
             AnimatorLayerDefinition layer;
             layer.name = lj.value("name", c->layers_.empty() ? std::string("Base Layer") : "Layer" + std::to_string(c->layers_.size()));
             auto states = lj.find("states");
             if (states == lj.end() || !states->is_array()) return Fail(error, "layer " + layer.name + ": \"states\" must be a list");
             for (const auto& sj : *states) {
+                RequireKnownKeys(sj, {"name", "clip", "length", "loop", "speed", "events"}, file,
+                                 "a state of layer " + layer.name);
                 AnimatorStateDefinition s;
                 s.name = sj.at("name").get<std::string>();
                 if (s.name.empty()) return Fail(error, "layer " + layer.name + ": a state without a name");
@@ -117,6 +124,8 @@ std::shared_ptr<AnimatorController> AnimatorController::FromJson(std::string nam
                 if (auto ev = sj.find("events"); ev != sj.end()) {
                     if (!ev->is_array()) return Fail(error, "state " + s.name + ": \"events\" must be a list");
                     for (const auto& ej : *ev) {
+                        RequireKnownKeys(ej, {"time", "function", "string", "int", "float"}, file,
+                                         "an event of state " + s.name);
                         auto e = std::make_unique<AnimationEvent>(
                             ej.at("function").get<std::string>(), ej.value("time", 0.0f), ej.value("float", 0.0f),
                             ej.value("int", 0), ej.value("string", std::string()));
@@ -139,7 +148,7 @@ std::shared_ptr<AnimatorController> AnimatorController::FromJson(std::string nam
     };
     try {
         if (!parse()) return nullptr;
-    } catch (const nlohmann::json::exception& e) {
+    } catch (const std::exception& e) {  // a JSON type error, or an unknown key
         Fail(error, e.what());
         return nullptr;
     }

@@ -112,7 +112,7 @@ std::string_view TextAsset::text() const {
     return t;
 }
 
-GameObject* PrefabAsset::Instantiate(Transform* parent) const { return Prefab::Instantiate(document(), parent); }
+GameObject* PrefabAsset::Instantiate(Transform* parent) const { return Prefab::Instantiate(document(), parent, GetName()); }
 
 bool ReadAudioInfo(std::span<const std::uint8_t> bytes, std::string_view fileName, AudioInfo& out) {
     out = {};

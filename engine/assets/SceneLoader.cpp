@@ -2,11 +2,17 @@
 
 #include <fmt/format.h>
 
+#include <vector>
+
 #include "engine/assets/AssetBundle.hpp"
 #include "engine/assets/AssetName.hpp"
 #include "engine/assets/Resources.hpp"
+#include "engine/core/Engine.hpp"
+#include "engine/core/JsonKeys.hpp"
 #include "engine/core/Log.hpp"
+#include "engine/core/Prefab.hpp"
 #include "engine/core/World.hpp"
+#include "engine/nav/NavMesh.hpp"
 
 namespace eng {
 
@@ -17,7 +23,57 @@ std::shared_ptr<JsonAsset> AsScene(std::shared_ptr<Asset> asset) {
     return std::static_pointer_cast<JsonAsset>(asset);
 }
 
+struct Listeners {
+    std::vector<std::pair<int, std::function<void(const Scene&, LoadSceneMode)>>> list;
+    int next = 1;
+};
+Listeners& SceneListeners() {
+    static Listeners l;
+    return l;
+}
+
+std::string CheckScene(const nlohmann::json& d, const std::string& file) {
+    try {
+        if (!d.is_object()) return file + ": a scene is a JSON object";
+        RequireKnownKeys(d, {"name", "roots", "navmesh", "terrain"}, file);
+        if (auto roots = d.find("roots"); roots != d.end()) {
+            if (!roots->is_array()) return file + ": \"roots\" must be a list";
+            for (std::size_t i = 0; i < roots->size(); ++i)
+                if (std::string e = Prefab::CheckKeys((*roots)[i], file); !e.empty())
+                    return fmt::format("{0} (roots[{1}])", e, i);
+        }
+        if (auto nav = d.find("navmesh"); nav != d.end() && !nav->is_string())
+            return file + ": \"navmesh\" must be the name of a navmesh asset";
+        if (auto terrain = d.find("terrain"); terrain != d.end())
+            if (std::string e = Prefab::CheckKeys(*terrain, file); !e.empty()) return e + " (terrain)";
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return {};
+}
+
 }  // namespace
+
+bool SceneLoader::ActivateNavMesh(std::string_view name, std::string_view who) {
+    std::string file(name);
+    if (!file.ends_with(".navmesh")) file += ".navmesh";
+    std::shared_ptr<TextAsset> asset;
+    for (auto& bundle : AssetBundle::GetAllLoadedAssetBundles())
+        if (bundle->Contains(file) && (asset = bundle->LoadAsset<TextAsset>(file))) break;
+    if (!asset) asset = Resources::Load<TextAsset>(name);
+    if (!asset) {
+        Debug::LogError(fmt::format("{0}: no navmesh asset {1}", who, file));
+        return false;
+    }
+    std::string error;
+    auto surface = NavMesh::Load(asset->data(), &error);
+    if (!surface) {
+        Debug::LogError(fmt::format("{0}: {1}: {2}", who, file, error));
+        return false;
+    }
+    NavMesh::SetActive(std::move(surface));
+    return true;
+}
 
 std::shared_ptr<JsonAsset> SceneLoader::FindScene(std::string_view name) {
     if (name.empty()) return nullptr;
@@ -40,9 +96,91 @@ bool SceneLoader::LoadScene(std::string_view name) {
         return false;
     }
     nlohmann::json document = scene->document();
-    if (!document.contains("name")) document["name"] = std::string(StemOf(name));
-    World::Instance().LoadScene(document);
+    if (document.is_object() && !document.contains("name")) document["name"] = std::string(StemOf(name));
+    const std::string file = std::string(StemOf(name)) + ".scene";
+    if (std::string error = CheckScene(document, file); !error.empty()) {
+        Debug::LogError(fmt::format("Scene '{0}' couldn't be loaded: {1}", name, error));
+        return false;
+    }
+    const std::string sceneName = document.value("name", std::string(StemOf(name)));
+    World::Instance().LoadScene(document, [&] {
+        if (auto nav = document.find("navmesh"); nav != document.end())
+            ActivateNavMesh(nav->get<std::string>(), "scene " + sceneName);
+        if (auto terrain = document.find("terrain"); terrain != document.end())
+            Prefab::Instantiate(*terrain, nullptr, file);
+    });
+    const Scene active = SceneManager::GetActiveScene();
+    auto listeners = SceneListeners().list;
+    for (auto& [token, listener] : listeners) {
+        try {
+            listener(active, LoadSceneMode::Single);
+        } catch (const std::exception& e) {
+            Debug::LogException(e);
+        }
+    }
     return true;
+}
+
+bool SceneManager::LoadScene(std::string_view name) { return SceneLoader::LoadScene(name); }
+
+void SceneLoadOperation::OnCompleted(std::function<void(SceneLoadOperation&)> callback) {
+    if (done_)
+        callback(*this);
+    else
+        completed_.push_back(std::move(callback));
+}
+
+void SceneLoadOperation::Complete() {
+    if (done_) return;
+    progress_ = 1;
+    done_ = true;
+    auto callbacks = std::move(completed_);
+    completed_.clear();
+    for (auto& c : callbacks) {
+        try {
+            c(*this);
+        } catch (const std::exception& e) {
+            Debug::LogException(e);
+        }
+    }
+}
+
+std::shared_ptr<SceneLoadOperation> SceneManager::LoadSceneAsync(std::string_view name) {
+    auto op = std::make_shared<SceneLoadOperation>();
+    auto token = std::make_shared<int>(0);
+    auto frames = std::make_shared<int>(0);
+    *token = Engine::Instance().AddSystem(
+        FramePhase::AfterRoutines, [op, token, frames, scene = std::string(name)] {
+            if (op->isDone()) return;
+            if (++*frames == 1) {
+                op->progress_ = 0.9f;
+                return;
+            }
+            if (!op->allowSceneActivation) return;
+            SceneLoader::LoadScene(scene);
+            Engine::Instance().RemoveSystem(*token);
+            op->Complete();
+        });
+    return op;
+}
+
+Scene SceneManager::GetActiveScene() {
+    Scene s;
+    s.name = World::Instance().ActiveSceneName();
+    s.isLoaded = !s.name.empty();
+    for (GameObject* root : World::Instance().RootObjects())
+        if (!root->IsKeptAcrossLoads() && !root->IsDestroyQueued()) ++s.rootCount;
+    return s;
+}
+
+int SceneManager::AddSceneLoaded(std::function<void(const Scene&, LoadSceneMode)> listener) {
+    auto& l = SceneListeners();
+    l.list.emplace_back(l.next, std::move(listener));
+    return l.next++;
+}
+
+void SceneManager::RemoveSceneLoaded(int token) {
+    std::erase_if(SceneListeners().list, [token](const auto& e) { return e.first == token; });
 }
 
 }  // namespace eng

@@ -16,14 +16,21 @@ void AudioSource::Play() {
         return;
     }
     time_ = 0;
+    delay_ = 0;
     paused_ = false;
     playing_ = clip != nullptr;
+}
+
+void AudioSource::PlayDelayed(float delay) {
+    Play();
+    if (playing_) delay_ = std::max(delay, 0.f);
 }
 
 void AudioSource::Stop() {
     playing_ = false;
     paused_ = false;
     time_ = 0;
+    delay_ = 0;
     oneShots_.clear();
 }
 
@@ -71,7 +78,13 @@ void AudioSource::Update() {
     const float dt = static_cast<float>(Time::deltaTime) * pitch;
     if (playing_ && !paused_) {
         const float length = clip ? clip->length() : 0.f;
-        time_ += dt;
+        float run = dt;
+        if (delay_ > 0) {
+            const float waited = std::min(delay_, run);
+            delay_ -= waited;
+            run -= waited;
+        }
+        time_ += run;
         if (length <= 0) {
             playing_ = loop && clip;
             time_ = 0;

@@ -30,6 +30,8 @@ public:
 
     /// From the start of the clip (a paused source resumes instead).
     void Play();
+    /// Plays from the start once `delay` game seconds have passed (playing, at time 0, until then).
+    void PlayDelayed(float delay);
     void Stop();
     void Pause();
     void UnPause();
@@ -59,6 +61,7 @@ private:
     bool playing_ = false;
     bool paused_ = false;
     float time_ = 0;
+    float delay_ = 0;  // seconds before the clip's time starts to run
     std::vector<OneShot> oneShots_;
 };
 

@@ -1,19 +1,48 @@
 #pragma once
 // Templates: JSON descriptions of an object tree, instantiated into the world.
 //   { "name", "tag", "layer", "active", "position", "rotation" (Euler), "scale",
-//     "components": [ {"type": "Animator", "controller": "hero"}, ... ], "children": [ ... ] }
+//     "components": [ {"type": "Animator", "controller": "hero"}, ...], "children": [ ... ] }
+// A component field may name another object of the same template by its path from the
+// template's root ("Hero", "Rig/Camera"; "." is the root itself); see ReferenceField.
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
 #include <nlohmann/json_fwd.hpp>
 
-namespace eng {
+#include "engine/core/GameObject.hpp"
+#include "engine/core/TypeRegistry.hpp"
 
-class GameObject;
-class Transform;
+namespace eng {
 
 class Prefab {
 public:
     /// Builds the tree inactive, sets every field, then activates it, so Awake sees the fields.
     /// Local placement is relative to parent. Unknown component types are logged and skipped.
-    static GameObject* Instantiate(const nlohmann::json& description, Transform* parent = nullptr);
+    /// A key that the format or the component type does not know is an error naming `file`,
+    /// the key and the nearest known key; nothing is built then.
+    static GameObject* Instantiate(const nlohmann::json& description, Transform* parent = nullptr,
+                                   std::string_view file = "template");
+    /// The error for the first unknown key of the tree, or "" when every key is known.
+    static std::string CheckKeys(const nlohmann::json& description, std::string_view file);
+
+    /// A copy of a scene object under parent (local placement kept), named "<name>(Clone)".
+    /// An object built from a template is built again from it and takes the original's placement;
+    /// any other object is copied by its name, tag, layer, placement and component types.
+    static GameObject* Clone(GameObject& original, Transform* parent = nullptr);
+
+    /// Runs `resolve` with the root of the template being instantiated once its tree is built,
+    /// before it wakes. Outside an instantiation it logs and does nothing.
+    static void Defer(std::function<void(GameObject& root)> resolve);
+    /// The object at `path` from `root`: "." or "" is the root, else Transform::Find's path.
+    static GameObject* FindInTemplate(GameObject& root, std::string_view path);
 };
 
+/// A template field holding a reference to another object of the same template, given by path.
+template <class T, class C>
+TypeInfo::FieldReader ReferenceField(Ref<C> T::*member, std::string fieldName);
+
 }  // namespace eng
+
+#include "engine/core/Prefab.inl"

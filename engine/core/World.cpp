@@ -271,7 +271,7 @@ void World::FlushDestroys() {
 
 void World::LoadEmptyScene(std::string name) { LoadScene(nlohmann::json{{"name", std::move(name)}}); }
 
-void World::LoadScene(const nlohmann::json& scene) {
+void World::LoadScene(const nlohmann::json& scene, const std::function<void()>& beforeNotices) {
     ++sweepDepth_;
     for (GameObject* root : RootObjects())
         if (!root->keepAcrossLoads_) DestroyNow(*root);
@@ -279,7 +279,8 @@ void World::LoadScene(const nlohmann::json& scene) {
     SweepDead();
     sceneName_ = scene.value("name", std::string("Scene"));
     if (auto roots = scene.find("roots"); roots != scene.end() && roots->is_array())
-        for (const auto& entry : *roots) Prefab::Instantiate(entry, nullptr);
+        for (const auto& entry : *roots) Prefab::Instantiate(entry, nullptr, sceneName_ + ".scene");
+    if (beforeNotices) Guarded(beforeNotices);
     std::string name = sceneName_;
     std::vector<Ref<Behaviour>> hearers(live_.begin(), live_.end());
     for (auto& ref : hearers)

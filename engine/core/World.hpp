@@ -35,8 +35,9 @@ public:
     void RunGUI();
 
     /// Replaces the scene: destroys every root not kept across loads, instantiates the scene's
-    /// roots (scene JSON: {"name", "roots": [templates]}), then tells every behaviour.
-    void LoadScene(const nlohmann::json& scene);
+    /// roots (scene JSON: {"name", "roots": [templates]}), runs `beforeNotices` (the scene's
+    /// surface and ground), then tells every behaviour and listener.
+    void LoadScene(const nlohmann::json& scene, const std::function<void()>& beforeNotices = {});
     void LoadEmptyScene(std::string name);
     const std::string& ActiveSceneName() const { return sceneName_; }
     /// Called after each scene load, after the behaviours heard it.

@@ -40,6 +40,7 @@ void AnimationEventSimulator::SetModel() {
     }
     const std::string name = animator->GetController()->GetName();
     if (name == curModelName) return;
+    const std::string pending = playedWithoutEvents_ ? current_animation_ : std::string();
     Reset();
     curModelName = name;
     if (auto cached = premier.aniEventObjCache.find(name);
@@ -62,10 +63,12 @@ void AnimationEventSimulator::SetModel() {
         events_ = std::move(built);
     }
     currentValid_ = false;
+    if (!pending.empty()) Play(pending);
 }
 
 void AnimationEventSimulator::Reset() {
     current_animation_ = "idle";
+    playedWithoutEvents_ = false;
     if (events_) {
         if (!curModelName.empty())
             Premier::Instance().aniEventObjCache[curModelName].push_back(std::move(*events_));
@@ -82,6 +85,7 @@ void AnimationEventSimulator::SetEvents(std::optional<AnimationEventMap> events)
 
 void AnimationEventSimulator::Play(std::string_view a) {
     current_animation_ = std::string(a);
+    playedWithoutEvents_ = !events_;
     if (!events_) return;
     auto found = events_->find(current_animation_);
     if (found == events_->end()) {

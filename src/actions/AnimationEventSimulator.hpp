@@ -66,6 +66,8 @@ private:
     std::vector<std::shared_ptr<AnimationEventWrapper>>* current_ = nullptr;
     std::string currentKey_;
     bool currentValid_ = false;
+    // An animation played before the events were set: it starts once they are.
+    bool playedWithoutEvents_ = false;
 };
 
 /// Draws one skill area in the editor's scene view only; nothing at run time.

@@ -49,6 +49,6 @@ void RegisterCameraTypes() {
     dynamic.fields["alpha_"] = FieldOf(&DynamicShadowComp::alpha_);
     dynamic.fields["beta_"] = FieldOf(&DynamicShadowComp::beta_);
 
-    registry.Register<MiniMapCamera>("MiniMapCamera").fields["height_"] = FieldOf(&MiniMapCamera::height_);
+    RegisterMiniMapCameraType();
     registry.Register<CameraFly>("CameraFly").fields["offsetY_"] = FieldOf(&CameraFly::offsetY_);
 }

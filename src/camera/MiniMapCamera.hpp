@@ -14,3 +14,7 @@ public:
 protected:
     void FixedUpdate() override;
 };
+
+/// Registers "MiniMapCamera" with its template fields: "height_", and "camera_" and "hero_" as
+/// paths of objects of the same template ("Hero", "MapCamera").
+void RegisterMiniMapCameraType();

@@ -4,6 +4,7 @@
 
 #include "engine/assets/AssetBundle.hpp"
 #include "engine/assets/Resources.hpp"
+#include "engine/assets/SceneLoader.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/nav/NavMesh.hpp"
 #include "engine/nav/NavMeshAgent.hpp"
@@ -48,26 +49,7 @@ int AllAreas() { return NavMesh::AllAreas; }
 
 // A scene's surface: the ".navmesh" asset of a loaded bundle (else a built-in resource) becomes
 // the active one. False, logged, when there is no such asset or its data is bad.
-bool LoadActive(std::string_view name) {
-    std::string file(name);
-    if (!file.ends_with(".navmesh")) file += ".navmesh";
-    std::shared_ptr<eng::TextAsset> asset;
-    for (auto& bundle : eng::AssetBundle::GetAllLoadedAssetBundles())
-        if (bundle->Contains(file) && (asset = bundle->LoadAsset<eng::TextAsset>(file))) break;
-    if (!asset) asset = eng::Resources::Load<eng::TextAsset>(name);
-    if (!asset) {
-        eng::Debug::LogError(fmt::format("NavMesh.LoadActive: no navmesh asset {0}", file));
-        return false;
-    }
-    std::string error;
-    auto surface = NavMesh::Load(asset->data(), &error);
-    if (!surface) {
-        eng::Debug::LogError(fmt::format("NavMesh.LoadActive: {0}: {1}", file, error));
-        return false;
-    }
-    NavMesh::SetActive(std::move(surface));
-    return true;
-}
+bool LoadActive(std::string_view name) { return eng::SceneLoader::ActivateNavMesh(name, "NavMesh.LoadActive"); }
 
 NavMeshHit NewHit() { return {}; }
 Vector3 HitPosition(const NavMeshHit& h) { return h.position; }

@@ -21,6 +21,7 @@ require("Scene2DDemo")
 if battle then
   BattleDemo.Start()
   UIDemo.Start()
+  require("KindsDemo").Start()
 else
   Scene2DDemo.Start()
 end

@@ -1,4 +1,5 @@
 #include "src/script/Bindings.hpp"
+#include "src/script/engine/EngineKinds.hpp"
 #include "src/script/engine/EngineWraps.hpp"
 
 namespace script {
@@ -17,6 +18,7 @@ void RegisterEngineBindings(lua_State* L) {
     RegisterWebRequest(L);
     RegisterResources(L);
     RegisterRay(L);
+    RegisterEngineKinds(L);
 }
 
 }  // namespace script

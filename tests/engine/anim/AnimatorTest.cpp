@@ -81,6 +81,13 @@ TEST_F(AnimatorTest, ControllerErrorsAreReported) {
         {R"({"layers": [{"states": [{"name": "a", "events": [{"time": 1}]}]}]})", "function"},
         {R"({"parameters": [{"name": "p", "type": "vector"}], "layers": [{"states": []}]})", "unknown type"},
         {"not json", "not JSON"},
+        // Unknown keys name the file, the key and the nearest known key.
+        {R"({"layer": []})", R"(x.controller: unknown key "layer" (did you mean "layers"?))"},
+        {R"({"parameters": [{"name": "p", "typ": "int"}], "layers": [{"states": []}]})", R"(unknown key "typ" in a parameter (did you mean "type"?))"},
+        {R"({"layers": [{"default": "a", "states": []}]})", R"(unknown key "default" in a layer)"},
+        {R"({"layers": [{"states": [{"name": "a", "lenght": 2}]}]})", R"(did you mean "length"?)"},
+        {R"({"layers": [{"states": [{"name": "a", "events": [{"time": 1, "fuction": "f"}]}]}]})",
+         R"(unknown key "fuction" in an event of state a (did you mean "function"?))"},
     };
     for (const auto& c : cases) {
         std::string error;
