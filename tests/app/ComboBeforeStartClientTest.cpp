@@ -18,8 +18,9 @@ TEST(ComboBeforeStartClientTest, AComboGivenBeforeTheSimulatorStartsEndsItsAttac
     const char* binary = std::getenv("VOR_BINARY_DIR");
     const std::filesystem::path build = binary ? std::filesystem::path(binary)
                                                : std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path().parent_path();
-    const std::filesystem::path bundles = build / "demo/bundles";
-    if (!std::filesystem::exists(bundles / "pb")) GTEST_SKIP() << "the demo content is not built";
+    // The first mirror of the published demo holds every bundle as it was packed.
+    const std::filesystem::path bundles = build / "demo/published/server/fenn/m1";
+    ASSERT_TRUE(std::filesystem::exists(bundles / "pb")) << "the demo content is not published at " << bundles;
     test::LogCapture logs;
     test::TempDir dir{"vorcombo"};
     std::filesystem::create_directories(dir / "StreamingAssets");
