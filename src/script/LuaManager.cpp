@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "engine/core/Log.hpp"
+#include "engine/core/Time.hpp"
 #include "src/config/Schemas.hpp"
 #include "src/script/Bindings.hpp"
 #include "src/script/LuaResLoader.hpp"
@@ -73,6 +74,12 @@ int DoFileBody(lua_State* L) {
     return lua_gettop(L) - 1;
 }
 
+int GameClockNow(lua_State* L) {
+    lua_pushnumber(L, eng::Time::time);
+    lua_pushnumber(L, eng::Time::frameCount);
+    return 2;
+}
+
 int LogCoroutineError(lua_State* L) {
     size_t n = 0;
     const char* s = lua_tolstring(L, 1, &n);
@@ -115,6 +122,8 @@ bool LuaManager::Create() {
     script::bind::GetSupport(L, "coroutine");
     lua_pushcfunction(L, &LogCoroutineError);
     lua_setfield(L, -2, "log_error");
+    lua_pushcfunction(L, &GameClockNow);
+    lua_setfield(L, -2, "now");
     lua_pop(L, 1);
 
     script::RegisterEngineBindings(L);
