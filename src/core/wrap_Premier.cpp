@@ -18,15 +18,11 @@ void RegisterLuaModule(Premier& p, std::int32_t id, std::string name) { p.Regist
 void DispatchNetMessage(Premier& p, std::int32_t module, std::int32_t action, std::string_view data) {
     p.DispatchNetMessage(static_cast<MSG_MODULEID>(module), static_cast<std::int16_t>(action), data);
 }
-void SetServerTime(Premier& p, double time) { p.SetServerTime(static_cast<std::uint32_t>(time)); }
+
 double GetServerTime(Premier& p) { return p.GetServerTime(); }
-ServerDateTime GetDateTime(Premier&, double time) { return Premier::GetDateTime(static_cast<std::uint32_t>(time)); }
-bool IsSameDay(Premier&, double a, double b) {
-    return Premier::IsSameDay(static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b));
-}
-std::int32_t CalcApartDay(Premier&, double a, double b) {
-    return Premier::CalcApartDay(static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b));
-}
+ServerDateTime GetDateTime(Premier&, std::uint32_t time) { return Premier::GetDateTime(time); }
+bool IsSameDay(Premier&, std::uint32_t a, std::uint32_t b) { return Premier::IsSameDay(a, b); }
+std::int32_t CalcApartDay(Premier&, std::uint32_t a, std::uint32_t b) { return Premier::CalcApartDay(a, b); }
 bool GetChargeCooling(Premier& p) { return p.is_charge_cooling_; }
 void SetChargeCooling(Premier& p, bool v) { p.is_charge_cooling_ = v; }
 bool GetCheater(Premier& p) { return p.cheater_; }
@@ -81,7 +77,7 @@ void RegisterCoreBindings(lua_State* L) {
         .Method<&RegisterLuaModule>("RegisterLuaModule")
         .Method<&Premier::ProcessNetMessage>("ProcessNetMessage")
         .Method<&DispatchNetMessage>("DispatchNetMessage")
-        .Method<&SetServerTime>("SetServerTime")
+        .Method<&Premier::SetServerTime>("SetServerTime")
         .Method<&GetServerTime>("GetServerTime")
         .Method<&GetDateTime>("GetDateTime")
         .Method<&IsSameDay>("IsSameDay")

@@ -56,7 +56,21 @@ Counter* ChildAsCounter() {
     return &child;
 }
 
+template <class T>
+double Echo(T v) {
+    return static_cast<double>(v);
+}
+struct Ints {};
+
 void RegisterTestClasses(lua_State* L) {
+    bind::Class<Ints>(L, "Ints")
+        .Static<&Echo<std::uint8_t>>("u8")
+        .Static<&Echo<std::int16_t>>("i16")
+        .Static<&Echo<std::int32_t>>("i32")
+        .Static<&Echo<std::uint32_t>>("u32")
+        .Static<&Echo<std::int64_t>>("i64")
+        .Static<&Echo<std::uint64_t>>("u64")
+        .Static<&Echo<Counter::Mode>>("mode");
     bind::Class<Counter>(L, "Counter")
         .Constructor<int>()
         .Method<&AddDefault, &Counter::Add, &Counter::AddText, &Counter::AddTwice>("Add")
@@ -163,6 +177,43 @@ TEST_F(BindKitTest, EnumerationsArePlainIntegers) {
     EXPECT_TRUE(Eval("Counter.Mode.Fast == 10").ToBool());
     Run("c = SharedCounter(); c.mode = Counter.Mode.Fast");
     EXPECT_EQ(g_shared.mode, Counter::Mode::Fast);
+}
+
+// An integer argument outside its type is an argument error, never a wrapped value; fractions
+// inside the range are cut toward zero.
+TEST_F(BindKitTest, IntegerArgumentsOutsideTheirTypeAreErrors) {
+    struct Case {
+        const char* call;
+        double result;  // when accepted
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"Ints.u8(255)", 255, true},           {"Ints.u8(256)", 0, false},
+        {"Ints.u8(0)", 0, true},               {"Ints.u8(-1)", 0, false},
+        {"Ints.u8(-0.5)", 0, true},            {"Ints.u8(255.9)", 255, true},
+        {"Ints.i16(32767)", 32767, true},      {"Ints.i16(32768)", 0, false},
+        {"Ints.i16(-32768)", -32768, true},    {"Ints.i16(-32769)", 0, false},
+        {"Ints.i32(2147483647)", 2147483647, true}, {"Ints.i32(2147483648)", 0, false},
+        {"Ints.i32(-2147483648)", -2147483648.0, true}, {"Ints.i32(-2147483649)", 0, false},
+        {"Ints.i32(-7.9)", -7, true},          {"Ints.i32(0/0)", 0, false},
+        {"Ints.u32(4294967295)", 4294967295.0, true}, {"Ints.u32(4294967296)", 0, false},
+        {"Ints.u32(-1)", 0, false},            {"Ints.u32(1/0)", 0, false},
+        {"Ints.i64(-2^63)", -9223372036854775808.0, true}, {"Ints.i64(2^63)", 0, false},
+        {"Ints.i64('-5')", -5, true},
+        {"Ints.u64(2^64 - 2^12)", 18446744073709547520.0, true}, {"Ints.u64(2^64)", 0, false},
+        {"Ints.u64(-1)", 0, false},
+        {"Ints.mode(10)", 10, true},           {"Ints.mode(2^40)", 0, false},
+    };
+    for (const Case& c : cases) {
+        const std::string e = ErrorOf(std::string("result = ") + c.call);
+        if (c.accepted) {
+            EXPECT_EQ(e, "") << c.call;
+            EXPECT_DOUBLE_EQ(Eval("result").ToNumber(), c.result) << c.call;
+        } else {
+            EXPECT_NE(e.find("bad argument #1 to 'Ints."), std::string::npos) << c.call << ": " << e;
+            EXPECT_NE(e.find("out of range"), std::string::npos) << c.call << ": " << e;
+        }
+    }
 }
 
 TEST_F(BindKitTest, ObjectsKeepIdentityAndDerivedClassesInherit) {

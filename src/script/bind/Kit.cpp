@@ -425,6 +425,11 @@ void ThrowArgType(lua_State* L, int idx, const char* expected) {
     throw BindError(BindError::Kind::Argument, idx, fmt::format("{} expected, got {}", expected, TypeNameAt(L, idx)));
 }
 
+void ThrowArgRange(lua_State* L, int idx, double lowest, double highest) {
+    throw BindError(BindError::Kind::Argument, idx,
+                    fmt::format("number {} out of range {:.0f}..{:.0f}", lua_tonumber(L, idx), lowest, highest));
+}
+
 void ThrowArgCount(lua_State* L, int expected, bool orMore) {
     throw BindError(BindError::Kind::Count, 0,
                     fmt::format("{}{} expected, got {}", expected, orMore ? " or more" : "", lua_gettop(L)));
@@ -596,7 +601,8 @@ int PushStdFunction(lua_State* L, std::function<int(lua_State*)> body) {
 std::int64_t ToInt64(lua_State* L, int i, bool allowText) {
     if (lua_type(L, i) == LUA_TNUMBER) {
         const double d = lua_tonumber(L, i);
-        if (!(d > -9.2e18 && d < 9.2e18)) return 0;
+        constexpr double limit = 9223372036854775808.0;  // 2^63
+        if (!(d >= -limit && d < limit)) ThrowArgRange(L, i, -limit, limit - 1);
         return static_cast<std::int64_t>(d);
     }
     if (allowText && lua_type(L, i) == LUA_TSTRING) {
@@ -612,7 +618,8 @@ std::int64_t ToInt64(lua_State* L, int i, bool allowText) {
 std::uint64_t ToUInt64(lua_State* L, int i, bool allowText) {
     if (lua_type(L, i) == LUA_TNUMBER) {
         const double d = lua_tonumber(L, i);
-        if (!(d >= 0 && d < 1.8e19)) return 0;
+        constexpr double limit = 18446744073709551616.0;  // 2^64
+        if (!(d > -1 && d < limit)) ThrowArgRange(L, i, 0, limit - 1);
         return static_cast<std::uint64_t>(d);
     }
     if (allowText && lua_type(L, i) == LUA_TSTRING) {

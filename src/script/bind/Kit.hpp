@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -84,6 +85,8 @@ private:
 };
 
 [[noreturn]] void ThrowArgType(lua_State* L, int idx, const char* expected);
+/// The number at idx lies outside [lowest, highest] of the integer type asked for.
+[[noreturn]] void ThrowArgRange(lua_State* L, int idx, double lowest, double highest);
 [[noreturn]] void ThrowArgCount(lua_State* L, int expected, bool orMore);
 [[noreturn]] void ThrowNoOverload(lua_State* L);
 [[noreturn]] void ThrowMessage(std::string message);
@@ -243,7 +246,12 @@ struct Stack<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, boo
                 return static_cast<T>(ToUInt64(L, i, true));
         } else {
             if (lua_type(L, i) != LUA_TNUMBER) ThrowArgType(L, i, "number");
-            return static_cast<T>(ToInt64(L, i, false));
+            // Fractions are cut toward zero, as scripts expect; a value outside the type is an error.
+            const double d = lua_tonumber(L, i);
+            constexpr double lo = double(std::numeric_limits<T>::min()) - 1;
+            constexpr double hi = double(std::numeric_limits<T>::max()) + 1;
+            if (!(d > lo && d < hi)) ThrowArgRange(L, i, lo + 1, hi - 1);
+            return static_cast<T>(d);
         }
     }
     static bool Is(lua_State* L, int i) { return lua_type(L, i) == LUA_TNUMBER; }
@@ -275,8 +283,7 @@ struct Stack<T, std::enable_if_t<std::is_floating_point_v<T>>> {
 template <class T>
 struct Stack<T, std::enable_if_t<std::is_enum_v<T>>> {
     static T Get(lua_State* L, int i) {
-        if (lua_type(L, i) != LUA_TNUMBER) ThrowArgType(L, i, "number");
-        return static_cast<T>(lua_tointeger(L, i));
+        return static_cast<T>(Stack<std::underlying_type_t<T>>::Get(L, i));
     }
     static bool Is(lua_State* L, int i) { return lua_type(L, i) == LUA_TNUMBER; }
     static void Push(lua_State* L, T v) { lua_pushinteger(L, static_cast<lua_Integer>(v)); }
