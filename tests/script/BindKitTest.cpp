@@ -147,8 +147,22 @@ TEST_F(BindKitTest, ReadOnlyWriteOnlyAndUnknownMembers) {
     EXPECT_NE(ErrorOf("local x = c.secret").find("property 'Counter.secret' is write-only"), std::string::npos);
     EXPECT_NE(ErrorOf("c.nothing = 1").find("cannot set 'nothing' on Counter"), std::string::npos);
     EXPECT_NE(ErrorOf("Counter.created = 3").find("read-only"), std::string::npos);
-    EXPECT_TRUE(Eval("c.nothing").IsNil());
     EXPECT_EQ(g_shared.secret, 0);
+    // A member the class lacks is an error that names both, on instances and class tables, for
+    // reads and writes, at the script line that asked.
+    const std::pair<const char*, const char*> unknown[] = {
+        {"local x = c.nothing", "test:1: Counter has no member 'nothing'"},
+        {"local x = c.valeu", "test:1: Counter has no member 'valeu'"},
+        {"local x = Counter.limti", "test:1: Counter has no member 'limti'"},
+        {"local x = ChildAsCounter().extra", "test:1: Counter has no member 'extra'"},
+        {"Counter.nothing = 1", "test:1: cannot set 'nothing' on Counter"},
+        {"Child.limit = 1", "test:1: cannot set 'limit' on Child"},
+    };
+    for (auto [code, message] : unknown) EXPECT_EQ(ErrorOf(code).find(message), 0u) << code << ": " << ErrorOf(code);
+    // Members that exist still read, also statics through an instance and inherited ones.
+    EXPECT_EQ(Eval("c.limit").ToInt(), Counter::limit);
+    EXPECT_EQ(Eval("Child.Twice(3)").ToInt(), 6);
+    EXPECT_EQ(Eval("Counter.Mode.Slow").ToInt(), 1);
 }
 
 TEST_F(BindKitTest, CppExceptionsBecomeLuaErrors) {

@@ -791,7 +791,8 @@ ClassBuilder::ClassBuilder(lua_State* L, const char* name, TypeKey key, TypeKey 
     lua_pushvalue(L, setters);
     lua_pushstring(L, name);
     GetRef(L, s->boxMeta);
-    ProtectedCall(L, 5, 1);
+    lua_pushvalue(L, sgetters);
+    ProtectedCall(L, 6, 1);
     info_->metatable = Ref(L);
     lua_getfield(L, -1, "class_mt");
     lua_pushvalue(L, table);
@@ -862,15 +863,18 @@ void PushEnumTable(lua_State* L, const std::string& fullName,
 
 void ClassBuilder::AddEnum(const char* name, std::initializer_list<std::pair<const char*, lua_Integer>> values) {
     GetRef(L_, info_->table);
+    lua_pushstring(L_, name);
     PushEnumTable(L_, info_->name + "." + name, values);
-    lua_setfield(L_, -2, name);
+    lua_rawset(L_, -3);
     lua_pop(L_, 1);
 }
 
 void ClassBuilder::AddValue(const char* name) {
     GetRef(L_, info_->table);
     lua_insert(L_, -2);
-    lua_setfield(L_, -2, name);
+    lua_pushstring(L_, name);
+    lua_insert(L_, -2);
+    lua_rawset(L_, -3);
     lua_pop(L_, 1);
 }
 
