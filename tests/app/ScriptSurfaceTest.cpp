@@ -1,0 +1,113 @@
+// The client's script surface, seen from a script run by the composed client: every class of the
+// binding table with its shape, nil arguments where a null one has a defined answer, waits that
+// start at the hand-over, and misspelt members.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "app/ClientApp.hpp"
+#include "engine/storage/Prefs.hpp"
+#include "support/TempDir.hpp"
+#include "support/TestWorld.hpp"
+
+namespace {
+
+std::string Fixture(const char* name) {
+    const char* source = std::getenv("VOR_SOURCE_DIR");
+    if (!source) {
+        ADD_FAILURE() << "VOR_SOURCE_DIR is not set";
+        return {};
+    }
+    std::ifstream in(std::string(source) + "/tests/app/scripts/" + name);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+/// Runs Main.lua through the client (no hot update) for a few frames.
+int RunMain(test::TempDir& dir, const std::string& main, int frames = 3) {
+    dir.Write("lua/Main.lua", main);
+    dir.Write("lua/SceneManager.lua", "return {}");
+    app::ClientOptions o;
+    o.dataDir = (dir / "data").string();
+    o.luaPath = (dir / "lua/?.lua").string();
+    o.overrides = {"use_hot_bundle=false"};
+    o.frames = frames;
+    o.fixedDt = 0.05;
+    return app::RunClient(o);
+}
+
+TEST(ScriptSurfaceTest, EveryClassOfTheTableHasItsMembersWithTheirShape) {
+    test::LogCapture logs;
+    test::TempDir dir;
+    ASSERT_EQ(RunMain(dir, Fixture("ScriptSurface.lua")), 0);
+    EXPECT_FALSE(logs.Contains("Main:")) << "a Lua error in the walk";
+    ASSERT_TRUE(eng::Prefs::Open(dir / "data/prefs.sqlite"));
+    EXPECT_EQ(eng::Prefs::GetInt("surface_rows"), 32);
+    EXPECT_EQ(eng::Prefs::GetString("surface_failures"), "");
+    eng::Prefs::Close();
+}
+
+// Where a null name, object or function has a defined answer, nil gives exactly that answer (and
+// its log line), not an argument error; a read-only property refuses a write; an integer out of
+// its type's range is an error.
+TEST(ScriptSurfaceTest, NilArgumentsGiveTheAnswersDefinedForNull) {
+    struct Case {
+        const char* call;
+        const char* result;  // tostring of the result, or the start of the error
+        const char* log;     // a line the call writes, or null
+    };
+    const Case cases[] = {
+        {"HotResManager.IsBundleLoaded(nil)", "false", nullptr},
+        {"HotResManager.IsBundleDownloaded(nil)", "false", nullptr},
+        {"HotResManager.GetBundlePackID(nil)", "0", nullptr},
+        {"HotResManager.IsBundleLoaded('not_listed')", "true", nullptr},
+        {"HotResManager.ReadSound(nil)", "nil", "HotResManager ReadSound fileName == null"},
+        {"HotResManager.ReadUI(nil)", "nil", "HotResManager ReadUI fileName == null"},
+        {"HotResManager.ReadAtlas(nil)", "nil", "HotResManager ReadAtlas fileName == null"},
+        {"HotResManager.ReadImage(nil)", "nil", "HotResManager ReadImage fileName == null"},
+        {"HotResManager.ReadModel(nil)", "nil", "HotResManager ReadModel fileName == null"},
+        {"HotResManager.ReadFx(nil)", "nil", "HotResManager ReadFx fileName == null"},
+        {"HotResManager.ReadTile2D(nil)", "nil", "HotResManager ReadTile2D fileName == null"},
+        {"HotResManager.ReadScene(nil)", "nil", "HotResManager ReadScene fileName == null"},
+        {"HotResManager.GetModelABName(nil)", "", "HotResManager GetModelABName fileName == null"},
+        {"HotResManager.GetSceneABName(nil)", "", "HotResManager GetSceneABName fileName == null"},
+        {"HotResManager.ReadModelAsync(nil, nil)", "false", "HotResManager ReadModelAsync fileName == null"},
+        {"HotResManager.ReadImageWWW(nil, 'f', 'n')", "false", "ReadImageWWW url == null"},
+        {"HotResManager.ReadImageWWW('http://127.0.0.1:9/a.png', nil, 'n')", "false", "ReadImageWWW folderName == null"},
+        {"HotResManager.ReadImageWWW('http://127.0.0.1:9/a.png', 'f', '')", "false", "ReadImageWWW fileName == null"},
+        {"Premier.Instance:GetSchemeCenter().IsLoaded", "false", nullptr},
+        {"(function() Premier.Instance:GetSchemeCenter().IsLoaded = true end)()", "error: ", nullptr},
+        {"Premier.Instance:SetServerTime(-1)", "error: ", nullptr},
+        {"Premier.Instance:SetServerTime(4294967296)", "error: ", nullptr},
+        // Bytes 0 and 1 stay; byte 2 takes 3 ^ 4; the last takes 4 ^ the default key 0x5A.
+        {"table.concat({string.byte(Network.encodeWP_(string.char(1, 2, 3, 4)), 1, -1)}, ',')", "1,2,7,94", nullptr},
+        {"Premier.Instance:GetNetwork().networkstate", "error: ", nullptr},
+    };
+    std::string main = "local out = {}\n";
+    for (const Case& c : cases)
+        main += std::string("do local ok, r = pcall(function() return ") + c.call +
+                " end); out[#out + 1] = ok and tostring(r) or ('error: ' .. tostring(r)) end\n";
+    main += "Prefs.SetString('results', table.concat(out, '\\n'))\n";
+    test::LogCapture logs;
+    test::TempDir dir;
+    ASSERT_EQ(RunMain(dir, main), 0);
+    ASSERT_TRUE(eng::Prefs::Open(dir / "data/prefs.sqlite"));
+    std::istringstream results(eng::Prefs::GetString("results"));
+    eng::Prefs::Close();
+    for (const Case& c : cases) {
+        std::string got;
+        std::getline(results, got);
+        EXPECT_EQ(got.rfind(c.result, 0), 0u) << c.call << " gave " << got;
+        if (std::string(c.result) != "error: ") {
+            EXPECT_EQ(got.find("error"), std::string::npos) << c.call << ": " << got;
+        }
+        if (c.log) {
+            EXPECT_TRUE(logs.Contains(c.log)) << c.call;
+        }
+    }
+}
+
+}  // namespace
