@@ -43,7 +43,7 @@ TEST(ScriptSurfaceTest, EveryClassOfTheTableHasItsMembersWithTheirShape) {
     test::LogCapture logs;
     test::TempDir dir;
     ASSERT_EQ(RunMain(dir, Fixture("ScriptSurface.lua")), 0);
-    EXPECT_FALSE(logs.Contains("Main:")) << "a Lua error in the walk";
+    EXPECT_FALSE(logs.Contains("Main.lua:")) << "a Lua error in the walk";
     ASSERT_TRUE(eng::Prefs::Open(dir / "data/prefs.sqlite"));
     EXPECT_EQ(eng::Prefs::GetInt("surface_rows"), 32);
     EXPECT_EQ(eng::Prefs::GetString("surface_failures"), "");

@@ -114,13 +114,44 @@ TEST_F(LuaManagerTest, BrokenFilesRaiseScriptErrorsNamedAfterTheFile) {
         Lua().RunLuaFile("Bad");
         FAIL();
     } catch (const script::ScriptError& e) {
-        EXPECT_NE(std::string(e.what()).find("Bad:1:"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("Lua/Bad.lua:1:"), std::string::npos) << e.what();
     }
     try {
         Lua().RunLuaFile("Throws");
         FAIL();
     } catch (const script::ScriptError& e) {
-        EXPECT_NE(std::string(e.what()).find("Throws:2: went wrong"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("Lua/Throws.lua:2: went wrong"), std::string::npos) << e.what();
+    }
+}
+
+// Errors name the script by where the loader found it, so an editor can open it at the line; the
+// logged text carries the traceback.
+TEST_F(LuaManagerTest, ChunkNamesAreWhereTheLoaderFoundTheScript) {
+    dir.Write("scripts/OnDisk.lua", "\nerror('disk')");
+    dir.Write("Resources/Lua/BuiltIn.lua", "\nerror('built in')");
+    LuaResLoader::SetSearchPaths((dir / "scripts/?.lua").string());
+    LuaResLoader::SetBundleReader([](std::string_view name) -> std::optional<std::string> {
+        if (name == "InBundle") return std::string("\nerror('bundle')");
+        return std::nullopt;
+    });
+    const std::pair<const char*, const char*> cases[] = {
+        {"OnDisk", "scripts/OnDisk.lua:2: disk"},
+        {"BuiltIn", "Resources/Lua/BuiltIn.lua:2: built in"},
+        {"InBundle", "bundle lua:InBundle.lua:2: bundle"},
+    };
+    for (auto [name, where] : cases) {
+        for (const std::string& code : {"require('" + std::string(name) + "')", "dofile('" + std::string(name) + "')"}) {
+            const std::string e = ErrorOf(code);
+            EXPECT_NE(e.find(where), std::string::npos) << code << ": " << e;
+            EXPECT_NE(e.find("stack traceback:"), std::string::npos) << code << ": " << e;
+        }
+        try {
+            Lua().RunLuaFile(name);
+            ADD_FAILURE() << name;
+        } catch (const script::ScriptError& e) {
+            EXPECT_NE(std::string(e.what()).find(where), std::string::npos) << e.what();
+            EXPECT_EQ(e.Message().find("stack traceback:"), std::string::npos) << e.Message();
+        }
     }
 }
 

@@ -457,8 +457,9 @@ int PushError(lua_State* L, const std::exception& e) {
                 text = Where(L) + b->what();
                 break;
         }
-    } else if (dynamic_cast<const ScriptError*>(&e)) {
-        text = e.what();
+    } else if (auto* s = dynamic_cast<const ScriptError*>(&e)) {
+        // Back into Lua as the message alone: the handler that catches it adds the traceback.
+        text = s->Message();
     } else {
         text = fmt::format("{}{}: {}", Where(L), name, e.what());
     }
