@@ -50,6 +50,55 @@ TEST(ScriptSurfaceTest, EveryClassOfTheTableHasItsMembersWithTheirShape) {
     eng::Prefs::Close();
 }
 
+// With hot update the hand-over comes after the downloads, seconds into the run. A wait started
+// then (in Main.lua, or in SceneManager's Awake before the loop driver exists) still lasts its
+// full time, counted from when it starts.
+TEST(ScriptSurfaceTest, WaitsStartedAtALateHandOverLastTheirFullTime) {
+    test::LogCapture logs;
+    test::TempDir dir;
+    dir.Write("lua/Main.lua", R"(
+        Prefs.SetString("handover", tostring(Time.time))
+        local done = 0
+        local function finished() done = done + 1; if done == 3 then Application.Quit(0) end end
+        coroutine.start(function()
+            local t0 = Time.time; coroutine.wait(1); Prefs.SetString("main", tostring(Time.time - t0)); finished()
+        end)
+        coroutine.start(function()
+            local f0 = Time.frameCount; coroutine.step(1); Prefs.SetInt("step", Time.frameCount - f0); finished()
+        end)
+        Awoken = finished
+    )");
+    dir.Write("lua/SceneManager.lua", R"(
+        local SceneManager = {}
+        function SceneManager.Awake()
+            coroutine.start(function()
+                local t0 = Time.time; coroutine.wait(1); Prefs.SetString("awake", tostring(Time.time - t0)); Awoken()
+            end)
+        end
+        return SceneManager
+    )");
+    app::ClientOptions o;
+    o.dataDir = (dir / "data").string();
+    o.luaPath = (dir / "lua/?.lua").string();
+    o.demo = true;  // the development server: downloads before the hand-over
+    o.timeLimit = 30;
+    ASSERT_EQ(app::RunClient(o), 0);
+    ASSERT_TRUE(eng::Prefs::Open(dir / "data/prefs.sqlite"));
+    const double handover = std::stod(eng::Prefs::GetString("handover", "0"));
+    const std::string main = eng::Prefs::GetString("main"), awake = eng::Prefs::GetString("awake");
+    const int step = eng::Prefs::GetInt("step");
+    eng::Prefs::Close();
+    EXPECT_GT(handover, 0.1) << "the hand-over came after the downloads";
+    ASSERT_FALSE(main.empty());
+    ASSERT_FALSE(awake.empty());
+    // At or after the second, and within one frame of it (a frame is at most a third of a second).
+    for (const std::string& waited : {main, awake}) {
+        EXPECT_GE(std::stod(waited), 1.0 - 1e-9) << waited;
+        EXPECT_LT(std::stod(waited), 1.0 + 1.0 / 3.0 + 1e-6) << waited;
+    }
+    EXPECT_EQ(step, 1);
+}
+
 // Where a null name, object or function has a defined answer, nil gives exactly that answer (and
 // its log line), not an argument error; a read-only property refuses a write; an integer out of
 // its type's range is an error.
