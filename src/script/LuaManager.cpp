@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "engine/core/Log.hpp"
+#include "engine/core/Settings.hpp"
 #include "engine/core/Time.hpp"
 #include "src/config/Schemas.hpp"
 #include "src/script/Bindings.hpp"
@@ -144,6 +145,7 @@ bool LuaManager::Create() {
     if (!script::PbLoad(config::AllSchemasDescriptorSet(), &error))
         eng::Debug::LogError(fmt::format("pb: client schemas not loaded: {}", error));
 
+    script::bind::SetWatchdog(L, eng::Settings::Instance().GetInt("script_watchdog_ms", 0));
     lua_settop(L, 0);
     return true;
 }

@@ -50,6 +50,25 @@ TEST(ScriptSurfaceTest, EveryClassOfTheTableHasItsMembersWithTheirShape) {
     eng::Prefs::Close();
 }
 
+// A runaway Update no longer freezes the client when script_watchdog_ms is set: each frame's call
+// ends in a logged Lua error with its traceback, and the run reaches its frame limit.
+TEST(ScriptSurfaceTest, WatchdogStopsARunawayUpdate) {
+    test::LogCapture logs;
+    test::TempDir dir;
+    dir.Write("lua/Main.lua", "frames = 0\nfunction Update()\n  frames = frames + 1\n  while true do end\nend\n");
+    dir.Write("lua/SceneManager.lua", "return {}");
+    app::ClientOptions o;
+    o.dataDir = (dir / "data").string();
+    o.luaPath = (dir / "lua/?.lua").string();
+    o.overrides = {"use_hot_bundle=false", "script_watchdog_ms=40"};
+    o.frames = 3;
+    o.fixedDt = 0.05;
+    EXPECT_EQ(app::RunClient(o), 0);
+    EXPECT_EQ(logs.Count("lua/Main.lua:4: script ran longer than 40 ms in one call"), 3);
+    EXPECT_TRUE(logs.Contains("stack traceback:"));
+    EXPECT_TRUE(logs.Contains("after 3 frames"));
+}
+
 // With hot update the hand-over comes after the downloads, seconds into the run. A wait started
 // then (in Main.lua, or in SceneManager's Awake before the loop driver exists) still lasts its
 // full time, counted from when it starts.

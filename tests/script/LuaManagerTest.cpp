@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "engine/core/Settings.hpp"
+
 #include "src/script/LuaManager.hpp"
 #include "src/script/LuaResLoader.hpp"
 #include "tests/script/ScriptFixture.hpp"
@@ -122,6 +124,27 @@ TEST_F(LuaManagerTest, BrokenFilesRaiseScriptErrorsNamedAfterTheFile) {
     } catch (const script::ScriptError& e) {
         EXPECT_NE(std::string(e.what()).find("Lua/Throws.lua:2: went wrong"), std::string::npos) << e.what();
     }
+}
+
+// With script_watchdog_ms set, a call that runs too long ends in a Lua error with its traceback,
+// whether it loops in Lua, in a coroutine or in a pcall of its own; short calls are untouched.
+TEST_F(LuaManagerTest, WatchdogEndsARunawayCall) {
+    eng::Settings::Instance().Set("script_watchdog_ms", 30);
+    Lua().Create();
+    eng::Settings::Instance().Clear();
+    Run("function Spin() local n = 0 while true do n = n + 1 end end");
+    for (const char* code : {"Spin()", "while true do end", "pcall(Spin); Spin()",
+                             "local co = coroutine.create(Spin); assert(coroutine.resume(co))"}) {
+        const std::string e = ErrorOf(code);
+        EXPECT_NE(e.find("script ran longer than 30 ms in one call"), std::string::npos) << code << ": " << e;
+        EXPECT_NE(e.find("stack traceback:"), std::string::npos) << code << ": " << e;
+    }
+    EXPECT_EQ(Eval("(function() local s = 0 for i = 1, 1000 do s = s + i end return s end)()").ToInt(), 500500);
+}
+
+TEST_F(LuaManagerTest, WithoutTheSettingNoWatchdogRuns) {
+    // A call longer than any watchdog a test would set still ends normally.
+    EXPECT_EQ(Eval("(function() local s = 0 for i = 1, 3e7 do s = s + 1 end return s end)()").ToInt(), 30000000);
 }
 
 // Errors name the script by where the loader found it, so an editor can open it at the line; the

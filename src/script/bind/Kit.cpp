@@ -1,6 +1,7 @@
 #include "src/script/bind/Kit.hpp"
 
 #include <charconv>
+#include <chrono>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -387,6 +388,40 @@ void PushTraceback(lua_State* L) {
 }
 
 namespace {
+
+// The watchdog: the outermost call from C++ into Lua and when it started.
+struct Watchdog {
+    long long limitMs = 0;
+    int depth = 0;
+    std::chrono::steady_clock::time_point start;
+};
+Watchdog g_watchdog;
+
+// Instructions between two looks at the clock.
+constexpr int kWatchdogCount = 1000;
+
+void WatchdogHook(lua_State* L, lua_Debug*) {
+    if (g_watchdog.depth == 0 || g_watchdog.limitMs <= 0) return;
+    const auto ran = std::chrono::steady_clock::now() - g_watchdog.start;
+    if (ran < std::chrono::milliseconds(g_watchdog.limitMs)) return;
+    // Level 0 inside a hook is the running function: the line that was looping.
+    luaL_where(L, 0);
+    lua_pushfstring(L, "script ran longer than %d ms in one call (script_watchdog_ms)", int(g_watchdog.limitMs));
+    lua_concat(L, 2);
+    lua_error(L);
+}
+
+/// Counts the calls from C++ into Lua; the outermost one starts the watchdog's clock.
+class CallScope {
+public:
+    CallScope() {
+        if (g_watchdog.depth++ == 0) g_watchdog.start = std::chrono::steady_clock::now();
+    }
+    ~CallScope() { --g_watchdog.depth; }
+    CallScope(const CallScope&) = delete;
+    CallScope& operator=(const CallScope&) = delete;
+};
+
 [[noreturn]] void ThrowCallError(lua_State* L) {
     std::string full = lua_isstring(L, -1) ? lua_tostring(L, -1) : "(error object is not a string)";
     lua_pop(L, 1);
@@ -396,15 +431,38 @@ namespace {
 }
 }  // namespace
 
+void SetWatchdog(lua_State* L, long long milliseconds) {
+    g_watchdog.limitMs = milliseconds > 0 ? milliseconds : 0;
+    // Compiled code never calls hooks: with the guard on, the scripts run in the interpreter.
+    if (g_watchdog.limitMs > 0) {
+        luaJIT_setmode(L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_FLUSH);
+        luaJIT_setmode(L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF);
+        lua_sethook(L, &WatchdogHook, LUA_MASKCOUNT, kWatchdogCount);
+    } else {
+        lua_sethook(L, nullptr, 0, 0);
+        luaJIT_setmode(L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_ON);
+    }
+}
+
 void CallWithHandler(lua_State* L, int nargs, int nresults, int handler) {
-    if (lua_pcall(L, nargs, nresults, handler) != 0) ThrowCallError(L);
+    int status;
+    {
+        CallScope scope;
+        status = lua_pcall(L, nargs, nresults, handler);
+    }
+    if (status != 0) ThrowCallError(L);
 }
 
 void ProtectedCall(lua_State* L, int nargs, int nresults) {
     const int fn = lua_gettop(L) - nargs;
     PushTraceback(L);
     lua_insert(L, fn);
-    if (lua_pcall(L, nargs, nresults, fn) != 0) {
+    int status;
+    {
+        CallScope scope;
+        status = lua_pcall(L, nargs, nresults, fn);
+    }
+    if (status != 0) {
         lua_remove(L, fn);
         ThrowCallError(L);
     }
