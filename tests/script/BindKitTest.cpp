@@ -61,6 +61,10 @@ double Echo(T v) {
     return static_cast<double>(v);
 }
 struct Ints {};
+struct Outer {};
+struct Inner {
+    static int Seven() { return 7; }
+};
 
 void RegisterTestClasses(lua_State* L) {
     bind::Class<Ints>(L, "Ints")
@@ -89,6 +93,9 @@ void RegisterTestClasses(lua_State* L) {
         .StaticReadOnly<&GetLimit>("currentLimit")
         .Enum("Mode", {{"Slow", 1}, {"Fast", 10}});
     bind::Class<Child, Counter>(L, "Child").Field<&Child::extra>("extra");
+    // A nested class registered before its owner stays reachable through it.
+    bind::Class<Inner>(L, "Outer.Inner").Static<&Inner::Seven>("Seven");
+    bind::Class<Outer>(L, "Outer");
     bind::Enum(L, "eTest", {{"eTest_None", 0}, {"eTest_Stand", 10}});
     bind::Function<&SharedCounter>(L, "SharedCounter");
     bind::Function<&ChildAsCounter>(L, "ChildAsCounter");
@@ -163,6 +170,7 @@ TEST_F(BindKitTest, ReadOnlyWriteOnlyAndUnknownMembers) {
     EXPECT_EQ(Eval("c.limit").ToInt(), Counter::limit);
     EXPECT_EQ(Eval("Child.Twice(3)").ToInt(), 6);
     EXPECT_EQ(Eval("Counter.Mode.Slow").ToInt(), 1);
+    EXPECT_EQ(Eval("Outer.Inner.Seven()").ToInt(), 7);
 }
 
 TEST_F(BindKitTest, CppExceptionsBecomeLuaErrors) {

@@ -301,6 +301,13 @@ void GetSupport(lua_State* L, const char* name) {
     lua_remove(L, -2);
 }
 
+namespace {
+int IndexBody(lua_State* L) {
+    lua_gettable(L, 1);
+    return 1;
+}
+}  // namespace
+
 void SetPath(lua_State* L, std::string_view path) {
     const int value = lua_gettop(L);
     lua_pushvalue(L, LUA_GLOBALSINDEX);
@@ -346,7 +353,19 @@ void GetPath(lua_State* L, std::string_view path) {
             return;
         }
         lua_pushlstring(L, part.data(), part.size());
-        lua_gettable(L, -2);
+        lua_rawget(L, -2);
+        if (lua_isnil(L, -1) && lua_getmetatable(L, -2)) {
+            // Inherited through __index: asked in a protected call, since a bound class raises
+            // an error for a member it lacks, where this answers nil.
+            lua_pop(L, 2);
+            lua_pushcfunction(L, &IndexBody);
+            lua_pushvalue(L, -2);
+            lua_pushlstring(L, part.data(), part.size());
+            if (lua_pcall(L, 2, 1, 0) != 0) {
+                lua_pop(L, 1);
+                lua_pushnil(L);
+            }
+        }
         lua_remove(L, -2);
         if (dot == std::string_view::npos) return;
         start = dot + 1;
@@ -551,6 +570,11 @@ ClassInfo* FindClass(TypeKey key) {
     if (!g_state) return nullptr;
     auto it = g_state->classes.find(key);
     return it == g_state->classes.end() ? nullptr : it->second.get();
+}
+
+std::string ClassNameOfKey(TypeKey key) {
+    ClassInfo* c = FindClass(key);
+    return c ? c->name : "any";
 }
 
 ClassInfo* FindClassByName(std::string_view name) {
@@ -861,6 +885,18 @@ ClassBuilder::ClassBuilder(lua_State* L, const char* name, TypeKey key, TypeKey 
     ProtectedCall(L, 4, 0);
     lua_pop(L, 1);  // support
 
+    // Nested classes or enumerations registered first made a plain table at this name: they
+    // move into the class table.
+    GetPath(L, name);
+    if (lua_istable(L, -1)) {
+        lua_pushnil(L);
+        while (lua_next(L, -2)) {
+            lua_pushvalue(L, -2);
+            lua_insert(L, -2);
+            lua_rawset(L, table);
+        }
+    }
+    lua_pop(L, 1);
     lua_pushvalue(L, table);
     SetPath(L, name);
     info_->staticSetters = Ref(L);
@@ -871,7 +907,17 @@ ClassBuilder::ClassBuilder(lua_State* L, const char* name, TypeKey key, TypeKey 
     guard.Return(0);
 }
 
+MemberDoc& ClassBuilder::Doc(const char* name, MemberDoc::Kind kind) {
+    for (MemberDoc& d : info_->docs)
+        if (d.name == name && d.kind == kind) return d;
+    MemberDoc& d = info_->docs.emplace_back();
+    d.name = name;
+    d.kind = kind;
+    return d;
+}
+
 void ClassBuilder::AddFunction(const char* name, lua_CFunction f) {
+    Doc(name, MemberDoc::Kind::Function);
     GetRef(L_, info_->table);
     lua_pushstring(L_, name);
     lua_pushlightuserdata(L_, NewMember(info_->name + "." + name));
@@ -881,6 +927,9 @@ void ClassBuilder::AddFunction(const char* name, lua_CFunction f) {
 }
 
 void ClassBuilder::AddGetter(const char* name, lua_CFunction f, bool isStatic) {
+    MemberDoc& doc = Doc(name, MemberDoc::Kind::Property);
+    doc.isStatic = isStatic;
+    doc.readable = true;
     GetRef(L_, isStatic ? info_->staticGetters : info_->getters);
     lua_pushstring(L_, name);
     lua_pushlightuserdata(L_, NewMember(info_->name + "." + name));
@@ -890,6 +939,9 @@ void ClassBuilder::AddGetter(const char* name, lua_CFunction f, bool isStatic) {
 }
 
 void ClassBuilder::AddSetter(const char* name, lua_CFunction f, bool isStatic) {
+    MemberDoc& doc = Doc(name, MemberDoc::Kind::Property);
+    doc.isStatic = isStatic;
+    doc.writable = true;
     GetRef(L_, isStatic ? info_->staticSetters : info_->setters);
     lua_pushstring(L_, name);
     lua_pushlightuserdata(L_, NewMember(info_->name + "." + name));
@@ -900,10 +952,12 @@ void ClassBuilder::AddSetter(const char* name, lua_CFunction f, bool isStatic) {
 
 void ClassBuilder::AddReadOnlySetter(const char* name, bool isStatic) {
     AddSetter(name, &Thunk<&ReadOnlyBody>, isStatic);
+    Doc(name, MemberDoc::Kind::Property).writable = false;
 }
 
 void ClassBuilder::AddWriteOnlyGetter(const char* name, bool isStatic) {
     AddGetter(name, &Thunk<&WriteOnlyBody>, isStatic);
+    Doc(name, MemberDoc::Kind::Property).readable = false;
 }
 
 namespace {
@@ -920,7 +974,18 @@ void PushEnumTable(lua_State* L, const std::string& fullName,
 }
 }  // namespace
 
+namespace {
+MemberDoc EnumDoc(const char* name, std::initializer_list<std::pair<const char*, lua_Integer>> values) {
+    MemberDoc doc;
+    doc.name = name;
+    doc.kind = MemberDoc::Kind::Enum;
+    for (const auto& [key, value] : values) doc.values.emplace_back(key, value);
+    return doc;
+}
+}  // namespace
+
 void ClassBuilder::AddEnum(const char* name, std::initializer_list<std::pair<const char*, lua_Integer>> values) {
+    Doc(name, MemberDoc::Kind::Enum).values = EnumDoc(name, values).values;
     GetRef(L_, info_->table);
     lua_pushstring(L_, name);
     PushEnumTable(L_, info_->name + "." + name, values);
@@ -929,6 +994,7 @@ void ClassBuilder::AddEnum(const char* name, std::initializer_list<std::pair<con
 }
 
 void ClassBuilder::AddValue(const char* name) {
+    Doc(name, MemberDoc::Kind::Value);
     GetRef(L_, info_->table);
     lua_insert(L_, -2);
     lua_pushstring(L_, name);
@@ -940,9 +1006,25 @@ void ClassBuilder::AddValue(const char* name) {
 void Enum(lua_State* L, const char* name, std::initializer_list<std::pair<const char*, lua_Integer>> values) {
     PushEnumTable(L, name, values);
     SetPath(L, name);
+    auto& enums = g_state->globals.enums;
+    for (MemberDoc& d : enums)
+        if (d.name == name) {
+            d = EnumDoc(name, values);
+            return;
+        }
+    enums.push_back(EnumDoc(name, values));
+}
+
+MemberDoc& GlobalFunctionDoc(const char* name) {
+    for (MemberDoc& d : g_state->globals.functions)
+        if (d.name == name) return d;
+    MemberDoc& d = g_state->globals.functions.emplace_back();
+    d.name = name;
+    return d;
 }
 
 void Function(lua_State* L, const char* name, lua_CFunction f) {
+    GlobalFunctionDoc(name);
     lua_pushlightuserdata(L, NewMember(name));
     lua_pushcclosure(L, f, 1);
     SetPath(L, name);

@@ -28,6 +28,7 @@ struct StateData {
     std::unordered_map<std::string, ClassInfo*> byName;
     std::unordered_map<std::type_index, ClassInfo*> byType;
     std::deque<MemberInfo> members;
+    GlobalDocs globals;
 };
 
 /// The attached state, or null.
