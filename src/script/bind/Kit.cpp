@@ -434,7 +434,8 @@ void WatchdogHook(lua_State* L, lua_Debug*) {
 class CallScope {
 public:
     CallScope() {
-        if (g_watchdog.depth++ == 0) g_watchdog.start = std::chrono::steady_clock::now();
+        // The clock is read only while the guard is on: calls stay cheap without it.
+        if (g_watchdog.depth++ == 0 && g_watchdog.limitMs > 0) g_watchdog.start = std::chrono::steady_clock::now();
     }
     ~CallScope() { --g_watchdog.depth; }
     CallScope(const CallScope&) = delete;
