@@ -153,6 +153,13 @@ TEST(ScriptSurfaceTest, NilArgumentsGiveTheAnswersDefinedForNull) {
         // Bytes 0 and 1 stay; byte 2 takes 3 ^ 4; the last takes 4 ^ the default key 0x5A.
         {"table.concat({string.byte(Network.encodeWP_(string.char(1, 2, 3, 4)), 1, -1)}, ',')", "1,2,7,94", nullptr},
         {"Premier.Instance:GetNetwork().networkstate", "error: ", nullptr},
+        // The callback types, made from script functions.
+        {"type(UIDragPageScrollView.OnPageChange(function(page) end))", "function", nullptr},
+        {"type(NavigationComp.DStop(function() end))", "function", nullptr},
+        {"type(NavigationComp.DStopRotation(function() end))", "function", nullptr},
+        {"Helper.DCameraMove.New(function(x, y) end) ~= nil", "true", nullptr},
+        {"(function() local n = Network.New(); n.eConnectResult_ = function(r) end; "
+         "n.eConnectResult_ = n.eConnectResult_; return n.eConnectResult_ ~= nil end)()", "true", nullptr},
     };
     std::string main = "local out = {}\n";
     for (const Case& c : cases)
