@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/ClientApp.hpp"
+#include "tests/app/ClientRun.hpp"
 #include "engine/storage/Prefs.hpp"
 #include "support/TempDir.hpp"
 #include "support/TestWorld.hpp"
@@ -26,7 +27,7 @@ std::string ReadAll(const std::filesystem::path& file) {
 /// The bound classes the running client shows its scripts, found by walking the globals: a
 /// class table's text form is its own name.
 std::vector<std::string> ClassesOfARunningClient(test::TempDir& dir) {
-    dir.Write("lua/Main.lua", R"(
+    EXPECT_EQ(test::RunMain(dir, R"(
         local names = {}
         local function scan(t, prefix, depth)
             for k, v in pairs(t) do
@@ -40,15 +41,7 @@ std::vector<std::string> ClassesOfARunningClient(test::TempDir& dir) {
         scan(_G, "", 0)
         table.sort(names)
         Prefs.SetString("classes", table.concat(names, "\n"))
-    )");
-    dir.Write("lua/SceneManager.lua", "return {}");
-    app::ClientOptions o;
-    o.dataDir = (dir / "data").string();
-    o.luaPath = (dir / "lua/?.lua").string();
-    o.overrides = {"use_hot_bundle=false"};
-    o.frames = 2;
-    o.fixedDt = 0.05;
-    EXPECT_EQ(app::RunClient(o), 0);
+    )", 2), 0);
     std::vector<std::string> names;
     if (!eng::Prefs::Open(dir / "data/prefs.sqlite")) return names;
     std::istringstream list(eng::Prefs::GetString("classes"));

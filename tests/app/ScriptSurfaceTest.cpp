@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "app/ClientApp.hpp"
+#include "tests/app/ClientRun.hpp"
 #include "engine/storage/Prefs.hpp"
 #include "support/TempDir.hpp"
 #include "support/TestWorld.hpp"
@@ -26,18 +27,7 @@ std::string Fixture(const char* name) {
     return out.str();
 }
 
-/// Runs Main.lua through the client (no hot update) for a few frames.
-int RunMain(test::TempDir& dir, const std::string& main, int frames = 3) {
-    dir.Write("lua/Main.lua", main);
-    dir.Write("lua/SceneManager.lua", "return {}");
-    app::ClientOptions o;
-    o.dataDir = (dir / "data").string();
-    o.luaPath = (dir / "lua/?.lua").string();
-    o.overrides = {"use_hot_bundle=false"};
-    o.frames = frames;
-    o.fixedDt = 0.05;
-    return app::RunClient(o);
-}
+using test::RunMain;
 
 TEST(ScriptSurfaceTest, EveryClassOfTheTableHasItsMembersWithTheirShape) {
     test::LogCapture logs;
@@ -55,15 +45,9 @@ TEST(ScriptSurfaceTest, EveryClassOfTheTableHasItsMembersWithTheirShape) {
 TEST(ScriptSurfaceTest, WatchdogStopsARunawayUpdate) {
     test::LogCapture logs;
     test::TempDir dir;
-    dir.Write("lua/Main.lua", "frames = 0\nfunction Update()\n  frames = frames + 1\n  while true do end\nend\n");
-    dir.Write("lua/SceneManager.lua", "return {}");
-    app::ClientOptions o;
-    o.dataDir = (dir / "data").string();
-    o.luaPath = (dir / "lua/?.lua").string();
-    o.overrides = {"use_hot_bundle=false", "script_watchdog_ms=40"};
-    o.frames = 3;
-    o.fixedDt = 0.05;
-    EXPECT_EQ(app::RunClient(o), 0);
+    EXPECT_EQ(RunMain(dir, "frames = 0\nfunction Update()\n  frames = frames + 1\n  while true do end\nend\n", 3,
+                      {"script_watchdog_ms=40"}),
+              0);
     EXPECT_EQ(logs.Count("lua/Main.lua:4: script ran longer than 40 ms in one call"), 3);
     EXPECT_TRUE(logs.Contains("stack traceback:"));
     EXPECT_TRUE(logs.Contains("after 3 frames"));
