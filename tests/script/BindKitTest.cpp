@@ -141,7 +141,9 @@ TEST_F(BindKitTest, WrongArgumentCountNamesTheMethodAndChangesNothing) {
     EXPECT_NE(e.find("bad argument #2 to 'Counter.Move' (Vector3 expected, got nil)"), std::string::npos) << e;
     EXPECT_EQ(e.find("test:1:"), 0u) << "located at the caller: " << e;
     e = ErrorOf("c:Add({})");
-    EXPECT_NE(e.find("'Counter.Add'"), std::string::npos) << e;
+    EXPECT_NE(e.find("'Counter.Add' (no overload takes (Counter, table))"), std::string::npos) << e;
+    e = ErrorOf("c:Add(c, 'x')");
+    EXPECT_NE(e.find("no overload takes (Counter, Counter, string)"), std::string::npos) << e;
     e = ErrorOf("Counter.Get(42)");
     EXPECT_NE(e.find("bad argument #1 to 'Counter.Get' (Counter expected, got number)"), std::string::npos) << e;
     EXPECT_EQ(g_shared.value, 3);
