@@ -137,6 +137,12 @@ TEST(ScriptSurfaceTest, NilArgumentsGiveTheAnswersDefinedForNull) {
         // Bytes 0 and 1 stay; byte 2 takes 3 ^ 4; the last takes 4 ^ the default key 0x5A.
         {"table.concat({string.byte(Network.encodeWP_(string.char(1, 2, 3, 4)), 1, -1)}, ',')", "1,2,7,94", nullptr},
         {"Premier.Instance:GetNetwork().networkstate", "error: ", nullptr},
+        // The game core's timers.
+        {"Premier.Instance:GetTimerManager():Add().times_", "0", nullptr},
+        {"(function() local t = Premier.Instance:GetTimerManager():Add(); t.interval_ = 2.5; "
+         "Premier.Instance.charge_timer_ = t; return Premier.Instance.charge_timer_.interval_ end)()", "2.5", nullptr},
+        {"type(Premier.Instance.animation_events_ex)", "table", nullptr},
+        {"type(Premier.Instance.aniEventObjCache)", "table", nullptr},
         // The callback types, made from script functions.
         {"type(UIDragPageScrollView.OnPageChange(function(page) end))", "function", nullptr},
         {"type(NavigationComp.DStop(function() end))", "function", nullptr},
