@@ -164,5 +164,9 @@ for _, row in ipairs(rows) do
   end
 end
 
+-- Named apart from the table: Register's script name, and the channels under the game API.
+if type(LuaMonoBehavior._Register) ~= "function" then fail("LuaMonoBehavior._Register is no method") end
+if type(GameLuaAPI.eChannel) ~= "table" or GameLuaAPI.eChannel.IntToEnum == nil then fail("GameLuaAPI.eChannel missing") end
+
 Prefs.SetString("surface_failures", table.concat(failures, "\n"))
 Prefs.SetInt("surface_rows", #rows)
