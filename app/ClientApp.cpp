@@ -45,6 +45,7 @@ ParseResult ParseCommandLine(int argc, const char* const* argv) {
     cli.add_option("--config", o.configFiles, "JSON deployment settings file")->check(CLI::ExistingFile);
     cli.add_option("--set", o.overrides, "override one setting, KEY=VALUE (repeatable)");
     cli.add_option("--lua-path", o.luaPath, "script search paths, ';'-separated, '?' for the script name");
+    cli.add_option("--dump-api", o.dumpApi, "write the script API (Lua annotation stubs, Markdown) to DIR and exit");
     auto* framesOpt = cli.add_option("--frames", frames, "stop after N frames")->check(CLI::PositiveNumber);
     auto* timeOpt = cli.add_option("--time-limit", timeLimit, "stop after S seconds of game time")->check(CLI::PositiveNumber);
     auto* dtOpt = cli.add_option("--fixed-dt", fixedDt, "manual clock with a fixed step of S seconds, no sleeping")
@@ -53,7 +54,6 @@ ParseResult ParseCommandLine(int argc, const char* const* argv) {
     cli.add_option("--input", o.inputFile, "scripted input events file")->check(CLI::ExistingFile);
     cli.add_option("--phone", o.phoneFile, "phone-side stand-in file")->check(CLI::ExistingFile);
     cli.add_flag("--demo", o.demo, "run against the local development server with the demo content");
-    cli.add_option("--dump-api", o.dumpApi, "write the script API (Lua annotation stubs, Markdown) to DIR and exit");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {

@@ -12,6 +12,7 @@ struct ClientOptions {
     std::vector<std::string> configFiles;
     std::vector<std::string> overrides;  // KEY=VALUE
     std::string luaPath;
+    std::string dumpApi;  // --dump-api DIR: write the script API and exit
     std::optional<long> frames;
     std::optional<double> timeLimit;
     std::optional<double> fixedDt;
@@ -20,7 +21,6 @@ struct ClientOptions {
     std::string inputFile;
     std::string phoneFile;
     bool demo = false;
-    std::string dumpApi;  // --dump-api DIR: write the script API and exit
 };
 
 /// Exit codes: 0 after a normal end or a limit, Application.Quit's code, 1 on a fatal start-up

@@ -35,27 +35,27 @@ int SearchLoader(lua_State* L) {
     for (char& c : name)
         if (c == '.') c = '/';
     LuaResLoader* loader = LuaResLoader::Current();
-    auto found = loader ? loader->Find(name) : std::nullopt;
-    if (!found) {
+    std::optional<std::string> bytes = loader ? loader->ReadFile(name) : std::nullopt;
+    if (!bytes) {
         std::string msg = fmt::format("\n\tno script '{}' in the script loader", name);
         lua_pushlstring(L, msg.data(), msg.size());
         return 1;
     }
-    script::bind::LoadChunk(L, found->bytes, "@" + found->origin);
+    script::bind::LoadChunk(L, *bytes, "@" + loader->Origin(name));
     return 1;
 }
 
 int LoadFileBody(lua_State* L) {
     std::string name = script::bind::Stack<std::string>::Get(L, 1);
     LuaResLoader* loader = LuaResLoader::Current();
-    auto found = loader ? loader->Find(name) : std::nullopt;
-    if (!found) {
+    std::optional<std::string> bytes = loader ? loader->ReadFile(name) : std::nullopt;
+    if (!bytes) {
         lua_pushnil(L);
         std::string msg = fmt::format("cannot open {}", name);
         lua_pushlstring(L, msg.data(), msg.size());
         return 2;
     }
-    if (luaL_loadbuffer(L, found->bytes.data(), found->bytes.size(), ("@" + found->origin).c_str()) != 0) {
+    if (luaL_loadbuffer(L, bytes->data(), bytes->size(), ("@" + loader->Origin(name)).c_str()) != 0) {
         lua_pushnil(L);
         lua_insert(L, -2);
         return 2;
@@ -67,9 +67,9 @@ int DoFileBody(lua_State* L) {
     std::string name = script::bind::Stack<std::string>::Get(L, 1);
     {
         LuaResLoader* loader = LuaResLoader::Current();
-        auto found = loader ? loader->Find(name) : std::nullopt;
-        if (!found) ThrowMessage(fmt::format("cannot open {}", name));
-        script::bind::LoadChunk(L, found->bytes, "@" + found->origin);
+        std::optional<std::string> bytes = loader ? loader->ReadFile(name) : std::nullopt;
+        if (!bytes) ThrowMessage(fmt::format("cannot open {}", name));
+        script::bind::LoadChunk(L, *bytes, "@" + loader->Origin(name));
     }
     lua_call(L, 0, LUA_MULTRET);
     return lua_gettop(L) - 1;
@@ -179,15 +179,15 @@ void LuaManager::Destroy() {
 
 std::optional<std::vector<script::LuaValue>> LuaManager::DoFile(std::string_view name) {
     if (!LuaState_) return std::nullopt;
-    auto found = loader_ ? loader_->Find(name) : std::nullopt;
-    if (!found) {
+    std::optional<std::string> bytes = loader_ ? loader_->ReadFile(name) : std::nullopt;
+    if (!bytes) {
         eng::Debug::LogError(fmt::format("{} not found", name));
         return std::nullopt;
     }
     lua_State* L = LuaState_;
     script::bind::StackRestore restore(L);
-    script::bind::LoadChunk(L, found->bytes, "@" + found->origin);
-    found.reset();
+    script::bind::LoadChunk(L, *bytes, "@" + loader_->Origin(name));
+    bytes.reset();
     script::bind::ProtectedCall(L, 0, LUA_MULTRET);
     std::vector<script::LuaValue> results;
     for (int i = restore.Top() + 1; i <= lua_gettop(L); ++i) results.push_back(script::LuaValue::FromStack(L, i));

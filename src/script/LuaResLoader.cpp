@@ -44,26 +44,14 @@ LuaResLoader::~LuaResLoader() {
 LuaResLoader* LuaResLoader::Current() { return g_current; }
 
 std::optional<std::string> LuaResLoader::ReadFile(std::string_view name) const {
-    auto script = Find(name);
-    if (!script) return std::nullopt;
-    return std::move(script->bytes);
-}
-
-std::optional<LuaResLoader::Script> LuaResLoader::Find(std::string_view name) const {
     if (name.empty()) return std::nullopt;
-    if (auto found = ReadFromDisk(name)) return found;
-    if (auto found = ReadFromResources(name)) return found;
-    if (const auto& reader = Config().bundleReader) {
-        if (auto bytes = reader(name)) {
-            std::string entry(name);
-            if (!EndsWithLua(name)) entry += ".lua";
-            return Script{std::move(*bytes), "bundle lua:" + entry};
-        }
-    }
+    if (auto bytes = ReadFromDisk(name)) return bytes;
+    if (auto bytes = ReadFromResources(name)) return bytes;
+    if (const auto& reader = Config().bundleReader) return reader(name);
     return std::nullopt;
 }
 
-std::optional<LuaResLoader::Script> LuaResLoader::ReadFromDisk(std::string_view name) {
+std::optional<std::string> LuaResLoader::ReadFromDisk(std::string_view name) {
     // Patterns usually carry the extension themselves ("scripts/?.lua").
     std::string_view stem = EndsWithLua(name) ? name.substr(0, name.size() - 4) : name;
     for (const std::string& pattern : Config().searchPaths) {
@@ -74,12 +62,12 @@ std::optional<LuaResLoader::Script> LuaResLoader::ReadFromDisk(std::string_view 
             else
                 path.push_back(c);
         }
-        if (auto bytes = ReadWholeFile(path)) return Script{std::move(*bytes), path};
+        if (auto bytes = ReadWholeFile(path)) return bytes;
     }
     return std::nullopt;
 }
 
-std::optional<LuaResLoader::Script> LuaResLoader::ReadFromResources(std::string_view name) {
+std::optional<std::string> LuaResLoader::ReadFromResources(std::string_view name) {
     std::string file(name);
     if (!EndsWithLua(name)) file += ".lua";
     const std::filesystem::path base = ResourcesDir() / "Lua" / file;
@@ -87,7 +75,7 @@ std::optional<LuaResLoader::Script> LuaResLoader::ReadFromResources(std::string_
     for (const char* ext : {"", ".txt", ".bytes"}) {
         std::filesystem::path p = base;
         p += ext;
-        if (auto bytes = ReadWholeFile(p)) return Script{std::move(*bytes), p.string()};
+        if (auto bytes = ReadWholeFile(p)) return bytes;
     }
     return std::nullopt;
 }
@@ -117,3 +105,27 @@ std::filesystem::path LuaResLoader::ResourcesDir() {
 void LuaResLoader::SetBundleReader(BundleReader reader) { Config().bundleReader = std::move(reader); }
 
 void LuaResLoader::ResetConfiguration() { Config() = Configuration{}; }
+
+std::string LuaResLoader::Origin(std::string_view name) const {
+    // The order of ReadFile, asking only where the file is.
+    std::error_code ec;
+    std::string_view stem = EndsWithLua(name) ? name.substr(0, name.size() - 4) : name;
+    for (const std::string& pattern : Config().searchPaths) {
+        std::string path;
+        for (char c : pattern) {
+            if (c == '?')
+                path.append(stem);
+            else
+                path.push_back(c);
+        }
+        if (std::filesystem::is_regular_file(path, ec)) return path;
+    }
+    std::string file(name);
+    if (!EndsWithLua(name)) file += ".lua";
+    for (const char* ext : {"", ".txt", ".bytes"}) {
+        std::filesystem::path p = ResourcesDir() / "Lua" / file;
+        p += ext;
+        if (std::filesystem::is_regular_file(p, ec)) return p.string();
+    }
+    return "bundle lua:" + file;
+}

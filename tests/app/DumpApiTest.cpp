@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/ClientApp.hpp"
-#include "tests/app/ClientRun.hpp"
+#include "tests/app/ScriptRun.hpp"
 #include "engine/storage/Prefs.hpp"
 #include "support/TempDir.hpp"
 #include "support/TestWorld.hpp"

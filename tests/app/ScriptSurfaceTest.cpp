@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "app/ClientApp.hpp"
-#include "tests/app/ClientRun.hpp"
+#include "tests/app/ScriptRun.hpp"
 #include "engine/storage/Prefs.hpp"
 #include "support/TempDir.hpp"
 #include "support/TestWorld.hpp"

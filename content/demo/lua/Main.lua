@@ -7,9 +7,9 @@ local premier = Premier.Instance
 -- login through the channel SDK with a voice message.
 require("NetDemo")
 NetDemo.Start()
+require("ScriptDemo").Start()
 require("LoginModule")
 LoginModule.Start()
-require("ScriptDemo").Start()
 -- The first launch plays the battle scene (ground, camera, hero and monsters) and the UI (a
 -- notice board with a shop link and a paged list, worked by scripted touches); later launches
 -- show the 2D scene mode.
