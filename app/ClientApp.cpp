@@ -44,8 +44,8 @@ ParseResult ParseCommandLine(int argc, const char* const* argv) {
     cli.add_option("--data-dir", o.dataDir, "writable data folder");
     cli.add_option("--config", o.configFiles, "JSON deployment settings file")->check(CLI::ExistingFile);
     cli.add_option("--set", o.overrides, "override one setting, KEY=VALUE (repeatable)");
-    cli.add_option("--lua-path", o.luaPath, "script search paths, ';'-separated, '?' for the script name");
     cli.add_option("--dump-api", o.dumpApi, "write the script API (Lua annotation stubs, Markdown) to DIR and exit");
+    cli.add_option("--lua-path", o.luaPath, "script search paths, ';'-separated, '?' for the script name");
     auto* framesOpt = cli.add_option("--frames", frames, "stop after N frames")->check(CLI::PositiveNumber);
     auto* timeOpt = cli.add_option("--time-limit", timeLimit, "stop after S seconds of game time")->check(CLI::PositiveNumber);
     auto* dtOpt = cli.add_option("--fixed-dt", fixedDt, "manual clock with a fixed step of S seconds, no sleeping")
