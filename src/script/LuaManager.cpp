@@ -233,7 +233,7 @@ script::LuaValue LuaManager::RunLuaFunction(std::string_view name, std::span<con
     // LUA_MINSTACK slots are always there; only long argument lists need more.
     if (args.size() > 16 && !lua_checkstack(L, static_cast<int>(args.size()) + 4))
         throw script::ScriptError("too many arguments for a Lua call", "too many arguments for a Lua call");
-    for (const script::LuaValue& a : args) a.Push(L);
+    for (const script::LuaValue& a : args) script::bind::PushArgument(L, a);
     script::bind::CallWithHandler(L, static_cast<int>(args.size()), 1, base + 1);
     // The stack goes back to `base` when `restore` ends, whatever the call did; debug builds
     // also say when it was left unbalanced.
@@ -242,7 +242,7 @@ script::LuaValue LuaManager::RunLuaFunction(std::string_view name, std::span<con
         eng::Debug::LogError(fmt::format("lua stack unbalanced after {}: {} values, expected {}", name,
                                          lua_gettop(L) - 2, base));
 #endif
-    return script::LuaValue::FromStack(L, -1);
+    return script::bind::ResultAt(L, -1);
 }
 
 std::int32_t LuaManager::CachedCall(script::LuaFunction& cache, const char* name,
