@@ -9,6 +9,7 @@
 
 #include "app/Composition.hpp"
 #include "app/DemoMode.hpp"
+#include "app/DumpApi.hpp"
 #include "src/core/Bootstrap.hpp"
 #include "src/script/LuaManager.hpp"
 #include "src/script/ScriptWatcher.hpp"
@@ -109,6 +110,7 @@ ParseResult ParseCommandLine(int argc, const char* const* argv) {
     cli.add_option("--data-dir", o.dataDir, "writable data folder");
     cli.add_option("--config", o.configFiles, "JSON deployment settings file")->check(CLI::ExistingFile);
     cli.add_option("--set", o.overrides, "override one setting, KEY=VALUE (repeatable)");
+    cli.add_option("--dump-api", o.dumpApi, "write the script API (Lua annotation stubs, Markdown) to DIR and exit");
     cli.add_option("--lua-path", o.luaPath, "script search paths, ';'-separated, '?' for the script name");
     auto* framesOpt = cli.add_option("--frames", frames, "stop after N frames")->check(kAboveZero);
     auto* timeOpt = cli.add_option("--time-limit", timeLimit, "stop after S seconds of game time")->check(kAboveZero);
@@ -148,6 +150,7 @@ ParseResult ParseCommandLine(int argc, const char* const* argv) {
 }
 
 int RunClient(const ClientOptions& given) {
+    if (!given.dumpApi.empty()) return DumpApi(given);
     ClientOptions o = given;
     DemoSession demo;
     if (o.demo && !demo.Start(o)) return 1;

@@ -14,6 +14,7 @@ struct ClientOptions {
     std::vector<std::string> configFiles;
     std::vector<std::string> overrides;  // KEY=VALUE
     std::string luaPath;
+    std::string dumpApi;  // --dump-api DIR: write the script API and exit
     std::optional<long> frames;
     std::optional<double> timeLimit;
     std::optional<double> fixedDt;

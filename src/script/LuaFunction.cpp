@@ -25,9 +25,9 @@ LuaValue LuaFunction::Call(std::span<const LuaValue> args) const {
     // LUA_MINSTACK slots are always there; only long argument lists need more.
     if (args.size() > 16 && !lua_checkstack(L, static_cast<int>(args.size()) + 4))
         throw ScriptError("too many arguments for a Lua call", "too many arguments for a Lua call");
-    for (const LuaValue& a : args) a.Push(L);
+    for (const LuaValue& a : args) bind::PushArgument(L, a);
     bind::CallWithHandler(L, static_cast<int>(args.size()), 1, restore.Top() + 1);
-    return LuaValue::FromStack(L, -1);
+    return bind::ResultAt(L, -1);
 }
 
 void LuaFunction::CallRaw(int nargs, ArgumentPusher push, const void* context) const {

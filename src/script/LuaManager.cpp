@@ -5,6 +5,8 @@
 #include <fmt/format.h>
 
 #include "engine/core/Log.hpp"
+#include "engine/core/Settings.hpp"
+#include "engine/core/Time.hpp"
 #include "src/config/Schemas.hpp"
 #include "src/script/Bindings.hpp"
 #include "src/script/LuaResLoader.hpp"
@@ -39,7 +41,7 @@ int SearchLoader(lua_State* L) {
         lua_pushlstring(L, msg.data(), msg.size());
         return 1;
     }
-    script::bind::LoadChunk(L, *bytes, "@" + name);
+    script::bind::LoadChunk(L, *bytes, "@" + loader->Origin(name));
     return 1;
 }
 
@@ -53,7 +55,7 @@ int LoadFileBody(lua_State* L) {
         lua_pushlstring(L, msg.data(), msg.size());
         return 2;
     }
-    if (luaL_loadbuffer(L, bytes->data(), bytes->size(), ("@" + name).c_str()) != 0) {
+    if (luaL_loadbuffer(L, bytes->data(), bytes->size(), ("@" + loader->Origin(name)).c_str()) != 0) {
         lua_pushnil(L);
         lua_insert(L, -2);
         return 2;
@@ -67,10 +69,16 @@ int DoFileBody(lua_State* L) {
         LuaResLoader* loader = LuaResLoader::Current();
         std::optional<std::string> bytes = loader ? loader->ReadFile(name) : std::nullopt;
         if (!bytes) ThrowMessage(fmt::format("cannot open {}", name));
-        script::bind::LoadChunk(L, *bytes, "@" + name);
+        script::bind::LoadChunk(L, *bytes, "@" + loader->Origin(name));
     }
     lua_call(L, 0, LUA_MULTRET);
     return lua_gettop(L) - 1;
+}
+
+int GameClockNow(lua_State* L) {
+    lua_pushnumber(L, eng::Time::time);
+    lua_pushnumber(L, eng::Time::frameCount);
+    return 2;
 }
 
 int LogCoroutineError(lua_State* L) {
@@ -117,6 +125,8 @@ bool LuaManager::Create() {
     script::bind::GetSupport(L, "coroutine");
     lua_pushcfunction(L, &LogCoroutineError);
     lua_setfield(L, -2, "log_error");
+    lua_pushcfunction(L, &GameClockNow);
+    lua_setfield(L, -2, "now");
     lua_pop(L, 1);
 
     script::RegisterEngineBindings(L);
@@ -137,6 +147,7 @@ bool LuaManager::Create() {
     if (!script::PbLoad(config::AllSchemasDescriptorSet(), &error))
         eng::Debug::LogError(fmt::format("pb: client schemas not loaded: {}", error));
 
+    script::bind::SetWatchdog(L, eng::Settings::Instance().GetInt("script_watchdog_ms", 0));
     lua_settop(L, 0);
     return true;
 }
@@ -177,7 +188,7 @@ std::optional<std::vector<script::LuaValue>> LuaManager::DoFile(std::string_view
     }
     lua_State* L = LuaState_;
     script::bind::StackRestore restore(L);
-    script::bind::LoadChunk(L, *bytes, "@" + std::string(name));
+    script::bind::LoadChunk(L, *bytes, "@" + loader_->Origin(name));
     bytes.reset();
     script::bind::ProtectedCall(L, 0, LUA_MULTRET);
     std::vector<script::LuaValue> results;
@@ -224,7 +235,7 @@ script::LuaValue LuaManager::RunLuaFunction(std::string_view name, std::span<con
     // LUA_MINSTACK slots are always there; only long argument lists need more.
     if (args.size() > 16 && !lua_checkstack(L, static_cast<int>(args.size()) + 4))
         throw script::ScriptError("too many arguments for a Lua call", "too many arguments for a Lua call");
-    for (const script::LuaValue& a : args) a.Push(L);
+    for (const script::LuaValue& a : args) script::bind::PushArgument(L, a);
     script::bind::CallWithHandler(L, static_cast<int>(args.size()), 1, base + 1);
     // The stack goes back to `base` when `restore` ends, whatever the call did; debug builds
     // also say when it was left unbalanced.
@@ -233,7 +244,7 @@ script::LuaValue LuaManager::RunLuaFunction(std::string_view name, std::span<con
         eng::Debug::LogError(fmt::format("lua stack unbalanced after {}: {} values, expected {}", name,
                                          lua_gettop(L) - 2, base));
 #endif
-    return script::LuaValue::FromStack(L, -1);
+    return script::bind::ResultAt(L, -1);
 }
 
 std::int32_t LuaManager::CachedCall(script::LuaFunction& cache, const char* name,

@@ -125,3 +125,27 @@ std::filesystem::path LuaResLoader::ResourcesDir() {
 void LuaResLoader::SetBundleReader(BundleReader reader) { Config().bundleReader = std::move(reader); }
 
 void LuaResLoader::ResetConfiguration() { Config() = Configuration{}; }
+
+std::string LuaResLoader::Origin(std::string_view name) const {
+    // The order of ReadFile, asking only where the file is.
+    std::error_code ec;
+    std::string_view stem = EndsWithLua(name) ? name.substr(0, name.size() - 4) : name;
+    for (const std::string& pattern : Config().searchPaths) {
+        std::string path;
+        for (char c : pattern) {
+            if (c == '?')
+                path.append(stem);
+            else
+                path.push_back(c);
+        }
+        if (std::filesystem::is_regular_file(path, ec)) return path;
+    }
+    std::string file(name);
+    if (!EndsWithLua(name)) file += ".lua";
+    for (const char* ext : {"", ".txt", ".bytes"}) {
+        std::filesystem::path p = ResourcesDir() / "Lua" / file;
+        p += ext;
+        if (std::filesystem::is_regular_file(p, ec)) return p.string();
+    }
+    return "bundle lua:" + file;
+}

@@ -41,6 +41,10 @@ public:
     /// Restores every setting to its default (tests).
     static void ResetConfiguration();
 
+    /// Where ReadFile finds the script, as errors and tracebacks name it: the path on disk
+    /// ("lua/Main.lua"), the built-in file's path, or "bundle lua:Main.lua".
+    std::string Origin(std::string_view name) const;
+
 private:
     static std::optional<std::string> ReadFromDisk(std::string_view name);
     static std::optional<std::string> ReadFromResources(std::string_view name);

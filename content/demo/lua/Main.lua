@@ -7,6 +7,7 @@ local premier = Premier.Instance
 -- login through the channel SDK with a voice message.
 require("NetDemo")
 NetDemo.Start()
+require("ScriptDemo").Start()
 require("LoginModule")
 LoginModule.Start()
 -- The first launch plays the battle scene (ground, camera, hero and monsters) and the UI (a
