@@ -43,7 +43,7 @@ constexpr std::string_view kKnownSettings[] = {
     "update_host", "collector_host", "aggregator_host", "token_check_hosts", "token_check_channel",
     "token_prefix", "token_app_id", "token_app_secret", "voice_host", "voice_app_id", "voice_app_key",
     "scramble_key", "manifest_public_key", "use_hot_bundle", "channel", "send_stall_seconds",
-    "navmesh_export_dir", "device_model", "value_disguise_key",
+    "navmesh_export_dir", "device_model", "value_disguise_key", "script_watchdog_ms",
 };
 
 // A warning, not an error: a deployment may carry keys meant for other builds.
