@@ -12,6 +12,7 @@
 #include <google/protobuf/message.h>
 
 #include "src/script/bind/Kit.hpp"
+#include "src/script/pb/PbWire.hpp"
 
 namespace gpb = google::protobuf;
 
@@ -338,6 +339,10 @@ int Encode(lua_State* L) {
 int Decode(lua_State* L) {
     const gpb::Descriptor* d = CheckMessage(L, 1);
     std::string_view bytes = bind::Stack<std::string_view>::Get(L, 2);
+    if (PbWireTakes(d)) {
+        if (!PbWireDecode(L, d, bytes)) throw std::runtime_error(fmt::format("bad bytes for '{}'", d->full_name()));
+        return 1;
+    }
     std::unique_ptr<gpb::Message> msg(TheCodec().factory->GetPrototype(d)->New());
     if (!msg->ParsePartialFromArray(bytes.data(), static_cast<int>(bytes.size())))
         throw std::runtime_error(fmt::format("bad bytes for '{}'", d->full_name()));
@@ -558,7 +563,14 @@ bool PbLoad(std::string_view descriptorSet, std::string* error) {
     return false;
 }
 
+void PbPushMessage(lua_State* L, const gpb::Message& msg) { PushMessage(L, msg, 0); }
+
+const gpb::Descriptor* PbFindMessage(std::string_view name) { return FindMessage(name); }
+
+gpb::MessageFactory& PbMessageFactory() { return *TheCodec().factory; }
+
 void PbClear() {
+    PbWireForget();
     Codec& c = TheCodec();
     c.factory.reset();
     c.pool = std::make_unique<gpb::DescriptorPool>();
