@@ -8,6 +8,7 @@
 
 #include "app/Composition.hpp"
 #include "app/DemoMode.hpp"
+#include "app/DumpApi.hpp"
 #include "src/core/Bootstrap.hpp"
 #include "engine/core/Engine.hpp"
 #include "engine/core/GameObject.hpp"
@@ -52,6 +53,7 @@ ParseResult ParseCommandLine(int argc, const char* const* argv) {
     cli.add_option("--input", o.inputFile, "scripted input events file")->check(CLI::ExistingFile);
     cli.add_option("--phone", o.phoneFile, "phone-side stand-in file")->check(CLI::ExistingFile);
     cli.add_flag("--demo", o.demo, "run against the local development server with the demo content");
+    cli.add_option("--dump-api", o.dumpApi, "write the script API (Lua annotation stubs, Markdown) to DIR and exit");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -80,6 +82,7 @@ ParseResult ParseCommandLine(int argc, const char* const* argv) {
 }
 
 int RunClient(const ClientOptions& given) {
+    if (!given.dumpApi.empty()) return DumpApi(given);
     ClientOptions o = given;
     DemoSession demo;
     if (o.demo && !demo.Start(o)) return 1;

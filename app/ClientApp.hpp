@@ -20,6 +20,7 @@ struct ClientOptions {
     std::string inputFile;
     std::string phoneFile;
     bool demo = false;
+    std::string dumpApi;  // --dump-api DIR: write the script API and exit
 };
 
 /// Exit codes: 0 after a normal end or a limit, Application.Quit's code, 1 on a fatal start-up

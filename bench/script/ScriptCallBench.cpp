@@ -28,16 +28,27 @@ struct BenchObject {
 BenchObject g_object;
 BenchObject* TheObject() { return &g_object; }
 
-// The baselines: what a hand-written binding would do, with no checks beyond the essentials.
+// The baselines: what a careful hand-written binding does, with the same checks as the kit's
+// (argument count, the object's class, the argument's type), raising Lua errors.
+bind::ClassInfo* g_benchClass = nullptr;
+
+BenchObject* RawSelf(lua_State* L) {
+    bind::Box* b = bind::ToBox(L, 1);
+    if (!b || b->cls != g_benchClass || !b->ptr) luaL_argerror(L, 1, "BenchObject expected");
+    return static_cast<BenchObject*>(b->ptr);
+}
+
 int RawAdd(lua_State* L) {
-    auto* b = static_cast<bind::Box*>(lua_touserdata(L, 1));
-    static_cast<BenchObject*>(b->ptr)->Add(lua_tonumber(L, 2));
+    if (lua_gettop(L) != 2) return luaL_error(L, "wrong number of arguments to 'RawAdd'");
+    BenchObject* self = RawSelf(L);
+    if (lua_type(L, 2) != LUA_TNUMBER) return luaL_argerror(L, 2, "number expected");
+    self->Add(lua_tonumber(L, 2));
     return 0;
 }
 
 int RawPos(lua_State* L) {
-    auto* b = static_cast<bind::Box*>(lua_touserdata(L, 1));
-    bind::PushVector3(L, static_cast<BenchObject*>(b->ptr)->pos);
+    if (lua_gettop(L) != 1) return luaL_error(L, "wrong number of arguments to 'RawPos'");
+    bind::PushVector3(L, RawSelf(L)->pos);
     return 1;
 }
 
@@ -45,6 +56,7 @@ void RegisterBench(lua_State* L) {
     bind::Class<BenchObject>(L, "BenchObject")
         .Method<&BenchObject::Add>("Add")
         .ReadOnly<&BenchObject::GetPos>("pos");
+    g_benchClass = bind::FindClassByName("BenchObject");
     bind::Function<&TheObject>(L, "TheObject");
     lua_register(L, "RawAdd", &RawAdd);
     lua_register(L, "RawPos", &RawPos);
@@ -146,10 +158,10 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    PrintRatio(reporter, "BM_RunLuaFunction", "BM_RawPcall", 1.5);
+    PrintRatio(reporter, "BM_RunLuaFunction", "BM_RawPcall", 1.3);
     PrintRatio(reporter, "BM_LuaFunctionCall", "BM_RawPcall", 1.5);
-    PrintRatio(reporter, "BM_BoundMethod", "BM_RawCFunction", 2.0);
-    PrintRatio(reporter, "BM_BoundVector3Property", "BM_RawVector3Function", 2.0);
+    PrintRatio(reporter, "BM_BoundMethod", "BM_RawCFunction", 1.5);
+    PrintRatio(reporter, "BM_BoundVector3Property", "BM_RawVector3Function", 1.5);
     LuaManager::DestroyInstance();
     benchmark::Shutdown();
     return 0;

@@ -1,11 +1,12 @@
-// What scripts see of the tables the client indexes itself, of the log centre, and of the
-// resource manager.
+// What scripts see of the tables the client indexes itself and of the log centre (the resource
+// manager's own file registers it).
 #include "src/config/SchemeCenter.hpp"
 #include "src/core/CoreBindings.hpp"
 #include "engine/assets/Asset.hpp"
 #include "engine/assets/Resources.hpp"
+#include "engine/core/GameObject.hpp"
 #include "src/logging/LogCenter.hpp"
-#include "src/resources/HotResManager.hpp"
+#include "src/resources/HotResManagerBindings.hpp"
 #include "src/script/bind/Kit.hpp"
 #include "src/script/bind/PbRow.hpp"
 
@@ -33,23 +34,6 @@ void Log(std::string text) { LogCenter::Log(text); }
 void LogWarning(std::string text) { LogCenter::LogWarning(text); }
 void LogError(std::string text) { LogCenter::LogError(text); }
 
-LuaValue ReadText(std::optional<std::string> text) { return text ? LuaValue(std::move(*text)) : LuaValue(); }
-LuaValue ReadPb(std::string name) { return ReadText(HotResManager::ReadPb(name)); }
-LuaValue ReadLua(std::string name) { return ReadText(HotResManager::ReadLua(name)); }
-// Templates stay alive in their bundle's cache, so scripts may hold them as plain handles.
-eng::PrefabAsset* ReadModel(std::string name) { return HotResManager::ReadModel(std::string_view(name)).get(); }
-eng::PrefabAsset* ReadFx(std::string name) { return HotResManager::ReadFx(std::string_view(name)).get(); }
-eng::PrefabAsset* ReadUI(std::string name) { return HotResManager::ReadUI(std::string_view(name)).get(); }
-void ReadScene(std::string name) { HotResManager::ReadScene(std::string_view(name)); }
-std::string GetModelABName(std::string name) { return HotResManager::GetModelABName(std::string_view(name)); }
-std::string GetSceneABName(std::string name) { return HotResManager::GetSceneABName(std::string_view(name)); }
-bool IsBundleLoaded(std::string name) { return HotResManager::IsBundleLoaded(std::string_view(name)); }
-bool IsBundleDownloaded(std::string name) { return HotResManager::IsBundleDownloaded(std::string_view(name)); }
-std::int32_t GetBundlePackID(std::string name) { return HotResManager::GetBundlePackID(std::string_view(name)); }
-void LoadAssetBundleAsync(std::string name) { HotResManager::LoadAssetBundleAsync(name); }
-std::string DecodeName(std::string name) { return HotResManager::DecodeStreamingAssetsFileName(name); }
-bool ReleaseImageWWW(std::string url) { return HotResManager::ReleaseImageWWW(url); }
-
 eng::GameObject* Instantiate1(eng::PrefabAsset& p) { return p.Instantiate(); }
 /// A built-in template instantiated at once (the template may go as soon as this returns).
 eng::GameObject* InstantiateBuiltIn(std::string path) {
@@ -66,7 +50,7 @@ void RegisterSchemeBindings(lua_State* L) {
         .Method<&GetSkillScheme>("GetSkillScheme")
         .Method<&GetVocationScheme>("GetSkillVocationScheme")
         .Method<&SchemeCenter::Load>("Load")
-        .Method<&SchemeCenter::IsLoaded>("IsLoaded");
+        .ReadOnly<&SchemeCenter::IsLoaded>("IsLoaded");
     bind::Class<SkillScheme>(L, "SkillScheme")
         .Method<&GetRow<SkillScheme>>("GetItem")
         .Method<&RowCount<SkillScheme>>("Count")
@@ -87,27 +71,5 @@ void RegisterSchemeBindings(lua_State* L) {
             .Method<&Instantiate1, &Instantiate2>("Instantiate")
             .Static<&InstantiateBuiltIn>("InstantiateBuiltIn");
 
-    struct HotResManagerClass {};
-    bind::Class<HotResManagerClass>(L, "HotResManager")
-        .StaticReadOnly<&HotResManager::UseHotBundle>("UseHotBundle")
-        .StaticReadOnly<&HotResManager::url_ver>("url_ver")
-        .Static<&DecodeName>("DecodeStreamingAssetsFileName")
-        .Static<&HotResManager::Cache>("Cache")
-        .Static<&HotResManager::GetDownloadUrl>("GetDownloadUrl")
-        .Static<&HotResManager::IsUsePack>("IsUsePack")
-        .Static<&HotResManager::SetUsePack>("SetUsePack")
-        .Static<&LoadAssetBundleAsync>("LoadAssetBundleAsync")
-        .Static<&IsBundleLoaded>("IsBundleLoaded")
-        .Static<&IsBundleDownloaded>("IsBundleDownloaded")
-        .Static<&GetBundlePackID>("GetBundlePackID")
-        .Static<&ReadPb>("ReadPb")
-        .Static<&ReadLua>("ReadLua")
-        .Static<&ReadUI>("ReadUI")
-        .Static<&ReadModel>("ReadModel")
-        .Static<&ReadFx>("ReadFx")
-        .Static<&ReadScene>("ReadScene")
-        .Static<&GetModelABName>("GetModelABName")
-        .Static<&GetSceneABName>("GetSceneABName")
-        .Static<&ReleaseImageWWW>("ReleaseImageWWW")
-        .Static<&HotResManager::CheckReleaseImageWWW>("CheckReleaseImageWWW");
+    RegisterHotResManagerBindings(L);
 }

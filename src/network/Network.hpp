@@ -94,6 +94,8 @@ public:
     /// Packets waiting; read without the queue's lock.
     std::int32_t GetRecvMsgLength() const { return queued_.load(std::memory_order_relaxed); }
     NetResult GetNetWorkResult() const { return network_state_.load(); }
+    /// Scripts may set the result themselves; the connection's own steps set it as they go.
+    void SetNetWorkResult(NetResult result) { network_state_.store(result); }
 
     /// Stops the receive thread, closes the socket and drops every packet not yet popped and any
     /// partly received frame. Nothing happens when there is no connection.

@@ -1,11 +1,8 @@
-// What scripts see of the network: the connection, its result and endpoint enumerations, the
-// connect-result notification, the sync component and the form posts.
-#include "src/network/GMMessage.hpp"
+// What scripts see of the network: the connection, its result and endpoint enumerations and the
+// connect-result notification (the sync component and the form posts have files of their own).
 #include "src/network/NetworkBindings.hpp"
 #include "src/network/Network.hpp"
-#include "src/network/SynComp.hpp"
 #include "src/script/bind/Kit.hpp"
-#include "src/script/engine/ScriptWebRequest.hpp"
 
 namespace {
 
@@ -24,6 +21,7 @@ std::string GetIP(Network& n) { return n.IP; }
 std::int32_t GetPort(Network& n) { return n.PORT; }
 void SetPortField(Network& n, std::int32_t port) { n.PORT = port; }
 std::int32_t GetResult(Network& n) { return static_cast<std::int32_t>(n.GetNetWorkResult()); }
+void SetResult(Network& n, NetResult r) { n.SetNetWorkResult(r); }
 std::int32_t GetRecvMsgLength(Network& n) { return n.GetRecvMsgLength(); }
 /// The oldest packet as a byte string, nil when none is queued.
 LuaValue PopPacket(Network& n) {
@@ -41,32 +39,64 @@ std::string Compress(std::string_view bytes) {
 std::int32_t ReconnectStatus(Network& n) { return static_cast<std::int32_t>(n.GetReconnectStatus()); }
 
 Network::DConnectResult* GetConnectResult(Network& n) { return &n.ConnectResult(); }
-/// Assigning a function makes it the one subscriber, as assigning a delegate does.
-void SetConnectResult(Network& n, LuaFunction f) {
+/// Assigning a function makes it the one subscriber, as assigning a delegate does; nil clears it,
+/// and the notification read from this network may be assigned back unchanged.
+void SetConnectResult(Network& n, script::bind::VarArgs value) {
+    lua_State* L = value.L;
+    const int i = value.first;
+    if (script::bind::IsObject(L, i, script::KeyOf<Network::DConnectResult>())) {
+        if (&script::bind::Stack<Network::DConnectResult>::Get(L, i) != &n.ConnectResult())
+            script::bind::ThrowMessage("eConnectResult_ takes a function, nil or this network's own notification");
+        return;
+    }
+    LuaFunction f = script::bind::Stack<LuaFunction>::Get(L, i);
     n.ConnectResult().Clear();
     if (f) n.ConnectResult().Add([f](NetResult r) { f.Call({LuaValue(static_cast<std::int32_t>(r))}); });
 }
+
+std::string EncodeWP(std::string_view bytes) {
+    std::vector<std::uint8_t> buffer(bytes.begin(), bytes.end());
+    Network::encodeWP_(buffer);
+    return std::string(buffer.begin(), buffer.end());
+}
+
+// The connection completes its connect and its writes and runs its receive loop on its own
+// thread; these entries are there for scripts written against the whole surface and do nothing.
+void Completion(Network&, script::bind::VarArgs) {}
+
+/// messages_ as scripts see it: the network's packet queue, oldest first.
+struct PacketQueue {
+    Network* network;
+};
+PacketQueue GetMessages(Network& n) { return {&n}; }
+void ReplaceMessages(Network& n, const std::vector<std::string>& packets) {
+    while (n.PopPacket()) {
+    }
+    for (const std::string& p : packets)
+        n.PushPacket(reinterpret_cast<const std::uint8_t*>(p.data()), static_cast<std::int32_t>(p.size()));
+}
+/// Assigning an array of byte strings replaces what is queued; the queue read from this network
+/// may be assigned back unchanged.
+void SetMessages(Network& n, script::bind::VarArgs value) {
+    lua_State* L = value.L;
+    if (script::bind::IsObject(L, value.first, script::KeyOf<PacketQueue>())) {
+        if (script::bind::Stack<PacketQueue>::Get(L, value.first).network != &n)
+            script::bind::ThrowMessage("messages_ takes an array of byte strings or this network's own queue");
+        return;
+    }
+    ReplaceMessages(n, script::bind::Stack<std::vector<std::string>>::Get(L, value.first));
+}
+std::int32_t QueueCount(PacketQueue& q) { return q.network->GetRecvMsgLength(); }
+LuaValue QueueDequeue(PacketQueue& q) { return PopPacket(*q.network); }
+void QueueEnqueue(PacketQueue& q, std::string_view bytes) { PushPacket(*q.network, bytes); }
+void QueueClear(PacketQueue& q) { ReplaceMessages(*q.network, {}); }
 int AddHandler(Network::DConnectResult& d, LuaFunction f) {
     return d.Add([f](NetResult r) { f.Call({LuaValue(static_cast<std::int32_t>(r))}); });
 }
 void RemoveHandler(Network::DConnectResult& d, int token) { d.Remove(token); }
 void ClearHandlers(Network::DConnectResult& d) { d.Clear(); }
 
-void SyncAttack(SynComp& s, std::int32_t skill, std::string target) { s.SyncAttack(skill, target); }
 
-GMMessage::Callback ToCallback(LuaFunction f) {
-    return [f](eng::WebRequest& request) {
-        if (!f) return;
-        f.Call({LuaValue::Boxed(new script::ScriptWebRequest{request.shared_from_this()})});
-    };
-}
-void SendWWWPost(std::string url, const eng::WebForm& form, LuaFunction f) {
-    GMMessage::SendWWWPost(url, form, ToCallback(f));
-}
-void SendWWWPostHead(std::string url, const eng::WebForm& form, LuaFunction f) {
-    GMMessage::SendWWWPostHead(url, form, ToCallback(f));
-}
-void AddHead(std::string key, std::string value) { GMMessage::AddHead(key, value); }
 
 }  // namespace
 
@@ -86,10 +116,17 @@ void RegisterNetworkBindings(lua_State* L) {
         .Method<&RemoveHandler>("Remove")
         .Method<&ClearHandlers>("Clear");
 
+    bind::Class<PacketQueue>(L, "Network.PacketQueue")
+        .ReadOnly<&QueueCount>("Count")
+        .Method<&QueueDequeue>("Dequeue")
+        .Method<&QueueEnqueue>("Enqueue")
+        .Method<&QueueClear>("Clear");
+
     bind::Class<Network>(L, "Network")
+        .Constructor<>()
         .Property<&GetIP, &SetIP>("IP")
         .Property<&GetPort, &SetPortField>("PORT")
-        .ReadOnly<&GetResult>("network_state_")
+        .Property<&GetResult, &SetResult>("network_state_")
         .Property<&GetConnectResult, &SetConnectResult>("eConnectResult_")
         .Method<&SetIP>("SetIP")
         .Method<&Network::SetPort>("SetPort")
@@ -107,21 +144,14 @@ void RegisterNetworkBindings(lua_State* L) {
         .Method<&Network::ReconnectUpdate>("ReconnectUpdate")
         .Method<&ReconnectStatus>("GetReconnectStatus")
         .Static<&Compress>("compress")
+        .Static<&EncodeWP>("encodeWP_")
+        .Method<&Completion>("ConnectCallback")
+        .Method<&Completion>("SendCallback")
+        .Method<&Completion>("Receive")
+        .Property<&GetMessages, &SetMessages>("messages_")
         .Enum("ReconnectStatus", {{"None", 0}, {"Check", 1}, {"StartConnect", 2}, {"Reconnect", 3},
                                   {"WaitConnect", 4}, {"SendReconnect", 5}});
 
-    bind::Class<SynComp, eng::Behaviour>(L, "SynComp")
-        .Method<&SynComp::SyncRun>("SyncRun")
-        .Method<&SynComp::SyncPosition>("SyncPosition")
-        .Method<&SynComp::SyncOrientation>("SyncOrientation")
-        .Method<&SyncAttack>("SyncAttack")
-        .Method<&SynComp::SyncAttackPos>("SyncAttackPos");
-
-    bind::Class<GMMessage>(L, "GMMessage")
-        .Static<&SendWWWPost>("SendWWWPost")
-        .Static<&SendWWWPost>("LoadWWWPost")
-        .Static<&SendWWWPostHead>("SendWWWPostHead")
-        .Static<&SendWWWPostHead>("LoadWWWPostHead")
-        .Static<&GMMessage::ClearHead>("ClearHead")
-        .Static<&AddHead>("AddHead");
+    RegisterSynComp(L);
+    RegisterGMMessage(L);
 }

@@ -5,6 +5,8 @@
 #include <fmt/format.h>
 
 #include "engine/core/Log.hpp"
+#include "engine/core/Settings.hpp"
+#include "engine/core/Time.hpp"
 #include "src/config/Schemas.hpp"
 #include "src/script/Bindings.hpp"
 #include "src/script/LuaResLoader.hpp"
@@ -33,27 +35,27 @@ int SearchLoader(lua_State* L) {
     for (char& c : name)
         if (c == '.') c = '/';
     LuaResLoader* loader = LuaResLoader::Current();
-    std::optional<std::string> bytes = loader ? loader->ReadFile(name) : std::nullopt;
-    if (!bytes) {
+    auto found = loader ? loader->Find(name) : std::nullopt;
+    if (!found) {
         std::string msg = fmt::format("\n\tno script '{}' in the script loader", name);
         lua_pushlstring(L, msg.data(), msg.size());
         return 1;
     }
-    script::bind::LoadChunk(L, *bytes, "@" + name);
+    script::bind::LoadChunk(L, found->bytes, "@" + found->origin);
     return 1;
 }
 
 int LoadFileBody(lua_State* L) {
     std::string name = script::bind::Stack<std::string>::Get(L, 1);
     LuaResLoader* loader = LuaResLoader::Current();
-    std::optional<std::string> bytes = loader ? loader->ReadFile(name) : std::nullopt;
-    if (!bytes) {
+    auto found = loader ? loader->Find(name) : std::nullopt;
+    if (!found) {
         lua_pushnil(L);
         std::string msg = fmt::format("cannot open {}", name);
         lua_pushlstring(L, msg.data(), msg.size());
         return 2;
     }
-    if (luaL_loadbuffer(L, bytes->data(), bytes->size(), ("@" + name).c_str()) != 0) {
+    if (luaL_loadbuffer(L, found->bytes.data(), found->bytes.size(), ("@" + found->origin).c_str()) != 0) {
         lua_pushnil(L);
         lua_insert(L, -2);
         return 2;
@@ -65,12 +67,18 @@ int DoFileBody(lua_State* L) {
     std::string name = script::bind::Stack<std::string>::Get(L, 1);
     {
         LuaResLoader* loader = LuaResLoader::Current();
-        std::optional<std::string> bytes = loader ? loader->ReadFile(name) : std::nullopt;
-        if (!bytes) ThrowMessage(fmt::format("cannot open {}", name));
-        script::bind::LoadChunk(L, *bytes, "@" + name);
+        auto found = loader ? loader->Find(name) : std::nullopt;
+        if (!found) ThrowMessage(fmt::format("cannot open {}", name));
+        script::bind::LoadChunk(L, found->bytes, "@" + found->origin);
     }
     lua_call(L, 0, LUA_MULTRET);
     return lua_gettop(L) - 1;
+}
+
+int GameClockNow(lua_State* L) {
+    lua_pushnumber(L, eng::Time::time);
+    lua_pushnumber(L, eng::Time::frameCount);
+    return 2;
 }
 
 int LogCoroutineError(lua_State* L) {
@@ -115,6 +123,8 @@ bool LuaManager::Create() {
     script::bind::GetSupport(L, "coroutine");
     lua_pushcfunction(L, &LogCoroutineError);
     lua_setfield(L, -2, "log_error");
+    lua_pushcfunction(L, &GameClockNow);
+    lua_setfield(L, -2, "now");
     lua_pop(L, 1);
 
     script::RegisterEngineBindings(L);
@@ -135,6 +145,7 @@ bool LuaManager::Create() {
     if (!script::PbLoad(config::AllSchemasDescriptorSet(), &error))
         eng::Debug::LogError(fmt::format("pb: client schemas not loaded: {}", error));
 
+    script::bind::SetWatchdog(L, eng::Settings::Instance().GetInt("script_watchdog_ms", 0));
     lua_settop(L, 0);
     return true;
 }
@@ -168,15 +179,15 @@ void LuaManager::Destroy() {
 
 std::optional<std::vector<script::LuaValue>> LuaManager::DoFile(std::string_view name) {
     if (!LuaState_) return std::nullopt;
-    std::optional<std::string> bytes = loader_ ? loader_->ReadFile(name) : std::nullopt;
-    if (!bytes) {
+    auto found = loader_ ? loader_->Find(name) : std::nullopt;
+    if (!found) {
         eng::Debug::LogError(fmt::format("{} not found", name));
         return std::nullopt;
     }
     lua_State* L = LuaState_;
     script::bind::StackRestore restore(L);
-    script::bind::LoadChunk(L, *bytes, "@" + std::string(name));
-    bytes.reset();
+    script::bind::LoadChunk(L, found->bytes, "@" + found->origin);
+    found.reset();
     script::bind::ProtectedCall(L, 0, LUA_MULTRET);
     std::vector<script::LuaValue> results;
     for (int i = restore.Top() + 1; i <= lua_gettop(L); ++i) results.push_back(script::LuaValue::FromStack(L, i));

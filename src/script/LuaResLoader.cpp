@@ -44,14 +44,26 @@ LuaResLoader::~LuaResLoader() {
 LuaResLoader* LuaResLoader::Current() { return g_current; }
 
 std::optional<std::string> LuaResLoader::ReadFile(std::string_view name) const {
+    auto script = Find(name);
+    if (!script) return std::nullopt;
+    return std::move(script->bytes);
+}
+
+std::optional<LuaResLoader::Script> LuaResLoader::Find(std::string_view name) const {
     if (name.empty()) return std::nullopt;
-    if (auto bytes = ReadFromDisk(name)) return bytes;
-    if (auto bytes = ReadFromResources(name)) return bytes;
-    if (const auto& reader = Config().bundleReader) return reader(name);
+    if (auto found = ReadFromDisk(name)) return found;
+    if (auto found = ReadFromResources(name)) return found;
+    if (const auto& reader = Config().bundleReader) {
+        if (auto bytes = reader(name)) {
+            std::string entry(name);
+            if (!EndsWithLua(name)) entry += ".lua";
+            return Script{std::move(*bytes), "bundle lua:" + entry};
+        }
+    }
     return std::nullopt;
 }
 
-std::optional<std::string> LuaResLoader::ReadFromDisk(std::string_view name) {
+std::optional<LuaResLoader::Script> LuaResLoader::ReadFromDisk(std::string_view name) {
     // Patterns usually carry the extension themselves ("scripts/?.lua").
     std::string_view stem = EndsWithLua(name) ? name.substr(0, name.size() - 4) : name;
     for (const std::string& pattern : Config().searchPaths) {
@@ -62,12 +74,12 @@ std::optional<std::string> LuaResLoader::ReadFromDisk(std::string_view name) {
             else
                 path.push_back(c);
         }
-        if (auto bytes = ReadWholeFile(path)) return bytes;
+        if (auto bytes = ReadWholeFile(path)) return Script{std::move(*bytes), path};
     }
     return std::nullopt;
 }
 
-std::optional<std::string> LuaResLoader::ReadFromResources(std::string_view name) {
+std::optional<LuaResLoader::Script> LuaResLoader::ReadFromResources(std::string_view name) {
     std::string file(name);
     if (!EndsWithLua(name)) file += ".lua";
     const std::filesystem::path base = ResourcesDir() / "Lua" / file;
@@ -75,7 +87,7 @@ std::optional<std::string> LuaResLoader::ReadFromResources(std::string_view name
     for (const char* ext : {"", ".txt", ".bytes"}) {
         std::filesystem::path p = base;
         p += ext;
-        if (auto bytes = ReadWholeFile(p)) return bytes;
+        if (auto bytes = ReadWholeFile(p)) return Script{std::move(*bytes), p.string()};
     }
     return std::nullopt;
 }

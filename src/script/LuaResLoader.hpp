@@ -26,6 +26,14 @@ public:
     /// The bytes of the script, or nullopt when no source has it.
     std::optional<std::string> ReadFile(std::string_view name) const;
 
+    /// A script and where it was found: the path on disk ("lua/Main.lua"), the built-in file's
+    /// path, or "bundle lua:Main.lua"; the chunk name errors and tracebacks show.
+    struct Script {
+        std::string bytes;
+        std::string origin;
+    };
+    std::optional<Script> Find(std::string_view name) const;
+
     // Process-wide configuration, kept across loaders.
     /// ';'-separated patterns, '?' standing for the script name (the --lua-path option).
     static void SetSearchPaths(std::string_view patterns);
@@ -39,6 +47,6 @@ public:
     static void ResetConfiguration();
 
 private:
-    static std::optional<std::string> ReadFromDisk(std::string_view name);
-    static std::optional<std::string> ReadFromResources(std::string_view name);
+    static std::optional<Script> ReadFromDisk(std::string_view name);
+    static std::optional<Script> ReadFromResources(std::string_view name);
 };

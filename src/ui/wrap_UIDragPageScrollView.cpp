@@ -3,6 +3,16 @@
 #include "src/ui/UIDragPageScrollView.hpp"
 
 namespace ui_wraps {
+namespace {
+
+/// UIDragPageScrollView.OnPageChange(f): the callback type, made from a script function; what it
+/// gives is assigned to onPageChange (a plain function may be assigned as well).
+UIDragPageScrollView::OnPageChange WrapOnPageChange(script::LuaFunction f) {
+    if (!f) script::bind::ThrowMessage("UIDragPageScrollView.OnPageChange: a function expected");
+    return script::bind::LuaNotification<int>{std::move(f)};
+}
+
+}  // namespace
 
 void RegisterUIDragPageScrollView(lua_State* L) {
     script::bind::Class<UIDragPageScrollView, eng::Behaviour>(L, "UIDragPageScrollView")
@@ -12,7 +22,8 @@ void RegisterUIDragPageScrollView(lua_State* L) {
         .Field<&UIDragPageScrollView::mCurrentPage>("mCurrentPage")
         .Field<&UIDragPageScrollView::mPageWidth>("mPageWidth")
         .Field<&UIDragPageScrollView::onPageChange>("onPageChange")
-        .Field<&UIDragPageScrollView::mTriggerDistance>("mTriggerDistance");
+        .Field<&UIDragPageScrollView::mTriggerDistance>("mTriggerDistance")
+        .Static<&WrapOnPageChange>("OnPageChange");
 }
 
 }  // namespace ui_wraps

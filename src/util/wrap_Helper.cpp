@@ -202,6 +202,12 @@ void RemoveFunction(DCameraMove& d, LuaFunction f) {
 void Invoke(const DCameraMove& d, float x, float y) { d.Invoke(x, y); }
 void FireCameraMove(float x, float y) { Helper::FireCameraMove(x, y); }
 
+/// Helper.New(): every member is static, so what a script makes is the class table itself.
+int NewHelper(lua_State* L) {
+    lua_getglobal(L, "Helper");
+    return 1;
+}
+
 }  // namespace
 
 void RegisterHelperBindings(lua_State* L) {
@@ -213,6 +219,7 @@ void RegisterHelperBindings(lua_State* L) {
                         {"eGraphicsLevel_NoParticles", eGraphicsLevel_NoParticles},
                         {"eGraphicsLevel_Size", eGraphicsLevel_Size}});
     script::bind::Class<Helper>(L, "Helper")
+        .Raw("New", &NewHelper)
         // text, numbers, hashing
         .Static<&H::GetCoreVer>("GetCoreVer")
         .Static<&H::String2Floats>("String2Floats")

@@ -52,7 +52,8 @@ TEST(HandOverTest, ScriptErrorInMainIsReportedAndTheRunGoesOn) {
     o.frames = 5;
     o.fixedDt = 0.0333;
     EXPECT_EQ(app::RunClient(o), 0);
-    EXPECT_TRUE(logs.Contains("Main:2"));
+    EXPECT_TRUE(logs.Contains("lua/Main.lua:2:"));
+    EXPECT_TRUE(logs.Contains("stack traceback:"));
     EXPECT_TRUE(logs.Contains("after 5 frames"));
 }
 

@@ -56,7 +56,25 @@ Counter* ChildAsCounter() {
     return &child;
 }
 
+template <class T>
+double Echo(T v) {
+    return static_cast<double>(v);
+}
+struct Ints {};
+struct Outer {};
+struct Inner {
+    static int Seven() { return 7; }
+};
+
 void RegisterTestClasses(lua_State* L) {
+    bind::Class<Ints>(L, "Ints")
+        .Static<&Echo<std::uint8_t>>("u8")
+        .Static<&Echo<std::int16_t>>("i16")
+        .Static<&Echo<std::int32_t>>("i32")
+        .Static<&Echo<std::uint32_t>>("u32")
+        .Static<&Echo<std::int64_t>>("i64")
+        .Static<&Echo<std::uint64_t>>("u64")
+        .Static<&Echo<Counter::Mode>>("mode");
     bind::Class<Counter>(L, "Counter")
         .Constructor<int>()
         .Method<&AddDefault, &Counter::Add, &Counter::AddText, &Counter::AddTwice>("Add")
@@ -75,6 +93,9 @@ void RegisterTestClasses(lua_State* L) {
         .StaticReadOnly<&GetLimit>("currentLimit")
         .Enum("Mode", {{"Slow", 1}, {"Fast", 10}});
     bind::Class<Child, Counter>(L, "Child").Field<&Child::extra>("extra");
+    // A nested class registered before its owner stays reachable through it.
+    bind::Class<Inner>(L, "Outer.Inner").Static<&Inner::Seven>("Seven");
+    bind::Class<Outer>(L, "Outer");
     bind::Enum(L, "eTest", {{"eTest_None", 0}, {"eTest_Stand", 10}});
     bind::Function<&SharedCounter>(L, "SharedCounter");
     bind::Function<&ChildAsCounter>(L, "ChildAsCounter");
@@ -120,7 +141,9 @@ TEST_F(BindKitTest, WrongArgumentCountNamesTheMethodAndChangesNothing) {
     EXPECT_NE(e.find("bad argument #2 to 'Counter.Move' (Vector3 expected, got nil)"), std::string::npos) << e;
     EXPECT_EQ(e.find("test:1:"), 0u) << "located at the caller: " << e;
     e = ErrorOf("c:Add({})");
-    EXPECT_NE(e.find("'Counter.Add'"), std::string::npos) << e;
+    EXPECT_NE(e.find("'Counter.Add' (no overload takes (Counter, table))"), std::string::npos) << e;
+    e = ErrorOf("c:Add(c, 'x')");
+    EXPECT_NE(e.find("no overload takes (Counter, Counter, string)"), std::string::npos) << e;
     e = ErrorOf("Counter.Get(42)");
     EXPECT_NE(e.find("bad argument #1 to 'Counter.Get' (Counter expected, got number)"), std::string::npos) << e;
     EXPECT_EQ(g_shared.value, 3);
@@ -133,8 +156,23 @@ TEST_F(BindKitTest, ReadOnlyWriteOnlyAndUnknownMembers) {
     EXPECT_NE(ErrorOf("local x = c.secret").find("property 'Counter.secret' is write-only"), std::string::npos);
     EXPECT_NE(ErrorOf("c.nothing = 1").find("cannot set 'nothing' on Counter"), std::string::npos);
     EXPECT_NE(ErrorOf("Counter.created = 3").find("read-only"), std::string::npos);
-    EXPECT_TRUE(Eval("c.nothing").IsNil());
     EXPECT_EQ(g_shared.secret, 0);
+    // A member the class lacks is an error that names both, on instances and class tables, for
+    // reads and writes, at the script line that asked.
+    const std::pair<const char*, const char*> unknown[] = {
+        {"local x = c.nothing", "test:1: Counter has no member 'nothing'"},
+        {"local x = c.valeu", "test:1: Counter has no member 'valeu'"},
+        {"local x = Counter.limti", "test:1: Counter has no member 'limti'"},
+        {"local x = ChildAsCounter().extra", "test:1: Counter has no member 'extra'"},
+        {"Counter.nothing = 1", "test:1: cannot set 'nothing' on Counter"},
+        {"Child.limit = 1", "test:1: cannot set 'limit' on Child"},
+    };
+    for (auto [code, message] : unknown) EXPECT_EQ(ErrorOf(code).find(message), 0u) << code << ": " << ErrorOf(code);
+    // Members that exist still read, also statics through an instance and inherited ones.
+    EXPECT_EQ(Eval("c.limit").ToInt(), Counter::limit);
+    EXPECT_EQ(Eval("Child.Twice(3)").ToInt(), 6);
+    EXPECT_EQ(Eval("Counter.Mode.Slow").ToInt(), 1);
+    EXPECT_EQ(Eval("Outer.Inner.Seven()").ToInt(), 7);
 }
 
 TEST_F(BindKitTest, CppExceptionsBecomeLuaErrors) {
@@ -163,6 +201,43 @@ TEST_F(BindKitTest, EnumerationsArePlainIntegers) {
     EXPECT_TRUE(Eval("Counter.Mode.Fast == 10").ToBool());
     Run("c = SharedCounter(); c.mode = Counter.Mode.Fast");
     EXPECT_EQ(g_shared.mode, Counter::Mode::Fast);
+}
+
+// An integer argument outside its type is an argument error, never a wrapped value; fractions
+// inside the range are cut toward zero.
+TEST_F(BindKitTest, IntegerArgumentsOutsideTheirTypeAreErrors) {
+    struct Case {
+        const char* call;
+        double result;  // when accepted
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"Ints.u8(255)", 255, true},           {"Ints.u8(256)", 0, false},
+        {"Ints.u8(0)", 0, true},               {"Ints.u8(-1)", 0, false},
+        {"Ints.u8(-0.5)", 0, true},            {"Ints.u8(255.9)", 255, true},
+        {"Ints.i16(32767)", 32767, true},      {"Ints.i16(32768)", 0, false},
+        {"Ints.i16(-32768)", -32768, true},    {"Ints.i16(-32769)", 0, false},
+        {"Ints.i32(2147483647)", 2147483647, true}, {"Ints.i32(2147483648)", 0, false},
+        {"Ints.i32(-2147483648)", -2147483648.0, true}, {"Ints.i32(-2147483649)", 0, false},
+        {"Ints.i32(-7.9)", -7, true},          {"Ints.i32(0/0)", 0, false},
+        {"Ints.u32(4294967295)", 4294967295.0, true}, {"Ints.u32(4294967296)", 0, false},
+        {"Ints.u32(-1)", 0, false},            {"Ints.u32(1/0)", 0, false},
+        {"Ints.i64(-2^63)", -9223372036854775808.0, true}, {"Ints.i64(2^63)", 0, false},
+        {"Ints.i64('-5')", -5, true},
+        {"Ints.u64(2^64 - 2^12)", 18446744073709547520.0, true}, {"Ints.u64(2^64)", 0, false},
+        {"Ints.u64(-1)", 0, false},
+        {"Ints.mode(10)", 10, true},           {"Ints.mode(2^40)", 0, false},
+    };
+    for (const Case& c : cases) {
+        const std::string e = ErrorOf(std::string("result = ") + c.call);
+        if (c.accepted) {
+            EXPECT_EQ(e, "") << c.call;
+            EXPECT_DOUBLE_EQ(Eval("result").ToNumber(), c.result) << c.call;
+        } else {
+            EXPECT_NE(e.find("bad argument #1 to 'Ints."), std::string::npos) << c.call << ": " << e;
+            EXPECT_NE(e.find("out of range"), std::string::npos) << c.call << ": " << e;
+        }
+    }
 }
 
 TEST_F(BindKitTest, ObjectsKeepIdentityAndDerivedClassesInherit) {

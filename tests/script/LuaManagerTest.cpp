@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "engine/core/Settings.hpp"
+
 #include "src/script/LuaManager.hpp"
 #include "src/script/LuaResLoader.hpp"
 #include "tests/script/ScriptFixture.hpp"
@@ -114,13 +116,65 @@ TEST_F(LuaManagerTest, BrokenFilesRaiseScriptErrorsNamedAfterTheFile) {
         Lua().RunLuaFile("Bad");
         FAIL();
     } catch (const script::ScriptError& e) {
-        EXPECT_NE(std::string(e.what()).find("Bad:1:"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("Lua/Bad.lua:1:"), std::string::npos) << e.what();
     }
     try {
         Lua().RunLuaFile("Throws");
         FAIL();
     } catch (const script::ScriptError& e) {
-        EXPECT_NE(std::string(e.what()).find("Throws:2: went wrong"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("Lua/Throws.lua:2: went wrong"), std::string::npos) << e.what();
+    }
+}
+
+// With script_watchdog_ms set, a call that runs too long ends in a Lua error with its traceback,
+// whether it loops in Lua, in a coroutine or in a pcall of its own; short calls are untouched.
+TEST_F(LuaManagerTest, WatchdogEndsARunawayCall) {
+    eng::Settings::Instance().Set("script_watchdog_ms", 30);
+    Lua().Create();
+    eng::Settings::Instance().Clear();
+    Run("function Spin() local n = 0 while true do n = n + 1 end end");
+    for (const char* code : {"Spin()", "while true do end", "pcall(Spin); Spin()",
+                             "local co = coroutine.create(Spin); assert(coroutine.resume(co))"}) {
+        const std::string e = ErrorOf(code);
+        EXPECT_NE(e.find("script ran longer than 30 ms in one call"), std::string::npos) << code << ": " << e;
+        EXPECT_NE(e.find("stack traceback:"), std::string::npos) << code << ": " << e;
+    }
+    EXPECT_EQ(Eval("(function() local s = 0 for i = 1, 1000 do s = s + i end return s end)()").ToInt(), 500500);
+}
+
+TEST_F(LuaManagerTest, WithoutTheSettingNoWatchdogRuns) {
+    // A call longer than any watchdog a test would set still ends normally.
+    EXPECT_EQ(Eval("(function() local s = 0 for i = 1, 3e7 do s = s + 1 end return s end)()").ToInt(), 30000000);
+}
+
+// Errors name the script by where the loader found it, so an editor can open it at the line; the
+// logged text carries the traceback.
+TEST_F(LuaManagerTest, ChunkNamesAreWhereTheLoaderFoundTheScript) {
+    dir.Write("scripts/OnDisk.lua", "\nerror('disk')");
+    dir.Write("Resources/Lua/BuiltIn.lua", "\nerror('built in')");
+    LuaResLoader::SetSearchPaths((dir / "scripts/?.lua").string());
+    LuaResLoader::SetBundleReader([](std::string_view name) -> std::optional<std::string> {
+        if (name == "InBundle") return std::string("\nerror('bundle')");
+        return std::nullopt;
+    });
+    const std::pair<const char*, const char*> cases[] = {
+        {"OnDisk", "scripts/OnDisk.lua:2: disk"},
+        {"BuiltIn", "Resources/Lua/BuiltIn.lua:2: built in"},
+        {"InBundle", "bundle lua:InBundle.lua:2: bundle"},
+    };
+    for (auto [name, where] : cases) {
+        for (const std::string& code : {"require('" + std::string(name) + "')", "dofile('" + std::string(name) + "')"}) {
+            const std::string e = ErrorOf(code);
+            EXPECT_NE(e.find(where), std::string::npos) << code << ": " << e;
+            EXPECT_NE(e.find("stack traceback:"), std::string::npos) << code << ": " << e;
+        }
+        try {
+            Lua().RunLuaFile(name);
+            ADD_FAILURE() << name;
+        } catch (const script::ScriptError& e) {
+            EXPECT_NE(std::string(e.what()).find(where), std::string::npos) << e.what();
+            EXPECT_EQ(e.Message().find("stack traceback:"), std::string::npos) << e.Message();
+        }
     }
 }
 

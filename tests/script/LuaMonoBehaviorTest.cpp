@@ -62,6 +62,37 @@ TEST_F(LuaMonoBehaviorTest, ScriptThatReturnsNoTableFailsWithoutAwake) {
     EXPECT_TRUE(logs.Contains("Lua脚本：Number 执行函数 Awake 失败"));
 }
 
+// An error in any life event is logged with the script's place and the Lua traceback, and the
+// other events still run.
+TEST_F(LuaMonoBehaviorTest, ErrorsInLifeEventsAreLoggedWithTheirTraceback) {
+    dir.Write("Resources/Lua/AwakeFails.lua", "local A = {}\nfunction A.Awake() error('awake failed') end\nreturn A\n");
+    dir.Write("Resources/Lua/Failing.lua", R"(local Failing = {}
+function Failing.Awake() end
+function Failing.Start() error("start failed") end
+function Failing.Update() error("update failed") end
+return Failing
+)");
+    LogCapture logs;
+    // Awake runs inside RunLuaFile: its error reaches the caller, which logs what() as it is.
+    try {
+        AddBehaviour("AwakeFails");
+        ADD_FAILURE() << "Awake raised nothing";
+    } catch (const script::ScriptError& e) {
+        EXPECT_NE(std::string(e.what()).find("Lua/AwakeFails.lua:2: awake failed\nstack traceback:"), std::string::npos)
+            << e.what();
+    }
+    AddBehaviour("Failing");
+    world.Step(2);
+    for (const char* where : {"Lua/Failing.lua:3: start failed", "Lua/Failing.lua:4: update failed"})
+        EXPECT_TRUE(logs.Contains(where)) << where;
+    int withTraceback = 0;
+    for (const auto& e : logs.Entries())
+        if (e.message.find("failed") != std::string::npos && e.message.find("stack traceback:") != std::string::npos)
+            ++withTraceback;
+    EXPECT_EQ(withTraceback, 3);  // start, and the update of each frame
+    EXPECT_EQ(logs.Count("update failed"), 2);
+}
+
 TEST_F(LuaMonoBehaviorTest, RegisterFuncTextSurvivesReloadAndUnRegisterStopsUpdates) {
     dir.Write("Resources/Lua/Panel.lua", kPanel);
     LuaMonoBehavior* b = AddBehaviour("Panel");

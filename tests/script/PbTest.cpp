@@ -75,6 +75,29 @@ TEST_F(PbTest, EncodeDecodeRoundTrip) {
     EXPECT_FALSE(Eval("empty.flag").ToBool());
 }
 
+// Fields of tags the schema does not know survive a script's decode and encode, in the message
+// and in nested ones, also when the script changes known fields on the way.
+TEST_F(PbTest, UnknownFieldsAreKeptThroughARoundTrip) {
+    // id = 7; sub = {v = 1.5, field 15 = 1}; field 20 = 5 (varint); field 21 = "xy" (bytes).
+    const std::string wire("\x08\x07"
+                           "\x32\x07\x0d\x00\x00\xc0\x3f\x78\x01"
+                           "\xa0\x01\x05"
+                           "\xaa\x01\x02xy",
+                           19);
+    Run("function RoundTrip(bytes, id) local m = pb.decode('pbtest.Item', bytes); m.id = id or m.id; "
+        "return pb.encode('pbtest.Item', m) end");
+    const std::pair<double, std::string> cases[] = {
+        {7, wire},
+        {8, "\x08\x08" + wire.substr(2)},
+    };
+    for (const auto& [id, expected] : cases) {
+        const std::string got = Lua().RunLuaFunction("RoundTrip", {wire, id}).ToString();
+        EXPECT_EQ(got, expected) << "id " << id;
+    }
+    // A table a script builds itself carries nothing extra.
+    EXPECT_EQ(Eval("pb.encode('pbtest.Item', {id = 7})").ToString(), std::string("\x08\x07", 2));
+}
+
 TEST_F(PbTest, BadInputRaisesLuaErrorsNotCrashes) {
     struct Case {
         const char* code;

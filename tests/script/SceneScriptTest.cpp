@@ -98,6 +98,52 @@ TEST_F(SceneScriptTest, CoroutineWaitsTwoSecondsOfGameTime) {
     EXPECT_EQ(script::LuaLoop::WaitingCoroutines(), 0);
 }
 
+// A wait counts from the moment it starts: before the loop driver's tick of a frame (a
+// behaviour updated first, or a script run before the driver exists), after it, or inside a
+// resumed coroutine.
+TEST_F(SceneScriptTest, WaitsAreExactWhereverTheyStart) {
+    dir.Write("Resources/Lua/Early.lua", R"(
+        local Early = {}
+        function Early.Update() if not early_done then early_done = true; probe("before tick") end end
+        return Early
+    )");
+    Run(R"(
+        took = {}
+        function probe(tag)
+            local f0, t0 = Time.frameCount, Time.time
+            coroutine.start(function() coroutine.step(1); took[tag .. " step 1"] = Time.frameCount - f0 end)
+            coroutine.start(function() coroutine.step(3); took[tag .. " step 3"] = Time.frameCount - f0 end)
+            coroutine.start(function() coroutine.wait(1); took[tag .. " wait 1"] = Time.time - t0 end)
+            coroutine.start(function() coroutine.wait(0.5); took[tag .. " wait 0.5"] = Time.time - t0 end)
+        end
+    )");
+    world.Step(3);  // the driver comes late, as after a long start-up
+    Run("probe('no driver yet')");
+    eng::GameObject* host = eng::GameObject::Create("host");
+    host->AddComponent<LuaMonoBehavior>()->RunLuaFile("Early");
+    Run(R"(
+        GameObject.Find("host"):AddComponent("LuaLooper")
+        function Update() if not late_done then late_done = true; probe("after tick") end end
+        coroutine.start(function() coroutine.step(1); probe("in a coroutine") end)
+    )");
+    world.Step(10);
+    const char* places[] = {"no driver yet", "before tick", "after tick", "in a coroutine"};
+    const std::pair<const char*, double> waits[] = {{"step 1", 1}, {"step 3", 3}, {"wait 1", 1.0}, {"wait 0.5", 0.5}};
+    for (const char* place : places)
+        for (auto [wait, expected] : waits) {
+            const std::string key = std::string(place) + " " + wait;
+            EXPECT_DOUBLE_EQ(Eval("took['" + key + "']").ToNumber(), expected) << key;
+        }
+}
+
+TEST_F(SceneScriptTest, WaitingOutsideACoroutineSaysSo) {
+    for (const char* call : {"coroutine.wait(1)", "coroutine.step(1)", "coroutine.www({})"}) {
+        const std::string e = ErrorOf(call);
+        EXPECT_NE(e.find("called outside a coroutine"), std::string::npos) << call << ": " << e;
+        EXPECT_NE(e.find("test:1:"), std::string::npos) << call << ": " << e;
+    }
+}
+
 TEST_F(SceneScriptTest, StoppedAndFailingCoroutinesEndAlone) {
     LogCapture logs;
     Run(R"(

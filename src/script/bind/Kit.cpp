@@ -1,6 +1,7 @@
 #include "src/script/bind/Kit.hpp"
 
 #include <charconv>
+#include <chrono>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -300,6 +301,13 @@ void GetSupport(lua_State* L, const char* name) {
     lua_remove(L, -2);
 }
 
+namespace {
+int IndexBody(lua_State* L) {
+    lua_gettable(L, 1);
+    return 1;
+}
+}  // namespace
+
 void SetPath(lua_State* L, std::string_view path) {
     const int value = lua_gettop(L);
     lua_pushvalue(L, LUA_GLOBALSINDEX);
@@ -345,7 +353,19 @@ void GetPath(lua_State* L, std::string_view path) {
             return;
         }
         lua_pushlstring(L, part.data(), part.size());
-        lua_gettable(L, -2);
+        lua_rawget(L, -2);
+        if (lua_isnil(L, -1) && lua_getmetatable(L, -2)) {
+            // Inherited through __index: asked in a protected call, since a bound class raises
+            // an error for a member it lacks, where this answers nil.
+            lua_pop(L, 2);
+            lua_pushcfunction(L, &IndexBody);
+            lua_pushvalue(L, -2);
+            lua_pushlstring(L, part.data(), part.size());
+            if (lua_pcall(L, 2, 1, 0) != 0) {
+                lua_pop(L, 1);
+                lua_pushnil(L);
+            }
+        }
         lua_remove(L, -2);
         if (dot == std::string_view::npos) return;
         start = dot + 1;
@@ -387,6 +407,41 @@ void PushTraceback(lua_State* L) {
 }
 
 namespace {
+
+// The watchdog: the outermost call from C++ into Lua and when it started.
+struct Watchdog {
+    long long limitMs = 0;
+    int depth = 0;
+    std::chrono::steady_clock::time_point start;
+};
+Watchdog g_watchdog;
+
+// Instructions between two looks at the clock.
+constexpr int kWatchdogCount = 1000;
+
+void WatchdogHook(lua_State* L, lua_Debug*) {
+    if (g_watchdog.depth == 0 || g_watchdog.limitMs <= 0) return;
+    const auto ran = std::chrono::steady_clock::now() - g_watchdog.start;
+    if (ran < std::chrono::milliseconds(g_watchdog.limitMs)) return;
+    // Level 0 inside a hook is the running function: the line that was looping.
+    luaL_where(L, 0);
+    lua_pushfstring(L, "script ran longer than %d ms in one call (script_watchdog_ms)", int(g_watchdog.limitMs));
+    lua_concat(L, 2);
+    lua_error(L);
+}
+
+/// Counts the calls from C++ into Lua; the outermost one starts the watchdog's clock.
+class CallScope {
+public:
+    CallScope() {
+        // The clock is read only while the guard is on: calls stay cheap without it.
+        if (g_watchdog.depth++ == 0 && g_watchdog.limitMs > 0) g_watchdog.start = std::chrono::steady_clock::now();
+    }
+    ~CallScope() { --g_watchdog.depth; }
+    CallScope(const CallScope&) = delete;
+    CallScope& operator=(const CallScope&) = delete;
+};
+
 [[noreturn]] void ThrowCallError(lua_State* L) {
     std::string full = lua_isstring(L, -1) ? lua_tostring(L, -1) : "(error object is not a string)";
     lua_pop(L, 1);
@@ -396,15 +451,38 @@ namespace {
 }
 }  // namespace
 
+void SetWatchdog(lua_State* L, long long milliseconds) {
+    g_watchdog.limitMs = milliseconds > 0 ? milliseconds : 0;
+    // Compiled code never calls hooks: with the guard on, the scripts run in the interpreter.
+    if (g_watchdog.limitMs > 0) {
+        luaJIT_setmode(L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_FLUSH);
+        luaJIT_setmode(L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF);
+        lua_sethook(L, &WatchdogHook, LUA_MASKCOUNT, kWatchdogCount);
+    } else {
+        lua_sethook(L, nullptr, 0, 0);
+        luaJIT_setmode(L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_ON);
+    }
+}
+
 void CallWithHandler(lua_State* L, int nargs, int nresults, int handler) {
-    if (lua_pcall(L, nargs, nresults, handler) != 0) ThrowCallError(L);
+    int status;
+    {
+        CallScope scope;
+        status = lua_pcall(L, nargs, nresults, handler);
+    }
+    if (status != 0) ThrowCallError(L);
 }
 
 void ProtectedCall(lua_State* L, int nargs, int nresults) {
     const int fn = lua_gettop(L) - nargs;
     PushTraceback(L);
     lua_insert(L, fn);
-    if (lua_pcall(L, nargs, nresults, fn) != 0) {
+    int status;
+    {
+        CallScope scope;
+        status = lua_pcall(L, nargs, nresults, fn);
+    }
+    if (status != 0) {
         lua_remove(L, fn);
         ThrowCallError(L);
     }
@@ -423,6 +501,11 @@ void LoadChunk(lua_State* L, std::string_view code, const std::string& chunkName
 
 void ThrowArgType(lua_State* L, int idx, const char* expected) {
     throw BindError(BindError::Kind::Argument, idx, fmt::format("{} expected, got {}", expected, TypeNameAt(L, idx)));
+}
+
+void ThrowArgRange(lua_State* L, int idx, double lowest, double highest) {
+    throw BindError(BindError::Kind::Argument, idx,
+                    fmt::format("number {} out of range {:.0f}..{:.0f}", lua_tonumber(L, idx), lowest, highest));
 }
 
 void ThrowArgCount(lua_State* L, int expected, bool orMore) {
@@ -452,8 +535,9 @@ int PushError(lua_State* L, const std::exception& e) {
                 text = Where(L) + b->what();
                 break;
         }
-    } else if (dynamic_cast<const ScriptError*>(&e)) {
-        text = e.what();
+    } else if (auto* s = dynamic_cast<const ScriptError*>(&e)) {
+        // Back into Lua as the message alone: the handler that catches it adds the traceback.
+        text = s->Message();
     } else {
         text = fmt::format("{}{}: {}", Where(L), name, e.what());
     }
@@ -487,6 +571,11 @@ ClassInfo* FindClass(TypeKey key) {
     if (!g_state) return nullptr;
     auto it = g_state->classes.find(key);
     return it == g_state->classes.end() ? nullptr : it->second.get();
+}
+
+std::string ClassNameOfKey(TypeKey key) {
+    ClassInfo* c = FindClass(key);
+    return c ? c->name : "any";
 }
 
 ClassInfo* FindClassByName(std::string_view name) {
@@ -596,7 +685,8 @@ int PushStdFunction(lua_State* L, std::function<int(lua_State*)> body) {
 std::int64_t ToInt64(lua_State* L, int i, bool allowText) {
     if (lua_type(L, i) == LUA_TNUMBER) {
         const double d = lua_tonumber(L, i);
-        if (!(d > -9.2e18 && d < 9.2e18)) return 0;
+        constexpr double limit = 9223372036854775808.0;  // 2^63
+        if (!(d >= -limit && d < limit)) ThrowArgRange(L, i, -limit, limit - 1);
         return static_cast<std::int64_t>(d);
     }
     if (allowText && lua_type(L, i) == LUA_TSTRING) {
@@ -612,7 +702,8 @@ std::int64_t ToInt64(lua_State* L, int i, bool allowText) {
 std::uint64_t ToUInt64(lua_State* L, int i, bool allowText) {
     if (lua_type(L, i) == LUA_TNUMBER) {
         const double d = lua_tonumber(L, i);
-        if (!(d >= 0 && d < 1.8e19)) return 0;
+        constexpr double limit = 18446744073709551616.0;  // 2^64
+        if (!(d > -1 && d < limit)) ThrowArgRange(L, i, 0, limit - 1);
         return static_cast<std::uint64_t>(d);
     }
     if (allowText && lua_type(L, i) == LUA_TSTRING) {
@@ -784,7 +875,8 @@ ClassBuilder::ClassBuilder(lua_State* L, const char* name, TypeKey key, TypeKey 
     lua_pushvalue(L, setters);
     lua_pushstring(L, name);
     GetRef(L, s->boxMeta);
-    ProtectedCall(L, 5, 1);
+    lua_pushvalue(L, sgetters);
+    ProtectedCall(L, 6, 1);
     info_->metatable = Ref(L);
     lua_getfield(L, -1, "class_mt");
     lua_pushvalue(L, table);
@@ -794,6 +886,18 @@ ClassBuilder::ClassBuilder(lua_State* L, const char* name, TypeKey key, TypeKey 
     ProtectedCall(L, 4, 0);
     lua_pop(L, 1);  // support
 
+    // Nested classes or enumerations registered first made a plain table at this name: they
+    // move into the class table.
+    GetPath(L, name);
+    if (lua_istable(L, -1)) {
+        lua_pushnil(L);
+        while (lua_next(L, -2)) {
+            lua_pushvalue(L, -2);
+            lua_insert(L, -2);
+            lua_rawset(L, table);
+        }
+    }
+    lua_pop(L, 1);
     lua_pushvalue(L, table);
     SetPath(L, name);
     info_->staticSetters = Ref(L);
@@ -804,7 +908,17 @@ ClassBuilder::ClassBuilder(lua_State* L, const char* name, TypeKey key, TypeKey 
     guard.Return(0);
 }
 
+MemberDoc& ClassBuilder::Doc(const char* name, MemberDoc::Kind kind) {
+    for (MemberDoc& d : info_->docs)
+        if (d.name == name && d.kind == kind) return d;
+    MemberDoc& d = info_->docs.emplace_back();
+    d.name = name;
+    d.kind = kind;
+    return d;
+}
+
 void ClassBuilder::AddFunction(const char* name, lua_CFunction f) {
+    Doc(name, MemberDoc::Kind::Function);
     GetRef(L_, info_->table);
     lua_pushstring(L_, name);
     lua_pushlightuserdata(L_, NewMember(info_->name + "." + name));
@@ -814,6 +928,9 @@ void ClassBuilder::AddFunction(const char* name, lua_CFunction f) {
 }
 
 void ClassBuilder::AddGetter(const char* name, lua_CFunction f, bool isStatic) {
+    MemberDoc& doc = Doc(name, MemberDoc::Kind::Property);
+    doc.isStatic = isStatic;
+    doc.readable = true;
     GetRef(L_, isStatic ? info_->staticGetters : info_->getters);
     lua_pushstring(L_, name);
     lua_pushlightuserdata(L_, NewMember(info_->name + "." + name));
@@ -823,6 +940,9 @@ void ClassBuilder::AddGetter(const char* name, lua_CFunction f, bool isStatic) {
 }
 
 void ClassBuilder::AddSetter(const char* name, lua_CFunction f, bool isStatic) {
+    MemberDoc& doc = Doc(name, MemberDoc::Kind::Property);
+    doc.isStatic = isStatic;
+    doc.writable = true;
     GetRef(L_, isStatic ? info_->staticSetters : info_->setters);
     lua_pushstring(L_, name);
     lua_pushlightuserdata(L_, NewMember(info_->name + "." + name));
@@ -833,10 +953,12 @@ void ClassBuilder::AddSetter(const char* name, lua_CFunction f, bool isStatic) {
 
 void ClassBuilder::AddReadOnlySetter(const char* name, bool isStatic) {
     AddSetter(name, &Thunk<&ReadOnlyBody>, isStatic);
+    Doc(name, MemberDoc::Kind::Property).writable = false;
 }
 
 void ClassBuilder::AddWriteOnlyGetter(const char* name, bool isStatic) {
     AddGetter(name, &Thunk<&WriteOnlyBody>, isStatic);
+    Doc(name, MemberDoc::Kind::Property).readable = false;
 }
 
 namespace {
@@ -853,26 +975,57 @@ void PushEnumTable(lua_State* L, const std::string& fullName,
 }
 }  // namespace
 
+namespace {
+MemberDoc EnumDoc(const char* name, std::initializer_list<std::pair<const char*, lua_Integer>> values) {
+    MemberDoc doc;
+    doc.name = name;
+    doc.kind = MemberDoc::Kind::Enum;
+    for (const auto& [key, value] : values) doc.values.emplace_back(key, value);
+    return doc;
+}
+}  // namespace
+
 void ClassBuilder::AddEnum(const char* name, std::initializer_list<std::pair<const char*, lua_Integer>> values) {
+    Doc(name, MemberDoc::Kind::Enum).values = EnumDoc(name, values).values;
     GetRef(L_, info_->table);
+    lua_pushstring(L_, name);
     PushEnumTable(L_, info_->name + "." + name, values);
-    lua_setfield(L_, -2, name);
+    lua_rawset(L_, -3);
     lua_pop(L_, 1);
 }
 
 void ClassBuilder::AddValue(const char* name) {
+    Doc(name, MemberDoc::Kind::Value);
     GetRef(L_, info_->table);
     lua_insert(L_, -2);
-    lua_setfield(L_, -2, name);
+    lua_pushstring(L_, name);
+    lua_insert(L_, -2);
+    lua_rawset(L_, -3);
     lua_pop(L_, 1);
 }
 
 void Enum(lua_State* L, const char* name, std::initializer_list<std::pair<const char*, lua_Integer>> values) {
     PushEnumTable(L, name, values);
     SetPath(L, name);
+    auto& enums = g_state->globals.enums;
+    for (MemberDoc& d : enums)
+        if (d.name == name) {
+            d = EnumDoc(name, values);
+            return;
+        }
+    enums.push_back(EnumDoc(name, values));
+}
+
+MemberDoc& GlobalFunctionDoc(const char* name) {
+    for (MemberDoc& d : g_state->globals.functions)
+        if (d.name == name) return d;
+    MemberDoc& d = g_state->globals.functions.emplace_back();
+    d.name = name;
+    return d;
 }
 
 void Function(lua_State* L, const char* name, lua_CFunction f) {
+    GlobalFunctionDoc(name);
     lua_pushlightuserdata(L, NewMember(name));
     lua_pushcclosure(L, f, 1);
     SetPath(L, name);

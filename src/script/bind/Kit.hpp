@@ -19,7 +19,9 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <limits>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -38,6 +40,31 @@ namespace script::bind {
 
 // ---------------------------------------------------------------- runtime (Kit.cpp)
 
+/// A type's name as scripts see it ("integer", "Vector3", a bound class name), asked when the
+/// reference is written, so classes registered later resolve too.
+using TypeNameFn = std::string (*)();
+
+/// One way to call a bound function.
+struct SignatureDoc {
+    std::vector<TypeNameFn> params;  // after the object, for instance methods
+    TypeNameFn result = nullptr;     // null: returns nothing
+    bool takesSelf = false;          // an instance method: obj:M(...)
+    bool varargs = false;            // takes any further arguments
+};
+
+/// What the registrations say of one member, for the API reference.
+struct MemberDoc {
+    enum class Kind { Function, Property, Enum, Value };
+    std::string name;
+    Kind kind = Kind::Function;
+    bool isStatic = false;  // properties: on the class table
+    bool readable = true;
+    bool writable = true;
+    TypeNameFn type = nullptr;  // properties
+    std::vector<SignatureDoc> overloads;  // functions; empty when unknown (hand-written)
+    std::vector<std::pair<std::string, lua_Integer>> values;  // enumerations
+};
+
 struct ClassInfo {
     std::string name;
     TypeKey key = nullptr;
@@ -53,6 +80,13 @@ struct ClassInfo {
     int setters = LUA_NOREF;
     int staticGetters = LUA_NOREF;
     int staticSetters = LUA_NOREF;
+    std::vector<MemberDoc> docs;  // in registration order
+};
+
+/// What the registrations say of the globals: functions and enumerations outside classes.
+struct GlobalDocs {
+    std::vector<MemberDoc> functions;
+    std::vector<MemberDoc> enums;
 };
 
 /// Names a bound function for error messages; owned by the state.
@@ -84,6 +118,8 @@ private:
 };
 
 [[noreturn]] void ThrowArgType(lua_State* L, int idx, const char* expected);
+/// The number at idx lies outside [lowest, highest] of the integer type asked for.
+[[noreturn]] void ThrowArgRange(lua_State* L, int idx, double lowest, double highest);
 [[noreturn]] void ThrowArgCount(lua_State* L, int expected, bool orMore);
 [[noreturn]] void ThrowNoOverload(lua_State* L);
 [[noreturn]] void ThrowMessage(std::string message);
@@ -243,7 +279,12 @@ struct Stack<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, boo
                 return static_cast<T>(ToUInt64(L, i, true));
         } else {
             if (lua_type(L, i) != LUA_TNUMBER) ThrowArgType(L, i, "number");
-            return static_cast<T>(ToInt64(L, i, false));
+            // Fractions are cut toward zero, as scripts expect; a value outside the type is an error.
+            const double d = lua_tonumber(L, i);
+            constexpr double lo = double(std::numeric_limits<T>::min()) - 1;
+            constexpr double hi = double(std::numeric_limits<T>::max()) + 1;
+            if (!(d > lo && d < hi)) ThrowArgRange(L, i, lo + 1, hi - 1);
+            return static_cast<T>(d);
         }
     }
     static bool Is(lua_State* L, int i) { return lua_type(L, i) == LUA_TNUMBER; }
@@ -275,8 +316,7 @@ struct Stack<T, std::enable_if_t<std::is_floating_point_v<T>>> {
 template <class T>
 struct Stack<T, std::enable_if_t<std::is_enum_v<T>>> {
     static T Get(lua_State* L, int i) {
-        if (lua_type(L, i) != LUA_TNUMBER) ThrowArgType(L, i, "number");
-        return static_cast<T>(lua_tointeger(L, i));
+        return static_cast<T>(Stack<std::underlying_type_t<T>>::Get(L, i));
     }
     static bool Is(lua_State* L, int i) { return lua_type(L, i) == LUA_TNUMBER; }
     static void Push(lua_State* L, T v) { lua_pushinteger(L, static_cast<lua_Integer>(v)); }
@@ -491,6 +531,78 @@ struct Stack<std::optional<T>> {
     }
 };
 
+// ---------------------------------------------------------------- names of types, for the reference
+
+/// The registered name of a class, or "any" when it has none.
+std::string ClassNameOfKey(TypeKey key);
+
+namespace detail {
+template <class T>
+struct IsVectorT : std::false_type {};
+template <class T, class A>
+struct IsVectorT<std::vector<T, A>> : std::true_type {};
+template <class T>
+struct IsOptionalT : std::false_type {};
+template <class T>
+struct IsOptionalT<std::optional<T>> : std::true_type {};
+template <class T>
+struct IsFunctionT : std::false_type {};
+template <class R, class... A>
+struct IsFunctionT<std::function<R(A...)>> : std::true_type {};
+template <class T>
+struct RefTarget {};
+template <class T>
+struct RefTarget<eng::Ref<T>> {
+    using type = T;
+};
+}  // namespace detail
+
+template <class T>
+std::string TypeName() {
+    using D = std::remove_cvref_t<T>;
+    if constexpr (std::is_void_v<D>) {
+        return "nil";
+    } else if constexpr (std::is_same_v<D, bool>) {
+        return "boolean";
+    } else if constexpr (std::is_enum_v<D> || std::is_integral_v<D>) {
+        return "integer";
+    } else if constexpr (std::is_floating_point_v<D>) {
+        return "number";
+    } else if constexpr (std::is_same_v<D, std::string> || std::is_same_v<D, std::string_view> ||
+                         std::is_same_v<D, const char*> || std::is_same_v<D, char*> ||
+                         std::is_same_v<D, std::vector<std::uint8_t>> ||
+                         std::is_same_v<D, std::span<const std::uint8_t>>) {
+        return "string";
+    } else if constexpr (std::is_same_v<D, eng::Vector2>) {
+        return "Vector2";
+    } else if constexpr (std::is_same_v<D, eng::Vector3>) {
+        return "Vector3";
+    } else if constexpr (std::is_same_v<D, eng::Quaternion>) {
+        return "Quaternion";
+    } else if constexpr (std::is_same_v<D, eng::Color>) {
+        return "Color";
+    } else if constexpr (std::is_same_v<D, LuaValue> || std::is_same_v<D, LuaRef> || std::is_same_v<D, Pushed> ||
+                         std::is_same_v<D, VarArgs>) {
+        return "any";
+    } else if constexpr (std::is_same_v<D, LuaTable>) {
+        return "table";
+    } else if constexpr (std::is_same_v<D, LuaFunction> || detail::IsFunctionT<D>::value) {
+        return "function";
+    } else if constexpr (detail::IsVectorT<D>::value) {
+        return TypeName<typename D::value_type>() + "[]";
+    } else if constexpr (detail::IsOptionalT<D>::value) {
+        return TypeName<typename D::value_type>() + "|nil";
+    } else if constexpr (IsRefType<D>::value) {
+        return TypeName<typename detail::RefTarget<D>::type>() + "|nil";
+    } else if constexpr (std::is_pointer_v<D>) {
+        return TypeName<std::remove_cv_t<std::remove_pointer_t<D>>>() + "|nil";
+    } else if constexpr (std::is_class_v<D>) {
+        return ClassNameOfKey(KeyOf<D>());
+    } else {
+        return "any";
+    }
+}
+
 // ---------------------------------------------------------------- calling C++ from Lua
 
 namespace detail {
@@ -702,6 +814,80 @@ int Construct(lua_State* L) {
     }(std::index_sequence_for<A...>{});
 }
 
+template <class A>
+struct Tag {};
+
+// What the reference says of a function: its parameters (the object taken apart for instance
+// methods of T) and its result.
+template <class T, auto F>
+SignatureDoc SignatureOf() {
+    using S = Sig<decltype(F)>;
+    SignatureDoc doc;
+    if constexpr (!std::is_void_v<typename S::Ret>) doc.result = &TypeName<typename S::Ret>;
+    [&]<class... P>(std::tuple<P...>*) {
+        bool first = true;
+        [[maybe_unused]] auto add = [&]<class A>(Tag<A>) {
+            using D = Plain<A>;
+            const bool wasFirst = first;
+            first = false;
+            if constexpr (std::is_same_v<D, lua_State*>) {
+                return;
+            } else if constexpr (std::is_same_v<D, VarArgs>) {
+                doc.varargs = true;
+            } else {
+                if constexpr (std::is_class_v<D> && !std::is_void_v<T>) {
+                    if constexpr (std::is_base_of_v<D, T>) {
+                        if (wasFirst && std::is_reference_v<A>) {
+                            doc.takesSelf = true;
+                            return;
+                        }
+                    }
+                }
+                doc.params.push_back(&TypeName<A>);
+            }
+        };
+        (add(Tag<P>{}), ...);
+    }(static_cast<typename S::Params*>(nullptr));
+    return doc;
+}
+
+// The value type of a getter: the data member, the static, or the function's result.
+template <auto G>
+TypeNameFn GetterType() {
+    using GT = decltype(G);
+    if constexpr (std::is_member_object_pointer_v<GT>) {
+        return &TypeName<typename MemberOf<GT>::Value>;
+    } else if constexpr (std::is_pointer_v<GT> && !std::is_function_v<std::remove_pointer_t<GT>>) {
+        return &TypeName<std::remove_cv_t<std::remove_pointer_t<GT>>>;
+    } else {
+        using R = typename Sig<GT>::Ret;
+        if constexpr (std::is_same_v<Plain<R>, Pushed>)
+            return nullptr;
+        else
+            return &TypeName<R>;
+    }
+}
+
+// The value type of a setter: the data member, the static, or the last argument it takes.
+template <auto S>
+TypeNameFn SetterType() {
+    using ST = decltype(S);
+    if constexpr (std::is_member_object_pointer_v<ST>) {
+        return &TypeName<typename MemberOf<ST>::Value>;
+    } else if constexpr (std::is_pointer_v<ST> && !std::is_function_v<std::remove_pointer_t<ST>>) {
+        return &TypeName<std::remove_cv_t<std::remove_pointer_t<ST>>>;
+    } else {
+        TypeNameFn last = nullptr;
+        [&]<class... P>(std::tuple<P...>*) {
+            [[maybe_unused]] auto pick = [&]<class A>(Tag<A>) {
+                if constexpr (kUsesSlot<A>) last = &TypeName<A>;
+            };
+            (pick(Tag<P>{}), ...);
+        }(static_cast<typename Sig<ST>::Params*>(nullptr));
+        return last;
+    }
+}
+
 }  // namespace detail
 
 /// Every bound lua_CFunction runs inside this wrapper.
@@ -782,6 +968,8 @@ public:
     void AddWriteOnlyGetter(const char* name, bool isStatic);
     void AddEnum(const char* name, std::initializer_list<std::pair<const char*, lua_Integer>> values);
     void AddValue(const char* name);  // the value on top of the stack, popped
+    /// The reference entry of a member (made on first use).
+    MemberDoc& Doc(const char* name, MemberDoc::Kind kind);
     ClassInfo* Info() const { return info_; }
     lua_State* State() const { return L_; }
 
@@ -812,6 +1000,7 @@ public:
     template <auto... Fs>
     Class& Method(const char* name) {
         AddFunction(name, &Thunk<&detail::InvokeOverloads<Fs...>>);
+        Doc(name, MemberDoc::Kind::Function).overloads = {detail::SignatureOf<T, Fs>()...};
         return *this;
     }
     /// A function on the class table that takes no object.
@@ -828,42 +1017,51 @@ public:
     Class& Field(const char* name) {
         AddGetter(name, &Thunk<&detail::Get<M>>, false);
         AddSetter(name, &Thunk<&detail::Set<M>>, false);
+        Doc(name, MemberDoc::Kind::Property).type = detail::GetterType<M>();
         return *this;
     }
     template <auto G, auto S>
     Class& Property(const char* name) {
         AddGetter(name, &Thunk<&detail::Get<G>>, false);
         AddSetter(name, &Thunk<&detail::Set<S>>, false);
+        TypeNameFn type = detail::GetterType<G>();
+        Doc(name, MemberDoc::Kind::Property).type = type ? type : detail::SetterType<S>();
         return *this;
     }
     template <auto G>
     Class& ReadOnly(const char* name) {
         AddGetter(name, &Thunk<&detail::Get<G>>, false);
         AddReadOnlySetter(name, false);
+        Doc(name, MemberDoc::Kind::Property).type = detail::GetterType<G>();
         return *this;
     }
     template <auto S>
     Class& WriteOnly(const char* name) {
         AddWriteOnlyGetter(name, false);
         AddSetter(name, &Thunk<&detail::Set<S>>, false);
+        Doc(name, MemberDoc::Kind::Property).type = detail::SetterType<S>();
         return *this;
     }
     template <auto P>
     Class& StaticField(const char* name) {
         AddGetter(name, &Thunk<&detail::Get<P>>, true);
         AddSetter(name, &Thunk<&detail::Set<P>>, true);
+        Doc(name, MemberDoc::Kind::Property).type = detail::GetterType<P>();
         return *this;
     }
     template <auto G, auto S>
     Class& StaticProperty(const char* name) {
         AddGetter(name, &Thunk<&detail::Get<G>>, true);
         AddSetter(name, &Thunk<&detail::Set<S>>, true);
+        TypeNameFn type = detail::GetterType<G>();
+        Doc(name, MemberDoc::Kind::Property).type = type ? type : detail::SetterType<S>();
         return *this;
     }
     template <auto G>
     Class& StaticReadOnly(const char* name) {
         AddGetter(name, &Thunk<&detail::Get<G>>, true);
         AddReadOnlySetter(name, true);
+        Doc(name, MemberDoc::Kind::Property).type = detail::GetterType<G>();
         return *this;
     }
     /// Class.New(...) makes an object that Lua owns (deleted when collected).
@@ -871,6 +1069,10 @@ public:
     Class& Constructor() {
         static_assert(!std::is_base_of_v<eng::Object, T>, "the world makes scene objects");
         AddFunction("New", &Thunk<&detail::Construct<T, A...>>);
+        SignatureDoc doc;
+        doc.params = {&TypeName<A>...};
+        doc.result = &TypeName<T>;
+        Doc("New", MemberDoc::Kind::Function).overloads = {doc};
         return *this;
     }
     /// A nested enumeration: Class.Name.Value, plain integers.
@@ -892,9 +1094,12 @@ private:
 void Enum(lua_State* L, const char* name, std::initializer_list<std::pair<const char*, lua_Integer>> values);
 /// A global function (dotted names nest).
 void Function(lua_State* L, const char* name, lua_CFunction f);
+/// The reference entry of a global function registered with Function (made on first use).
+MemberDoc& GlobalFunctionDoc(const char* name);
 template <auto... Fs>
 void Function(lua_State* L, const char* name) {
     Function(L, name, &Thunk<&detail::InvokeOverloads<Fs...>>);
+    GlobalFunctionDoc(name).overloads = {detail::SignatureOf<void, Fs>()...};
 }
 
 /// Pushes a bound object (scene objects as weak handles).

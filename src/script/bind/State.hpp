@@ -28,6 +28,7 @@ struct StateData {
     std::unordered_map<std::string, ClassInfo*> byName;
     std::unordered_map<std::type_index, ClassInfo*> byType;
     std::deque<MemberInfo> members;
+    GlobalDocs globals;
 };
 
 /// The attached state, or null.
@@ -58,6 +59,11 @@ void PushTraceback(lua_State* L);
 /// lua_pcall with the handler at `handler`; on error pops the error and throws ScriptError
 /// (the handler stays for the caller to pop).
 void CallWithHandler(lua_State* L, int nargs, int nresults, int handler);
+/// The runaway guard: a single call from C++ into Lua (ProtectedCall, CallWithHandler) that runs
+/// longer than `milliseconds` raises a Lua error there, with its traceback. 0 turns it off (the
+/// default: while on, LuaJIT runs the scripts in its interpreter, without compiling them).
+void SetWatchdog(lua_State* L, long long milliseconds);
+
 /// Loads a chunk; on a compile error throws ScriptError.
 void LoadChunk(lua_State* L, std::string_view code, const std::string& chunkName);
 

@@ -10,6 +10,7 @@
 #include <google/protobuf/descriptor.pb.h>
 #include <google/protobuf/dynamic_message.h>
 #include <google/protobuf/message.h>
+#include <google/protobuf/unknown_field_set.h>
 
 #include "src/script/bind/Kit.hpp"
 #include "src/script/pb/PbWire.hpp"
@@ -158,6 +159,50 @@ void AddRepeated(lua_State* L, int idx, gpb::Message& msg, const gpb::FieldDescr
     }
 }
 
+// Fields of tags the schema does not know, kept from decode to encode: the decoded table maps to
+// their wire bytes in a weak-keyed registry table, so a script's round trip writes them again.
+char kUnknownFieldsKey = 0;
+
+void PushUnknownFieldsTable(lua_State* L) {
+    lua_pushlightuserdata(L, &kUnknownFieldsKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1)) return;
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_createtable(L, 0, 1);
+    lua_pushliteral(L, "k");
+    lua_setfield(L, -2, "__mode");
+    lua_setmetatable(L, -2);
+    lua_pushlightuserdata(L, &kUnknownFieldsKey);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+/// Remembers the message's unknown fields for the table on top of the stack.
+void KeepUnknownFields(lua_State* L, const gpb::Message& msg) {
+    const gpb::UnknownFieldSet& unknown = msg.GetReflection()->GetUnknownFields(msg);
+    if (unknown.empty()) return;
+    std::string bytes;
+    if (!unknown.SerializeToString(&bytes)) return;
+    const int table = lua_gettop(L);
+    PushUnknownFieldsTable(L);
+    lua_pushvalue(L, table);
+    lua_pushlstring(L, bytes.data(), bytes.size());
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+}
+
+/// Writes back the unknown fields a decode kept for the table at idx.
+void RestoreUnknownFields(lua_State* L, int idx, gpb::Message& msg) {
+    PushUnknownFieldsTable(L);
+    lua_pushvalue(L, idx);
+    lua_rawget(L, -2);
+    size_t n = 0;
+    const char* bytes = lua_type(L, -1) == LUA_TSTRING ? lua_tolstring(L, -1, &n) : nullptr;
+    if (bytes) msg.GetReflection()->MutableUnknownFields(&msg)->ParseFromArray(bytes, static_cast<int>(n));
+    lua_pop(L, 2);
+}
+
 void FillMessage(lua_State* L, int idx, gpb::Message& msg, int depth) {
     if (depth > kMaxDepth) throw std::runtime_error("table nested too deep (a cycle?)");
     if (!lua_checkstack(L, 8)) throw std::runtime_error("stack overflow");
@@ -198,6 +243,7 @@ void FillMessage(lua_State* L, int idx, gpb::Message& msg, int depth) {
         }
         lua_pop(L, 1);
     }
+    RestoreUnknownFields(L, idx, msg);
 }
 
 // ---------------------------------------------------------------- decode
@@ -281,6 +327,7 @@ void PushMessage(lua_State* L, const gpb::Message& msg, int depth) {
         }
         lua_setfield(L, -2, f->name().c_str());
     }
+    KeepUnknownFields(L, msg);
 }
 
 // ---------------------------------------------------------------- loading

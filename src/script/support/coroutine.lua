@@ -4,10 +4,13 @@
 -- waiting. An error ends that coroutine only and is logged with its traceback.
 local create, resume, yield, running, status = coroutine.create, coroutine.resume, coroutine.yield,
   coroutine.running, coroutine.status
-local traceback, tostring, pcall, setmetatable = debug.traceback, tostring, pcall, setmetatable
+local traceback, tostring, pcall, setmetatable, error = debug.traceback, tostring, pcall, setmetatable, error
 
 local M = { time = 0, frame = 0 }
 M.log_error = function(message) print(message) end
+-- The game time and frame count at this moment; the host points it at its clock, so a wait is
+-- measured from when it starts, also before the loop driver's first tick of the frame.
+M.now = function() return M.time, M.frame end
 
 local WAIT_TIME, WAIT_FRAMES, WAIT_WWW = 1, 2, 3
 local pending = {}
@@ -20,6 +23,13 @@ end
 local function run(co, ...)
   local ok, err = resume(co, ...)
   if not ok then report(co, err) end
+end
+
+-- Called as a statement (not a tail call), so level 3 is the script that waited.
+local function check_inside(co, name)
+  if co == nil and running() == nil then
+    error(("coroutine.%s called outside a coroutine (start one with coroutine.start)"):format(name), 3)
+  end
 end
 
 local function suspend(co, kind, value)
@@ -40,16 +50,21 @@ end
 
 --- Waits t seconds of game time.
 function coroutine.wait(t, co)
-  return suspend(co, WAIT_TIME, M.time + (t or 0))
+  check_inside(co, "wait")
+  local time = M.now()
+  return suspend(co, WAIT_TIME, time + (t or 0))
 end
 
 --- Waits n frames (1 when omitted).
 function coroutine.step(n, co)
-  return suspend(co, WAIT_FRAMES, M.frame + (n or 1))
+  check_inside(co, "step")
+  local _, frame = M.now()
+  return suspend(co, WAIT_FRAMES, frame + (n or 1))
 end
 
 --- Waits until the web request reports isDone.
 function coroutine.www(request, co)
+  check_inside(co, "www")
   return suspend(co, WAIT_WWW, request)
 end
 

@@ -1,0 +1,104 @@
+// vorclient --dump-api: the reference covers every class the running client registers, its stubs
+// load in a plain Lua state, and the committed docs/script-api.md is the one this build writes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <lua.hpp>
+#include <sstream>
+#include <vector>
+
+#include "app/ClientApp.hpp"
+#include "tests/app/ClientRun.hpp"
+#include "engine/storage/Prefs.hpp"
+#include "support/TempDir.hpp"
+#include "support/TestWorld.hpp"
+
+namespace {
+
+std::string ReadAll(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+/// The bound classes the running client shows its scripts, found by walking the globals: a
+/// class table's text form is its own name.
+std::vector<std::string> ClassesOfARunningClient(test::TempDir& dir) {
+    EXPECT_EQ(test::RunMain(dir, R"(
+        local names = {}
+        local function scan(t, prefix, depth)
+            for k, v in pairs(t) do
+                if type(k) == "string" and type(v) == "table" and getmetatable(v) ~= nil
+                    and tostring(v) == prefix .. k then
+                    names[#names + 1] = prefix .. k
+                    if depth < 2 then scan(v, prefix .. k .. ".", depth + 1) end
+                end
+            end
+        end
+        scan(_G, "", 0)
+        table.sort(names)
+        Prefs.SetString("classes", table.concat(names, "\n"))
+    )", 2), 0);
+    std::vector<std::string> names;
+    if (!eng::Prefs::Open(dir / "data/prefs.sqlite")) return names;
+    std::istringstream list(eng::Prefs::GetString("classes"));
+    eng::Prefs::Close();
+    for (std::string line; std::getline(list, line);) names.push_back(line);
+    return names;
+}
+
+TEST(DumpApiTest, TheReferenceCoversEveryClassAndItsStubsLoad) {
+    test::LogCapture logs;
+    test::TempDir dir;
+    const std::filesystem::path api = dir / "api";
+    app::ClientOptions o;
+    o.dumpApi = api.string();
+    ASSERT_EQ(app::RunClient(o), 0);
+    const std::string markdown = ReadAll(api / "script-api.md");
+    ASSERT_FALSE(markdown.empty());
+
+    const std::vector<std::string> classes = ClassesOfARunningClient(dir);
+    ASSERT_GT(classes.size(), 50u);
+    for (const char* known : {"GameObject", "Premier", "HotResManager", "Network", "Network.DConnectResult", "UILabel"})
+        EXPECT_NE(std::find(classes.begin(), classes.end(), known), classes.end()) << known;
+    for (const std::string& name : classes) {
+        EXPECT_NE(markdown.find("\n## " + name + "\n"), std::string::npos) << name << " is missing from the reference";
+        const std::string stub = ReadAll(api / "lua" / (name + ".lua"));
+        EXPECT_NE(stub.find("---@class " + name), std::string::npos) << name << " has no stub";
+    }
+
+    // Every stub loads and runs in a plain Lua state (globals first, then classes by name, so a
+    // nested class finds its owner).
+    std::vector<std::filesystem::path> stubs;
+    for (const auto& entry : std::filesystem::directory_iterator(api / "lua")) stubs.push_back(entry.path());
+    std::sort(stubs.begin(), stubs.end());
+    ASSERT_GT(stubs.size(), classes.size());
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    for (const auto& stub : stubs) {
+        const int status = luaL_dofile(L, stub.string().c_str());
+        EXPECT_EQ(status, 0) << stub << ": " << (status ? lua_tostring(L, -1) : "");
+        lua_settop(L, 0);
+    }
+    lua_close(L);
+}
+
+TEST(DumpApiTest, CommittedReferenceIsUpToDate) {
+    const char* source = std::getenv("VOR_SOURCE_DIR");
+    ASSERT_NE(source, nullptr) << "VOR_SOURCE_DIR is not set";
+    test::LogCapture logs;
+    test::TempDir dir;
+    app::ClientOptions o;
+    o.dumpApi = (dir / "api").string();
+    ASSERT_EQ(app::RunClient(o), 0);
+    const std::string written = ReadAll(dir / "api/script-api.md");
+    const std::string committed = ReadAll(std::filesystem::path(source) / "docs/script-api.md");
+    EXPECT_TRUE(written == committed)
+        << "docs/script-api.md is stale; regenerate it with:\n"
+           "  build/dev/app/vorclient --dump-api build/dev/api && cp build/dev/api/script-api.md docs/script-api.md";
+}
+
+}  // namespace
