@@ -10,6 +10,7 @@
 #include <google/protobuf/descriptor.pb.h>
 #include <google/protobuf/message.h>
 #include <google/protobuf/text_format.h>
+#include <google/protobuf/unknown_field_set.h>
 
 #include "config/tables/Skill.pb.h"
 #include "src/script/pb/LuaPb.hpp"
@@ -81,6 +82,7 @@ local function same(a, b, path)
     for k in pairs(b) do
         if a[k] == nil then return false, path .. '.' .. tostring(k) .. ' only in the decoded table' end
     end
+    if unknown_of(a) ~= unknown_of(b) then return false, path .. ': other fields of unknown tags kept' end
     return true
 end
 function check(type_name)
@@ -106,7 +108,18 @@ protected:
         *set.add_file() = file;
         std::string error;
         EXPECT_TRUE(script::PbLoad(set.SerializeAsString(), &error)) << error;
+        lua_register(Lua().LuaState_, "unknown_of", &UnknownOf);
         Run(kSame);
+    }
+
+    /// The fields of unknown tags kept for a table, written the one way the parser writes them.
+    static int UnknownOf(lua_State* L) {
+        gpb::UnknownFieldSet fields;
+        const std::string kept = script::PbUnknownFields(L, 1);
+        std::string canonical;
+        if (!fields.ParseFromString(kept) || !fields.SerializeToString(&canonical)) canonical = "unreadable";
+        lua_pushlstring(L, canonical.data(), canonical.size());
+        return 1;
     }
 
     /// Decodes `bytes` both ways and says where the tables differ ("" when they agree).

@@ -37,6 +37,10 @@ const google::protobuf::Descriptor* PbFindMessage(std::string_view name);
 google::protobuf::MessageFactory& PbMessageFactory();
 /// Pushes the table of a parsed message, as pb.decode builds it from a message's bytes.
 void PbPushMessage(lua_State* L, const google::protobuf::Message& msg);
+/// Keeps the wire bytes of fields of unknown tags for a decoded table, so that encoding the
+/// table writes them again; PbUnknownFields gives them back ("" when there are none).
+void PbKeepUnknownFields(lua_State* L, int table, std::string_view bytes);
+std::string PbUnknownFields(lua_State* L, int table);
 /// Forgets every schema.
 void PbClear();
 

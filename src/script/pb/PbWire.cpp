@@ -13,6 +13,7 @@
 #include <lua.hpp>
 
 #include "src/script/bind/Kit.hpp"
+#include "src/script/pb/LuaPb.hpp"
 
 namespace gpb = google::protobuf;
 
@@ -45,7 +46,53 @@ struct FieldPlan {
     int oneof = -1;  // index into MessagePlan::oneofs for members of a real oneof
     const gpb::FieldDescriptor* field = nullptr;
     const MessagePlan* sub = nullptr;  // message type, or the map's entry type
+    // The value an absent scalar reads as, worked out once.
+    enum class Default : std::uint8_t { Number, Boolean, Text } defaultKind = Default::Number;
+    double defaultNumber = 0;
+    std::string defaultText;
 };
+
+void SetDefault(FieldPlan& fp, const gpb::FieldDescriptor* f) {
+    using CT = gpb::FieldDescriptor::CppType;
+    using D = FieldPlan::Default;
+    constexpr double kExact = 9007199254740992.0;  // 2^53: beyond it 64-bit numbers read as text
+    switch (f->cpp_type()) {
+        case CT::CPPTYPE_INT32: fp.defaultNumber = f->default_value_int32(); break;
+        case CT::CPPTYPE_UINT32: fp.defaultNumber = f->default_value_uint32(); break;
+        case CT::CPPTYPE_INT64: {
+            const std::int64_t v = f->default_value_int64();
+            if (static_cast<double>(v) >= -kExact && static_cast<double>(v) <= kExact) {
+                fp.defaultNumber = static_cast<double>(v);
+            } else {
+                fp.defaultKind = D::Text;
+                fp.defaultText = std::to_string(v);
+            }
+            break;
+        }
+        case CT::CPPTYPE_UINT64: {
+            const std::uint64_t v = f->default_value_uint64();
+            if (static_cast<double>(v) <= kExact) {
+                fp.defaultNumber = static_cast<double>(v);
+            } else {
+                fp.defaultKind = D::Text;
+                fp.defaultText = std::to_string(v);
+            }
+            break;
+        }
+        case CT::CPPTYPE_DOUBLE: fp.defaultNumber = f->default_value_double(); break;
+        case CT::CPPTYPE_FLOAT: fp.defaultNumber = f->default_value_float(); break;
+        case CT::CPPTYPE_BOOL:
+            fp.defaultKind = D::Boolean;
+            fp.defaultNumber = f->default_value_bool() ? 1 : 0;
+            break;
+        case CT::CPPTYPE_ENUM: fp.defaultNumber = f->default_value_enum()->number(); break;
+        case CT::CPPTYPE_STRING:
+            fp.defaultKind = D::Text;
+            fp.defaultText = f->default_value_string();
+            break;
+        case CT::CPPTYPE_MESSAGE: break;
+    }
+}
 
 struct MessagePlan {
     const gpb::Descriptor* type = nullptr;
@@ -135,6 +182,7 @@ const MessagePlan& PlanFor(const gpb::Descriptor* d) {
         fp.map = f->is_map();
         fp.packable = f->is_packable();
         fp.checkUtf8 = proto3 && f->type() == gpb::FieldDescriptor::TYPE_STRING;
+        SetDefault(fp, f);
         if (f->type() == gpb::FieldDescriptor::TYPE_GROUP) plan.reflectOnly = true;
         if (const gpb::OneofDescriptor* o = f->real_containing_oneof()) {
             fp.oneof = o->index();
@@ -196,11 +244,21 @@ bool ValidUtf8(const unsigned char* s, std::size_t n) {
     return true;
 }
 
+// One scalar field's value as read from the wire, held until the message's table is filled.
+struct Slot {
+    bool present = false;
+    std::uint64_t bits = 0;  // the varint, or the fixed-width bytes
+    const std::uint8_t* text = nullptr;
+    std::size_t size = 0;
+};
+
 class Decoder {
 public:
     explicit Decoder(lua_State* L) : L_(L) {}
 
     /// Decodes into the table on top of the stack (made first when `fresh`); leaves it there.
+    /// Scalars are held in slots while the bytes are read and set once each at the end, so a
+    /// field is never written twice (default, then value).
     bool Message(const MessagePlan& m, const std::uint8_t* p, const std::uint8_t* end, int depth, bool fresh) {
         if (depth > kMaxDepth) throw std::runtime_error("message nested too deep");
         if (!lua_checkstack(L_, 16)) throw std::runtime_error("stack overflow");
@@ -208,12 +266,16 @@ public:
         // every name of every row.
         PushKeys(m);
         if (fresh)
-            Prefill(m, lua_gettop(L_));
+            lua_createtable(L_, 0, static_cast<int>(m.fields.size()));
         else
             lua_insert(L_, -2);
         const int table = lua_gettop(L_);
         const int keys = table - 1;
+        const std::size_t base = slots_.size();
+        slots_.resize(base + m.fields.size());
+        std::string unknown;  // the wire bytes of fields the schema does not know, kept for encoding
         while (p < end) {
+            const std::uint8_t* fieldStart = p;
             std::uint32_t tag = 0;
             if (!Tag(p, end, tag)) return false;
             const std::uint32_t number = tag >> 3;
@@ -221,15 +283,50 @@ public:
             if (number == 0) return false;
             const FieldPlan* f = m.Find(number);
             if (f && wire == kLength && f->repeated && f->packable) {
-                if (!Packed(*f, keys, table, p, end)) return false;
+                if (!Packed(*f, keys, table, base, p, end)) return false;
             } else if (f && wire == f->wire) {
-                if (!Field(m, *f, keys, table, p, end, depth)) return false;
-            } else if (!Skip(wire, number, p, end, depth)) {
+                if (!f->repeated && f->kind != Kind::Message) {
+                    Slot value;
+                    if (!Read(*f, p, end, value)) return false;
+                    if (f->oneof >= 0) ClearOneof(m, *f, keys, table, base);
+                    value.present = true;
+                    slots_[base + static_cast<std::size_t>(f->index - 1)] = value;
+                } else if (!Field(m, *f, keys, table, base, p, end, depth)) {
+                    return false;
+                }
+            } else if (Skip(wire, number, p, end, depth)) {
+                unknown.append(reinterpret_cast<const char*>(fieldStart), static_cast<std::size_t>(p - fieldStart));
+            } else {
                 return false;
             }
         }
+        for (const FieldPlan& f : m.fields) {
+            const Slot& slot = slots_[base + static_cast<std::size_t>(f.index - 1)];
+            if (f.repeated) {
+                if (!fresh || slot.present) continue;
+                PushName(f, keys);
+                lua_createtable(L_, 0, 0);
+            } else if (f.kind == Kind::Message) {
+                continue;  // set as read; absent ones stay nil, so scripts can test for them
+            } else if (slot.present) {
+                PushName(f, keys);
+                Push(f, slot);
+            } else if (fresh && f.oneof < 0) {
+                PushName(f, keys);
+                PushDefault(f);
+            } else {
+                continue;
+            }
+            lua_rawset(L_, table);
+        }
+        slots_.resize(base);
         lua_settop(L_, table);
         lua_remove(L_, keys);
+        if (!unknown.empty()) {
+            // A message read again (merged) adds to what its first part kept.
+            if (!fresh) unknown.insert(0, PbUnknownFields(L_, -1));
+            PbKeepUnknownFields(L_, -1, unknown);
+        }
         return true;
     }
 
@@ -257,11 +354,6 @@ public:
     }
 
 private:
-    bool Fail(int table) {
-        lua_settop(L_, table);
-        return false;
-    }
-
     static bool Varint(const std::uint8_t*& p, const std::uint8_t* end, std::uint64_t& out) {
         std::uint64_t v = 0;
         for (int shift = 0; shift < 70; shift += 7) {
@@ -323,107 +415,63 @@ private:
         lua_rawseti(L_, cache_, m.id);
     }
 
-    /// Pushes a new table holding the defaults of `m`.
-    void Prefill(const MessagePlan& m, int keys) {
-        lua_createtable(L_, 0, static_cast<int>(m.fields.size()));
-        for (const FieldPlan& f : m.fields) {
-            if (f.repeated) {
-                PushName(f, keys);
-                lua_createtable(L_, 0, 0);
-            } else if (f.kind == Kind::Message || f.oneof >= 0) {
-                continue;  // only when present, so scripts can test for them
-            } else {
-                PushName(f, keys);
-                PushDefault(f.field);
-            }
-            lua_rawset(L_, -3);
+    void PushDefault(const FieldPlan& f) {
+        switch (f.defaultKind) {
+            case FieldPlan::Default::Number: lua_pushnumber(L_, f.defaultNumber); break;
+            case FieldPlan::Default::Boolean: lua_pushboolean(L_, f.defaultNumber != 0); break;
+            case FieldPlan::Default::Text: lua_pushlstring(L_, f.defaultText.data(), f.defaultText.size()); break;
         }
     }
 
-    void PushDefault(const gpb::FieldDescriptor* f) {
-        using CT = gpb::FieldDescriptor::CppType;
-        switch (f->cpp_type()) {
-            case CT::CPPTYPE_INT32: lua_pushnumber(L_, f->default_value_int32()); break;
-            case CT::CPPTYPE_INT64: bind::PushInt64(L_, f->default_value_int64()); break;
-            case CT::CPPTYPE_UINT32: lua_pushnumber(L_, f->default_value_uint32()); break;
-            case CT::CPPTYPE_UINT64: bind::PushUInt64(L_, f->default_value_uint64()); break;
-            case CT::CPPTYPE_DOUBLE: lua_pushnumber(L_, f->default_value_double()); break;
-            case CT::CPPTYPE_FLOAT: lua_pushnumber(L_, f->default_value_float()); break;
-            case CT::CPPTYPE_BOOL: lua_pushboolean(L_, f->default_value_bool()); break;
-            case CT::CPPTYPE_ENUM: lua_pushinteger(L_, f->default_value_enum()->number()); break;
-            case CT::CPPTYPE_STRING: {
-                const std::string& s = f->default_value_string();
-                lua_pushlstring(L_, s.data(), s.size());
-                break;
-            }
-            case CT::CPPTYPE_MESSAGE: lua_pushnil(L_); break;
-        }
-    }
-
-    /// Pushes one scalar value of `f`'s kind read from the wire.
-    bool Scalar(const FieldPlan& f, const std::uint8_t*& p, const std::uint8_t* end) {
-        switch (f.kind) {
-            case Kind::Int32:
-            case Kind::Int64:
-            case Kind::UInt32:
-            case Kind::UInt64:
-            case Kind::SInt32:
-            case Kind::SInt64:
-            case Kind::Bool:
-            case Kind::Enum: {
-                std::uint64_t v = 0;
-                if (!Varint(p, end, v)) return false;
-                PushVarint(f.kind, v);
-                return true;
-            }
-            case Kind::Fixed32: {
+    /// Reads one scalar value of `f`'s kind from the wire.
+    static bool Read(const FieldPlan& f, const std::uint8_t*& p, const std::uint8_t* end, Slot& out) {
+        switch (f.wire) {
+            case kVarint: return Varint(p, end, out.bits);
+            case kFixed32: {
                 std::uint32_t v = 0;
                 if (!Fixed(p, end, v)) return false;
-                lua_pushnumber(L_, v);
+                out.bits = v;
                 return true;
             }
-            case Kind::SFixed32: {
-                std::int32_t v = 0;
-                if (!Fixed(p, end, v)) return false;
-                lua_pushnumber(L_, v);
-                return true;
-            }
+            case kFixed64: return Fixed(p, end, out.bits);
+            case kLength:
+                if (!Length(p, end, out.text, out.size)) return false;
+                return !f.checkUtf8 || ValidUtf8(out.text, out.size);
+            default: return false;
+        }
+    }
+
+    void Push(const FieldPlan& f, const Slot& v) {
+        switch (f.kind) {
+            case Kind::Fixed32: lua_pushnumber(L_, static_cast<std::uint32_t>(v.bits)); break;
+            case Kind::SFixed32: lua_pushnumber(L_, static_cast<std::int32_t>(static_cast<std::uint32_t>(v.bits))); break;
             case Kind::Float: {
-                float v = 0;
-                if (!Fixed(p, end, v)) return false;
-                lua_pushnumber(L_, v);
-                return true;
+                float x = 0;
+                const auto bits = static_cast<std::uint32_t>(v.bits);
+                std::memcpy(&x, &bits, sizeof x);
+                lua_pushnumber(L_, x);
+                break;
             }
-            case Kind::Fixed64: {
-                std::uint64_t v = 0;
-                if (!Fixed(p, end, v)) return false;
-                bind::PushUInt64(L_, v);
-                return true;
-            }
-            case Kind::SFixed64: {
-                std::int64_t v = 0;
-                if (!Fixed(p, end, v)) return false;
-                bind::PushInt64(L_, v);
-                return true;
-            }
+            case Kind::Fixed64: bind::PushUInt64(L_, v.bits); break;
+            case Kind::SFixed64: bind::PushInt64(L_, static_cast<std::int64_t>(v.bits)); break;
             case Kind::Double: {
-                double v = 0;
-                if (!Fixed(p, end, v)) return false;
-                lua_pushnumber(L_, v);
-                return true;
+                double x = 0;
+                std::memcpy(&x, &v.bits, sizeof x);
+                lua_pushnumber(L_, x);
+                break;
             }
             case Kind::String:
-            case Kind::Bytes: {
-                const std::uint8_t* s = nullptr;
-                std::size_t n = 0;
-                if (!Length(p, end, s, n)) return false;
-                if (f.checkUtf8 && !ValidUtf8(s, n)) return false;
-                lua_pushlstring(L_, reinterpret_cast<const char*>(s), n);
-                return true;
-            }
-            case Kind::Message: break;
+            case Kind::Bytes: lua_pushlstring(L_, reinterpret_cast<const char*>(v.text), v.size); break;
+            default: PushVarint(f.kind, v.bits); break;
         }
-        return false;
+    }
+
+    /// Pushes one scalar value read from the wire.
+    bool Scalar(const FieldPlan& f, const std::uint8_t*& p, const std::uint8_t* end) {
+        Slot v;
+        if (!Read(f, p, end, v)) return false;
+        Push(f, v);
+        return true;
     }
 
     void PushVarint(Kind k, std::uint64_t v) {
@@ -444,17 +492,26 @@ private:
         }
     }
 
-    /// Pushes the array (or map) table of a repeated field, kept in the message table.
-    void PushArray(const FieldPlan& f, int keys, int table) {
+    /// Pushes the array (or map) table of a repeated field, made on its first element (a merged
+    /// message already holds its arrays).
+    void PushArray(const FieldPlan& f, int keys, int table, std::size_t base) {
+        slots_[base + static_cast<std::size_t>(f.index - 1)].present = true;
         PushName(f, keys);
         lua_rawget(L_, table);
+        if (lua_istable(L_, -1)) return;
+        lua_pop(L_, 1);
+        lua_createtable(L_, 0, 0);
+        PushName(f, keys);
+        lua_pushvalue(L_, -2);
+        lua_rawset(L_, table);
     }
 
-    bool Packed(const FieldPlan& f, int keys, int table, const std::uint8_t*& p, const std::uint8_t* end) {
+    bool Packed(const FieldPlan& f, int keys, int table, std::size_t base, const std::uint8_t*& p,
+                const std::uint8_t* end) {
         const std::uint8_t* s = nullptr;
         std::size_t n = 0;
         if (!Length(p, end, s, n)) return false;
-        PushArray(f, keys, table);
+        PushArray(f, keys, table, base);
         const int array = lua_gettop(L_);
         int count = static_cast<int>(lua_objlen(L_, array));
         const std::uint8_t* q = s;
@@ -467,39 +524,39 @@ private:
         return true;
     }
 
-    bool Field(const MessagePlan& m, const FieldPlan& f, int keys, int table, const std::uint8_t*& p,
-               const std::uint8_t* end, int depth) {
-        if (f.map) return MapEntry(f, keys, table, p, end, depth);
+    /// A repeated field's element, a map entry or a message field.
+    bool Field(const MessagePlan& m, const FieldPlan& f, int keys, int table, std::size_t base,
+               const std::uint8_t*& p, const std::uint8_t* end, int depth) {
+        if (f.map) return MapEntry(f, keys, table, base, p, end, depth);
         if (f.repeated) {
-            PushArray(f, keys, table);
+            PushArray(f, keys, table, base);
             const int array = lua_gettop(L_);
             if (!Value(f, p, end, depth)) return false;
             lua_rawseti(L_, array, static_cast<int>(lua_objlen(L_, array)) + 1);
             lua_settop(L_, array - 1);
             return true;
         }
-        if (f.oneof >= 0) ClearOneof(m, f, keys, table);
-        if (f.kind == Kind::Message) {
-            // A message field that comes again merges into the one already read.
-            PushName(f, keys);
-            lua_rawget(L_, table);
-            if (lua_istable(L_, -1)) {
-                const bool ok = SubMessage(f, p, end, depth, false);
-                lua_pop(L_, 1);
-                return ok;
-            }
+        if (f.oneof >= 0) ClearOneof(m, f, keys, table, base);
+        // A message field that comes again merges into the one already read.
+        PushName(f, keys);
+        lua_rawget(L_, table);
+        if (lua_istable(L_, -1)) {
+            const bool ok = SubMessage(f, p, end, depth, false);
             lua_pop(L_, 1);
+            return ok;
         }
+        lua_pop(L_, 1);
         PushName(f, keys);
         if (!Value(f, p, end, depth)) return false;
         lua_rawset(L_, table);
         return true;
     }
 
-    void ClearOneof(const MessagePlan& m, const FieldPlan& f, int keys, int table) {
+    void ClearOneof(const MessagePlan& m, const FieldPlan& f, int keys, int table, std::size_t base) {
         for (std::uint16_t i : m.oneofs[static_cast<std::size_t>(f.oneof)]) {
             const FieldPlan& other = m.fields[i];
             if (&other == &f) continue;
+            slots_[base + i].present = false;
             PushName(other, keys);
             lua_pushnil(L_);
             lua_rawset(L_, table);
@@ -519,55 +576,48 @@ private:
         return Message(*f.sub, s, s + n, depth + 1, fresh);
     }
 
-    bool MapEntry(const FieldPlan& f, int keys, int table, const std::uint8_t*& p, const std::uint8_t* end, int depth) {
+    bool MapEntry(const FieldPlan& f, int keys, int table, std::size_t base, const std::uint8_t*& p,
+                  const std::uint8_t* end, int depth) {
         const std::uint8_t* s = nullptr;
         std::size_t n = 0;
         if (!Length(p, end, s, n)) return false;
         const MessagePlan& entry = *f.sub;
         if (depth + 1 > kMaxDepth) throw std::runtime_error("message nested too deep");
-        PushArray(f, keys, table);
+        PushArray(f, keys, table, base);
         const int map = lua_gettop(L_);
         // Key and value start at their defaults; a value message that is absent is an empty one.
-        PushDefault(entry.mapKey->field);
-        if (entry.mapValue->kind == Kind::Message) {
-            PushKeys(*entry.mapValue->sub);
-            Prefill(*entry.mapValue->sub, lua_gettop(L_));
-            lua_remove(L_, -2);
-        } else
-            PushDefault(entry.mapValue->field);
+        PushDefault(*entry.mapKey);
+        const bool messageValue = entry.mapValue->kind == Kind::Message;
+        if (messageValue) {
+            if (!Message(*entry.mapValue->sub, nullptr, nullptr, depth + 2, true)) return false;
+        } else {
+            PushDefault(*entry.mapValue);
+        }
         const int key = map + 1;
         const int value = map + 2;
-        bool valueSeen = false;
         const std::uint8_t* q = s;
         const std::uint8_t* qend = s + n;
         while (q < qend) {
             std::uint32_t tag = 0;
-            if (!Tag(q, qend, tag)) return Fail(map - 1);
+            if (!Tag(q, qend, tag)) return false;
             const std::uint32_t number = tag >> 3;
             const auto wire = static_cast<Wire>(tag & 7);
-            if (number == 0) return Fail(map - 1);
+            if (number == 0) return false;
             const FieldPlan* ef = number == 1 ? entry.mapKey : number == 2 ? entry.mapValue : nullptr;
             if (!ef || wire != ef->wire) {
-                if (!Skip(wire, number, q, qend, depth + 1)) return Fail(map - 1);
+                if (!Skip(wire, number, q, qend, depth + 1)) return false;
                 continue;
             }
-            if (ef == entry.mapValue && ef->kind == Kind::Message) {
-                // The first value replaces the empty default; a value that comes again merges.
+            if (ef == entry.mapValue && messageValue) {
+                // Values merge into the default one, as a message field that comes again does.
+                lua_pushvalue(L_, value);
                 const std::uint8_t* vs = nullptr;
                 std::size_t vn = 0;
-                if (!Length(q, qend, vs, vn)) return Fail(map - 1);
-                if (!valueSeen) {
-                    if (!Message(*ef->sub, vs, vs + vn, depth + 2, true)) return Fail(map - 1);
-                    lua_replace(L_, value);
-                    valueSeen = true;
-                } else {
-                    lua_pushvalue(L_, value);
-                    if (!Message(*ef->sub, vs, vs + vn, depth + 2, false)) return Fail(map - 1);
-                    lua_pop(L_, 1);
-                }
+                if (!Length(q, qend, vs, vn) || !Message(*ef->sub, vs, vs + vn, depth + 2, false)) return false;
+                lua_pop(L_, 1);
                 continue;
             }
-            if (!Scalar(*ef, q, qend)) return Fail(map - 1);
+            if (!Scalar(*ef, q, qend)) return false;
             lua_replace(L_, ef == entry.mapKey ? key : value);
         }
         lua_rawset(L_, map);
@@ -614,6 +664,7 @@ private:
 
     lua_State* L_;
     int cache_ = 0;
+    std::vector<Slot> slots_;  // the scalar slots of every message being read, innermost last
 };
 
 }  // namespace
