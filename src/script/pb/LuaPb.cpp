@@ -13,6 +13,7 @@
 #include <google/protobuf/unknown_field_set.h>
 
 #include "src/script/bind/Kit.hpp"
+#include "src/script/pb/PbWire.hpp"
 
 namespace gpb = google::protobuf;
 
@@ -158,6 +159,12 @@ void AddRepeated(lua_State* L, int idx, gpb::Message& msg, const gpb::FieldDescr
     }
 }
 
+}  // namespace
+
+void PbKeepUnknownFields(lua_State* L, int table, std::string_view bytes);
+
+namespace {
+
 // Fields of tags the schema does not know, kept from decode to encode: the decoded table maps to
 // their wire bytes in a weak-keyed registry table, so a script's round trip writes them again.
 char kUnknownFieldsKey = 0;
@@ -183,12 +190,7 @@ void KeepUnknownFields(lua_State* L, const gpb::Message& msg) {
     if (unknown.empty()) return;
     std::string bytes;
     if (!unknown.SerializeToString(&bytes)) return;
-    const int table = lua_gettop(L);
-    PushUnknownFieldsTable(L);
-    lua_pushvalue(L, table);
-    lua_pushlstring(L, bytes.data(), bytes.size());
-    lua_rawset(L, -3);
-    lua_pop(L, 1);
+    PbKeepUnknownFields(L, lua_gettop(L), bytes);
 }
 
 /// Writes back the unknown fields a decode kept for the table at idx.
@@ -385,6 +387,10 @@ int Encode(lua_State* L) {
 int Decode(lua_State* L) {
     const gpb::Descriptor* d = CheckMessage(L, 1);
     std::string_view bytes = bind::Stack<std::string_view>::Get(L, 2);
+    if (PbWireTakes(d)) {
+        if (!PbWireDecode(L, d, bytes)) throw std::runtime_error(fmt::format("bad bytes for '{}'", d->full_name()));
+        return 1;
+    }
     std::unique_ptr<gpb::Message> msg(TheCodec().factory->GetPrototype(d)->New());
     if (!msg->ParsePartialFromArray(bytes.data(), static_cast<int>(bytes.size())))
         throw std::runtime_error(fmt::format("bad bytes for '{}'", d->full_name()));
@@ -605,7 +611,42 @@ bool PbLoad(std::string_view descriptorSet, std::string* error) {
     return false;
 }
 
+void PbPushMessage(lua_State* L, const gpb::Message& msg) { PushMessage(L, msg, 0); }
+
+namespace {
+int AbsIndex(lua_State* L, int idx) { return idx < 0 && idx > LUA_REGISTRYINDEX ? lua_gettop(L) + idx + 1 : idx; }
+}  // namespace
+
+void PbKeepUnknownFields(lua_State* L, int table, std::string_view bytes) {
+    table = AbsIndex(L, table);
+    PushUnknownFieldsTable(L);
+    lua_pushvalue(L, table);
+    lua_pushlstring(L, bytes.data(), bytes.size());
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+}
+
+std::string PbUnknownFields(lua_State* L, int table) {
+    table = AbsIndex(L, table);
+    PushUnknownFieldsTable(L);
+    lua_pushvalue(L, table);
+    lua_rawget(L, -2);
+    std::string bytes;
+    if (lua_type(L, -1) == LUA_TSTRING) {
+        size_t n = 0;
+        const char* s = lua_tolstring(L, -1, &n);
+        bytes.assign(s, n);
+    }
+    lua_pop(L, 2);
+    return bytes;
+}
+
+const gpb::Descriptor* PbFindMessage(std::string_view name) { return FindMessage(name); }
+
+gpb::MessageFactory& PbMessageFactory() { return *TheCodec().factory; }
+
 void PbClear() {
+    PbWireForget();
     Codec& c = TheCodec();
     c.factory.reset();
     c.pool = std::make_unique<gpb::DescriptorPool>();

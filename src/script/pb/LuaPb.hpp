@@ -18,6 +18,12 @@
 
 struct lua_State;
 
+namespace google::protobuf {
+class Descriptor;
+class Message;
+class MessageFactory;
+}  // namespace google::protobuf
+
 extern "C" int luaopen_pb(lua_State* L);
 
 namespace script {
@@ -25,6 +31,16 @@ namespace script {
 /// Adds every file of a serialized FileDescriptorSet to the codec's pool. Files already there
 /// with the same content are skipped. False (with the reason) when the set is bad.
 bool PbLoad(std::string_view descriptorSet, std::string* error = nullptr);
+/// The codec's message type of that name (a leading '.' allowed), or null.
+const google::protobuf::Descriptor* PbFindMessage(std::string_view name);
+/// Makes messages of the codec's types.
+google::protobuf::MessageFactory& PbMessageFactory();
+/// Pushes the table of a parsed message, as pb.decode builds it from a message's bytes.
+void PbPushMessage(lua_State* L, const google::protobuf::Message& msg);
+/// Keeps the wire bytes of fields of unknown tags for a decoded table, so that encoding the
+/// table writes them again; PbUnknownFields gives them back ("" when there are none).
+void PbKeepUnknownFields(lua_State* L, int table, std::string_view bytes);
+std::string PbUnknownFields(lua_State* L, int table);
 /// Forgets every schema.
 void PbClear();
 
