@@ -89,7 +89,9 @@ eng::Routine UpdateContext::DownloadFileQueue() {
         std::vector<std::shared_ptr<bool>> active;
         int finished = 0;
         while (true) {
-            while (active.size() < kParallelDownloads && !downloadQueue.empty()) {
+            // Once the hand-over happened (a download's end can open the gate), files queued by
+            // then are fetched one at a time, in order, as after start-up.
+            while (!loading_over && active.size() < kParallelDownloads && !downloadQueue.empty()) {
                 SDownloadFileInfo info = std::move(downloadQueue.front());
                 downloadQueue.pop_front();
                 auto done = std::make_shared<bool>(false);
@@ -107,7 +109,8 @@ eng::Routine UpdateContext::DownloadFileQueue() {
             }
         }
         CheckLoading();
-    } else {
+    }
+    if (loading_over) {
         int count = 0;
         while (!downloadQueue.empty()) {
             SDownloadFileInfo info = std::move(downloadQueue.front());
@@ -256,8 +259,9 @@ eng::Routine UpdateContext::DownloadOne(SDownloadFileInfo info, std::shared_ptr<
 
 void UpdateContext::FailForGood(HR::Item& item, const std::string& url, const std::string& message) {
     Tips("加载文件失败：" + url);
+    // The log centre's sink may be closed or far away; the engine log always says why.
     if (hooks.LogError) hooks.LogError(message);
-    else eng::Debug::LogError(message);
+    eng::Debug::LogError(message);
     if (hooks.ReportException) hooks.ReportException(message);
     item.path = HasOlderCopy(item) ? HR::ePath_PersistantDataPath : HR::ePath_StreamingAssets;
     item.downStatus = HR::eDownStatus_Finish;

@@ -1,6 +1,8 @@
 #include "src/resources/UpdateCheck.hpp"
 
 #include <malloc.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -30,7 +32,37 @@ std::string Lower(std::string s) {
     return s;
 }
 
+// Temporary files are named "<file>.<pid>.part" or "<file>.<pid>-<n>.part"; the pid of the
+// process that wrote one, or none when the name has another form.
+std::optional<long> WriterOf(const std::string& fileName) {
+    if (!fileName.ends_with(".part")) return std::nullopt;
+    std::string stem = fileName.substr(0, fileName.size() - 5);
+    std::size_t dot = stem.rfind('.');
+    if (dot == std::string::npos) return std::nullopt;
+    std::string id = stem.substr(dot + 1);
+    id = id.substr(0, id.find('-'));
+    if (id.empty() || id.size() > 9 || id.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+    return std::stol(id);
+}
+
 }  // namespace
+
+int UpdateContext::RemoveStaleTemporaryFiles() {
+    int removed = 0;
+    std::error_code ec;
+    fs::recursive_directory_iterator it(eng::Application::persistentDataPath(), ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        if (!it->is_regular_file(ec)) continue;
+        std::optional<long> writer = WriterOf(it->path().filename().string());
+        if (!writer) continue;
+        // A live writer other than us may still be at work (another tool on the same folder).
+        if (*writer != ::getpid() && ::kill(static_cast<pid_t>(*writer), 0) == 0) continue;
+        std::error_code removeError;
+        if (fs::remove(it->path(), removeError)) ++removed;
+    }
+    if (removed > 0) Log(fmt::format("removed {0} temporary files left by an earlier run", removed));
+    return removed;
+}
 
 UpdateContext::UpdateContext() { doc_.Reset(); }
 UpdateContext::~UpdateContext() = default;
@@ -119,13 +151,17 @@ eng::Routine UpdateContext::FetchSigned(std::string url, double stallSeconds, st
     } else if (ManifestSignature::Verify(out.body, signature.body, manifestPublicKey, error)) {
         co_return;
     }
-    // An unsigned or forged manifest is treated as one that could not be fetched.
+    // An unsigned or forged manifest is treated as one that could not be fetched; it is not a
+    // network fault, so it is said as an error where operators look.
+    eng::Debug::LogError("LoadVersionRemote: manifest signature refused for " + url + ": " + error);
     out.ok = false;
     out.error = error;
     out.body.clear();
 }
 
 eng::Routine UpdateContext::LoadVersionRemote() {
+    // Nothing of ours is being written yet: every temporary file now is a killed run's leftover.
+    RemoveStaleTemporaryFiles();
     // 1. The remote manifest, from the three URLs in turn, for as long as it takes.
     std::string xml;
     while (xml.empty()) {
@@ -281,8 +317,11 @@ void UpdateContext::LoadVersionUnderPersistantDataPath(const std::string& name) 
     std::string error;
     fs::path file = eng::Application::persistentDataPath() / name;
     if (!doc_.Load(file, error)) {
-        StopCheck(file.string() + ": " + error);
-        return;
+        // A torn or damaged copy (a kill while saving, a bad block) vouches for nothing: start
+        // from an empty one, as on a first launch, and fetch again what it cannot vouch for.
+        eng::Debug::LogWarning("LoadVersionUnderPersistantDataPath: " + file.string() +
+                               " cannot be read, starting from an empty one: " + error);
+        doc_.Reset();
     }
     items_persistantdatapath_ = doc_.Versions();
     items_persistantdatapath_ziptype = doc_.ZipDone();

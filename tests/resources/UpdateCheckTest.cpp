@@ -1,3 +1,7 @@
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -160,6 +164,65 @@ TEST_F(UpdateCheck, BuiltInDataFolderAndDownloadEndToEnd) {
     EXPECT_FALSE(saved.ZipDone().contains("ui_same"));
 }
 
+// A damaged local manifest vouches for nothing: the launch goes on as a first one would, says
+// why, and fetches again what it listed.
+TEST_F(UpdateCheck, ADamagedLocalManifestCountsAsAnEmptyOne) {
+    const char* damaged[] = {
+        "<root><file name=\"ui_a\" ver=\"1\" md5=\"\" pa",  // cut while saving
+        "\x01\x02 not xml",
+        "<root><file name=\"ui_a\" ver=\"1\"/><file name=\"ui_a\" ver=\"1\"/></root>",
+    };
+    PublishRemote({{"ui_a", 1, 0, 0, "fresh"}});
+    for (const char* text : damaged) {
+        UpdateContext fresh;
+        fresh.loadingUI = &screen;
+        fresh.versionUrl = ctx.versionUrl;
+        bool went = false;
+        fresh.hooks.Go = [&] { went = true; };
+        screen = {};
+        HR::Reset();
+        server.ClearRequests();
+        test::LogCapture logs;
+        data.Write("ui_a", "stale");
+        data.Write("version.xml", text);
+        ctx.host->StartRoutine(fresh.LoadVersionRemote());
+        // Until the queue worker is done too: it runs on the context of this round.
+        ASSERT_TRUE(RunUntil([&] { return (went && !fresh.GetDownloadQueueStatus()) || fresh.checkFailed; })) << text;
+        EXPECT_TRUE(went) << text;
+        EXPECT_FALSE(fresh.checkFailed) << text;
+        EXPECT_TRUE(screen.boxes.empty()) << text;
+        EXPECT_TRUE(logs.Contains(eng::LogType::Warning, "version.xml cannot be read")) << text;
+        EXPECT_EQ(server.RequestCount("/m1/ui_a"), 1u) << text;
+        EXPECT_EQ(data.Read("ui_a"), "fresh") << text;
+    }
+}
+
+// Temporary files of killed runs go at start; those of a live writer and other files stay.
+TEST_F(UpdateCheck, TemporaryFilesOfKilledRunsAreRemovedAtStart) {
+    pid_t dead = fork();
+    if (dead == 0) _exit(0);
+    ASSERT_GT(dead, 0);
+    waitpid(dead, nullptr, 0);
+    struct Case {
+        std::string file;
+        bool kept;
+    };
+    const Case cases[] = {
+        {fmt::format("ui_a.{0}.part", dead), false},
+        {fmt::format("sub/ui_b.{0}-7.part", dead), false},
+        {fmt::format("ui_c.{0}.part", getpid()), false},  // ours, from before this start
+        {fmt::format("ui_d.{0}.part", getppid()), true},  // a live writer
+        {"notes.part", true},
+        {"ui_e.partial", true},
+        {"ui_f", true},
+    };
+    for (const Case& c : cases) data.Write(c.file, "x");
+    PublishRemote({{"ui_a", 1, 0, 0, "a"}});
+    ASSERT_TRUE(RunCheck());
+    for (const Case& c : cases) EXPECT_EQ(data.Exists(c.file), c.kept) << c.file;
+    EXPECT_TRUE(world.Logs().Contains("removed 3 temporary files"));
+}
+
 TEST_F(UpdateCheck, LdayOpensAPackAfterSoManyDaysOfPlay) {
     auto now = eng::WallClock::FileTimeUtc();
     eng::Prefs::SetString("FirstGameTime", std::to_string(now - 8 * 864'000'000'000LL));
@@ -222,6 +285,10 @@ TEST_F(UpdateCheck, SignedManifestsAreCheckedAndForgeriesCountAsFailedFetches) {
     ASSERT_TRUE(RunCheck());
     EXPECT_TRUE(screen.TipContains("网络异常或者文件不存在2"));
     EXPECT_EQ(data.Read("ui_a"), "a");
+    // Refused signatures are errors that name the manifest, not just network trouble.
+    for (const char* path : {"/v1/version.xml", "/v2/version.xml"})
+        EXPECT_TRUE(world.Logs().Contains(eng::LogType::Error, "signature refused for " + server.Url(path))) << path;
+    EXPECT_FALSE(world.Logs().Contains(eng::LogType::Error, "signature refused for " + server.Url("/v3/version.xml")));
 
     // With all three forged the player is told to check the network and it starts over.
     HR::Reset();
