@@ -95,10 +95,12 @@ void RemoveIfExists(const std::string& file) {
 
 bool DecodeInto(std::span<const std::uint8_t> bytes, const std::string& outFile,
                 const std::atomic<bool>* cancel, const char* what) {
-    RemoveIfExists(outFile);
+    // The old copy stays until the new one replaces it whole: a run killed meanwhile keeps it.
     LzmaAlone::Result result = LzmaAlone::DecodeToFile(bytes, outFile, cancel);
-    if (!result)
+    if (!result) {
         eng::Debug::LogError(std::string(what) + " failed outFile=" + outFile + " err=" + result.error);
+        RemoveIfExists(outFile);
+    }
     return result.ok;
 }
 
@@ -210,7 +212,6 @@ Submission Submit(const std::string& name, std::vector<std::uint8_t>&& bytes, co
         s.m_decodeDone.erase(outFile);
         s.m_decodeFailed.erase(outFile);
     }
-    RemoveIfExists(outFile);
     {
         std::lock_guard lock(s.m_decodeQueue_lock);
         s.m_decodeQueue.push_back(DecodeData{name, std::move(bytes), outFile});

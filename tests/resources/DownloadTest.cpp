@@ -63,19 +63,36 @@ TEST_F(Download, AStalledDownloadMovesToTheNextMirror) {
     EXPECT_EQ(data.Read("ui_a"), std::string(50000, 'a'));
 }
 
+// Each kind of bundle is checked against its own digest: the plain one for zip 0, the compressed
+// one above 0.
 TEST_F(Download, CompressedDownloadsAreUnpackedBeforeTheGateOpens) {
-    std::string plain(20000, 'p');
-    PublishRemote({{"ui_z", 3, 0, 2, plain}, {"ui_plain", 1, 0, 0, "plain"}});
+    struct Case {
+        const char* name;
+        int zip;
+        std::string plain;
+        const char* served;
+    };
+    const Case cases[] = {
+        {"ui_plain", 0, "plain", "/m1/ui_plain"},
+        {"ui_one", 1, std::string(7000, 'o'), "/m1/ui_one.zip"},
+        {"ui_z", 2, std::string(20000, 'p'), "/m1/ui_z.zip"},
+    };
+    std::vector<BundleSpec> bundles;
+    for (const Case& c : cases) bundles.push_back({c.name, 3, 0, c.zip, c.plain});
+    PublishRemote(bundles);
     ASSERT_TRUE(RunCheck());
-    EXPECT_EQ(data.Read("ui_z"), plain);
-    EXPECT_EQ(ItemOf("ui_z").zipStatus, HR::eZipStatus_Finish);
     EXPECT_TRUE(ctx.downloadZipQueuePath.empty());
-    EXPECT_EQ(server.RequestCount("/m1/ui_z.zip"), 1u);
+    EXPECT_FALSE(world.Logs().Contains(eng::LogType::Error, "失败"));
     VersionManifest::LocalManifest saved;
     std::string error;
     ASSERT_TRUE(saved.Load(data / "version.xml", error));
-    EXPECT_EQ(saved.ZipDone().at("ui_z"), 1);
-    EXPECT_EQ(saved.ZipDone().at("ui_plain"), 0);
+    for (const Case& c : cases) {
+        EXPECT_EQ(data.Read(c.name), c.plain) << c.name;
+        EXPECT_EQ(ItemOf(c.name).path, HR::ePath_PersistantDataPath) << c.name;
+        EXPECT_EQ(ItemOf(c.name).zipStatus, c.zip > 0 ? HR::eZipStatus_Finish : HR::eZipStatus_None) << c.name;
+        EXPECT_EQ(server.RequestCount(c.served), 1u) << c.name;
+        EXPECT_EQ(saved.ZipDone().at(c.name), c.zip > 0 ? 1 : 0) << c.name;
+    }
 }
 
 TEST_F(Download, StartupFetchesInParallelWithAtMostTwentyAtOnce) {

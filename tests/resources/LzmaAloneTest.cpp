@@ -17,6 +17,9 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
+// Just past the codec's 1 MiB chunk: two chunks, the second a short one.
+constexpr std::size_t kPastAChunk = (std::size_t(1) << 20) + 4096;
+
 Bytes ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), {});
@@ -75,7 +78,7 @@ TEST(LzmaAloneTest, RoundTripKeepsBytesAndWritesTheHeaderItsReadersExpect) {
         {"empty", {}},
         {"one byte", {0x2a}},
         {"every byte value", everyByte},
-        {"mixed, several chunks", MixedData(3 << 20, 1)},
+        {"mixed, past a chunk boundary", MixedData(kPastAChunk, 1)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -95,7 +98,7 @@ TEST(LzmaAloneTest, RoundTripKeepsBytesAndWritesTheHeaderItsReadersExpect) {
 
 TEST(LzmaAloneTest, FileMadeByXzDecodesToTheOriginalBytes) {
     test::TempDir dir{"lzma-test"};
-    Bytes original = MixedData(2 << 20, 2);
+    Bytes original = MixedData(kPastAChunk, 2);
     WriteFile(dir / "plain", original);
     ASSERT_EQ(Shell("xz --format=lzma -k -c " + Quoted(dir / "plain") + " > " + Quoted(dir / "plain.lzma")),
               0);
@@ -113,7 +116,7 @@ TEST(LzmaAloneTest, FileMadeByXzDecodesToTheOriginalBytes) {
 
 TEST(LzmaAloneTest, FileMadeByOurCompressorDecodesWithXz) {
     test::TempDir dir{"lzma-test"};
-    const RoundTripCase cases[] = {{"empty", {}}, {"mixed", MixedData(1 << 20, 3)}};
+    const RoundTripCase cases[] = {{"empty", {}}, {"mixed", MixedData(kPastAChunk, 3)}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         WriteFile(dir / "plain", c.data);
@@ -128,7 +131,7 @@ TEST(LzmaAloneTest, FileMadeByOurCompressorDecodesWithXz) {
 
 TEST(LzmaAloneTest, UndecodableDataFailsAndLeavesNoFileBehind) {
     Bytes good;
-    ASSERT_TRUE(LzmaAlone::EncodeBytes(MixedData(3 << 20, 4), good).ok);
+    ASSERT_TRUE(LzmaAlone::EncodeBytes(MixedData(kPastAChunk, 4), good).ok);
     Bytes truncated(good.begin(), good.begin() + std::ptrdiff_t(good.size() / 2));
     Bytes shortHeader(good.begin(), good.begin() + 9);
     Bytes badProperties = good;
@@ -169,7 +172,7 @@ TEST(LzmaAloneTest, FailedDecodeLeavesAnExistingOutputAsItWas) {
 TEST(LzmaAloneTest, CancelledDecodeFailsAndLeavesNoFile) {
     test::TempDir dir{"lzma-test"};
     Bytes packed;
-    ASSERT_TRUE(LzmaAlone::EncodeBytes(Bytes(8 << 20, 'a'), packed).ok);
+    ASSERT_TRUE(LzmaAlone::EncodeBytes(Bytes(kPastAChunk, 'a'), packed).ok);
     std::atomic<bool> cancel{true};
     LzmaAlone::Result result = LzmaAlone::DecodeToFile(packed, dir / "out", &cancel);
     EXPECT_FALSE(result.ok);

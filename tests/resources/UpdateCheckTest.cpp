@@ -5,8 +5,10 @@
 #include <filesystem>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "engine/core/Time.hpp"
+#include "src/resources/ManifestBuilder.hpp"
 #include "src/resources/VersionManifest.hpp"
 #include "tests/resources/UpdateCheckFixture.hpp"
 
@@ -221,6 +223,105 @@ TEST_F(UpdateCheck, TemporaryFilesOfKilledRunsAreRemovedAtStart) {
     ASSERT_TRUE(RunCheck());
     for (const Case& c : cases) EXPECT_EQ(data.Exists(c.file), c.kept) << c.file;
     EXPECT_TRUE(world.Logs().Contains("removed 3 temporary files"));
+}
+
+// Only a package below the required version is refused; equal and newer ones go on.
+TEST_F(UpdateCheck, OnlyAPackageBelowTheRequiredVersionIsRefused) {
+    struct Case {
+        int installed;
+        bool refused;
+    };
+    const Case cases[] = {{2, true}, {3, false}, {4, false}};
+    std::string channel = "<file type=\"channel\" name=\"com.taldrum.vorlandistest\" ver=\"3\" url=\"https://get/pkg\"/>\n";
+    PublishRemote({{"ui_a", 1, 0, 0, "a"}}, {"/m1/"}, {}, channel);
+    for (const Case& c : cases) {
+        PublishBuiltIn({}, fmt::format("<file type=\"channel\" name=\"com.taldrum.vorlandistest\" ver=\"{0}\"/>\n",
+                                       c.installed));
+        UpdateContext fresh;
+        fresh.loadingUI = &screen;
+        fresh.versionUrl = ctx.versionUrl;
+        bool went = false, quit = false;
+        fresh.hooks.Go = [&] { went = true; };
+        fresh.hooks.Quit = [&] { quit = true; };
+        fresh.hooks.OpenUrl = [](const std::string&) {};
+        screen = {};
+        HR::Reset();
+        ctx.host->StartRoutine(fresh.LoadVersionRemote());
+        if (c.refused) {
+            ASSERT_TRUE(RunUntil([&] { return !screen.boxes.empty(); })) << c.installed;
+            EXPECT_EQ(screen.boxes[0].first, "您当前的游戏版本过低，请前往下载最新版本！");
+            screen.Press(2);
+            ASSERT_TRUE(RunUntil([&] { return quit; })) << c.installed;
+            EXPECT_FALSE(went);
+        } else {
+            ASSERT_TRUE(RunUntil([&] { return went && !fresh.GetDownloadQueueStatus(); })) << c.installed;
+            EXPECT_TRUE(screen.boxes.empty()) << c.installed;
+            EXPECT_FALSE(quit);
+        }
+        ctx.host->StopAllRoutines();  // nothing of this round may outlive its context
+    }
+}
+
+// Known answers (RFC 1321) for both digests the update relies on: the client's and the packer's.
+TEST(Md5Test, KnownAnswers) {
+    const std::pair<std::string, const char*> cases[] = {
+        {"", "d41d8cd98f00b204e9800998ecf8427e"},
+        {"a", "0cc175b9c0f1b6a831c399e269772661"},
+        {"abc", "900150983cd24fb0d6963f7d28e17f72"},
+        {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
+        {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
+        {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
+         "57edf4a22be3c955ac49da2e2107b67a"},
+    };
+    for (const auto& [text, md5] : cases) {
+        std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+        EXPECT_EQ(UpdateContext::GetStreamMd5(bytes), md5) << text;
+        EXPECT_EQ(ManifestBuilder::Md5Hex(bytes), md5) << text;
+        EXPECT_EQ(test::Md5Of(text), md5) << text;
+    }
+}
+
+// What the packer writes is what the client's update reads: its manifests, digests, compressed
+// files and name map, end to end.
+TEST_F(UpdateCheck, ThePackersOutputUpdatesTheClient) {
+    std::map<std::string, std::string> plain = {
+        {"ui_bag", "bag bytes"}, {"ui_shop", std::string(9000, 's')}, {"ui_late", std::string(5000, 'l')},
+        {"ui_built", "built-in bytes"}};
+    for (const auto& [name, bytes] : plain) scratch.Write("bundles/" + name, bytes);
+    nlohmann::json content = {
+        {"ver", 3},
+        {"mirrors", {server.Url("/m1/")}},
+        {"abcode", "hash"},
+        {"bundles",
+         {{{"name", "ui_bag"}, {"type", "ui"}, {"ver", 2}},
+          {{"name", "ui_shop"}, {"type", "ui"}, {"zip", 1}, {"ver", 2}},
+          {{"name", "ui_late"}, {"type", "ui"}, {"zip", 2}, {"ver", 2}},
+          {{"name", "ui_built"}, {"type", "ui"}, {"ver", 2}, {"builtin", true}}}},
+    };
+    scratch.Write("content.json", content.dump());
+    ManifestBuilder::Options options;
+    options.content = scratch / "content.json";
+    options.bundleDir = scratch / "bundles";
+    options.remoteOut = serverTree / "v1/version.xml";
+    options.builtinDir = app / "StreamingAssets";
+    auto built = ManifestBuilder::Build(options);
+    ASSERT_TRUE(built) << built.error;
+    std::filesystem::create_directories(serverTree / "m1");
+    for (const char* file : {"ui_bag", "ui_shop.zip", "ui_late.zip"})
+        std::filesystem::copy_file(scratch / "bundles" / file, serverTree / "m1" / file);
+
+    ASSERT_TRUE(RunCheck());
+    for (const char* name : {"ui_bag", "ui_shop", "ui_late"}) {
+        EXPECT_EQ(data.Read(name), plain[name]) << name;
+        EXPECT_EQ(ItemOf(name).path, HR::ePath_PersistantDataPath) << name;
+    }
+    EXPECT_EQ(ItemOf("ui_built").path, HR::ePath_StreamingAssets);
+    EXPECT_EQ(server.RequestCount("/m1/ui_built"), 0u);
+    EXPECT_FALSE(world.Logs().Contains(eng::LogType::Error, "失败"));
+    // The built-in copy lies under the name the name map gives it.
+    std::string mapped = HR::DecodeStreamingAssetsFileName("ui_built");
+    EXPECT_NE(mapped, "ui_built");
+    EXPECT_EQ(app.Read("StreamingAssets/" + mapped), plain["ui_built"]);
 }
 
 TEST_F(UpdateCheck, LdayOpensAPackAfterSoManyDaysOfPlay) {
