@@ -84,6 +84,10 @@ struct WebTransfer {
     std::uint64_t fileSize = 0;
     std::string setupError;  // set when the request failed before it started
     bool finished = false;
+    std::uint64_t maxBody = 0;  // 0: no limit
+    bool overLimit = false;
+
+    std::string OverLimitError() const { return "body exceeds " + std::to_string(maxBody) + " bytes"; }
 
     ~WebTransfer() {
         if (easy) curl_easy_cleanup(easy);
@@ -110,6 +114,10 @@ struct WebTransfer {
         auto* t = static_cast<WebTransfer*>(self);
         auto& r = *t->request;
         std::size_t n = size * count;
+        if (t->maxBody > 0 && r.body_.size() + n > t->maxBody) {
+            t->overLimit = true;
+            return 0;  // curl ends the transfer with a write error
+        }
         r.body_.append(data, n);
         r.bytesDownloaded_ += n;
         curl_off_t total = -1;
@@ -150,6 +158,11 @@ struct WebTransfer {
                 return;
             }
             fileSize = static_cast<std::uint64_t>(info.st_size);
+            if (maxBody > 0 && fileSize > maxBody) {
+                overLimit = true;
+                Finish(OverLimitError(), 0, false);
+                return;
+            }
             r.body_.reserve(fileSize);
         }
         char buffer[64 * 1024];
@@ -206,7 +219,9 @@ struct WebRequest::Driver {
                 long code = 0;
                 curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &code);
                 CURLcode result = msg->data.result;
-                if (result != CURLE_OK) {
+                if (t->overLimit || result == CURLE_FILESIZE_EXCEEDED) {
+                    t->Finish(t->OverLimitError(), code, false);
+                } else if (result != CURLE_OK) {
                     std::string text =
                         t->errorBuffer[0] ? std::string(t->errorBuffer) : curl_easy_strerror(result);
                     t->Finish(std::move(text), code, false);
@@ -299,6 +314,7 @@ std::shared_ptr<WebRequest> WebRequest::Start(std::string method, std::string ur
 
     auto transfer = std::make_unique<WebTransfer>();
     transfer->request = request;
+    transfer->maxBody = options.maxBodyBytes;
     const std::string& target = request->url_;
 
     auto& d = TheDriver();
@@ -336,6 +352,9 @@ std::shared_ptr<WebRequest> WebRequest::Start(std::string method, std::string ur
                 curl_blob blob{d.trustedPem.data(), d.trustedPem.size(), CURL_BLOB_COPY};
                 curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
             }
+            // An announced length above the limit fails before any of the body is taken.
+            if (options.maxBodyBytes > 0)
+                curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.maxBodyBytes));
             if (options.timeoutSeconds > 0) {
                 curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS,
                                  static_cast<long>(options.timeoutSeconds * 1000.0));

@@ -30,6 +30,9 @@ struct WebRequestOptions {
     Headers headers;
     /// Whole-request limit in seconds; 0 means none.
     double timeoutSeconds = 0;
+    /// Longest body accepted, in bytes; 0 means none. A longer one (announced or received) fails
+    /// the request with "body exceeds N bytes" and is never held whole.
+    std::uint64_t maxBodyBytes = 0;
     /// Runs on the main thread inside PollAll once the request has finished, whether it
     /// succeeded or not. Not run for a request that was aborted or shut down.
     Callback onComplete;

@@ -8,6 +8,7 @@
 #include "engine/core/Log.hpp"
 #include "engine/core/Time.hpp"
 #include "engine/web/WebRequest.hpp"
+#include "src/resources/LzmaAlone.hpp"
 #include "src/resources/UpdateCheck.hpp"
 #include "src/resources/ZIPWrapper.hpp"
 
@@ -18,10 +19,23 @@ namespace {
 
 constexpr std::size_t kParallelDownloads = 20;
 constexpr double kDownloadStallSeconds = 10;
+// Bundles the manifest gives no size are still bounded: servers do not decide our memory.
+constexpr std::uint64_t kUnknownSizeCap = std::uint64_t(64) << 20;
+
+// The longest body a mirror may send for a bundle: its size for a plain file; for a compressed
+// one the most an LZMA file of that content can take (incompressible data grows a little).
+std::uint64_t BodyLimit(const HotResManager::Item& item) {
+    if (item.size <= 0) return kUnknownSizeCap;
+    auto size = static_cast<std::uint64_t>(item.size);
+    return item.zipType == 0 ? size : size + size / 8 + 4096;
+}
 
 std::string Percent(double ratio, int decimals) { return fmt::format("{:.{}f}%", ratio * 100.0, decimals); }
 
 std::vector<std::uint8_t> ToBytes(const std::string& body) { return {body.begin(), body.end()}; }
+
+// The size an unpacked bundle must have; -1 when the manifest gives none.
+std::int64_t PlainSize(const HotResManager::Item& item) { return item.size > 0 ? item.size : -1; }
 
 // Sets the flag however the routine ends (finished, stopped or failed).
 struct DoneFlag {
@@ -157,7 +171,9 @@ eng::Routine UpdateContext::DownloadOne(SDownloadFileInfo info, std::shared_ptr<
     HR::Item* item = HR::items_.Find(info.name);
     if (!item) co_return;
     const std::string url = WithTimeSuffix(info.url);
-    auto request = eng::WebRequest::Get(url);
+    eng::WebRequest::Options options;
+    options.maxBodyBytes = BodyLimit(*item);
+    auto request = eng::WebRequest::Get(url, options);
     double lastCheck = StallNow();
     std::uint64_t lastBytes = 0;
     float lastProgress = 0;
@@ -194,6 +210,22 @@ eng::Routine UpdateContext::DownloadOne(SDownloadFileInfo info, std::shared_ptr<
     bool digestWrong = false;
     if (error.empty()) {
         body = request->TakeBody();
+        // A cut or padded plain file is never taken for the bundle, digest or not.
+        if (item->zipType == 0 && item->size > 0 && body.size() != static_cast<std::size_t>(item->size))
+            error = fmt::format("received {0} bytes, the manifest declares {1}", body.size(), item->size);
+        // A compressed file says what it unpacks to; one that disagrees is the wrong file.
+        if (item->zipType > 0 && item->size > 0) {
+            auto header = LzmaAlone::ReadHeader({reinterpret_cast<const std::uint8_t*>(body.data()), body.size()});
+            if (!header) {
+                error = "not a compressed file";
+            } else if (header->uncompressedSize != LzmaAlone::kUnknownSize &&
+                       header->uncompressedSize != static_cast<std::uint64_t>(item->size)) {
+                error = fmt::format("the archive unpacks to {0} bytes, the manifest declares {1}",
+                                    header->uncompressedSize, item->size);
+            }
+        }
+    }
+    if (error.empty()) {
         const std::string& expected = item->zipType > 0 ? item->md5zip : item->md5;
         if (!expected.empty()) {
             received = GetStreamMd5({reinterpret_cast<const std::uint8_t*>(body.data()), body.size()});
@@ -231,11 +263,11 @@ eng::Routine UpdateContext::DownloadOne(SDownloadFileInfo info, std::shared_ptr<
         bool decoded = false;
         if (!LoadingShowing()) {
             // Named first: temporaries inside a co_await expression are mishandled by some compilers.
-            eng::Routine decode = ZIPWrapper::AsyncDecode(item->name, ToBytes(body), target, &decoded);
+            eng::Routine decode = ZIPWrapper::AsyncDecode(item->name, ToBytes(body), target, &decoded, PlainSize(*item));
             co_await decode;
             item = HR::items_.Find(info.name);
             if (!item) co_return;
-        } else if (ZIPWrapper::AsyncDecodeDetached(item->name, ToBytes(body), target)) {
+        } else if (ZIPWrapper::AsyncDecodeDetached(item->name, ToBytes(body), target, PlainSize(*item))) {
             downloadZipQueuePath.push_back({target, item->name});
             item->zipStatus = HR::eZipStatus_Zipping;
             unpacking = decoded = true;
@@ -243,7 +275,7 @@ eng::Routine UpdateContext::DownloadOne(SDownloadFileInfo info, std::shared_ptr<
             // Refused by the decoder (a name it has seen): unpack here rather than record a file
             // that is not there.
             auto bytes = ToBytes(body);
-            decoded = ZIPWrapper::DecompressFileLZMABytes(bytes, target);
+            decoded = ZIPWrapper::DecompressFileLZMABytes(bytes, target, PlainSize(*item));
         }
         if (!decoded) {
             FailForGood(*item, url, fmt::format("获取 {0} 失败 error = {1} ", item->name, "cannot unpack the file"));
@@ -380,7 +412,7 @@ eng::Routine UpdateContext::UnZipNow() {
         if (!request->error().empty()) {
             eng::Debug::LogError("LoadVersionUnderStreamingAssets readfile.bytes==null name=" + name +
                                  "  err=" + request->error());
-        } else if (item && ZIPWrapper::DecompressFileLZMABytes(request->bytes(), HR::PersistentFilePath(name))) {
+        } else if (item && ZIPWrapper::DecompressFileLZMABytes(request->bytes(), HR::PersistentFilePath(name), PlainSize(*item))) {
             done += item->size;
             item->zipStatus = HR::eZipStatus_Finish;
             SaveVersion(name, *item);
@@ -422,7 +454,7 @@ eng::Routine UpdateContext::LateUnZipFiles() {
         std::span<const std::uint8_t> data = request->bytes();
         bool decoded = false;
         eng::Routine decode = ZIPWrapper::AsyncDecode(name, std::vector<std::uint8_t>(data.begin(), data.end()),
-                                                      HR::PersistentFilePath(name), &decoded);
+                                                      HR::PersistentFilePath(name), &decoded, PlainSize(*item));
         co_await decode;
         item = HR::items_.Find(name);
         if (!item) continue;

@@ -130,7 +130,9 @@ bool HotResManager::UnpackOnDemand(Item& item) {
                                  request->error()));
             return false;
         }
-        if (!ZIPWrapper::DecompressFileLZMABytes(request->bytes(), PersistentFilePath(item.name))) return false;
+        if (!ZIPWrapper::DecompressFileLZMABytes(request->bytes(), PersistentFilePath(item.name),
+                                                 item.size > 0 ? item.size : -1))
+            return false;
         item.zipStatus = eZipStatus_Finish;
         if (host.OnUnpackedOnDemand) host.OnUnpackedOnDemand(item);
     } else if (item.zipStatus == eZipStatus_Zipping) {

@@ -31,8 +31,9 @@ TEST_F(Download, AWrongDigestTriesTheNextMirrorThenGivesUp) {
         std::vector<std::string> errors;
         check.hooks.LogError = [&](const std::string& e) { errors.push_back(e); };
         PublishRemote({{"ui_a", 2, 0, 0, "good bytes of a"}}, {"/m1/", "/m2/"});
-        if (c.firstWrong) serverTree.Write("m1/ui_a", "bad bytes of a");
-        if (c.secondWrong) serverTree.Write("m2/ui_a", "worse bytes of a");
+        // Same length as the good bytes: only the digest tells them apart.
+        if (c.firstWrong) serverTree.Write("m1/ui_a", "bad bytes of a!");
+        if (c.secondWrong) serverTree.Write("m2/ui_a", "worse byte of a");
         ctx.host->StartRoutine(check.LoadVersionRemote());
         ASSERT_TRUE(RunUntil([&] { return handedOver; }));
         EXPECT_EQ(server.RequestCount("/m1/ui_a"), 1u);
@@ -46,7 +47,7 @@ TEST_F(Download, AWrongDigestTriesTheNextMirrorThenGivesUp) {
             EXPECT_FALSE(data.Exists("ui_a"));
             EXPECT_EQ(item.path, HR::ePath_StreamingAssets);  // no older copy: the built-in one
             ASSERT_EQ(errors.size(), 1u);
-            EXPECT_EQ(errors[0], fmt::format("获取 ui_a 失败 md5 = {0} oldmd5 = {1} ", test::Md5Of("worse bytes of a"),
+            EXPECT_EQ(errors[0], fmt::format("获取 ui_a 失败 md5 = {0} oldmd5 = {1} ", test::Md5Of("worse byte of a"),
                                              test::Md5Of("good bytes of a")));
             EXPECT_TRUE(screen.TipContains("加载文件失败：" + server.Url("/m2/ui_a")));
         }
@@ -192,7 +193,7 @@ TEST_F(DownloadAfterStart, LateUnpackingRunsLowestOrderFirst) {
         HR::Item item;
         item.name = b.name;
         item.zipType = b.zip;
-        item.size = 10;
+        item.size = static_cast<std::int32_t>(b.content.size());  // the plain size, as manifests give it
         item.path = HR::ePath_PersistantDataPath;
         item.zipStatus = HR::eZipStatus_Wait;
         HR::items_.Add(item);
@@ -200,7 +201,7 @@ TEST_F(DownloadAfterStart, LateUnpackingRunsLowestOrderFirst) {
     }
     ctx.OrderLateUnzipList(order);
     EXPECT_EQ(ctx.lateUnZipList, (std::vector<std::string>{"ui_l4", "ui_l3", "ui_l2"}));
-    EXPECT_EQ(ctx.GetUnZipFileOrderSize(3), 20);
+    EXPECT_EQ(ctx.GetUnZipFileOrderSize(3), 3 + 5);  // "two" and "three"
     ctx.host->StartRoutine(ctx.LateUnZipFiles());
     EXPECT_TRUE(ctx.isLateZipping);
     ASSERT_TRUE(RunUntil([&] { return !ctx.isLateZipping; }));
@@ -251,6 +252,56 @@ TEST(LocalManifestTest, SavesAtomicallyAndUpdatesInPlace) {
         EXPECT_EQ(entry.path().filename(), "version.xml");  // no temporary left behind
     dir.Write("dup.xml", "<root><file name=\"a\" ver=\"1\"/><file name=\"a\" ver=\"2\"/></root>");
     EXPECT_FALSE(again.Load(dir / "dup.xml", error));
+}
+
+}  // namespace
+
+namespace {
+
+// A mirror that sends more or less than the manifest's size, plain or compressed, digest or
+// not, fails that mirror: the next one is tried and nothing of the wrong length is recorded.
+TEST_F(Download, BodiesAndUnpackedFilesMustHaveTheDeclaredSize) {
+    const std::string good(5000, 'g');
+    struct Case {
+        const char* name;
+        int zip;
+        std::string first;   // what the first mirror sends
+        std::string second;  // and the second
+    };
+    const Case cases[] = {
+        {"ui_long", 0, good + "x", good},
+        {"ui_short", 0, good.substr(1), good},
+        {"ui_huge", 0, std::string(300 << 10, 'h'), good},
+        {"ui_zlong", 1, Compress(scratch, std::string(9000, 'g')), Compress(scratch, good)},
+        {"ui_zshort", 1, Compress(scratch, good.substr(1)), Compress(scratch, good)},
+        {"ui_bad", 0, good + "x", good.substr(1)},
+    };
+    std::string xml = fmt::format("<root url=\"{0}\" url2=\"{1}\">\n", server.Url("/m1/"), server.Url("/m2/"));
+    for (const Case& c : cases) {
+        // No digests at all: the sizes alone must hold.
+        xml += fmt::format("<file name=\"{0}\" type=\"ui\" zip=\"{1}\" size=\"5000\" ver=\"1\"/>\n", c.name, c.zip);
+        std::string file = std::string(c.name) + (c.zip ? ".zip" : "");
+        serverTree.Write("m1/" + file, c.first);
+        serverTree.Write("m2/" + file, c.second);
+    }
+    for (int i = 1; i <= 3; ++i) serverTree.Write(fmt::format("v{0}/version.xml", i), xml + "</root>\n");
+    ASSERT_TRUE(RunCheck());
+    VersionManifest::LocalManifest saved;
+    std::string error;
+    ASSERT_TRUE(saved.Load(data / "version.xml", error)) << error;
+    for (const Case& c : cases) {
+        std::string file = std::string(c.name) + (c.zip ? ".zip" : "");
+        EXPECT_EQ(server.RequestCount("/m1/" + file), 1u) << c.name;
+        EXPECT_EQ(server.RequestCount("/m2/" + file), 1u) << c.name;
+        if (std::string_view(c.name) == "ui_bad") {
+            EXPECT_FALSE(data.Exists(c.name));
+            EXPECT_FALSE(saved.Versions().contains(c.name));
+            EXPECT_TRUE(world.Logs().Contains(eng::LogType::Error, "获取 ui_bad 失败 error = received 4999 bytes"));
+        } else {
+            EXPECT_EQ(data.Read(c.name), good) << c.name;
+            EXPECT_EQ(saved.Versions().contains(c.name) ? saved.Versions().at(c.name) : 0, 1) << c.name;
+        }
+    }
 }
 
 }  // namespace

@@ -196,3 +196,46 @@ TEST(LzmaAloneTest, ToolFormsReportMissingInput) {
 }
 
 }  // namespace
+
+namespace {
+
+// The output is bounded by what the manifest promises and by a cap, whatever the header says.
+TEST(LzmaAloneTest, OutputIsBoundedByThePromisedSizeAndACap) {
+    const Bytes plain(3u << 20, 0);  // compresses to a few hundred bytes
+    Bytes packed;
+    ASSERT_TRUE(LzmaAlone::EncodeBytes(plain, packed).ok);
+    Bytes unknownSize = packed;
+    for (int i = 5; i < 13; ++i) unknownSize[std::size_t(i)] = 0xff;
+    const std::uint64_t n = plain.size();
+    struct Case {
+        const char* label;
+        const Bytes* bytes;
+        LzmaAlone::OutputLimit limit;
+        const char* error;  // empty: decodes
+    };
+    const Case cases[] = {
+        {"exact, as declared", &packed, {LzmaAlone::kDefaultMaxOutput, n}, ""},
+        {"one byte fewer promised", &packed, {LzmaAlone::kDefaultMaxOutput, n - 1}, "the header declares"},
+        {"declared beyond the cap", &packed, {n - 1, std::nullopt}, "the header declares"},
+        {"no size, exact", &unknownSize, {LzmaAlone::kDefaultMaxOutput, n}, ""},
+        {"no size, one fewer promised", &unknownSize, {LzmaAlone::kDefaultMaxOutput, n - 1}, "the output exceeds"},
+        {"no size, one more promised", &unknownSize, {LzmaAlone::kDefaultMaxOutput, n + 1}, "decoded"},
+        {"no size, beyond the cap", &unknownSize, {1u << 20, std::nullopt}, "the output exceeds 1048576 bytes"},
+        {"no size, at the cap", &unknownSize, {n, std::nullopt}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        test::TempDir dir{"lzma-test"};
+        LzmaAlone::Result result = LzmaAlone::DecodeToFile(*c.bytes, dir / "out", nullptr, c.limit);
+        if (*c.error == '\0') {
+            EXPECT_TRUE(result.ok) << result.error;
+            EXPECT_EQ(fs::file_size(dir / "out"), n);
+        } else {
+            EXPECT_FALSE(result.ok);
+            EXPECT_NE(result.error.find(c.error), std::string::npos) << result.error;
+            EXPECT_TRUE(FilesIn(dir.path()).empty());
+        }
+    }
+}
+
+}  // namespace

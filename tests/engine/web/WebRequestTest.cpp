@@ -474,3 +474,38 @@ TEST_F(WebRequestTest, FolderFilesAndTimedStallsAndSlowDeliveryComeThroughWhole)
     EXPECT_EQ(slow->text(), Pattern(8000));
     EXPECT_GT(seen.size(), 2u);  // 0, some slices, 1
 }
+
+// A body longer than the limit fails, whether its length was announced, delivered slowly or read
+// from a file; one at the limit comes through.
+TEST_F(WebRequestTest, BodiesLongerThanTheLimitFail) {
+    test::TempDir dir;
+    std::string blob = Pattern(5000);
+    server.Serve("/b.bin", blob);
+    server.Serve("/slow.bin", blob);
+    server.Slow("/slow.bin", 50000);
+    auto file = dir.Write("b.bin", blob);
+    struct Case {
+        std::string url;
+        std::uint64_t limit;
+        bool ok;
+    };
+    const Case cases[] = {
+        {server.Url("/b.bin"), 5000, true},         {server.Url("/b.bin"), 4999, false},
+        {server.Url("/slow.bin"), 5000, true},      {server.Url("/slow.bin"), 4999, false},
+        {"file://" + file.string(), 5000, true},    {"file://" + file.string(), 4999, false},
+        {server.Url("/b.bin"), 0, true},
+    };
+    for (const Case& c : cases) {
+        WebRequest::Options options;
+        options.maxBodyBytes = c.limit;
+        auto r = WebRequest::Get(c.url, options);
+        ASSERT_TRUE(PollUntilDone(r)) << c.url;
+        if (c.ok) {
+            EXPECT_EQ(r->error(), "") << c.url << " " << c.limit;
+            EXPECT_EQ(r->text(), blob) << c.url << " " << c.limit;
+        } else {
+            EXPECT_EQ(r->error(), "body exceeds 4999 bytes") << c.url;
+            EXPECT_TRUE(r->text().empty()) << c.url;
+        }
+    }
+}
