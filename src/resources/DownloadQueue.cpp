@@ -3,12 +3,12 @@
 #include <memory>
 
 #include <fmt/format.h>
-#include <openssl/evp.h>
 
 #include "engine/core/Log.hpp"
 #include "engine/core/Time.hpp"
 #include "engine/web/WebRequest.hpp"
 #include "src/resources/LzmaAlone.hpp"
+#include "src/resources/ManifestBuilder.hpp"
 #include "src/resources/UpdateCheck.hpp"
 #include "src/resources/ZIPWrapper.hpp"
 
@@ -47,14 +47,7 @@ struct DoneFlag {
 
 }  // namespace
 
-std::string UpdateContext::GetStreamMd5(std::span<const std::uint8_t> bytes) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    if (EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_md5(), nullptr) != 1) return {};
-    std::string hex;
-    for (unsigned int i = 0; i < size; ++i) hex += fmt::format("{:02x}", digest[i]);
-    return hex;
-}
+std::string UpdateContext::GetStreamMd5(std::span<const std::uint8_t> bytes) { return ManifestBuilder::Md5Hex(bytes); }
 
 void UpdateContext::TipsRatio(RatioType type, std::int64_t cur, std::int64_t max) {
     double ratio = max < 1 ? 1.0 : static_cast<double>(cur) / static_cast<double>(max);

@@ -357,8 +357,10 @@ void UpdateContext::ClassifyBundles() {
         std::string file = HR::PersistentFilePath(item.name);
         auto builtIn = items_streamingassets_.find(item.name);
         auto local = items_persistantdatapath_.find(item.name);
-        // The local manifest only vouches for files that are still there.
-        bool localCopy = local != items_persistantdatapath_.end() && fs::exists(file, ec);
+        // The local manifest only vouches for files that are still there, whole: a torn write or
+        // a bad block shows as a wrong size, and such a copy is fetched or unpacked again.
+        bool localCopy = local != items_persistantdatapath_.end() && fs::exists(file, ec) &&
+                         (item.size <= 0 || fs::file_size(file, ec) == static_cast<std::uintmax_t>(item.size));
         if (builtIn != items_streamingassets_.end() && builtIn->second >= item.ver && item.pack == 0) {
             if (item.zipType == 0) {
                 item.path = HR::ePath_StreamingAssets;
@@ -462,5 +464,6 @@ HR::UnpackHost UpdateContext::MakeUnpackHost() {
     unpack.TipsZipRatio = [this](std::int64_t cur, std::int64_t max) { TipsRatio(RatioType::ZipFile, cur, max); };
     unpack.Tips = [this](const std::string& text) { Tips(text); };
     unpack.OnUnpackedOnDemand = [this](const HR::Item& item) { SaveVersion(item.name, item); };
+    unpack.RequestDownload = [this](const std::string& name) { AddDownloadQueue(name); };
     return unpack;
 }

@@ -455,3 +455,40 @@ TEST(ManifestSignatureTest, SignatureUrlKeepsTheQuery) {
 }
 
 }  // namespace
+
+namespace {
+
+// At launch a data-folder copy must have the manifest's size to count: a torn or padded one is
+// fetched again, a whole one is kept.
+TEST_F(UpdateCheck, ACopyOfTheWrongSizeIsFetchedAgainAtLaunch) {
+    const std::string content(4000, 'c');
+    struct Case {
+        const char* label;
+        std::string onDisk;
+        std::size_t requests;
+    };
+    const Case cases[] = {
+        {"whole", content, 0},
+        {"torn", content.substr(0, 1000), 1},
+        {"padded", content + "x", 1},
+    };
+    PublishRemote({{"ui_a", 3, 0, 0, content}});
+    for (const Case& c : cases) {
+        UpdateContext fresh;
+        fresh.loadingUI = &screen;
+        fresh.versionUrl = ctx.versionUrl;
+        bool went = false;
+        fresh.hooks.Go = [&] { went = true; };
+        HR::Reset();
+        server.ClearRequests();
+        data.Write("ui_a", c.onDisk);
+        data.Write("version.xml", "<root><file name=\"ui_a\" ver=\"3\" md5=\"\" pack=\"0\" zipDone=\"0\"/></root>");
+        ctx.host->StartRoutine(fresh.LoadVersionRemote());
+        ASSERT_TRUE(RunUntil([&] { return went && !fresh.GetDownloadQueueStatus(); })) << c.label;
+        EXPECT_EQ(server.RequestCount("/m1/ui_a"), c.requests) << c.label;
+        EXPECT_EQ(data.Read("ui_a"), content) << c.label;
+        ctx.host->StopAllRoutines();
+    }
+}
+
+}  // namespace
