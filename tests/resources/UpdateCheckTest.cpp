@@ -122,7 +122,7 @@ TEST_F(UpdateCheck, ClassificationTable) {
         if (c.local >= 0) check.items_persistantdatapath_["ui_x"] = c.local;
         if (c.zipDone) check.items_persistantdatapath_ziptype["ui_x"] = 1;
         std::filesystem::remove(data / "ui_x");
-        if (c.localFile) data.Write("ui_x", "old");
+        if (c.localFile) data.Write("ui_x", std::string(100, 'o'));  // the size the manifest gives
         check.ClassifyBundles();
         const HR::Item& got = ItemOf("ui_x");
         EXPECT_EQ(got.path, c.path) << c.what;
