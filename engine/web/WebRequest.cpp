@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -71,7 +72,8 @@ std::once_flag curlInitOnce;
 
 }  // namespace
 
-// One request in flight: its curl handle or its open file.
+// One request in flight: its curl handle or its open file. Curl handles belong to the transfer
+// thread from the moment they are queued; file requests are read on the main thread by PollAll.
 struct WebTransfer {
     std::shared_ptr<WebRequest> request;
     CURL* easy = nullptr;
@@ -83,11 +85,11 @@ struct WebTransfer {
     std::FILE* file = nullptr;
     std::uint64_t fileSize = 0;
     std::string setupError;  // set when the request failed before it started
-    bool finished = false;
+    bool finished = false;   // its result is in the request, to be handed over
+    bool cancelled = false;  // aborted: the transfer thread drops it, nothing more is written
+    bool added = false;      // in the multi handle
     std::uint64_t maxBody = 0;  // 0: no limit
     bool overLimit = false;
-
-    std::string OverLimitError() const { return "body exceeds " + std::to_string(maxBody) + " bytes"; }
 
     ~WebTransfer() {
         if (easy) curl_easy_cleanup(easy);
@@ -95,7 +97,11 @@ struct WebTransfer {
         if (file) std::fclose(file);
     }
 
+    std::string OverLimitError() const { return "body exceeds " + std::to_string(maxBody) + " bytes"; }
+
+    // Records the outcome in the request; it becomes visible (isDone) when handed over.
     void Finish(std::string error, long code, bool complete) {
+        if (cancelled || finished) return;
         auto& r = *request;
         r.error_ = std::move(error);
         r.responseCode_ = code;
@@ -105,13 +111,12 @@ struct WebTransfer {
         } else {
             std::string().swap(r.body_);
         }
-        r.transfer_ = nullptr;
-        r.done_.store(true, std::memory_order_release);
         finished = true;
     }
 
     static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* self) {
         auto* t = static_cast<WebTransfer*>(self);
+        if (t->cancelled) return 0;
         auto& r = *t->request;
         std::size_t n = size * count;
         if (t->maxBody > 0 && r.body_.size() + n > t->maxBody) {
@@ -119,18 +124,19 @@ struct WebTransfer {
             return 0;  // curl ends the transfer with a write error
         }
         r.body_.append(data, n);
-        r.bytesDownloaded_ += n;
+        std::uint64_t done = r.bytesDownloaded_.fetch_add(n, std::memory_order_relaxed) + n;
         curl_off_t total = -1;
         if (curl_easy_getinfo(t->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total) == CURLE_OK && total > 0) {
-            r.progress_ = static_cast<float>(std::min(1.0, static_cast<double>(r.bytesDownloaded_) / total));
+            r.progress_ = static_cast<float>(std::min(1.0, static_cast<double>(done) / static_cast<double>(total)));
         }
         return n;
     }
 
     static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* self) {
         auto* t = static_cast<WebTransfer*>(self);
-        auto& r = *t->request;
         std::size_t n = size * count;
+        if (t->cancelled) return n;
+        auto& r = *t->request;
         std::string_view line(data, n);
         if (StartsWithIgnoreCase(line, "HTTP/")) {
             // A new response starts (after a redirect or an interim reply): keep only the last.
@@ -170,7 +176,7 @@ struct WebTransfer {
             std::size_t want = std::min(budget, sizeof buffer);
             std::size_t got = std::fread(buffer, 1, want, file);
             r.body_.append(buffer, got);
-            r.bytesDownloaded_ += got;
+            r.bytesDownloaded_.fetch_add(got, std::memory_order_relaxed);
             budget -= got;
             if (got < want) {
                 if (std::ferror(file)) {
@@ -182,32 +188,51 @@ struct WebTransfer {
             }
         }
         if (fileSize > 0) {
-            r.progress_ =
-                static_cast<float>(std::min(1.0, static_cast<double>(r.bytesDownloaded_) / fileSize));
+            r.progress_ = static_cast<float>(
+                std::min(1.0, static_cast<double>(r.bytesDownloaded_.load()) / static_cast<double>(fileSize)));
         }
     }
 };
 
 struct WebRequest::Driver {
     std::mutex mutex;
+    std::condition_variable finishedChanged;
     CURLM* multi = nullptr;
+    std::thread thread;
+    bool stopping = false;
     std::vector<std::unique_ptr<WebTransfer>> transfers;
+    std::vector<std::shared_ptr<WebRequest>> finished;  // results waiting to be handed over
     std::vector<std::shared_ptr<WebRequest>> callbacksDue;
     std::string trustedPem;
 
-    ~Driver() { ShutdownLocked(); }
+    ~Driver() { Shutdown(); }
 
-    CURLM* Multi() {
+    // The multi handle and the thread that drives it. Caller holds the lock.
+    CURLM* MultiLocked() {
         if (!multi) {
             std::call_once(curlInitOnce, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
             multi = curl_multi_init();
         }
+        if (multi && !thread.joinable()) {
+            stopping = false;
+            thread = std::thread([this] { Run(); });
+        }
         return multi;
     }
 
-    // Moves transfers on; finished requests go to callbacksDue. Caller holds the lock.
-    void StepLocked() {
-        if (multi) {
+    // The transfer thread: adds new handles, moves every transfer on as data comes, and sleeps in
+    // curl's poll (woken for new requests, cancels and shutdown) between.
+    void Run() {
+        std::unique_lock lock(mutex);
+        while (!stopping) {
+            for (auto& t : transfers) {
+                if (!t->easy || t->added || t->cancelled || t->finished) continue;
+                if (curl_multi_add_handle(multi, t->easy) == CURLM_OK) {
+                    t->added = true;
+                } else {
+                    t->Finish("Cannot start a web request", 0, false);
+                }
+            }
             int running = 0;
             curl_multi_perform(multi, &running);
             int left = 0;
@@ -231,52 +256,101 @@ struct WebRequest::Driver {
                     t->Finish({}, code, true);
                 }
             }
+            if (CollectLocked(true)) finishedChanged.notify_all();
+            CURLM* handle = multi;
+            lock.unlock();
+            curl_multi_poll(handle, nullptr, 0, 100, nullptr);
+            lock.lock();
         }
+    }
+
+    // Moves finished transfers to the hand-over list and drops cancelled ones: those with a curl
+    // handle on the transfer thread (which alone touches the multi handle), the others on the
+    // main thread. True when something finished.
+    bool CollectLocked(bool transferThread) {
+        bool any = false;
+        std::erase_if(transfers, [&](const std::unique_ptr<WebTransfer>& t) {
+            if (bool(t->easy) != transferThread) return false;
+            if (!t->finished && !t->cancelled) return false;
+            if (t->added) curl_multi_remove_handle(multi, t->easy);
+            if (t->finished && !t->cancelled) {
+                finished.push_back(t->request);
+                any = true;
+            }
+            return true;
+        });
+        return any;
+    }
+
+    // Main thread: reads file requests on, fails those that never started.
+    void StepFilesLocked() {
         std::size_t fileBudget = kFileBytesPerPoll;
         for (auto& t : transfers) {
-            if (t->finished) continue;
+            if (t->easy || t->finished || t->cancelled) continue;
             if (!t->setupError.empty()) {
                 t->Finish(t->setupError, 0, false);
             } else if (t->isFile) {
                 t->StepFile(fileBudget);
             }
         }
-        auto split = std::stable_partition(transfers.begin(), transfers.end(),
-                                           [](const auto& t) { return !t->finished; });
-        for (auto it = split; it != transfers.end(); ++it) {
-            Release(**it);
-            if ((*it)->request->onComplete_) callbacksDue.push_back((*it)->request);
-        }
-        transfers.erase(split, transfers.end());
+        CollectLocked(false);
     }
 
-    void Release(WebTransfer& t) {
-        if (t.easy && multi) curl_multi_remove_handle(multi, t.easy);
+    // Makes a finished request visible on the main thread.
+    void HandOverLocked(const std::shared_ptr<WebRequest>& request) {
+        request->transfer_ = nullptr;
+        request->done_.store(true, std::memory_order_release);
+        if (request->onComplete_) callbacksDue.push_back(request);
     }
 
     // Drops an in-flight request without completing it normally.
     void CancelLocked(WebRequest& request, const std::string& why) {
+        std::erase_if(finished, [&](const auto& r) { return r.get() == &request; });
         auto it = std::find_if(transfers.begin(), transfers.end(),
-                               [&](const auto& t) { return t->request.get() == &request; });
-        if (it == transfers.end()) return;
-        Release(**it);
-        (*it)->Finish(why, request.responseCode_, false);
-        transfers.erase(it);
+                               [&](const auto& t) { return t->request.get() == &request && !t->cancelled; });
+        if (it != transfers.end()) {
+            WebTransfer& t = **it;
+            t.cancelled = true;
+            if (!t.easy) transfers.erase(it);  // the transfer thread drops curl handles
+        }
+        request.error_ = why;
+        std::string().swap(request.body_);
+        request.transfer_ = nullptr;
+        request.done_.store(true, std::memory_order_release);
+        if (multi) curl_multi_wakeup(multi);
     }
 
-    void ShutdownLocked() {
+    void Shutdown() {
+        std::thread stopped;
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+            if (multi) curl_multi_wakeup(multi);
+            stopped = std::move(thread);
+        }
+        if (stopped.joinable()) stopped.join();
+        std::lock_guard lock(mutex);
         for (auto& t : transfers) {
-            Release(*t);
-            if (!t->finished) t->Finish("Request cancelled: web requests were shut down", 0, false);
-            t->request->onComplete_ = nullptr;
+            if (t->added) curl_multi_remove_handle(multi, t->easy);
+            if (!t->finished && !t->cancelled) {
+                t->Finish("Request cancelled: web requests were shut down", 0, false);
+                finished.push_back(t->request);
+            }
         }
         transfers.clear();
+        for (auto& r : finished) {
+            r->onComplete_ = nullptr;
+            r->transfer_ = nullptr;
+            r->done_.store(true, std::memory_order_release);
+        }
+        finished.clear();
         for (auto& r : callbacksDue) r->onComplete_ = nullptr;
         callbacksDue.clear();
         if (multi) {
             curl_multi_cleanup(multi);
             multi = nullptr;
         }
+        stopping = false;
     }
 };
 
@@ -327,7 +401,7 @@ std::shared_ptr<WebRequest> WebRequest::Start(std::string method, std::string ur
         if (transfer->filePath.empty()) transfer->setupError = "Bad file URL: " + target;
     } else {
         CURL* easy = curl_easy_init();
-        if (!d.Multi() || !easy) {
+        if (!d.MultiLocked() || !easy) {
             if (easy) curl_easy_cleanup(easy);
             transfer->setupError = "Cannot start a web request";
         } else {
@@ -380,15 +454,12 @@ std::shared_ptr<WebRequest> WebRequest::Start(std::string method, std::string ur
             // No "Expect: 100-continue" round trip before bodies.
             t->headerList = curl_slist_append(t->headerList, "Expect:");
             curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t->headerList);
-            if (curl_multi_add_handle(d.multi, easy) != CURLM_OK) {
-                curl_easy_cleanup(easy);
-                transfer->easy = nullptr;
-                transfer->setupError = "Cannot start a web request";
-            }
         }
     }
     request->transfer_ = transfer.get();
+    bool network = transfer->easy != nullptr;
     d.transfers.push_back(std::move(transfer));
+    if (network) curl_multi_wakeup(d.multi);  // the transfer thread adds it
     return request;
 }
 
@@ -397,7 +468,9 @@ void WebRequest::PollAll() {
     std::vector<std::shared_ptr<WebRequest>> due;
     {
         std::lock_guard lock(d.mutex);
-        d.StepLocked();
+        d.StepFilesLocked();
+        for (auto& request : d.finished) d.HandOverLocked(request);
+        d.finished.clear();
         due.swap(d.callbacksDue);
     }
     for (auto& request : due) {
@@ -419,35 +492,32 @@ void WebRequest::PollAll() {
 bool WebRequest::WaitUntilDone(std::chrono::milliseconds step, std::chrono::milliseconds limit) {
     auto& d = TheDriver();
     auto deadline = std::chrono::steady_clock::now() + limit;
+    std::unique_lock lock(d.mutex);
     while (!isDone()) {
-        bool waitForNetwork = false;
-        {
-            std::lock_guard lock(d.mutex);
-            d.StepLocked();
-            if (isDone()) break;
-            waitForNetwork = d.multi && transfer_ && static_cast<WebTransfer*>(transfer_)->easy;
-            if (std::chrono::steady_clock::now() >= deadline) break;
-            if (waitForNetwork) {
-                auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                    deadline - std::chrono::steady_clock::now());
-                int ms = static_cast<int>(std::max<std::int64_t>(1, std::min(step.count(), left.count())));
-                curl_multi_poll(d.multi, nullptr, 0, ms, nullptr);
-            }
+        d.StepFilesLocked();
+        auto it = std::find_if(d.finished.begin(), d.finished.end(), [&](const auto& r) { return r.get() == this; });
+        if (it != d.finished.end()) {
+            std::shared_ptr<WebRequest> self = *it;
+            d.finished.erase(it);
+            d.HandOverLocked(self);
+            break;
         }
+        auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) break;
+        d.finishedChanged.wait_for(lock, std::min<std::chrono::steady_clock::duration>(step, deadline - now));
     }
     return isDone();
 }
 
-void WebRequest::Shutdown() {
-    auto& d = TheDriver();
-    std::lock_guard lock(d.mutex);
-    d.ShutdownLocked();
-}
+void WebRequest::Shutdown() { TheDriver().Shutdown(); }
 
 std::size_t WebRequest::InFlightCount() {
     auto& d = TheDriver();
     std::lock_guard lock(d.mutex);
-    return d.transfers.size();
+    std::size_t count = d.finished.size();
+    for (const auto& t : d.transfers)
+        if (!t->cancelled) ++count;
+    return count;
 }
 
 void WebRequest::SetTrustedCertificates(std::string pem) {

@@ -1,9 +1,11 @@
 #pragma once
 // Web requests: http and https (certificates checked) through curl's multi interface, and
-// file:// for files on the device. Nothing here blocks: the frame loop calls PollAll once per
-// frame on the main thread, which moves every transfer on and finishes those that are done.
-// A request is always finished by a later PollAll, never inside the call that made it.
-// Requests may be started from any thread; their results are meant for the main thread.
+// file:// for files on the device. Nothing here blocks: http transfers advance on a transfer
+// thread that owns the curl multi handle, at the network's pace rather than the frame rate; the
+// frame loop calls PollAll once per frame on the main thread, which reads file requests on and
+// hands over every finished request (isDone, then its callback). A request is always finished by
+// a later PollAll, never inside the call that made it. Requests may be started from any thread;
+// their results are meant for the main thread.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -78,8 +80,8 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
     bool isDone() const { return done_.load(std::memory_order_acquire); }
     /// 0..1 of the download; 0 while its length is unknown, 1 once complete (a failed transfer
     /// keeps what it had reached).
-    float progress() const { return progress_; }
-    std::uint64_t bytesDownloaded() const { return bytesDownloaded_; }
+    float progress() const { return progress_.load(std::memory_order_relaxed); }
+    std::uint64_t bytesDownloaded() const { return bytesDownloaded_.load(std::memory_order_relaxed); }
     /// Empty on success; curl's message for transport failures, "HTTP <code>" for status >= 400.
     const std::string& error() const { return error_; }
     /// The final HTTP status (after redirects); 200 for a file read; 0 when nothing was answered.
@@ -117,9 +119,9 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
     Headers responseHeaders_;
     std::string error_;
     Callback onComplete_;
-    std::uint64_t bytesDownloaded_ = 0;
+    std::atomic<std::uint64_t> bytesDownloaded_{0};  // moved on by the transfer thread
     long responseCode_ = 0;
-    float progress_ = 0;
+    std::atomic<float> progress_{0};
     std::atomic<bool> done_{false};
     void* transfer_ = nullptr;  // the driver's record while in flight
 };

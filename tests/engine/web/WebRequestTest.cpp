@@ -509,3 +509,22 @@ TEST_F(WebRequestTest, BodiesLongerThanTheLimitFail) {
         }
     }
 }
+
+// Transfers move on between frames; only the frame's poll hands the finished request over.
+TEST_F(WebRequestTest, TransfersAdvanceBetweenPollsAndFinishAtThePoll) {
+    std::string blob = Pattern(3'000'000);
+    server.Serve("/big.bin", blob);
+    int calls = 0;
+    WebRequest::Options options;
+    options.onComplete = [&](WebRequest&) { ++calls; };
+    auto r = WebRequest::Get(server.Url("/big.bin"), options);
+    auto end = std::chrono::steady_clock::now() + 10s;
+    while (r->bytesDownloaded() < blob.size() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(1ms);
+    EXPECT_EQ(r->bytesDownloaded(), blob.size()) << "no poll was needed for the body to arrive";
+    std::this_thread::sleep_for(20ms);
+    EXPECT_FALSE(r->isDone());
+    EXPECT_EQ(calls, 0);
+    ASSERT_TRUE(PollUntilDone(r));
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(r->text(), blob);
+}
