@@ -1,6 +1,7 @@
 #include "engine/web/WebRequest.hpp"
 
 #include <curl/curl.h>
+#include <openssl/evp.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -20,6 +22,7 @@ namespace {
 
 constexpr std::size_t kFileBytesPerPoll = 4u << 20;  // file bytes read per frame, all requests together
 constexpr long kMaxRedirects = 10;
+constexpr std::uint64_t kMaxReserve = std::uint64_t(256) << 20;  // announced lengths trusted this far
 
 
 bool StartsWithIgnoreCase(std::string_view text, std::string_view prefix) {
@@ -90,11 +93,60 @@ struct WebTransfer {
     bool added = false;      // in the multi handle
     std::uint64_t maxBody = 0;  // 0: no limit
     bool overLimit = false;
+    std::string queue;  // empty: none
+    int queueLimit = 0;
+    std::string bodyPath;  // the body goes to this file
+    std::FILE* bodyOut = nullptr;
+    EVP_MD_CTX* md5 = nullptr;
+    bool writeFailed = false;
 
     ~WebTransfer() {
         if (easy) curl_easy_cleanup(easy);
         if (headerList) curl_slist_free_all(headerList);
         if (file) std::fclose(file);
+        CloseBody(false);
+        if (md5) EVP_MD_CTX_free(md5);
+    }
+
+    bool OpenBody(std::string path) {
+        bodyPath = std::move(path);
+        bodyOut = std::fopen(bodyPath.c_str(), "wb");
+        md5 = EVP_MD_CTX_new();
+        return bodyOut && md5 && EVP_DigestInit_ex(md5, EVP_md5(), nullptr) == 1;
+    }
+
+    // Ends the body file: kept (and its digest recorded) for a complete answer, removed otherwise.
+    void CloseBody(bool keep) {
+        if (!bodyOut) return;
+        bool flushed = std::fclose(bodyOut) == 0;
+        bodyOut = nullptr;
+        if (keep && flushed && !writeFailed) {
+            unsigned char digest[EVP_MAX_MD_SIZE];
+            unsigned int size = 0;
+            if (EVP_DigestFinal_ex(md5, digest, &size) == 1) {
+                static const char* hex = "0123456789abcdef";
+                for (unsigned int i = 0; i < size; ++i) {
+                    request->bodyMd5_ += hex[digest[i] >> 4];
+                    request->bodyMd5_ += hex[digest[i] & 15];
+                }
+            }
+            return;
+        }
+        std::remove(bodyPath.c_str());
+    }
+
+    // Takes a piece of the body into memory or the body file.
+    bool Take(const char* data, std::size_t n) {
+        auto& r = *request;
+        if (!bodyOut) {
+            r.body_.append(data, n);
+            return true;
+        }
+        if (std::fwrite(data, 1, n, bodyOut) != n || EVP_DigestUpdate(md5, data, n) != 1) {
+            writeFailed = true;
+            return false;
+        }
+        return true;
     }
 
     std::string OverLimitError() const { return "body exceeds " + std::to_string(maxBody) + " bytes"; }
@@ -103,6 +155,11 @@ struct WebTransfer {
     void Finish(std::string error, long code, bool complete) {
         if (cancelled || finished) return;
         auto& r = *request;
+        if (writeFailed) {
+            error = "cannot write " + bodyPath;
+            complete = false;
+        }
+        CloseBody(complete);
         r.error_ = std::move(error);
         r.responseCode_ = code;
         // A body cut short is never handed out: only complete answers (an error page too) keep it.
@@ -119,14 +176,19 @@ struct WebTransfer {
         if (t->cancelled) return 0;
         auto& r = *t->request;
         std::size_t n = size * count;
-        if (t->maxBody > 0 && r.body_.size() + n > t->maxBody) {
+        if (t->maxBody > 0 && r.bytesDownloaded_.load(std::memory_order_relaxed) + n > t->maxBody) {
             t->overLimit = true;
             return 0;  // curl ends the transfer with a write error
         }
-        r.body_.append(data, n);
-        std::uint64_t done = r.bytesDownloaded_.fetch_add(n, std::memory_order_relaxed) + n;
         curl_off_t total = -1;
-        if (curl_easy_getinfo(t->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total) == CURLE_OK && total > 0) {
+        bool known = curl_easy_getinfo(t->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total) == CURLE_OK && total > 0;
+        // One allocation for an announced length (within the limit): no regrowth and copies.
+        if (known && !t->bodyOut && r.body_.empty() && (t->maxBody == 0 || std::uint64_t(total) <= t->maxBody) &&
+            std::uint64_t(total) <= kMaxReserve)
+            r.body_.reserve(static_cast<std::size_t>(total));
+        if (!t->Take(data, n)) return 0;
+        std::uint64_t done = r.bytesDownloaded_.fetch_add(n, std::memory_order_relaxed) + n;
+        if (known) {
             r.progress_ = static_cast<float>(std::min(1.0, static_cast<double>(done) / static_cast<double>(total)));
         }
         return n;
@@ -169,13 +231,16 @@ struct WebTransfer {
                 Finish(OverLimitError(), 0, false);
                 return;
             }
-            r.body_.reserve(fileSize);
+            if (!bodyOut) r.body_.reserve(fileSize);
         }
         char buffer[64 * 1024];
         while (budget > 0) {
             std::size_t want = std::min(budget, sizeof buffer);
             std::size_t got = std::fread(buffer, 1, want, file);
-            r.body_.append(buffer, got);
+            if (!Take(buffer, got)) {
+                Finish({}, 0, false);
+                return;
+            }
             r.bytesDownloaded_.fetch_add(got, std::memory_order_relaxed);
             budget -= got;
             if (got < want) {
@@ -225,16 +290,22 @@ struct WebRequest::Driver {
     void Run() {
         std::unique_lock lock(mutex);
         while (!stopping) {
+            std::map<std::string, int> running;  // transfers under way per queue
+            for (auto& t : transfers)
+                if (t->added && !t->finished && !t->queue.empty()) ++running[t->queue];
             for (auto& t : transfers) {
                 if (!t->easy || t->added || t->cancelled || t->finished) continue;
+                if (!t->queue.empty() && running[t->queue] >= std::max(1, t->queueLimit)) continue;
                 if (curl_multi_add_handle(multi, t->easy) == CURLM_OK) {
                     t->added = true;
+                    t->request->started_.store(true, std::memory_order_release);
+                    if (!t->queue.empty()) ++running[t->queue];
                 } else {
                     t->Finish("Cannot start a web request", 0, false);
                 }
             }
-            int running = 0;
-            curl_multi_perform(multi, &running);
+            int active = 0;
+            curl_multi_perform(multi, &active);
             int left = 0;
             while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
                 if (msg->msg != CURLMSG_DONE) continue;
@@ -256,10 +327,12 @@ struct WebRequest::Driver {
                     t->Finish({}, code, true);
                 }
             }
-            if (CollectLocked(true)) finishedChanged.notify_all();
+            bool ended = CollectLocked(true);
+            if (ended) finishedChanged.notify_all();
             CURLM* handle = multi;
             lock.unlock();
-            curl_multi_poll(handle, nullptr, 0, 100, nullptr);
+            // A transfer that ended may let a queued one start: look again at once.
+            if (!ended) curl_multi_poll(handle, nullptr, 0, 100, nullptr);
             lock.lock();
         }
     }
@@ -389,6 +462,9 @@ std::shared_ptr<WebRequest> WebRequest::Start(std::string method, std::string ur
     auto transfer = std::make_unique<WebTransfer>();
     transfer->request = request;
     transfer->maxBody = options.maxBodyBytes;
+    transfer->queue = options.queue;
+    transfer->queueLimit = options.queueLimit;
+
     const std::string& target = request->url_;
 
     auto& d = TheDriver();
@@ -396,6 +472,7 @@ std::shared_ptr<WebRequest> WebRequest::Start(std::string method, std::string ur
     if (target.empty()) {
         transfer->setupError = "Empty URL";
     } else if (StartsWithIgnoreCase(target, "file://")) {
+        request->started_.store(true, std::memory_order_release);
         transfer->isFile = true;
         transfer->filePath = FilePathFromUrl(target);
         if (transfer->filePath.empty()) transfer->setupError = "Bad file URL: " + target;
@@ -455,6 +532,10 @@ std::shared_ptr<WebRequest> WebRequest::Start(std::string method, std::string ur
             t->headerList = curl_slist_append(t->headerList, "Expect:");
             curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t->headerList);
         }
+    }
+    if (!options.bodyFile.empty() && transfer->setupError.empty() && !transfer->OpenBody(options.bodyFile)) {
+        transfer->setupError = "cannot write " + options.bodyFile;
+        if (transfer->easy) curl_easy_cleanup(std::exchange(transfer->easy, nullptr));
     }
     request->transfer_ = transfer.get();
     bool network = transfer->easy != nullptr;

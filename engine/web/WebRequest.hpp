@@ -35,6 +35,14 @@ struct WebRequestOptions {
     /// Longest body accepted, in bytes; 0 means none. A longer one (announced or received) fails
     /// the request with "body exceeds N bytes" and is never held whole.
     std::uint64_t maxBodyBytes = 0;
+    /// Requests that name the same queue run at most `queueLimit` at once, started in the order
+    /// they were made; the others wait (not started) until one ends. No queue: started at once.
+    std::string queue;
+    int queueLimit = 0;
+    /// When set, the body is written to this file as it arrives (made or truncated; its folder
+    /// must exist) instead of being kept in memory, and its MD5 is worked out on the way. A
+    /// transfer that fails or is aborted removes the file.
+    std::string bodyFile;
     /// Runs on the main thread inside PollAll once the request has finished, whether it
     /// succeeded or not. Not run for a request that was aborted or shut down.
     Callback onComplete;
@@ -78,6 +86,8 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
     void SetOnComplete(Callback callback);
 
     bool isDone() const { return done_.load(std::memory_order_acquire); }
+    /// Whether the transfer has begun (false while it waits its turn in its queue).
+    bool started() const { return started_.load(std::memory_order_acquire); }
     /// 0..1 of the download; 0 while its length is unknown, 1 once complete (a failed transfer
     /// keeps what it had reached).
     float progress() const { return progress_.load(std::memory_order_relaxed); }
@@ -94,6 +104,8 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
     std::string TakeBody();
     /// Headers of the final response, in order received.
     const Headers& responseHeaders() const { return responseHeaders_; }
+    /// With a body file: the body's MD5 as 32 lower-case hex digits, once done; else empty.
+    const std::string& bodyMd5() const { return bodyMd5_; }
     /// First header of that name, ignoring letter case; empty if none.
     std::string GetResponseHeader(std::string_view name) const;
     const std::string& url() const { return url_; }
@@ -118,11 +130,13 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
     std::string body_;
     Headers responseHeaders_;
     std::string error_;
+    std::string bodyMd5_;
     Callback onComplete_;
     std::atomic<std::uint64_t> bytesDownloaded_{0};  // moved on by the transfer thread
     long responseCode_ = 0;
     std::atomic<float> progress_{0};
     std::atomic<bool> done_{false};
+    std::atomic<bool> started_{false};
     void* transfer_ = nullptr;  // the driver's record while in flight
 };
 

@@ -1,4 +1,6 @@
 // The download queue, the pack operations and the unpackers of the update flow.
+#include <unistd.h>
+
 #include <algorithm>
 #include <memory>
 
@@ -98,7 +100,9 @@ eng::Routine UpdateContext::DownloadFileQueue() {
         while (true) {
             // Once the hand-over happened (a download's end can open the gate), files queued by
             // then are fetched one at a time, in order, as after start-up.
-            while (!loading_over && active.size() < kParallelDownloads && !downloadQueue.empty()) {
+            // Every queued file is handed to the transfers at once; their queue runs twenty at a
+            // time, in order, and starts the next as soon as one ends, between frames too.
+            while (!loading_over && !downloadQueue.empty()) {
                 SDownloadFileInfo info = std::move(downloadQueue.front());
                 downloadQueue.pop_front();
                 auto done = std::make_shared<bool>(false);
@@ -166,6 +170,18 @@ eng::Routine UpdateContext::DownloadOne(SDownloadFileInfo info, std::shared_ptr<
     const std::string url = WithTimeSuffix(info.url);
     eng::WebRequest::Options options;
     options.maxBodyBytes = BodyLimit(*item);
+    options.queue = "bundles";
+    options.queueLimit = static_cast<int>(kParallelDownloads);
+    // A plain bundle goes straight to a temporary file beside its place, digest worked out as it
+    // comes: never whole in memory, and renamed over the old copy only once checked.
+    const std::string target = HR::PersistentFilePath(item->name);
+    const bool toFile = item->zipType == 0;
+    const std::string temp = toFile ? fmt::format("{0}.{1}.part", target, ::getpid()) : std::string();
+    if (toFile) {
+        std::error_code ec;
+        fs::create_directories(fs::path(target).parent_path(), ec);
+        options.bodyFile = temp;
+    }
     auto request = eng::WebRequest::Get(url, options);
     double lastCheck = StallNow();
     std::uint64_t lastBytes = 0;
@@ -184,6 +200,10 @@ eng::Routine UpdateContext::DownloadOne(SDownloadFileInfo info, std::shared_ptr<
         co_await eng::NextFrame();
         if (request->isDone()) break;
         double now = StallNow();
+        if (!request->started()) {
+            lastCheck = now;  // waiting its turn is no stall
+            continue;
+        }
         if (now - lastCheck <= kDownloadStallSeconds) continue;
         if (request->bytesDownloaded() == lastBytes && request->progress() == lastProgress) {
             eng::Debug::Log("LoadAssetBundleFromWWW 下载数据10秒没动，当成失败 " + url);
@@ -203,9 +223,10 @@ eng::Routine UpdateContext::DownloadOne(SDownloadFileInfo info, std::shared_ptr<
     bool digestWrong = false;
     if (error.empty()) {
         body = request->TakeBody();
+        std::uint64_t got = toFile ? request->bytesDownloaded() : body.size();
         // A cut or padded plain file is never taken for the bundle, digest or not.
-        if (item->zipType == 0 && item->size > 0 && body.size() != static_cast<std::size_t>(item->size))
-            error = fmt::format("received {0} bytes, the manifest declares {1}", body.size(), item->size);
+        if (item->zipType == 0 && item->size > 0 && got != static_cast<std::uint64_t>(item->size))
+            error = fmt::format("received {0} bytes, the manifest declares {1}", got, item->size);
         // A compressed file says what it unpacks to; one that disagrees is the wrong file.
         if (item->zipType > 0 && item->size > 0) {
             auto header = LzmaAlone::ReadHeader({reinterpret_cast<const std::uint8_t*>(body.data()), body.size()});
@@ -221,11 +242,16 @@ eng::Routine UpdateContext::DownloadOne(SDownloadFileInfo info, std::shared_ptr<
     if (error.empty()) {
         const std::string& expected = item->zipType > 0 ? item->md5zip : item->md5;
         if (!expected.empty()) {
-            received = GetStreamMd5({reinterpret_cast<const std::uint8_t*>(body.data()), body.size()});
+            received = toFile ? request->bodyMd5()
+                              : GetStreamMd5({reinterpret_cast<const std::uint8_t*>(body.data()), body.size()});
             digestWrong = received != expected;
         }
     }
     request.reset();
+    if ((!error.empty() || digestWrong) && toFile) {
+        std::error_code ec;
+        fs::remove(temp, ec);
+    }
     if (!error.empty() || digestWrong) {
         if (item->urlIndex < static_cast<std::int32_t>(HR::url_.size())) {
             item->downStatus = HR::eDownStatus_None;
@@ -242,12 +268,14 @@ eng::Routine UpdateContext::DownloadOne(SDownloadFileInfo info, std::shared_ptr<
     if (LoadingShowing()) TipsRatio(RatioType::DownloadFile, files_updatedSize, files_totalSize);
     // Files are replaced whole (written aside, then renamed), so an interrupted run leaves the
     // old copy or the new one, never a mix.
-    std::string target = HR::PersistentFilePath(item->name);
-    std::string writeError;
     bool unpacking = false;
-    if (item->zipType == 0) {
-        if (!VersionManifest::WriteFileAtomic(target, body, writeError)) {
-            FailForGood(*item, url, fmt::format("获取 {0} 失败 error = {1} ", item->name, writeError));
+    if (toFile) {
+        std::error_code ec;
+        fs::rename(temp, target, ec);
+        if (ec) {
+            fs::remove(temp, ec);
+            FailForGood(*item, url,
+                        fmt::format("获取 {0} 失败 error = {1} ", item->name, "cannot move the file into place"));
             co_return;
         }
     } else {

@@ -528,3 +528,46 @@ TEST_F(WebRequestTest, TransfersAdvanceBetweenPollsAndFinishAtThePoll) {
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(r->text(), blob);
 }
+
+// A body file takes the body as it arrives, with its MD5 (known answers); a cut or refused
+// transfer leaves no file.
+TEST_F(WebRequestTest, BodiesGoToTheirFileWithTheirDigest) {
+    test::TempDir dir;
+    std::string big = Pattern(2'000'000);
+    server.Serve("/abc", "abc");
+    server.Serve("/md", "message digest");
+    server.Serve("/big", big);
+    server.Serve("/cut", big);
+    server.CutAfter("/cut", 1000);
+    struct Case {
+        const char* path;
+        std::uint64_t limit;
+        bool kept;
+        const char* md5;  // empty: not checked
+    };
+    const Case cases[] = {
+        {"/abc", 0, true, "900150983cd24fb0d6963f7d28e17f72"},
+        {"/md", 0, true, "f96b697d7cb7938d525a2f31aaf161d0"},
+        {"/big", 0, true, ""},
+        {"/cut", 0, false, ""},
+        {"/big", 1000, false, ""},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        WebRequest::Options options;
+        options.bodyFile = (dir / ("body" + std::to_string(n++))).string();
+        options.maxBodyBytes = c.limit;
+        auto r = WebRequest::Get(server.Url(c.path), options);
+        ASSERT_TRUE(PollUntilDone(r)) << c.path;
+        EXPECT_EQ(r->error().empty(), c.kept) << c.path << ": " << r->error();
+        EXPECT_EQ(std::filesystem::exists(options.bodyFile), c.kept) << c.path;
+        EXPECT_TRUE(r->text().empty()) << c.path;
+        if (*c.md5) {
+            EXPECT_EQ(r->bodyMd5(), c.md5) << c.path;
+        }
+        if (c.kept && std::string_view(c.path) == "/big") {
+            EXPECT_EQ(dir.Read(std::filesystem::path(options.bodyFile).filename()), big);
+            EXPECT_EQ(r->bodyMd5().size(), 32u);
+        }
+    }
+}
