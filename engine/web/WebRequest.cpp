@@ -99,6 +99,8 @@ struct WebTransfer {
     std::FILE* bodyOut = nullptr;
     EVP_MD_CTX* md5 = nullptr;
     bool writeFailed = false;
+    bool keepPartial = false;  // a failed transfer leaves its file for a later resume
+    long status = 0;           // of the response being received
 
     ~WebTransfer() {
         if (easy) curl_easy_cleanup(easy);
@@ -108,11 +110,38 @@ struct WebTransfer {
         if (md5) EVP_MD_CTX_free(md5);
     }
 
-    bool OpenBody(std::string path) {
+    bool OpenBody(std::string path, bool resume) {
         bodyPath = std::move(path);
-        bodyOut = std::fopen(bodyPath.c_str(), "wb");
+        keepPartial = resume;
         md5 = EVP_MD_CTX_new();
-        return bodyOut && md5 && EVP_DigestInit_ex(md5, EVP_md5(), nullptr) == 1;
+        if (!md5 || EVP_DigestInit_ex(md5, EVP_md5(), nullptr) != 1) return false;
+        if (resume) {
+            // What the file holds already enters the digest first; the rest is appended.
+            bodyOut = std::fopen(bodyPath.c_str(), "r+b");
+            if (bodyOut) {
+                char buffer[64 * 1024];
+                std::size_t got = 0;
+                std::uint64_t held = 0;
+                while ((got = std::fread(buffer, 1, sizeof buffer, bodyOut)) > 0) {
+                    EVP_DigestUpdate(md5, buffer, got);
+                    held += got;
+                }
+                if (std::ferror(bodyOut) || std::fseek(bodyOut, 0, SEEK_END) != 0) return false;
+                request->resumedFrom_ = held;
+                request->bytesDownloaded_ = held;
+                return true;
+            }
+        }
+        bodyOut = std::fopen(bodyPath.c_str(), "wb");
+        return bodyOut != nullptr;
+    }
+
+    // The server sent the whole body after all: the file starts afresh.
+    bool RestartBody() {
+        request->resumedFrom_ = 0;
+        request->bytesDownloaded_ = 0;
+        return std::freopen(bodyPath.c_str(), "wb", bodyOut) != nullptr &&
+               EVP_DigestInit_ex(md5, EVP_md5(), nullptr) == 1;
     }
 
     // Ends the body file: kept (and its digest recorded) for a complete answer, removed otherwise.
@@ -132,7 +161,7 @@ struct WebTransfer {
             }
             return;
         }
-        std::remove(bodyPath.c_str());
+        if (!keepPartial || writeFailed) std::remove(bodyPath.c_str());
     }
 
     // Takes a piece of the body into memory or the body file.
@@ -189,7 +218,9 @@ struct WebTransfer {
         if (!t->Take(data, n)) return 0;
         std::uint64_t done = r.bytesDownloaded_.fetch_add(n, std::memory_order_relaxed) + n;
         if (known) {
-            r.progress_ = static_cast<float>(std::min(1.0, static_cast<double>(done) / static_cast<double>(total)));
+            // A partial answer counts the bytes kept from before towards the whole.
+            double whole = static_cast<double>(total) + (t->status == 206 ? static_cast<double>(r.resumedFrom_) : 0.0);
+            r.progress_ = static_cast<float>(std::min(1.0, static_cast<double>(done) / whole));
         }
         return n;
     }
@@ -203,6 +234,10 @@ struct WebTransfer {
         if (StartsWithIgnoreCase(line, "HTTP/")) {
             // A new response starts (after a redirect or an interim reply): keep only the last.
             r.responseHeaders_.clear();
+            std::size_t space = line.find(' ');
+            t->status = space == std::string_view::npos ? 0 : std::atol(std::string(line.substr(space + 1, 3)).c_str());
+            // Asked for the rest, given the whole: take it from the start.
+            if (t->status == 200 && r.resumedFrom_ > 0 && !t->RestartBody()) t->writeFailed = true;
         } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
             r.responseHeaders_.emplace_back(std::string(Trim(line.substr(0, colon))),
                                             std::string(Trim(line.substr(colon + 1))));
@@ -383,6 +418,7 @@ struct WebRequest::Driver {
                                [&](const auto& t) { return t->request.get() == &request && !t->cancelled; });
         if (it != transfers.end()) {
             WebTransfer& t = **it;
+            t.CloseBody(false);  // now, so that a next attempt finds the file complete and shut
             t.cancelled = true;
             if (!t.easy) transfers.erase(it);  // the transfer thread drops curl handles
         }
@@ -533,9 +569,14 @@ std::shared_ptr<WebRequest> WebRequest::Start(std::string method, std::string ur
             curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t->headerList);
         }
     }
-    if (!options.bodyFile.empty() && transfer->setupError.empty() && !transfer->OpenBody(options.bodyFile)) {
+    if (!options.bodyFile.empty() && transfer->setupError.empty() &&
+        !transfer->OpenBody(options.bodyFile, options.resumeBodyFile && transfer->easy)) {
         transfer->setupError = "cannot write " + options.bodyFile;
         if (transfer->easy) curl_easy_cleanup(std::exchange(transfer->easy, nullptr));
+    }
+    if (transfer->easy && request->resumedFrom_ > 0) {
+        std::string range = std::to_string(request->resumedFrom_) + "-";
+        curl_easy_setopt(transfer->easy, CURLOPT_RANGE, range.c_str());  // curl copies the text
     }
     request->transfer_ = transfer.get();
     bool network = transfer->easy != nullptr;

@@ -43,6 +43,11 @@ struct WebRequestOptions {
     /// must exist) instead of being kept in memory, and its MD5 is worked out on the way. A
     /// transfer that fails or is aborted removes the file.
     std::string bodyFile;
+    /// With a body file: keep what it already holds and ask only for the rest (a range
+    /// request); a server that answers with the whole body starts the file afresh. A transfer
+    /// that fails keeps the file for the next attempt. The caller checks the final size and
+    /// digest and removes a file that does not match.
+    bool resumeBodyFile = false;
     /// Runs on the main thread inside PollAll once the request has finished, whether it
     /// succeeded or not. Not run for a request that was aborted or shut down.
     Callback onComplete;
@@ -104,6 +109,8 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
     std::string TakeBody();
     /// Headers of the final response, in order received.
     const Headers& responseHeaders() const { return responseHeaders_; }
+    /// With a resumed body file: the bytes it held before this transfer (0 when it started afresh).
+    std::uint64_t resumedFrom() const { return resumedFrom_; }
     /// With a body file: the body's MD5 as 32 lower-case hex digits, once done; else empty.
     const std::string& bodyMd5() const { return bodyMd5_; }
     /// First header of that name, ignoring letter case; empty if none.
@@ -131,6 +138,7 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
     Headers responseHeaders_;
     std::string error_;
     std::string bodyMd5_;
+    std::uint64_t resumedFrom_ = 0;
     Callback onComplete_;
     std::atomic<std::uint64_t> bytesDownloaded_{0};  // moved on by the transfer thread
     long responseCode_ = 0;

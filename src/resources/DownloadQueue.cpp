@@ -176,11 +176,17 @@ eng::Routine UpdateContext::DownloadOne(SDownloadFileInfo info, std::shared_ptr<
     // comes: never whole in memory, and renamed over the old copy only once checked.
     const std::string target = HR::PersistentFilePath(item->name);
     const bool toFile = item->zipType == 0;
-    const std::string temp = toFile ? fmt::format("{0}.{1}.part", target, ::getpid()) : std::string();
+    // With a digest to check the result against, a cut download goes on later where it stopped
+    // (next mirror or next launch): its part is kept under a name of its own.
+    const bool resumable = toFile && !item->md5.empty();
+    const std::string temp = resumable ? target + ".download"
+                             : toFile  ? fmt::format("{0}.{1}.part", target, ::getpid())
+                                       : std::string();
     if (toFile) {
         std::error_code ec;
         fs::create_directories(fs::path(target).parent_path(), ec);
         options.bodyFile = temp;
+        options.resumeBodyFile = resumable;
     }
     auto request = eng::WebRequest::Get(url, options);
     double lastCheck = StallNow();
@@ -247,10 +253,17 @@ eng::Routine UpdateContext::DownloadOne(SDownloadFileInfo info, std::shared_ptr<
             digestWrong = received != expected;
         }
     }
+    // Only a transfer cut short keeps its part; a wrong answer or a wrong result starts again.
+    const bool cut = !request->error().empty() && request->responseCode() < 400;
+    const bool stalled = request->error() == "Request aborted";
+    const bool resumed = request->resumedFrom() > 0;
     request.reset();
-    if ((!error.empty() || digestWrong) && toFile) {
+    if ((!error.empty() || digestWrong) && toFile && !(resumable && (cut || stalled))) {
         std::error_code ec;
         fs::remove(temp, ec);
+        // A resumed file that came out wrong may be two versions spliced: the same mirror once
+        // more, from the start.
+        if (resumed && (digestWrong || error.starts_with("received"))) --item->urlIndex;
     }
     if (!error.empty() || digestWrong) {
         if (item->urlIndex < static_cast<std::int32_t>(HR::url_.size())) {

@@ -191,8 +191,9 @@ protected:
             }
         }
         for (const auto& entry : std::filesystem::recursive_directory_iterator(data.path())) {
-            if (entry.path().filename().string().ends_with(".part")) {
-                why = "temporary file left: " + entry.path().filename().string();
+            std::string name = entry.path().filename().string();
+            if (name.ends_with(".part") || name.ends_with(".download")) {
+                why = "temporary file left: " + name;
                 return false;
             }
         }

@@ -305,3 +305,33 @@ TEST_F(Download, BodiesAndUnpackedFilesMustHaveTheDeclaredSize) {
 }
 
 }  // namespace
+
+namespace {
+
+// A cut download goes on from where it stopped on the next mirror; a kept part from another
+// version is never spliced in: the digest refuses it and the same mirror is asked again from
+// the start.
+TEST_F(Download, CutDownloadsResumeAndForeignPartsStartAgain) {
+    std::string cutContent(100000, '\0'), oldPart(30000, 'x');
+    for (std::size_t i = 0; i < cutContent.size(); ++i) cutContent[i] = char((i * 7 + i / 300) & 0xff);
+    std::string spliced = cutContent;
+    std::reverse(spliced.begin(), spliced.end());
+    PublishRemote({{"ui_cut", 1, 0, 0, cutContent}, {"ui_spliced", 1, 0, 0, spliced}}, {"/m1/", "/m2/"});
+    server.CutAfter("/m1/ui_cut", 30000);
+    data.Write("ui_spliced.download", oldPart);  // left by a run that fetched another version
+    ASSERT_TRUE(RunCheck());
+    EXPECT_EQ(data.Read("ui_cut"), cutContent);
+    auto second = server.RequestsTo("/m2/ui_cut");
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(second[0].Header("Range"), "bytes=30000-");
+
+    EXPECT_EQ(data.Read("ui_spliced"), spliced);
+    auto again = server.RequestsTo("/m1/ui_spliced");
+    ASSERT_EQ(again.size(), 2u);
+    EXPECT_EQ(again[0].Header("Range"), "bytes=30000-");
+    EXPECT_EQ(again[1].Header("Range"), "");
+    EXPECT_EQ(server.RequestCount("/m2/ui_spliced"), 0u);
+    for (const char* left : {"ui_cut.download", "ui_spliced.download"}) EXPECT_FALSE(data.Exists(left)) << left;
+}
+
+}  // namespace

@@ -571,3 +571,51 @@ TEST_F(WebRequestTest, BodiesGoToTheirFileWithTheirDigest) {
         }
     }
 }
+
+// A body file that holds the start of the body asks only for the rest; an empty one asks for
+// the whole; a cut transfer keeps what it got for the next attempt.
+TEST_F(WebRequestTest, BodyFilesResumeWithARangeRequest) {
+    test::TempDir dir;
+    const std::string text = "message digest";  // MD5 f96b697d7cb7938d525a2f31aaf161d0
+    server.Serve("/ranged", text);
+    std::string big = Pattern(200'000);
+    server.Serve("/cut", big);
+    server.CutAfter("/cut", 5000);
+    struct Case {
+        const char* path;
+        std::string held;
+        std::uint64_t resumedFrom;
+        const char* range;  // the request's Range header
+    };
+    const Case cases[] = {
+        {"/ranged", "message ", 8, "bytes=8-"},
+        {"/ranged", "message dig", 11, "bytes=11-"},
+        {"/ranged", "", 0, ""},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        server.ClearRequests();
+        std::string file = "body" + std::to_string(n++);
+        if (!c.held.empty()) dir.Write(file, c.held);
+        WebRequest::Options options;
+        options.bodyFile = (dir / file).string();
+        options.resumeBodyFile = true;
+        auto r = WebRequest::Get(server.Url(c.path), options);
+        ASSERT_TRUE(PollUntilDone(r)) << c.path;
+        EXPECT_EQ(r->error(), "") << c.path;
+        EXPECT_EQ(dir.Read(file), text) << c.path;
+        EXPECT_EQ(r->bodyMd5(), "f96b697d7cb7938d525a2f31aaf161d0") << c.path;
+        EXPECT_EQ(r->resumedFrom(), c.resumedFrom) << c.path;
+        auto requests = server.RequestsTo(c.path);
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].Header("Range"), c.range) << c.path;
+    }
+
+    WebRequest::Options options;
+    options.bodyFile = (dir / "cut").string();
+    options.resumeBodyFile = true;
+    auto cut = WebRequest::Get(server.Url("/cut"), options);
+    ASSERT_TRUE(PollUntilDone(cut));
+    EXPECT_NE(cut->error(), "");
+    EXPECT_EQ(dir.Read("cut"), big.substr(0, 5000)) << "kept for the next attempt";
+}
