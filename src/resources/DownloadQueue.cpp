@@ -261,9 +261,10 @@ eng::Routine UpdateContext::DownloadOne(SDownloadFileInfo info, std::shared_ptr<
     if ((!error.empty() || digestWrong) && toFile && !(resumable && (cut || stalled))) {
         std::error_code ec;
         fs::remove(temp, ec);
-        // A resumed file that came out wrong may be two versions spliced: the same mirror once
-        // more, from the start.
-        if (resumed && (digestWrong || error.starts_with("received"))) --item->urlIndex;
+        // A resumed file that came out wrong (two versions spliced, a part that was whole
+        // already and so refused as a range) says nothing against the mirror: the same mirror
+        // once more, from the start.
+        if (resumed) --item->urlIndex;
     }
     if (!error.empty() || digestWrong) {
         if (item->urlIndex < static_cast<std::int32_t>(HR::url_.size())) {

@@ -147,6 +147,21 @@ protected:
 
     static bool ExitedCleanly(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
 
+    /// The application and the first server version, then one whole launch from an empty data
+    /// folder: how long a whole update takes, for spreading kills over it; none when it failed.
+    std::optional<std::chrono::microseconds> FirstLaunch(std::string& why) {
+        PublishApplication();
+        Publish(1);
+        auto begin = std::chrono::steady_clock::now();
+        if (!ExitedCleanly(RunChildProcess(std::nullopt))) {
+            why = "the first launch did not complete";
+            return std::nullopt;
+        }
+        auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - begin);
+        if (!Consistent(why) || !Complete(why)) return std::nullopt;
+        return took;
+    }
+
     /// The version a file holds, 0 when absent, -1 when it matches no version up to the latest.
     int VersionOnDisk(const KillBundle& b) {
         if (!data.Exists(b.name)) return 0;

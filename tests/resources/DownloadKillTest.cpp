@@ -10,17 +10,12 @@ namespace {
 class DownloadKillTest : public killtest::KillFixture {};
 
 TEST_F(DownloadKillTest, EveryBundleIsOldOrNewAfterAKill) {
-    PublishApplication();
-    Publish(1);
-    auto begin = std::chrono::steady_clock::now();
-    ASSERT_TRUE(ExitedCleanly(RunChildProcess(std::nullopt)));
-    auto full = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - begin);
     std::string why;
-    EXPECT_TRUE(Consistent(why)) << "after a clean run: " << why;
-    EXPECT_TRUE(Complete(why)) << "after a clean run: " << why;
+    auto full = FirstLaunch(why);
+    ASSERT_TRUE(full) << why;
 
     std::mt19937 random(20240611);
-    std::uniform_int_distribution<long> when(0, full.count() * 12 / 10);
+    std::uniform_int_distribution<long> when(0, full->count() * 12 / 10);
     int ver = 1;
     for (int round = 0; round < 10; ++round) {
         if (round % 3 == 2) std::filesystem::remove_all(data.path());  // a fresh install: unpacking too

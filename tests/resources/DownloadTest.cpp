@@ -316,9 +316,11 @@ TEST_F(Download, CutDownloadsResumeAndForeignPartsStartAgain) {
     for (std::size_t i = 0; i < cutContent.size(); ++i) cutContent[i] = char((i * 7 + i / 300) & 0xff);
     std::string spliced = cutContent;
     std::reverse(spliced.begin(), spliced.end());
-    PublishRemote({{"ui_cut", 1, 0, 0, cutContent}, {"ui_spliced", 1, 0, 0, spliced}}, {"/m1/", "/m2/"});
+    PublishRemote({{"ui_cut", 1, 0, 0, cutContent}, {"ui_spliced", 1, 0, 0, spliced}, {"ui_whole", 1, 0, 0, "whole"}},
+                  {"/m1/", "/m2/"});
     server.CutAfter("/m1/ui_cut", 30000);
     data.Write("ui_spliced.download", oldPart);  // left by a run that fetched another version
+    data.Write("ui_whole.download", "whole");      // killed between the last byte and the rename
     ASSERT_TRUE(RunCheck());
     EXPECT_EQ(data.Read("ui_cut"), cutContent);
     auto second = server.RequestsTo("/m2/ui_cut");
@@ -331,7 +333,14 @@ TEST_F(Download, CutDownloadsResumeAndForeignPartsStartAgain) {
     EXPECT_EQ(again[0].Header("Range"), "bytes=30000-");
     EXPECT_EQ(again[1].Header("Range"), "");
     EXPECT_EQ(server.RequestCount("/m2/ui_spliced"), 0u);
-    for (const char* left : {"ui_cut.download", "ui_spliced.download"}) EXPECT_FALSE(data.Exists(left)) << left;
+    // A whole part is refused as a range (416): asked again from the start, on the same mirror.
+    EXPECT_EQ(data.Read("ui_whole"), "whole");
+    auto whole = server.RequestsTo("/m1/ui_whole");
+    ASSERT_EQ(whole.size(), 2u);
+    EXPECT_EQ(whole[0].Header("Range"), "bytes=5-");
+    EXPECT_EQ(whole[1].Header("Range"), "");
+    for (const char* left : {"ui_cut.download", "ui_spliced.download", "ui_whole.download"})
+        EXPECT_FALSE(data.Exists(left)) << left;
 }
 
 }  // namespace

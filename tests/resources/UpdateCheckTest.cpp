@@ -17,7 +17,19 @@ namespace {
 using HR = HotResManager;
 using test::BundleSpec;
 
-class UpdateCheck : public test::UpdateFixture {};
+class UpdateCheck : public test::UpdateFixture {
+protected:
+    /// Sets up another check over the same screen and server, for tests that run several; the
+    /// screen and the catalogue start afresh.
+    void Prepare(UpdateContext& check, bool& went) {
+        check.loadingUI = &screen;
+        check.versionUrl = ctx.versionUrl;
+        went = false;
+        check.hooks.Go = [&went] { went = true; };
+        screen = {};
+        HR::Reset();
+    }
+};
 
 TEST_F(UpdateCheck, EmptyVersionUrlUsesTheDocumentAndANonEmptyOneIsFollowed) {
     // The first document points elsewhere; the redirected one brings the mirrors and entries.
@@ -67,12 +79,8 @@ TEST_F(UpdateCheck, AManifestWithoutRootOrWithADuplicateStopsWithAMessage) {
     for (const char* body : {"<nothing/>", "<root url=\"x\"><f name=\"ui_a\"/><f name=\"ui_a\"/></root>"}) {
         for (int i = 1; i <= 3; ++i) serverTree.Write(fmt::format("v{0}/version.xml", i), body);
         UpdateContext fresh;
-        fresh.loadingUI = &screen;
-        fresh.versionUrl = ctx.versionUrl;
         bool went = false;
-        fresh.hooks.Go = [&] { went = true; };
-        screen = {};
-        HR::Reset();
+        Prepare(fresh, went);
         ctx.host->StartRoutine(fresh.LoadVersionRemote());
         ASSERT_TRUE(RunUntil([&] { return fresh.checkFailed; })) << body;
         world.Step(20);
@@ -177,12 +185,8 @@ TEST_F(UpdateCheck, ADamagedLocalManifestCountsAsAnEmptyOne) {
     PublishRemote({{"ui_a", 1, 0, 0, "fresh"}});
     for (const char* text : damaged) {
         UpdateContext fresh;
-        fresh.loadingUI = &screen;
-        fresh.versionUrl = ctx.versionUrl;
         bool went = false;
-        fresh.hooks.Go = [&] { went = true; };
-        screen = {};
-        HR::Reset();
+        Prepare(fresh, went);
         server.ClearRequests();
         test::LogCapture logs;
         data.Write("ui_a", "stale");
@@ -238,14 +242,10 @@ TEST_F(UpdateCheck, OnlyAPackageBelowTheRequiredVersionIsRefused) {
         PublishBuiltIn({}, fmt::format("<file type=\"channel\" name=\"com.taldrum.vorlandistest\" ver=\"{0}\"/>\n",
                                        c.installed));
         UpdateContext fresh;
-        fresh.loadingUI = &screen;
-        fresh.versionUrl = ctx.versionUrl;
         bool went = false, quit = false;
-        fresh.hooks.Go = [&] { went = true; };
+        Prepare(fresh, went);
         fresh.hooks.Quit = [&] { quit = true; };
         fresh.hooks.OpenUrl = [](const std::string&) {};
-        screen = {};
-        HR::Reset();
         ctx.host->StartRoutine(fresh.LoadVersionRemote());
         if (c.refused) {
             ASSERT_TRUE(RunUntil([&] { return !screen.boxes.empty(); })) << c.installed;
@@ -475,11 +475,8 @@ TEST_F(UpdateCheck, ACopyOfTheWrongSizeIsFetchedAgainAtLaunch) {
     PublishRemote({{"ui_a", 3, 0, 0, content}});
     for (const Case& c : cases) {
         UpdateContext fresh;
-        fresh.loadingUI = &screen;
-        fresh.versionUrl = ctx.versionUrl;
         bool went = false;
-        fresh.hooks.Go = [&] { went = true; };
-        HR::Reset();
+        Prepare(fresh, went);
         server.ClearRequests();
         data.Write("ui_a", c.onDisk);
         data.Write("version.xml", "<root><file name=\"ui_a\" ver=\"3\" md5=\"\" pack=\"0\" zipDone=\"0\"/></root>");

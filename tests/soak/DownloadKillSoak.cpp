@@ -19,16 +19,12 @@ class DownloadKillSoak : public killtest::KillFixture {};
 
 TEST_F(DownloadKillSoak, KillsAnywhereInTheUpdateLeaveAConsistentFolder) {
     const int rounds = Rounds();
-    PublishApplication();
-    Publish(1);
-    auto begin = std::chrono::steady_clock::now();
-    ASSERT_TRUE(ExitedCleanly(RunChildProcess(std::nullopt)));
-    auto full = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - begin);
     std::string why;
-    ASSERT_TRUE(Complete(why)) << why;
+    auto full = FirstLaunch(why);
+    ASSERT_TRUE(full) << why;
 
     std::mt19937 random(20261224);
-    std::uniform_int_distribution<long> when(0, full.count() * 12 / 10);
+    std::uniform_int_distribution<long> when(0, full->count() * 12 / 10);
     int ver = 1, safe = 0, complete = 0;
     for (int round = 0; round < rounds; ++round) {
         // A third of the rounds start from a fresh install (unpacking), the others update.

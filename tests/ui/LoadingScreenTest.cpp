@@ -9,6 +9,7 @@
 #include "src/ui/LoadingScreen.hpp"
 #include "src/ui/UIHotAssets.hpp"
 #include "support/TestWorld.hpp"
+#include "tests/engine/assets/AssetTestData.hpp"
 
 namespace {
 
@@ -124,17 +125,6 @@ TEST(UILabelTest, PlainTextDropsColourMarkup) {
     EXPECT_EQ(label->PlainText(), "剩余\nok [x]");
 }
 
-// A 2 x 2 RGBA PNG.
-std::string TinyPng() {
-    static const unsigned char bytes[] = {
-        0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00,
-        0x00, 0x02, 0x00, 0x00, 0x00, 0x02, 0x08, 0x06, 0x00, 0x00, 0x00, 0x72, 0xb6, 0x0d, 0x24, 0x00, 0x00, 0x00,
-        0x11, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0xf8, 0xcf, 0xc0, 0xf0, 0x1f, 0x84, 0x41, 0x08, 0x0c, 0x01,
-        0x45, 0xcc, 0x07, 0xf9, 0xca, 0x27, 0x19, 0xcf, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42,
-        0x60, 0x82};
-    return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
-}
-
 // The rotation opens a built-in picture under the name the name map gives it.
 TEST_F(LoadingScreen, RotatedPicturesOpenBuiltInFilesUnderTheirMappedNames) {
     test::TempDir app{"vorui-app"};
@@ -146,7 +136,7 @@ TEST_F(LoadingScreen, RotatedPicturesOpenBuiltInFilesUnderTheirMappedNames) {
     item.name = "image_loading2.png";
     HotResManager::items_.Add(item);
     HotResManager::abcodes_["image_loading2.png"] = "c0ffee.dat";
-    ASSERT_TRUE(eng::BundleWriter::WriteEntries({{"loading2.png", TinyPng()}}, app / "StreamingAssets/c0ffee.dat"));
+    ASSERT_TRUE(eng::BundleWriter::WriteEntries({{"loading2.png", assettest::Png(2, 2)}}, app / "StreamingAssets/c0ffee.dat"));
     screen->loadingPicList = {"loading2", "never"};  // the last name is never picked
     screen->loadingPicChangeInterval = 0.5f;
     auto* picture = screen->selfComps[1]->GetComponent<eng::UITexture>();
