@@ -38,7 +38,7 @@ protected:
         options.appDir = (dir / "app").string();
         options.dataDir = (dir / "data").string();
         options.luaPath = (dir / "lua/?.lua").string();
-        options.overrides = {"update_host=" + server.BaseUrl()};
+        options.overrides = {"update_host=" + server.BaseUrl(), "channel=0"};  // no phone unless a case gives one
         dir.Write("lua/SceneManager.lua", "return {}");
         dir.Write("lua/Main.lua", "function Main_Update() Application.Quit(0) end");
         std::filesystem::create_directories(dir / "app/StreamingAssets");
