@@ -30,7 +30,11 @@
 #include "src/navigation/NavMeshExtensionTypes.hpp"
 #include "src/navigation/NavigationComponentTypes.hpp"
 #include "src/network/NetworkBindings.hpp"
+#include "src/platform/GameLuaAPI.hpp"
 #include "src/platform/PlatformServices.hpp"
+#include "src/platform/SDK.hpp"
+#include "src/resources/VersionManifest.hpp"
+#include "engine/core/Settings.hpp"
 #include "src/platform/VoiceSDK.hpp"
 #include "src/network/SynComp.hpp"
 #include "src/logging/LoggingTypes.hpp"
@@ -120,6 +124,16 @@ void ConnectSubsystems(const ClientOptions& o) {
     };
     hooks.prepareBuiltInBundles = [] { HotResManager::PrepareBuiltInBundles(); };
     hooks.perFrame = [] { Helper::UpdateModelPoolObj(); };
+    // The update check asks the phone about the network, storage and emulators, and sends a
+    // bundle that failed on every mirror to the error collector.
+    hooks.connectUpdate = [](UpdateHooks& update) {
+        update.getNetWorkType = [] { return SDK::getNetWorkType(); };
+        update.getAvailableInternalMemorySize = [] { return SDK::getAvailableInternalMemorySize(); };
+        update.IsAndroidEmulator = [] { return GameLuaAPI::IsAndroidEmulator(); };
+        update.ReportException = [](const std::string& text) {
+            if (LogReporter* reporter = Helper::logReporter.Get()) reporter->LogHandler(text, {}, 4);
+        };
+    };
     // The two effect pools: skill effects and the rest.
     eng::PoolManager::Create("skillfx");
     eng::PoolManager::Create("fx");
@@ -159,6 +173,13 @@ void ConnectSubsystems(const ClientOptions& o) {
 }  // namespace
 
 bool StartServices(const ClientOptions& o) {
+    if (std::string key = eng::Settings::Instance().GetString("manifest_public_key"); !key.empty()) {
+        std::string error;
+        if (!ManifestSignature::CheckPublicKey(key, error)) {
+            eng::Debug::LogError(fmt::format("start-up failed: manifest_public_key: {0}", error));
+            return false;
+        }
+    }
     if (!StartInput(o)) return false;
     if (!eng::Prefs::Open(eng::Application::dataDir / "prefs.sqlite")) {
         eng::Debug::LogError("start-up failed: the settings store cannot be opened");

@@ -1,6 +1,7 @@
-// Start-up downloads: 200 bundles of 64 KB fetched by the update flow (twenty at once, digests
-// checked, files written aside and renamed) against curl fetching the same files with twenty
-// parallel transfers, in the same run from the same local server.
+// Start-up downloads, 200 bundles of 64 KB and 20 of 4 MB, fetched by the update flow (twenty at
+// once, digests checked, files written aside and renamed) in the real frame loop, against curl
+// fetching the same files with twenty parallel transfers, in the same run from the same local
+// server.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -12,6 +13,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
+#include <optional>
 #include <mutex>
 #include <random>
 #include <string>
@@ -107,17 +110,27 @@ private:
     std::thread thread_;
 };
 
+// The two shapes of start-up downloads: many small bundles, and a few large ones.
+struct Shape {
+    int count;
+    std::size_t size;
+};
+constexpr Shape kShapes[] = {{200, 64 * 1024}, {20, 4 * 1024 * 1024}};
+constexpr double kGoal = 1.1;
+
 struct Fixture {
-    fs::path dir = fs::temp_directory_path() / fmt::format("vorbench-dl-{0}", getpid());
+    Shape shape;
+    fs::path dir;
     std::unique_ptr<FileServer> server;
     fs::path curlConfig;
 
-    Fixture() {
+    explicit Fixture(Shape s) : shape(s) {
+        dir = fs::temp_directory_path() / fmt::format("vorbench-dl-{0}-{1}", getpid(), s.count);
         std::map<std::string, std::string> files;
         std::mt19937 random(7);
         std::string xml = "<root url=\"MIRROR\">\n";
-        for (int i = 0; i < kBundles; ++i) {
-            std::string body(kSize, '\0');
+        for (int i = 0; i < s.count; ++i) {
+            std::string body(s.size, '\0');
             for (char& c : body) c = static_cast<char>(random());
             std::string name = fmt::format("ui_bench{0:03}", i);
             xml += fmt::format("<file name=\"{0}\" type=\"ui\" md5=\"{1}\" size=\"{2}\" ver=\"1\"/>\n", name,
@@ -132,7 +145,7 @@ struct Fixture {
         fs::create_directories(dir / "curl");
         curlConfig = dir / "curl.txt";
         std::ofstream list(curlConfig);
-        for (int i = 0; i < kBundles; ++i) {
+        for (int i = 0; i < s.count; ++i) {
             std::string name = fmt::format("ui_bench{0:03}", i);
             list << "url = \"" << server->Url("/m1/" + name) << "\"\noutput = \"" << (dir / "curl" / name).string()
                  << "\"\n";
@@ -142,62 +155,85 @@ struct Fixture {
         std::error_code ec;
         fs::remove_all(dir, ec);
     }
+    std::string LastName() const { return fmt::format("ui_bench{0:03}", shape.count - 1); }
 };
 
-Fixture& TheFixture() {
-    static Fixture fixture;
-    return fixture;
+Fixture& TheFixture(std::size_t shape) {
+    static std::map<std::size_t, std::unique_ptr<Fixture>> fixtures;
+    auto& f = fixtures[shape];
+    if (!f) f = std::make_unique<Fixture>(kShapes[shape]);
+    return *f;
 }
 
-double curlSeconds = 0;
+double curlSeconds[std::size(kShapes)] = {};
 
 void BM_CurlParallel20(benchmark::State& state) {
-    auto& f = TheFixture();
-    std::string command = "curl --parallel --parallel-max 20 -s -K '" + f.curlConfig.string() + "'";
+    auto shape = static_cast<std::size_t>(state.range(0));
+    auto& f = TheFixture(shape);
+    std::string command = "curl --parallel --parallel-max 20 -s --no-progress-meter -K '" + f.curlConfig.string() + "'";
     double seconds = 0;
     for (auto _ : state) {
         auto start = Clock::now();
         if (std::system(command.c_str()) != 0) state.SkipWithError("curl failed");
         seconds += std::chrono::duration<double>(Clock::now() - start).count();
     }
-    curlSeconds = seconds / double(state.iterations());
+    curlSeconds[shape] = seconds / double(state.iterations());
+    state.SetLabel(fmt::format("{0} x {1} KB", f.shape.count, f.shape.size / 1024));
 }
 
+// The client as it runs: the real frame loop at 30 frames a second, sleeping between frames.
+// Timed from the first frame with the download queue running to the hand-over, so that the
+// check's own pauses before it are left out.
 void BM_StartupDownloads(benchmark::State& state) {
-    auto& f = TheFixture();
+    auto shape = static_cast<std::size_t>(state.range(0));
+    auto& f = TheFixture(shape);
     eng::Debug::SetConsoleEnabled(false);
     double seconds = 0;
     for (auto _ : state) {
-        state.PauseTiming();
         fs::path data = f.dir / "data";
         std::error_code ec;
         fs::remove_all(data, ec);
         fs::create_directories(data);
         eng::Engine::Reset();
-        eng::Engine::Instance().UseManualClock(1.0 / 30);
-        eng::Engine::Instance().AddSystem(eng::FramePhase::FrameStart, [] { eng::WebRequest::PollAll(); });
+        eng::Application::Reset();
+        eng::Application::targetFrameRate = 30;
+        eng::Engine::Instance().UseRealClock();
         eng::Application::appDir = f.dir / "app";
         eng::Application::dataDir = data;
         HotResManager::Reset();
         UpdateContext ctx;
         ctx.versionUrl = [&](int) { return UpdateContext::WithTimeSuffix(f.server->Url("/version.xml")); };
-        bool done = false;
-        ctx.hooks.Go = [&] { done = true; };
-        state.ResumeTiming();
-        auto start = Clock::now();
+        std::optional<Clock::time_point> queueStart, handOver;
+        ctx.hooks.Go = [&] {
+            handOver = Clock::now();
+            eng::Application::Quit(0);
+        };
+        eng::Engine::Instance().AddSystem(eng::FramePhase::FrameEnd, [&] {
+            if (!queueStart && ctx.GetDownloadQueueStatus()) queueStart = Clock::now();
+        });
         eng::RoutineScheduler::Instance().Start(nullptr, ctx.LoadVersionRemote());
-        // The check's two half-second pauses are 30 frames of the manual clock; the rest is transfer.
-        while (!done && !ctx.checkFailed) eng::Engine::Instance().Step();
-        seconds += std::chrono::duration<double>(Clock::now() - start).count();
-        if (!done || !fs::exists(data / "ui_bench199")) state.SkipWithError("downloads did not finish");
+        eng::Engine::Instance().Run({.timeLimit = 120});
+        if (!handOver || !queueStart || !fs::exists(data / f.LastName())) {
+            state.SkipWithError("downloads did not finish");
+            break;
+        }
+        seconds += std::chrono::duration<double>(*handOver - *queueStart).count();
+        state.SetIterationTime(std::chrono::duration<double>(*handOver - *queueStart).count());
     }
     eng::Engine::Reset();
+    eng::Application::Reset();
     eng::Debug::SetConsoleEnabled(true);
-    if (curlSeconds > 0) state.counters["vs_curl"] = seconds / double(state.iterations()) / curlSeconds;
+    if (curlSeconds[shape] > 0 && state.iterations() > 0) {
+        double ratio = seconds / double(state.iterations()) / curlSeconds[shape];
+        state.counters["vs_curl"] = ratio;
+        state.counters["goal"] = kGoal;
+        state.SetLabel(fmt::format("{0} x {1} KB: {2:.2f}x curl (goal <= {3}x){4}", f.shape.count, f.shape.size / 1024,
+                                   ratio, kGoal, ratio <= kGoal ? "" : " MISSED"));
+    }
 }
 
-// The baseline runs first so that the other can report its ratio to it.
-BENCHMARK(BM_CurlParallel20)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
-BENCHMARK(BM_StartupDownloads)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+// The baselines run first so that the others can report their ratio to them.
+BENCHMARK(BM_CurlParallel20)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1);
+BENCHMARK(BM_StartupDownloads)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -15,6 +16,12 @@
 #include "engine/core/MainThread.hpp"
 
 namespace eng {
+
+namespace {
+// One asset larger than this is refused; entries are read this much at a time.
+constexpr zip_uint64_t kMaxEntryBytes = zip_uint64_t(512) << 20;
+constexpr zip_uint64_t kEntryPiece = zip_uint64_t(1) << 20;
+}  // namespace
 
 // The open zip file. The worker and the main thread both read entries, so every use of the zip
 // handle is under the lock; Close may come while the worker still holds a reference.
@@ -75,10 +82,29 @@ struct AssetBundle::Archive {
             error = zip_strerror(zip);
             return std::nullopt;
         }
-        std::string bytes(st.size, '\0');
-        zip_int64_t got = bytes.empty() ? 0 : zip_fread(f, bytes.data(), bytes.size());
-        bool ok = got == zip_int64_t(bytes.size());
-        if (!ok) error = zip_file_strerror(f);
+        // The size is the archive's claim: memory follows what really arrives, read in pieces,
+        // and no entry may claim more than the cap.
+        if (st.size > kMaxEntryBytes) {
+            zip_fclose(f);
+            error = "the entry claims " + std::to_string(st.size) + " bytes, more than " +
+                    std::to_string(kMaxEntryBytes);
+            return std::nullopt;
+        }
+        std::string bytes;
+        bytes.reserve(std::min<zip_uint64_t>(st.size, kEntryPiece));
+        bool ok = true;
+        while (bytes.size() < st.size) {
+            std::size_t at = bytes.size();
+            std::size_t want = std::min<zip_uint64_t>(st.size - at, kEntryPiece);
+            bytes.resize(at + want);
+            zip_int64_t got = zip_fread(f, bytes.data() + at, want);
+            if (got <= 0) {
+                error = got < 0 ? zip_file_strerror(f) : "the entry is shorter than it claims";
+                ok = false;
+                break;
+            }
+            bytes.resize(at + std::size_t(got));
+        }
         zip_fclose(f);
         if (!ok) return std::nullopt;
         return bytes;

@@ -1,6 +1,7 @@
 #include "engine/web/WebRequest.hpp"
 
 #include <curl/curl.h>
+#include <openssl/evp.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -8,6 +9,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -19,6 +22,7 @@ namespace {
 
 constexpr std::size_t kFileBytesPerPoll = 4u << 20;  // file bytes read per frame, all requests together
 constexpr long kMaxRedirects = 10;
+constexpr std::uint64_t kMaxReserve = std::uint64_t(256) << 20;  // announced lengths trusted this far
 
 
 bool StartsWithIgnoreCase(std::string_view text, std::string_view prefix) {
@@ -71,7 +75,8 @@ std::once_flag curlInitOnce;
 
 }  // namespace
 
-// One request in flight: its curl handle or its open file.
+// One request in flight: its curl handle or its open file. Curl handles belong to the transfer
+// thread from the moment they are queued; file requests are read on the main thread by PollAll.
 struct WebTransfer {
     std::shared_ptr<WebRequest> request;
     CURL* easy = nullptr;
@@ -83,16 +88,107 @@ struct WebTransfer {
     std::FILE* file = nullptr;
     std::uint64_t fileSize = 0;
     std::string setupError;  // set when the request failed before it started
-    bool finished = false;
+    bool finished = false;   // its result is in the request, to be handed over
+    bool cancelled = false;  // aborted: the transfer thread drops it, nothing more is written
+    bool added = false;      // in the multi handle
+    std::uint64_t maxBody = 0;  // 0: no limit
+    bool overLimit = false;
+    std::string queue;  // empty: none
+    int queueLimit = 0;
+    std::string bodyPath;  // the body goes to this file
+    std::FILE* bodyOut = nullptr;
+    EVP_MD_CTX* md5 = nullptr;
+    bool writeFailed = false;
+    bool keepPartial = false;  // a failed transfer leaves its file for a later resume
+    long status = 0;           // of the response being received
 
     ~WebTransfer() {
         if (easy) curl_easy_cleanup(easy);
         if (headerList) curl_slist_free_all(headerList);
         if (file) std::fclose(file);
+        CloseBody(false);
+        if (md5) EVP_MD_CTX_free(md5);
     }
 
-    void Finish(std::string error, long code, bool complete) {
+    bool OpenBody(std::string path, bool resume) {
+        bodyPath = std::move(path);
+        keepPartial = resume;
+        md5 = EVP_MD_CTX_new();
+        if (!md5 || EVP_DigestInit_ex(md5, EVP_md5(), nullptr) != 1) return false;
+        if (resume) {
+            // What the file holds already enters the digest first; the rest is appended.
+            bodyOut = std::fopen(bodyPath.c_str(), "r+b");
+            if (bodyOut) {
+                char buffer[64 * 1024];
+                std::size_t got = 0;
+                std::uint64_t held = 0;
+                while ((got = std::fread(buffer, 1, sizeof buffer, bodyOut)) > 0) {
+                    EVP_DigestUpdate(md5, buffer, got);
+                    held += got;
+                }
+                if (std::ferror(bodyOut) || std::fseek(bodyOut, 0, SEEK_END) != 0) return false;
+                request->resumedFrom_ = held;
+                request->bytesDownloaded_ = held;
+                return true;
+            }
+        }
+        bodyOut = std::fopen(bodyPath.c_str(), "wb");
+        return bodyOut != nullptr;
+    }
+
+    // The server sent the whole body after all: the file starts afresh.
+    bool RestartBody() {
+        request->resumedFrom_ = 0;
+        request->bytesDownloaded_ = 0;
+        return std::freopen(bodyPath.c_str(), "wb", bodyOut) != nullptr &&
+               EVP_DigestInit_ex(md5, EVP_md5(), nullptr) == 1;
+    }
+
+    // Ends the body file: kept (and its digest recorded) for a complete answer, removed otherwise.
+    void CloseBody(bool keep) {
+        if (!bodyOut) return;
+        bool flushed = std::fclose(bodyOut) == 0;
+        bodyOut = nullptr;
+        if (keep && flushed && !writeFailed) {
+            unsigned char digest[EVP_MAX_MD_SIZE];
+            unsigned int size = 0;
+            if (EVP_DigestFinal_ex(md5, digest, &size) == 1) {
+                static const char* hex = "0123456789abcdef";
+                for (unsigned int i = 0; i < size; ++i) {
+                    request->bodyMd5_ += hex[digest[i] >> 4];
+                    request->bodyMd5_ += hex[digest[i] & 15];
+                }
+            }
+            return;
+        }
+        if (!keepPartial || writeFailed) std::remove(bodyPath.c_str());
+    }
+
+    // Takes a piece of the body into memory or the body file.
+    bool Take(const char* data, std::size_t n) {
         auto& r = *request;
+        if (!bodyOut) {
+            r.body_.append(data, n);
+            return true;
+        }
+        if (std::fwrite(data, 1, n, bodyOut) != n || EVP_DigestUpdate(md5, data, n) != 1) {
+            writeFailed = true;
+            return false;
+        }
+        return true;
+    }
+
+    std::string OverLimitError() const { return "body exceeds " + std::to_string(maxBody) + " bytes"; }
+
+    // Records the outcome in the request; it becomes visible (isDone) when handed over.
+    void Finish(std::string error, long code, bool complete) {
+        if (cancelled || finished) return;
+        auto& r = *request;
+        if (writeFailed) {
+            error = "cannot write " + bodyPath;
+            complete = false;
+        }
+        CloseBody(complete);
         r.error_ = std::move(error);
         r.responseCode_ = code;
         // A body cut short is never handed out: only complete answers (an error page too) keep it.
@@ -101,32 +197,47 @@ struct WebTransfer {
         } else {
             std::string().swap(r.body_);
         }
-        r.transfer_ = nullptr;
-        r.done_.store(true, std::memory_order_release);
         finished = true;
     }
 
     static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* self) {
         auto* t = static_cast<WebTransfer*>(self);
+        if (t->cancelled) return 0;
         auto& r = *t->request;
         std::size_t n = size * count;
-        r.body_.append(data, n);
-        r.bytesDownloaded_ += n;
+        if (t->maxBody > 0 && r.bytesDownloaded_.load(std::memory_order_relaxed) + n > t->maxBody) {
+            t->overLimit = true;
+            return 0;  // curl ends the transfer with a write error
+        }
         curl_off_t total = -1;
-        if (curl_easy_getinfo(t->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total) == CURLE_OK && total > 0) {
-            r.progress_ = static_cast<float>(std::min(1.0, static_cast<double>(r.bytesDownloaded_) / total));
+        bool known = curl_easy_getinfo(t->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total) == CURLE_OK && total > 0;
+        // One allocation for an announced length (within the limit): no regrowth and copies.
+        if (known && !t->bodyOut && r.body_.empty() && (t->maxBody == 0 || std::uint64_t(total) <= t->maxBody) &&
+            std::uint64_t(total) <= kMaxReserve)
+            r.body_.reserve(static_cast<std::size_t>(total));
+        if (!t->Take(data, n)) return 0;
+        std::uint64_t done = r.bytesDownloaded_.fetch_add(n, std::memory_order_relaxed) + n;
+        if (known) {
+            // A partial answer counts the bytes kept from before towards the whole.
+            double whole = static_cast<double>(total) + (t->status == 206 ? static_cast<double>(r.resumedFrom_) : 0.0);
+            r.progress_ = static_cast<float>(std::min(1.0, static_cast<double>(done) / whole));
         }
         return n;
     }
 
     static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* self) {
         auto* t = static_cast<WebTransfer*>(self);
-        auto& r = *t->request;
         std::size_t n = size * count;
+        if (t->cancelled) return n;
+        auto& r = *t->request;
         std::string_view line(data, n);
         if (StartsWithIgnoreCase(line, "HTTP/")) {
             // A new response starts (after a redirect or an interim reply): keep only the last.
             r.responseHeaders_.clear();
+            std::size_t space = line.find(' ');
+            t->status = space == std::string_view::npos ? 0 : std::atol(std::string(line.substr(space + 1, 3)).c_str());
+            // Asked for the rest, given the whole: take it from the start.
+            if (t->status == 200 && r.resumedFrom_ > 0 && !t->RestartBody()) t->writeFailed = true;
         } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
             r.responseHeaders_.emplace_back(std::string(Trim(line.substr(0, colon))),
                                             std::string(Trim(line.substr(colon + 1))));
@@ -150,14 +261,22 @@ struct WebTransfer {
                 return;
             }
             fileSize = static_cast<std::uint64_t>(info.st_size);
-            r.body_.reserve(fileSize);
+            if (maxBody > 0 && fileSize > maxBody) {
+                overLimit = true;
+                Finish(OverLimitError(), 0, false);
+                return;
+            }
+            if (!bodyOut) r.body_.reserve(fileSize);
         }
         char buffer[64 * 1024];
         while (budget > 0) {
             std::size_t want = std::min(budget, sizeof buffer);
             std::size_t got = std::fread(buffer, 1, want, file);
-            r.body_.append(buffer, got);
-            r.bytesDownloaded_ += got;
+            if (!Take(buffer, got)) {
+                Finish({}, 0, false);
+                return;
+            }
+            r.bytesDownloaded_.fetch_add(got, std::memory_order_relaxed);
             budget -= got;
             if (got < want) {
                 if (std::ferror(file)) {
@@ -169,34 +288,59 @@ struct WebTransfer {
             }
         }
         if (fileSize > 0) {
-            r.progress_ =
-                static_cast<float>(std::min(1.0, static_cast<double>(r.bytesDownloaded_) / fileSize));
+            r.progress_ = static_cast<float>(
+                std::min(1.0, static_cast<double>(r.bytesDownloaded_.load()) / static_cast<double>(fileSize)));
         }
     }
 };
 
 struct WebRequest::Driver {
     std::mutex mutex;
+    std::condition_variable finishedChanged;
     CURLM* multi = nullptr;
+    std::thread thread;
+    bool stopping = false;
     std::vector<std::unique_ptr<WebTransfer>> transfers;
+    std::vector<std::shared_ptr<WebRequest>> finished;  // results waiting to be handed over
     std::vector<std::shared_ptr<WebRequest>> callbacksDue;
     std::string trustedPem;
 
-    ~Driver() { ShutdownLocked(); }
+    ~Driver() { Shutdown(); }
 
-    CURLM* Multi() {
+    // The multi handle and the thread that drives it. Caller holds the lock.
+    CURLM* MultiLocked() {
         if (!multi) {
             std::call_once(curlInitOnce, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
             multi = curl_multi_init();
         }
+        if (multi && !thread.joinable()) {
+            stopping = false;
+            thread = std::thread([this] { Run(); });
+        }
         return multi;
     }
 
-    // Moves transfers on; finished requests go to callbacksDue. Caller holds the lock.
-    void StepLocked() {
-        if (multi) {
-            int running = 0;
-            curl_multi_perform(multi, &running);
+    // The transfer thread: adds new handles, moves every transfer on as data comes, and sleeps in
+    // curl's poll (woken for new requests, cancels and shutdown) between.
+    void Run() {
+        std::unique_lock lock(mutex);
+        while (!stopping) {
+            std::map<std::string, int> running;  // transfers under way per queue
+            for (auto& t : transfers)
+                if (t->added && !t->finished && !t->queue.empty()) ++running[t->queue];
+            for (auto& t : transfers) {
+                if (!t->easy || t->added || t->cancelled || t->finished) continue;
+                if (!t->queue.empty() && running[t->queue] >= std::max(1, t->queueLimit)) continue;
+                if (curl_multi_add_handle(multi, t->easy) == CURLM_OK) {
+                    t->added = true;
+                    t->request->started_.store(true, std::memory_order_release);
+                    if (!t->queue.empty()) ++running[t->queue];
+                } else {
+                    t->Finish("Cannot start a web request", 0, false);
+                }
+            }
+            int active = 0;
+            curl_multi_perform(multi, &active);
             int left = 0;
             while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
                 if (msg->msg != CURLMSG_DONE) continue;
@@ -206,7 +350,9 @@ struct WebRequest::Driver {
                 long code = 0;
                 curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &code);
                 CURLcode result = msg->data.result;
-                if (result != CURLE_OK) {
+                if (t->overLimit || result == CURLE_FILESIZE_EXCEEDED) {
+                    t->Finish(t->OverLimitError(), code, false);
+                } else if (result != CURLE_OK) {
                     std::string text =
                         t->errorBuffer[0] ? std::string(t->errorBuffer) : curl_easy_strerror(result);
                     t->Finish(std::move(text), code, false);
@@ -216,52 +362,104 @@ struct WebRequest::Driver {
                     t->Finish({}, code, true);
                 }
             }
+            bool ended = CollectLocked(true);
+            if (ended) finishedChanged.notify_all();
+            CURLM* handle = multi;
+            lock.unlock();
+            // A transfer that ended may let a queued one start: look again at once.
+            if (!ended) curl_multi_poll(handle, nullptr, 0, 100, nullptr);
+            lock.lock();
         }
+    }
+
+    // Moves finished transfers to the hand-over list and drops cancelled ones: those with a curl
+    // handle on the transfer thread (which alone touches the multi handle), the others on the
+    // main thread. True when something finished.
+    bool CollectLocked(bool transferThread) {
+        bool any = false;
+        std::erase_if(transfers, [&](const std::unique_ptr<WebTransfer>& t) {
+            if (bool(t->easy) != transferThread) return false;
+            if (!t->finished && !t->cancelled) return false;
+            if (t->added) curl_multi_remove_handle(multi, t->easy);
+            if (t->finished && !t->cancelled) {
+                finished.push_back(t->request);
+                any = true;
+            }
+            return true;
+        });
+        return any;
+    }
+
+    // Main thread: reads file requests on, fails those that never started.
+    void StepFilesLocked() {
         std::size_t fileBudget = kFileBytesPerPoll;
         for (auto& t : transfers) {
-            if (t->finished) continue;
+            if (t->easy || t->finished || t->cancelled) continue;
             if (!t->setupError.empty()) {
                 t->Finish(t->setupError, 0, false);
             } else if (t->isFile) {
                 t->StepFile(fileBudget);
             }
         }
-        auto split = std::stable_partition(transfers.begin(), transfers.end(),
-                                           [](const auto& t) { return !t->finished; });
-        for (auto it = split; it != transfers.end(); ++it) {
-            Release(**it);
-            if ((*it)->request->onComplete_) callbacksDue.push_back((*it)->request);
-        }
-        transfers.erase(split, transfers.end());
+        CollectLocked(false);
     }
 
-    void Release(WebTransfer& t) {
-        if (t.easy && multi) curl_multi_remove_handle(multi, t.easy);
+    // Makes a finished request visible on the main thread.
+    void HandOverLocked(const std::shared_ptr<WebRequest>& request) {
+        request->transfer_ = nullptr;
+        request->done_.store(true, std::memory_order_release);
+        if (request->onComplete_) callbacksDue.push_back(request);
     }
 
     // Drops an in-flight request without completing it normally.
     void CancelLocked(WebRequest& request, const std::string& why) {
+        std::erase_if(finished, [&](const auto& r) { return r.get() == &request; });
         auto it = std::find_if(transfers.begin(), transfers.end(),
-                               [&](const auto& t) { return t->request.get() == &request; });
-        if (it == transfers.end()) return;
-        Release(**it);
-        (*it)->Finish(why, request.responseCode_, false);
-        transfers.erase(it);
+                               [&](const auto& t) { return t->request.get() == &request && !t->cancelled; });
+        if (it != transfers.end()) {
+            WebTransfer& t = **it;
+            t.CloseBody(false);  // now, so that a next attempt finds the file complete and shut
+            t.cancelled = true;
+            if (!t.easy) transfers.erase(it);  // the transfer thread drops curl handles
+        }
+        request.error_ = why;
+        std::string().swap(request.body_);
+        request.transfer_ = nullptr;
+        request.done_.store(true, std::memory_order_release);
+        if (multi) curl_multi_wakeup(multi);
     }
 
-    void ShutdownLocked() {
+    void Shutdown() {
+        std::thread stopped;
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+            if (multi) curl_multi_wakeup(multi);
+            stopped = std::move(thread);
+        }
+        if (stopped.joinable()) stopped.join();
+        std::lock_guard lock(mutex);
         for (auto& t : transfers) {
-            Release(*t);
-            if (!t->finished) t->Finish("Request cancelled: web requests were shut down", 0, false);
-            t->request->onComplete_ = nullptr;
+            if (t->added) curl_multi_remove_handle(multi, t->easy);
+            if (!t->finished && !t->cancelled) {
+                t->Finish("Request cancelled: web requests were shut down", 0, false);
+                finished.push_back(t->request);
+            }
         }
         transfers.clear();
+        for (auto& r : finished) {
+            r->onComplete_ = nullptr;
+            r->transfer_ = nullptr;
+            r->done_.store(true, std::memory_order_release);
+        }
+        finished.clear();
         for (auto& r : callbacksDue) r->onComplete_ = nullptr;
         callbacksDue.clear();
         if (multi) {
             curl_multi_cleanup(multi);
             multi = nullptr;
         }
+        stopping = false;
     }
 };
 
@@ -299,6 +497,10 @@ std::shared_ptr<WebRequest> WebRequest::Start(std::string method, std::string ur
 
     auto transfer = std::make_unique<WebTransfer>();
     transfer->request = request;
+    transfer->maxBody = options.maxBodyBytes;
+    transfer->queue = options.queue;
+    transfer->queueLimit = options.queueLimit;
+
     const std::string& target = request->url_;
 
     auto& d = TheDriver();
@@ -306,12 +508,13 @@ std::shared_ptr<WebRequest> WebRequest::Start(std::string method, std::string ur
     if (target.empty()) {
         transfer->setupError = "Empty URL";
     } else if (StartsWithIgnoreCase(target, "file://")) {
+        request->started_.store(true, std::memory_order_release);
         transfer->isFile = true;
         transfer->filePath = FilePathFromUrl(target);
         if (transfer->filePath.empty()) transfer->setupError = "Bad file URL: " + target;
     } else {
         CURL* easy = curl_easy_init();
-        if (!d.Multi() || !easy) {
+        if (!d.MultiLocked() || !easy) {
             if (easy) curl_easy_cleanup(easy);
             transfer->setupError = "Cannot start a web request";
         } else {
@@ -336,6 +539,9 @@ std::shared_ptr<WebRequest> WebRequest::Start(std::string method, std::string ur
                 curl_blob blob{d.trustedPem.data(), d.trustedPem.size(), CURL_BLOB_COPY};
                 curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
             }
+            // An announced length above the limit fails before any of the body is taken.
+            if (options.maxBodyBytes > 0)
+                curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.maxBodyBytes));
             if (options.timeoutSeconds > 0) {
                 curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS,
                                  static_cast<long>(options.timeoutSeconds * 1000.0));
@@ -361,15 +567,21 @@ std::shared_ptr<WebRequest> WebRequest::Start(std::string method, std::string ur
             // No "Expect: 100-continue" round trip before bodies.
             t->headerList = curl_slist_append(t->headerList, "Expect:");
             curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t->headerList);
-            if (curl_multi_add_handle(d.multi, easy) != CURLM_OK) {
-                curl_easy_cleanup(easy);
-                transfer->easy = nullptr;
-                transfer->setupError = "Cannot start a web request";
-            }
         }
     }
+    if (!options.bodyFile.empty() && transfer->setupError.empty() &&
+        !transfer->OpenBody(options.bodyFile, options.resumeBodyFile && transfer->easy)) {
+        transfer->setupError = "cannot write " + options.bodyFile;
+        if (transfer->easy) curl_easy_cleanup(std::exchange(transfer->easy, nullptr));
+    }
+    if (transfer->easy && request->resumedFrom_ > 0) {
+        std::string range = std::to_string(request->resumedFrom_) + "-";
+        curl_easy_setopt(transfer->easy, CURLOPT_RANGE, range.c_str());  // curl copies the text
+    }
     request->transfer_ = transfer.get();
+    bool network = transfer->easy != nullptr;
     d.transfers.push_back(std::move(transfer));
+    if (network) curl_multi_wakeup(d.multi);  // the transfer thread adds it
     return request;
 }
 
@@ -378,7 +590,9 @@ void WebRequest::PollAll() {
     std::vector<std::shared_ptr<WebRequest>> due;
     {
         std::lock_guard lock(d.mutex);
-        d.StepLocked();
+        d.StepFilesLocked();
+        for (auto& request : d.finished) d.HandOverLocked(request);
+        d.finished.clear();
         due.swap(d.callbacksDue);
     }
     for (auto& request : due) {
@@ -400,35 +614,32 @@ void WebRequest::PollAll() {
 bool WebRequest::WaitUntilDone(std::chrono::milliseconds step, std::chrono::milliseconds limit) {
     auto& d = TheDriver();
     auto deadline = std::chrono::steady_clock::now() + limit;
+    std::unique_lock lock(d.mutex);
     while (!isDone()) {
-        bool waitForNetwork = false;
-        {
-            std::lock_guard lock(d.mutex);
-            d.StepLocked();
-            if (isDone()) break;
-            waitForNetwork = d.multi && transfer_ && static_cast<WebTransfer*>(transfer_)->easy;
-            if (std::chrono::steady_clock::now() >= deadline) break;
-            if (waitForNetwork) {
-                auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                    deadline - std::chrono::steady_clock::now());
-                int ms = static_cast<int>(std::max<std::int64_t>(1, std::min(step.count(), left.count())));
-                curl_multi_poll(d.multi, nullptr, 0, ms, nullptr);
-            }
+        d.StepFilesLocked();
+        auto it = std::find_if(d.finished.begin(), d.finished.end(), [&](const auto& r) { return r.get() == this; });
+        if (it != d.finished.end()) {
+            std::shared_ptr<WebRequest> self = *it;
+            d.finished.erase(it);
+            d.HandOverLocked(self);
+            break;
         }
+        auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) break;
+        d.finishedChanged.wait_for(lock, std::min<std::chrono::steady_clock::duration>(step, deadline - now));
     }
     return isDone();
 }
 
-void WebRequest::Shutdown() {
-    auto& d = TheDriver();
-    std::lock_guard lock(d.mutex);
-    d.ShutdownLocked();
-}
+void WebRequest::Shutdown() { TheDriver().Shutdown(); }
 
 std::size_t WebRequest::InFlightCount() {
     auto& d = TheDriver();
     std::lock_guard lock(d.mutex);
-    return d.transfers.size();
+    std::size_t count = d.finished.size();
+    for (const auto& t : d.transfers)
+        if (!t->cancelled) ++count;
+    return count;
 }
 
 void WebRequest::SetTrustedCertificates(std::string pem) {

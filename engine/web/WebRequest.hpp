@@ -1,9 +1,11 @@
 #pragma once
 // Web requests: http and https (certificates checked) through curl's multi interface, and
-// file:// for files on the device. Nothing here blocks: the frame loop calls PollAll once per
-// frame on the main thread, which moves every transfer on and finishes those that are done.
-// A request is always finished by a later PollAll, never inside the call that made it.
-// Requests may be started from any thread; their results are meant for the main thread.
+// file:// for files on the device. Nothing here blocks: http transfers advance on a transfer
+// thread that owns the curl multi handle, at the network's pace rather than the frame rate; the
+// frame loop calls PollAll once per frame on the main thread, which reads file requests on and
+// hands over every finished request (isDone, then its callback). A request is always finished by
+// a later PollAll, never inside the call that made it. Requests may be started from any thread;
+// their results are meant for the main thread.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -30,6 +32,22 @@ struct WebRequestOptions {
     Headers headers;
     /// Whole-request limit in seconds; 0 means none.
     double timeoutSeconds = 0;
+    /// Longest body accepted, in bytes; 0 means none. A longer one (announced or received) fails
+    /// the request with "body exceeds N bytes" and is never held whole.
+    std::uint64_t maxBodyBytes = 0;
+    /// Requests that name the same queue run at most `queueLimit` at once, started in the order
+    /// they were made; the others wait (not started) until one ends. No queue: started at once.
+    std::string queue;
+    int queueLimit = 0;
+    /// When set, the body is written to this file as it arrives (made or truncated; its folder
+    /// must exist) instead of being kept in memory, and its MD5 is worked out on the way. A
+    /// transfer that fails or is aborted removes the file.
+    std::string bodyFile;
+    /// With a body file: keep what it already holds and ask only for the rest (a range
+    /// request); a server that answers with the whole body starts the file afresh. A transfer
+    /// that fails keeps the file for the next attempt. The caller checks the final size and
+    /// digest and removes a file that does not match.
+    bool resumeBodyFile = false;
     /// Runs on the main thread inside PollAll once the request has finished, whether it
     /// succeeded or not. Not run for a request that was aborted or shut down.
     Callback onComplete;
@@ -73,10 +91,12 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
     void SetOnComplete(Callback callback);
 
     bool isDone() const { return done_.load(std::memory_order_acquire); }
+    /// Whether the transfer has begun (false while it waits its turn in its queue).
+    bool started() const { return started_.load(std::memory_order_acquire); }
     /// 0..1 of the download; 0 while its length is unknown, 1 once complete (a failed transfer
     /// keeps what it had reached).
-    float progress() const { return progress_; }
-    std::uint64_t bytesDownloaded() const { return bytesDownloaded_; }
+    float progress() const { return progress_.load(std::memory_order_relaxed); }
+    std::uint64_t bytesDownloaded() const { return bytesDownloaded_.load(std::memory_order_relaxed); }
     /// Empty on success; curl's message for transport failures, "HTTP <code>" for status >= 400.
     const std::string& error() const { return error_; }
     /// The final HTTP status (after redirects); 200 for a file read; 0 when nothing was answered.
@@ -89,6 +109,10 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
     std::string TakeBody();
     /// Headers of the final response, in order received.
     const Headers& responseHeaders() const { return responseHeaders_; }
+    /// With a resumed body file: the bytes it held before this transfer (0 when it started afresh).
+    std::uint64_t resumedFrom() const { return resumedFrom_; }
+    /// With a body file: the body's MD5 as 32 lower-case hex digits, once done; else empty.
+    const std::string& bodyMd5() const { return bodyMd5_; }
     /// First header of that name, ignoring letter case; empty if none.
     std::string GetResponseHeader(std::string_view name) const;
     const std::string& url() const { return url_; }
@@ -113,11 +137,14 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
     std::string body_;
     Headers responseHeaders_;
     std::string error_;
+    std::string bodyMd5_;
+    std::uint64_t resumedFrom_ = 0;
     Callback onComplete_;
-    std::uint64_t bytesDownloaded_ = 0;
+    std::atomic<std::uint64_t> bytesDownloaded_{0};  // moved on by the transfer thread
     long responseCode_ = 0;
-    float progress_ = 0;
+    std::atomic<float> progress_{0};
     std::atomic<bool> done_{false};
+    std::atomic<bool> started_{false};
     void* transfer_ = nullptr;  // the driver's record while in flight
 };
 

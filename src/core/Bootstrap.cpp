@@ -111,6 +111,7 @@ void Bootstrap::StartUpdateCheck() {
         Helper::nGameNeedRam = ram;
     };
     h.HideDownloadTips = [] { return Helper::m_bHideDownloadTips; };
+    if (GetHooks().connectUpdate) GetHooks().connectUpdate(h);
     HotResManager::SetUnpackHost(update_.MakeUnpackHost());
     StartRoutine(update_.LoadVersionRemote());
 }

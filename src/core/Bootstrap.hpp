@@ -22,6 +22,8 @@ public:
         std::function<void()> onBackKey;
         /// Per-frame services run after "Main_Update" (the model pool).
         std::function<void()> perFrame;
+        /// Connects the update check to the phone side and the error reporter.
+        std::function<void(UpdateHooks&)> connectUpdate;
     };
     static Hooks& GetHooks();
 

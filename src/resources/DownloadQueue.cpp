@@ -1,13 +1,16 @@
 // The download queue, the pack operations and the unpackers of the update flow.
+#include <unistd.h>
+
 #include <algorithm>
 #include <memory>
 
 #include <fmt/format.h>
-#include <openssl/evp.h>
 
 #include "engine/core/Log.hpp"
 #include "engine/core/Time.hpp"
 #include "engine/web/WebRequest.hpp"
+#include "src/resources/LzmaAlone.hpp"
+#include "src/resources/ManifestBuilder.hpp"
 #include "src/resources/UpdateCheck.hpp"
 #include "src/resources/ZIPWrapper.hpp"
 
@@ -18,10 +21,23 @@ namespace {
 
 constexpr std::size_t kParallelDownloads = 20;
 constexpr double kDownloadStallSeconds = 10;
+// Bundles the manifest gives no size are still bounded: servers do not decide our memory.
+constexpr std::uint64_t kUnknownSizeCap = std::uint64_t(64) << 20;
+
+// The longest body a mirror may send for a bundle: its size for a plain file; for a compressed
+// one the most an LZMA file of that content can take (incompressible data grows a little).
+std::uint64_t BodyLimit(const HotResManager::Item& item) {
+    if (item.size <= 0) return kUnknownSizeCap;
+    auto size = static_cast<std::uint64_t>(item.size);
+    return item.zipType == 0 ? size : size + size / 8 + 4096;
+}
 
 std::string Percent(double ratio, int decimals) { return fmt::format("{:.{}f}%", ratio * 100.0, decimals); }
 
 std::vector<std::uint8_t> ToBytes(const std::string& body) { return {body.begin(), body.end()}; }
+
+// The size an unpacked bundle must have; -1 when the manifest gives none.
+std::int64_t PlainSize(const HotResManager::Item& item) { return item.size > 0 ? item.size : -1; }
 
 // Sets the flag however the routine ends (finished, stopped or failed).
 struct DoneFlag {
@@ -33,14 +49,7 @@ struct DoneFlag {
 
 }  // namespace
 
-std::string UpdateContext::GetStreamMd5(std::span<const std::uint8_t> bytes) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    if (EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_md5(), nullptr) != 1) return {};
-    std::string hex;
-    for (unsigned int i = 0; i < size; ++i) hex += fmt::format("{:02x}", digest[i]);
-    return hex;
-}
+std::string UpdateContext::GetStreamMd5(std::span<const std::uint8_t> bytes) { return ManifestBuilder::Md5Hex(bytes); }
 
 void UpdateContext::TipsRatio(RatioType type, std::int64_t cur, std::int64_t max) {
     double ratio = max < 1 ? 1.0 : static_cast<double>(cur) / static_cast<double>(max);
@@ -89,7 +98,11 @@ eng::Routine UpdateContext::DownloadFileQueue() {
         std::vector<std::shared_ptr<bool>> active;
         int finished = 0;
         while (true) {
-            while (active.size() < kParallelDownloads && !downloadQueue.empty()) {
+            // Once the hand-over happened (a download's end can open the gate), files queued by
+            // then are fetched one at a time, in order, as after start-up.
+            // Every queued file is handed to the transfers at once; their queue runs twenty at a
+            // time, in order, and starts the next as soon as one ends, between frames too.
+            while (!loading_over && !downloadQueue.empty()) {
                 SDownloadFileInfo info = std::move(downloadQueue.front());
                 downloadQueue.pop_front();
                 auto done = std::make_shared<bool>(false);
@@ -107,7 +120,8 @@ eng::Routine UpdateContext::DownloadFileQueue() {
             }
         }
         CheckLoading();
-    } else {
+    }
+    if (loading_over) {
         int count = 0;
         while (!downloadQueue.empty()) {
             SDownloadFileInfo info = std::move(downloadQueue.front());
@@ -154,7 +168,27 @@ eng::Routine UpdateContext::DownloadOne(SDownloadFileInfo info, std::shared_ptr<
     HR::Item* item = HR::items_.Find(info.name);
     if (!item) co_return;
     const std::string url = WithTimeSuffix(info.url);
-    auto request = eng::WebRequest::Get(url);
+    eng::WebRequest::Options options;
+    options.maxBodyBytes = BodyLimit(*item);
+    options.queue = "bundles";
+    options.queueLimit = static_cast<int>(kParallelDownloads);
+    // A plain bundle goes straight to a temporary file beside its place, digest worked out as it
+    // comes: never whole in memory, and renamed over the old copy only once checked.
+    const std::string target = HR::PersistentFilePath(item->name);
+    const bool toFile = item->zipType == 0;
+    // With a digest to check the result against, a cut download goes on later where it stopped
+    // (next mirror or next launch): its part is kept under a name of its own.
+    const bool resumable = toFile && !item->md5.empty();
+    const std::string temp = resumable ? target + ".download"
+                             : toFile  ? fmt::format("{0}.{1}.part", target, ::getpid())
+                                       : std::string();
+    if (toFile) {
+        std::error_code ec;
+        fs::create_directories(fs::path(target).parent_path(), ec);
+        options.bodyFile = temp;
+        options.resumeBodyFile = resumable;
+    }
+    auto request = eng::WebRequest::Get(url, options);
     double lastCheck = StallNow();
     std::uint64_t lastBytes = 0;
     float lastProgress = 0;
@@ -172,6 +206,10 @@ eng::Routine UpdateContext::DownloadOne(SDownloadFileInfo info, std::shared_ptr<
         co_await eng::NextFrame();
         if (request->isDone()) break;
         double now = StallNow();
+        if (!request->started()) {
+            lastCheck = now;  // waiting its turn is no stall
+            continue;
+        }
         if (now - lastCheck <= kDownloadStallSeconds) continue;
         if (request->bytesDownloaded() == lastBytes && request->progress() == lastProgress) {
             eng::Debug::Log("LoadAssetBundleFromWWW 下载数据10秒没动，当成失败 " + url);
@@ -191,13 +229,43 @@ eng::Routine UpdateContext::DownloadOne(SDownloadFileInfo info, std::shared_ptr<
     bool digestWrong = false;
     if (error.empty()) {
         body = request->TakeBody();
+        std::uint64_t got = toFile ? request->bytesDownloaded() : body.size();
+        // A cut or padded plain file is never taken for the bundle, digest or not.
+        if (item->zipType == 0 && item->size > 0 && got != static_cast<std::uint64_t>(item->size))
+            error = fmt::format("received {0} bytes, the manifest declares {1}", got, item->size);
+        // A compressed file says what it unpacks to; one that disagrees is the wrong file.
+        if (item->zipType > 0 && item->size > 0) {
+            auto header = LzmaAlone::ReadHeader({reinterpret_cast<const std::uint8_t*>(body.data()), body.size()});
+            if (!header) {
+                error = "not a compressed file";
+            } else if (header->uncompressedSize != LzmaAlone::kUnknownSize &&
+                       header->uncompressedSize != static_cast<std::uint64_t>(item->size)) {
+                error = fmt::format("the archive unpacks to {0} bytes, the manifest declares {1}",
+                                    header->uncompressedSize, item->size);
+            }
+        }
+    }
+    if (error.empty()) {
         const std::string& expected = item->zipType > 0 ? item->md5zip : item->md5;
         if (!expected.empty()) {
-            received = GetStreamMd5({reinterpret_cast<const std::uint8_t*>(body.data()), body.size()});
+            received = toFile ? request->bodyMd5()
+                              : GetStreamMd5({reinterpret_cast<const std::uint8_t*>(body.data()), body.size()});
             digestWrong = received != expected;
         }
     }
+    // Only a transfer cut short keeps its part; a wrong answer or a wrong result starts again.
+    const bool cut = !request->error().empty() && request->responseCode() < 400;
+    const bool stalled = request->error() == "Request aborted";
+    const bool resumed = request->resumedFrom() > 0;
     request.reset();
+    if ((!error.empty() || digestWrong) && toFile && !(resumable && (cut || stalled))) {
+        std::error_code ec;
+        fs::remove(temp, ec);
+        // A resumed file that came out wrong (two versions spliced, a part that was whole
+        // already and so refused as a range) says nothing against the mirror: the same mirror
+        // once more, from the start.
+        if (resumed) --item->urlIndex;
+    }
     if (!error.empty() || digestWrong) {
         if (item->urlIndex < static_cast<std::int32_t>(HR::url_.size())) {
             item->downStatus = HR::eDownStatus_None;
@@ -214,12 +282,14 @@ eng::Routine UpdateContext::DownloadOne(SDownloadFileInfo info, std::shared_ptr<
     if (LoadingShowing()) TipsRatio(RatioType::DownloadFile, files_updatedSize, files_totalSize);
     // Files are replaced whole (written aside, then renamed), so an interrupted run leaves the
     // old copy or the new one, never a mix.
-    std::string target = HR::PersistentFilePath(item->name);
-    std::string writeError;
     bool unpacking = false;
-    if (item->zipType == 0) {
-        if (!VersionManifest::WriteFileAtomic(target, body, writeError)) {
-            FailForGood(*item, url, fmt::format("获取 {0} 失败 error = {1} ", item->name, writeError));
+    if (toFile) {
+        std::error_code ec;
+        fs::rename(temp, target, ec);
+        if (ec) {
+            fs::remove(temp, ec);
+            FailForGood(*item, url,
+                        fmt::format("获取 {0} 失败 error = {1} ", item->name, "cannot move the file into place"));
             co_return;
         }
     } else {
@@ -228,11 +298,11 @@ eng::Routine UpdateContext::DownloadOne(SDownloadFileInfo info, std::shared_ptr<
         bool decoded = false;
         if (!LoadingShowing()) {
             // Named first: temporaries inside a co_await expression are mishandled by some compilers.
-            eng::Routine decode = ZIPWrapper::AsyncDecode(item->name, ToBytes(body), target, &decoded);
+            eng::Routine decode = ZIPWrapper::AsyncDecode(item->name, ToBytes(body), target, &decoded, PlainSize(*item));
             co_await decode;
             item = HR::items_.Find(info.name);
             if (!item) co_return;
-        } else if (ZIPWrapper::AsyncDecodeDetached(item->name, ToBytes(body), target)) {
+        } else if (ZIPWrapper::AsyncDecodeDetached(item->name, ToBytes(body), target, PlainSize(*item))) {
             downloadZipQueuePath.push_back({target, item->name});
             item->zipStatus = HR::eZipStatus_Zipping;
             unpacking = decoded = true;
@@ -240,7 +310,7 @@ eng::Routine UpdateContext::DownloadOne(SDownloadFileInfo info, std::shared_ptr<
             // Refused by the decoder (a name it has seen): unpack here rather than record a file
             // that is not there.
             auto bytes = ToBytes(body);
-            decoded = ZIPWrapper::DecompressFileLZMABytes(bytes, target);
+            decoded = ZIPWrapper::DecompressFileLZMABytes(bytes, target, PlainSize(*item));
         }
         if (!decoded) {
             FailForGood(*item, url, fmt::format("获取 {0} 失败 error = {1} ", item->name, "cannot unpack the file"));
@@ -256,8 +326,9 @@ eng::Routine UpdateContext::DownloadOne(SDownloadFileInfo info, std::shared_ptr<
 
 void UpdateContext::FailForGood(HR::Item& item, const std::string& url, const std::string& message) {
     Tips("加载文件失败：" + url);
+    // The log centre's sink may be closed or far away; the engine log always says why.
     if (hooks.LogError) hooks.LogError(message);
-    else eng::Debug::LogError(message);
+    eng::Debug::LogError(message);
     if (hooks.ReportException) hooks.ReportException(message);
     item.path = HasOlderCopy(item) ? HR::ePath_PersistantDataPath : HR::ePath_StreamingAssets;
     item.downStatus = HR::eDownStatus_Finish;
@@ -376,7 +447,7 @@ eng::Routine UpdateContext::UnZipNow() {
         if (!request->error().empty()) {
             eng::Debug::LogError("LoadVersionUnderStreamingAssets readfile.bytes==null name=" + name +
                                  "  err=" + request->error());
-        } else if (item && ZIPWrapper::DecompressFileLZMABytes(request->bytes(), HR::PersistentFilePath(name))) {
+        } else if (item && ZIPWrapper::DecompressFileLZMABytes(request->bytes(), HR::PersistentFilePath(name), PlainSize(*item))) {
             done += item->size;
             item->zipStatus = HR::eZipStatus_Finish;
             SaveVersion(name, *item);
@@ -418,7 +489,7 @@ eng::Routine UpdateContext::LateUnZipFiles() {
         std::span<const std::uint8_t> data = request->bytes();
         bool decoded = false;
         eng::Routine decode = ZIPWrapper::AsyncDecode(name, std::vector<std::uint8_t>(data.begin(), data.end()),
-                                                      HR::PersistentFilePath(name), &decoded);
+                                                      HR::PersistentFilePath(name), &decoded, PlainSize(*item));
         co_await decode;
         item = HR::items_.Find(name);
         if (!item) continue;

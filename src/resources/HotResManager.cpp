@@ -1,5 +1,8 @@
 #include "src/resources/HotResManager.hpp"
 
+#include <fstream>
+#include <iterator>
+
 #include <chrono>
 #include <thread>
 
@@ -13,6 +16,7 @@
 #include "engine/web/WebRequest.hpp"
 #include "src/resources/BundleNames.hpp"
 #include "src/resources/HotResHooks.hpp"
+#include "src/resources/ManifestBuilder.hpp"
 #include "src/resources/ZIPWrapper.hpp"
 #include "src/script/LuaResLoader.hpp"
 
@@ -130,7 +134,9 @@ bool HotResManager::UnpackOnDemand(Item& item) {
                                  request->error()));
             return false;
         }
-        if (!ZIPWrapper::DecompressFileLZMABytes(request->bytes(), PersistentFilePath(item.name))) return false;
+        if (!ZIPWrapper::DecompressFileLZMABytes(request->bytes(), PersistentFilePath(item.name),
+                                                 item.size > 0 ? item.size : -1))
+            return false;
         item.zipStatus = eZipStatus_Finish;
         if (host.OnUnpackedOnDemand) host.OnUnpackedOnDemand(item);
     } else if (item.zipStatus == eZipStatus_Zipping) {
@@ -172,7 +178,26 @@ std::shared_ptr<eng::AssetBundle> HotResManager::GetAssetBundle(std::string_view
     auto file = ResolveBundleFile(*item);
     if (!file) return nullptr;
     item->ab = eng::AssetBundle::LoadFromFile(*file);
+    if (!item->ab) RecoverDamagedCopy(*item);
     return item->ab;
+}
+
+bool HotResManager::RecoverDamagedCopy(Item& item) {
+    if (item.path != ePath_PersistantDataPath || item.md5.empty()) return false;
+    std::string file = PersistentFilePath(item.name);
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    std::string md5 = ManifestBuilder::Md5Hex({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+    if (md5 == item.md5) return false;  // the copy is as published: the fault lies elsewhere
+    LogError(fmt::format("HotResManager: {0} in the data folder is damaged (md5 {1}, {2} expected), fetching it again",
+                         item.name, md5, item.md5));
+    std::error_code ec;
+    std::filesystem::remove(file, ec);
+    item.path = ePath_None;
+    item.downStatus = eDownStatus_None;
+    item.zipStatus = eZipStatus_None;
+    if (const auto& request = HotResHooks::Get().unpack.RequestDownload) request(item.name);
+    return true;
 }
 
 void HotResManager::Cache() {

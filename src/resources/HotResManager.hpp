@@ -111,6 +111,8 @@ public:
         std::function<void(const std::string& text)> Tips;
         /// A bundle unpacked on demand, so that the local manifest can record it.
         std::function<void(const Item& item)> OnUnpackedOnDemand;
+        /// A bundle whose copy in the data folder was found damaged and removed: fetch it again.
+        std::function<void(const std::string& name)> RequestDownload;
     };
     /// What the model reads ask of the helper library's model pool and of the character's
     /// components. Unset members mean: no pool, nothing to register, nothing to detach.
@@ -213,6 +215,9 @@ private:
     friend struct HotResAsync;
     static std::optional<std::filesystem::path> ResolveBundleFile(Item& item);
     static bool UnpackOnDemand(Item& item);
+    /// After a failed open: a data-folder copy whose digest is not the manifest's is removed and
+    /// fetched again (true); an intact one is left (false).
+    static bool RecoverDamagedCopy(Item& item);
     static std::shared_ptr<eng::PrefabAsset> ReadUIOrAtlas(NameArg fileName, bool atlas);
     static std::optional<std::string> ReadTextFrom(std::shared_ptr<eng::AssetBundle>& slot, const char* abname,
                                                    std::string_view fileName);

@@ -76,6 +76,7 @@ struct HotResAsync {
         HotResHooks::Get().loadingInBackground.erase(name);
         HotResManager::Item* item = HotResManager::items_.Find(name);
         if (item && request.assetBundle() && !IsLoaded(*item)) item->ab = request.assetBundle();
+        if (item && !request.assetBundle()) HotResManager::RecoverDamagedCopy(*item);
     }
 
     // ---- model reads ----

@@ -1,8 +1,10 @@
 #include "src/resources/LzmaAlone.hpp"
 
+#include <fmt/format.h>
 #include <lzma.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -202,8 +204,15 @@ std::optional<Header> ReadHeader(std::span<const std::uint8_t> bytes) {
 }
 
 Result DecodeToFile(std::span<const std::uint8_t> bytes, const fs::path& outFile,
-                    const std::atomic<bool>* cancel) {
+                    const std::atomic<bool>* cancel, OutputLimit limit) {
     if (bytes.size() < kHeaderSize) return {false, "shorter than the 13-byte header"};
+    std::uint64_t most = limit.exactBytes ? std::min(*limit.exactBytes, limit.maxBytes) : limit.maxBytes;
+    std::uint64_t declared = ReadHeader(bytes)->uncompressedSize;
+    if (declared != kUnknownSize) {
+        if (limit.exactBytes && declared != *limit.exactBytes)
+            return {false, fmt::format("the header declares {0} bytes, {1} expected", declared, *limit.exactBytes)};
+        if (declared > most) return {false, fmt::format("the header declares {0} bytes, more than {1}", declared, most)};
+    }
     Result invalid{true, {}};
     bool empty = DeclaresEmpty(bytes, invalid);
     if (!invalid) return invalid;
@@ -211,13 +220,27 @@ Result DecodeToFile(std::span<const std::uint8_t> bytes, const fs::path& outFile
     if (Result started = StartDecoder(codec); !started) return started;
     AtomicOutput output(outFile);
     if (Result opened = output.Open(); !opened) return opened;
-    if (empty) return output.Commit();
-    codec.stream.next_in = bytes.data();
-    codec.stream.avail_in = bytes.size();
-    Result pumped = Pump(
-        codec.stream, LZMA_FINISH, BufferInput{},
-        [&](const std::uint8_t* data, std::size_t size) { return output.Write(data, size); }, cancel);
-    if (!pumped) return pumped;
+    std::uint64_t written = 0;
+    if (!empty) {
+        codec.stream.next_in = bytes.data();
+        codec.stream.avail_in = bytes.size();
+        bool tooLong = false;
+        Result pumped = Pump(
+            codec.stream, LZMA_FINISH, BufferInput{},
+            [&](const std::uint8_t* data, std::size_t size) {
+                written += size;
+                if (written > most) {
+                    tooLong = true;
+                    return false;
+                }
+                return output.Write(data, size);
+            },
+            cancel);
+        if (tooLong) return {false, fmt::format("the output exceeds {0} bytes", most)};
+        if (!pumped) return pumped;
+    }
+    if (limit.exactBytes && written != *limit.exactBytes)
+        return {false, fmt::format("decoded {0} bytes, {1} expected", written, *limit.exactBytes)};
     return output.Commit();
 }
 

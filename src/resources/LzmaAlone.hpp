@@ -32,12 +32,22 @@ struct Result {
     explicit operator bool() const { return ok; }
 };
 
+/// The most any decode writes unless told otherwise: a small archive must not fill the disk.
+inline constexpr std::uint64_t kDefaultMaxOutput = std::uint64_t(1) << 30;
+
+/// How much a decode may write: at most `maxBytes`; with `exactBytes`, exactly that many (the
+/// size a manifest promises). A header that declares another size fails before decoding.
+struct OutputLimit {
+    std::uint64_t maxBytes = kDefaultMaxOutput;
+    std::optional<std::uint64_t> exactBytes;
+};
+
 /// Decodes a whole in-memory file into `outFile`. The output is written under a temporary name in
 /// the same folder and renamed over `outFile` only when complete, so a failure leaves nothing
 /// behind (and leaves an existing `outFile` as it was). Missing parent folders are created.
 /// `cancel`, when given, is checked between output chunks; a cancelled decode fails.
 Result DecodeToFile(std::span<const std::uint8_t> bytes, const std::filesystem::path& outFile,
-                    const std::atomic<bool>* cancel = nullptr);
+                    const std::atomic<bool>* cancel = nullptr, OutputLimit limit = {});
 
 /// File-to-file form of DecodeToFile; reads `inFile` in chunks.
 Result DecodeFile(const std::filesystem::path& inFile, const std::filesystem::path& outFile);

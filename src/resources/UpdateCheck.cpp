@@ -1,6 +1,8 @@
 #include "src/resources/UpdateCheck.hpp"
 
 #include <malloc.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -30,7 +32,37 @@ std::string Lower(std::string s) {
     return s;
 }
 
+// Temporary files are named "<file>.<pid>.part" or "<file>.<pid>-<n>.part"; the pid of the
+// process that wrote one, or none when the name has another form.
+std::optional<long> WriterOf(const std::string& fileName) {
+    if (!fileName.ends_with(".part")) return std::nullopt;
+    std::string stem = fileName.substr(0, fileName.size() - 5);
+    std::size_t dot = stem.rfind('.');
+    if (dot == std::string::npos) return std::nullopt;
+    std::string id = stem.substr(dot + 1);
+    id = id.substr(0, id.find('-'));
+    if (id.empty() || id.size() > 9 || id.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+    return std::stol(id);
+}
+
 }  // namespace
+
+int UpdateContext::RemoveStaleTemporaryFiles() {
+    int removed = 0;
+    std::error_code ec;
+    fs::recursive_directory_iterator it(eng::Application::persistentDataPath(), ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        if (!it->is_regular_file(ec)) continue;
+        std::optional<long> writer = WriterOf(it->path().filename().string());
+        if (!writer) continue;
+        // A live writer other than us may still be at work (another tool on the same folder).
+        if (*writer != ::getpid() && ::kill(static_cast<pid_t>(*writer), 0) == 0) continue;
+        std::error_code removeError;
+        if (fs::remove(it->path(), removeError)) ++removed;
+    }
+    if (removed > 0) Log(fmt::format("removed {0} temporary files left by an earlier run", removed));
+    return removed;
+}
 
 UpdateContext::UpdateContext() { doc_.Reset(); }
 UpdateContext::~UpdateContext() = default;
@@ -119,13 +151,17 @@ eng::Routine UpdateContext::FetchSigned(std::string url, double stallSeconds, st
     } else if (ManifestSignature::Verify(out.body, signature.body, manifestPublicKey, error)) {
         co_return;
     }
-    // An unsigned or forged manifest is treated as one that could not be fetched.
+    // An unsigned or forged manifest is treated as one that could not be fetched; it is not a
+    // network fault, so it is said as an error where operators look.
+    eng::Debug::LogError("LoadVersionRemote: manifest signature refused for " + url + ": " + error);
     out.ok = false;
     out.error = error;
     out.body.clear();
 }
 
 eng::Routine UpdateContext::LoadVersionRemote() {
+    // Nothing of ours is being written yet: every temporary file now is a killed run's leftover.
+    RemoveStaleTemporaryFiles();
     // 1. The remote manifest, from the three URLs in turn, for as long as it takes.
     std::string xml;
     while (xml.empty()) {
@@ -282,8 +318,11 @@ void UpdateContext::LoadVersionUnderPersistantDataPath(const std::string& name) 
     std::string error;
     fs::path file = eng::Application::persistentDataPath() / name;
     if (!doc_.Load(file, error)) {
-        StopCheck(file.string() + ": " + error);
-        return;
+        // A torn or damaged copy (a kill while saving, a bad block) vouches for nothing: start
+        // from an empty one, as on a first launch, and fetch again what it cannot vouch for.
+        eng::Debug::LogWarning("LoadVersionUnderPersistantDataPath: " + file.string() +
+                               " cannot be read, starting from an empty one: " + error);
+        doc_.Reset();
     }
     items_persistantdatapath_ = doc_.Versions();
     items_persistantdatapath_ziptype = doc_.ZipDone();
@@ -319,8 +358,10 @@ void UpdateContext::ClassifyBundles() {
         std::string file = HR::PersistentFilePath(item.name);
         auto builtIn = items_streamingassets_.find(item.name);
         auto local = items_persistantdatapath_.find(item.name);
-        // The local manifest only vouches for files that are still there.
-        bool localCopy = local != items_persistantdatapath_.end() && fs::exists(file, ec);
+        // The local manifest only vouches for files that are still there, whole: a torn write or
+        // a bad block shows as a wrong size, and such a copy is fetched or unpacked again.
+        bool localCopy = local != items_persistantdatapath_.end() && fs::exists(file, ec) &&
+                         (item.size <= 0 || fs::file_size(file, ec) == static_cast<std::uintmax_t>(item.size));
         if (builtIn != items_streamingassets_.end() && builtIn->second >= item.ver && item.pack == 0) {
             if (item.zipType == 0) {
                 item.path = HR::ePath_StreamingAssets;
@@ -424,5 +465,6 @@ HR::UnpackHost UpdateContext::MakeUnpackHost() {
     unpack.TipsZipRatio = [this](std::int64_t cur, std::int64_t max) { TipsRatio(RatioType::ZipFile, cur, max); };
     unpack.Tips = [this](const std::string& text) { Tips(text); };
     unpack.OnUnpackedOnDemand = [this](const HR::Item& item) { SaveVersion(item.name, item); };
+    unpack.RequestDownload = [this](const std::string& name) { AddDownloadQueue(name); };
     return unpack;
 }

@@ -112,6 +112,9 @@ public:
     eng::Routine LoadVersionUnderStreamingAssets(std::string name);
     void LoadVersionUnderPersistantDataPath(const std::string& name);
     void SaveVersion(const std::string& name, const HotResManager::Item& item);
+    /// Removes the temporary files ("*.part") that a killed run left in the data folder; the
+    /// number removed.
+    int RemoveStaleTemporaryFiles();
     /// Saves the local manifest to the data folder (atomically); false when it could not.
     bool SaveLocalManifest();
     /// The hand-over gate.

@@ -310,12 +310,24 @@ struct MdCtxPtr {
 
 }  // namespace
 
-bool Verify(std::string_view bytes, std::string_view signatureHex, std::string_view publicKeyHex, std::string& error) {
-    std::vector<unsigned char> key, signature;
+bool CheckPublicKey(std::string_view publicKeyHex, std::string& error) {
+    std::vector<unsigned char> key;
     if (!FromHex(publicKeyHex, 32, key)) {
         error = "the manifest public key is not 64 hexadecimal digits";
         return false;
     }
+    KeyPtr pkey{EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, key.data(), key.size())};
+    if (!pkey.key) {
+        error = "the manifest public key is not usable";
+        return false;
+    }
+    return true;
+}
+
+bool Verify(std::string_view bytes, std::string_view signatureHex, std::string_view publicKeyHex, std::string& error) {
+    std::vector<unsigned char> key, signature;
+    if (!CheckPublicKey(publicKeyHex, error)) return false;
+    FromHex(publicKeyHex, 32, key);
     if (!FromHex(signatureHex, 64, signature)) {
         error = "the manifest signature is not 128 hexadecimal digits";
         return false;

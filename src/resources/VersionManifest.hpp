@@ -100,6 +100,8 @@ bool WriteFileAtomic(const std::filesystem::path& file, std::string_view bytes, 
 /// hexadecimal digits, in the file of the same URL with ".sig" appended.
 namespace ManifestSignature {
 
+/// True when `publicKeyHex` is a usable public key (64 hex digits); false with `error` otherwise.
+bool CheckPublicKey(std::string_view publicKeyHex, std::string& error);
 /// True when `signatureHex` is a valid signature of `bytes` under `publicKeyHex` (64 hex digits).
 /// False with `error` otherwise (malformed key or signature, or a signature that does not match).
 bool Verify(std::string_view bytes, std::string_view signatureHex, std::string_view publicKeyHex,

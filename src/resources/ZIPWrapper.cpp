@@ -33,6 +33,7 @@ struct DecodeData {
     std::string name;  // kept so that a failed name may be submitted again
     std::vector<std::uint8_t> bytes;
     std::string outFile;
+    std::int64_t expectedSize = -1;
 };
 
 struct ZIPState {
@@ -94,11 +95,15 @@ void RemoveIfExists(const std::string& file) {
 }
 
 bool DecodeInto(std::span<const std::uint8_t> bytes, const std::string& outFile,
-                const std::atomic<bool>* cancel, const char* what) {
-    RemoveIfExists(outFile);
-    LzmaAlone::Result result = LzmaAlone::DecodeToFile(bytes, outFile, cancel);
-    if (!result)
+                const std::atomic<bool>* cancel, const char* what, std::int64_t expectedSize) {
+    LzmaAlone::OutputLimit limit;
+    if (expectedSize >= 0) limit.exactBytes = static_cast<std::uint64_t>(expectedSize);
+    // The old copy stays until the new one replaces it whole: a run killed meanwhile keeps it.
+    LzmaAlone::Result result = LzmaAlone::DecodeToFile(bytes, outFile, cancel, limit);
+    if (!result) {
         eng::Debug::LogError(std::string(what) + " failed outFile=" + outFile + " err=" + result.error);
+        RemoveIfExists(outFile);
+    }
     return result.ok;
 }
 
@@ -145,7 +150,7 @@ void DecoderLoop() {
             SleepUnlessStopping(idle);
             continue;
         }
-        bool decoded = DecodeInto(job->bytes, job->outFile, &s.stopping, "AsyncDecode");
+        bool decoded = DecodeInto(job->bytes, job->outFile, &s.stopping, "AsyncDecode", job->expectedSize);
         MarkFinished(s, job->name, job->outFile, decoded);
         job.reset();
         if (!SleepUnlessStopping(kShortPoll)) break;
@@ -194,7 +199,8 @@ ZIPState::~ZIPState() {
 enum class Submission { Queued, Refused, Repeated };
 
 /// Steps shared by both asynchronous forms.
-Submission Submit(const std::string& name, std::vector<std::uint8_t>&& bytes, const std::string& outFile) {
+Submission Submit(const std::string& name, std::vector<std::uint8_t>&& bytes, const std::string& outFile,
+                  std::int64_t expectedSize) {
     if (name.empty() || bytes.empty() || outFile.empty()) return Submission::Refused;
     StartDecoderThread();
     auto& s = State();
@@ -210,10 +216,9 @@ Submission Submit(const std::string& name, std::vector<std::uint8_t>&& bytes, co
         s.m_decodeDone.erase(outFile);
         s.m_decodeFailed.erase(outFile);
     }
-    RemoveIfExists(outFile);
     {
         std::lock_guard lock(s.m_decodeQueue_lock);
-        s.m_decodeQueue.push_back(DecodeData{name, std::move(bytes), outFile});
+        s.m_decodeQueue.push_back(DecodeData{name, std::move(bytes), outFile, expectedSize});
         s.queuedCount.fetch_add(1);
     }
     return Submission::Queued;
@@ -257,27 +262,28 @@ bool ZIPWrapper::DecodeWait::WaitFor(std::chrono::milliseconds timeout) {
     return true;
 }
 
-bool ZIPWrapper::DecompressFileLZMABytes(std::span<const std::uint8_t> bytes, const std::string& outFile) {
+bool ZIPWrapper::DecompressFileLZMABytes(std::span<const std::uint8_t> bytes, const std::string& outFile,
+                                         std::int64_t expectedSize) {
     if (outFile.empty()) {
         eng::Debug::LogError("DecompressFileLZMABytes no outFile");
         return false;
     }
-    return DecodeInto(bytes, outFile, nullptr, "DecompressFileLZMABytes");
+    return DecodeInto(bytes, outFile, nullptr, "DecompressFileLZMABytes", expectedSize);
 }
 
 eng::Routine ZIPWrapper::AsyncDecode(std::string name, std::vector<std::uint8_t> bytes, std::string outFile,
-                                     bool* succeeded) {
-    DecodeWait wait = BeginAsyncDecode(name, std::move(bytes), outFile);
+                                     bool* succeeded, std::int64_t expectedSize) {
+    DecodeWait wait = BeginAsyncDecode(name, std::move(bytes), outFile, expectedSize);
     // Real time: unpacking goes on while the game is paused.
     while (!wait.Poll()) co_await eng::SecondsRealtime(waitYield);
     if (succeeded) *succeeded = wait.Succeeded();
 }
 
 ZIPWrapper::DecodeWait ZIPWrapper::BeginAsyncDecode(const std::string& name, std::vector<std::uint8_t> bytes,
-                                                    const std::string& outFile) {
+                                                    const std::string& outFile, std::int64_t expectedSize) {
     DecodeWait wait;
     wait.outFile_ = outFile;
-    switch (Submit(name, std::move(bytes), outFile)) {
+    switch (Submit(name, std::move(bytes), outFile, expectedSize)) {
         case Submission::Refused:
             eng::Debug::LogError("AsyncDecode sth==null");
             wait.Finish(false);
@@ -292,8 +298,8 @@ ZIPWrapper::DecodeWait ZIPWrapper::BeginAsyncDecode(const std::string& name, std
 }
 
 bool ZIPWrapper::AsyncDecodeDetached(const std::string& name, std::vector<std::uint8_t> bytes,
-                                     const std::string& outFile) {
-    if (Submit(name, std::move(bytes), outFile) == Submission::Queued) return true;
+                                     const std::string& outFile, std::int64_t expectedSize) {
+    if (Submit(name, std::move(bytes), outFile, expectedSize) == Submission::Queued) return true;
     eng::Debug::LogError("AsyncDecodeDetached failed name=" + name + " outFile=" + outFile);
     return false;
 }

@@ -48,7 +48,10 @@ class ZIPWrapper {
 
     /// Deletes `outFile` if it exists, then decodes `bytes` (a whole compressed file) into it on the
     /// calling thread. False (and logged) when the data cannot be decoded; no partial file is left.
-    static bool DecompressFileLZMABytes(std::span<const std::uint8_t> bytes, const std::string& outFile);
+    /// `expectedSize`: the plain size the manifest promises (the output must have exactly that
+    /// many bytes), or -1 when unknown (the output is only capped).
+    static bool DecompressFileLZMABytes(std::span<const std::uint8_t> bytes, const std::string& outFile,
+                                        std::int64_t expectedSize = -1);
 
     /// Main thread, a routine: submits a job to the decoder thread and waits until its output is
     /// complete or has failed, looking every `waitYield` seconds of real time. A name already
@@ -56,14 +59,14 @@ class ZIPWrapper {
     /// earlier job failed, in which case it is decoded anew. Missing arguments end at once as a
     /// failure. `succeeded`, when given, receives the outcome and must outlive the routine.
     static eng::Routine AsyncDecode(std::string name, std::vector<std::uint8_t> bytes, std::string outFile,
-                                    bool* succeeded = nullptr);
+                                    bool* succeeded = nullptr, std::int64_t expectedSize = -1);
     /// Main thread. The submitting half of AsyncDecode, for callers that wait their own way.
     static DecodeWait BeginAsyncDecode(const std::string& name, std::vector<std::uint8_t> bytes,
-                                       const std::string& outFile);
+                                       const std::string& outFile, std::int64_t expectedSize = -1);
     /// Main thread. Submits without waiting; true when submitted. Collect the result with
     /// RemoveDecodeDone or TestDecodeResult.
     static bool AsyncDecodeDetached(const std::string& name, std::vector<std::uint8_t> bytes,
-                                    const std::string& outFile);
+                                    const std::string& outFile, std::int64_t expectedSize = -1);
 
     /// Any thread. True while a job is queued or being decoded; stays true until its output is in
     /// the done set.

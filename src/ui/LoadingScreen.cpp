@@ -77,7 +77,9 @@ ScreenFitting* ScreenFitting::CreateDefault() {
 
 void ScreenFitting::Awake() {
     eng::GameObject::DontDestroyOnLoad(gameObject());
-    Helper::mainLogicObj = logicObj.Get();
+    // Only a screen that was given its logic object names it: an unset one must not clear the
+    // host that start-up named already.
+    if (logicObj) Helper::mainLogicObj = logicObj.Get();
     if (eng::UIRoot* root = uiRoot.Get()) root->manualHeight = VirtualHeight(eng::Screen::width, eng::Screen::height);
     SetLayerRecursive(gameObject(), kLoadingLayer);
     if (!selfComps.empty() && selfComps[0]) selfComps[0]->SetActive(true);
@@ -169,7 +171,8 @@ void ScreenFitting::ChangeLoadingPicture() {
             eng::Debug::Log("persistentDataPath File Exists " + persistent.string());
             bundle = eng::AssetBundle::LoadFromFile(persistent);
         } else {
-            bundle = eng::AssetBundle::LoadFromFile(HotResManager::StreamingAssetsFilePath(file));
+            bundle = eng::AssetBundle::LoadFromFile(
+                HotResManager::StreamingAssetsFilePath(HotResManager::DecodeStreamingAssetsFileName(file)));
         }
     }
     if (!bundle) {

@@ -17,10 +17,12 @@
 
 namespace {
 
+constexpr const char* kCollectorPath = "/collector/reportex";
+
 class LogReporterTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        server.Serve(LogReporter::kPath, "ok", "text/plain");
+        server.Serve(kCollectorPath, "ok", "text/plain");
         eng::Settings::Instance().Set("collector_host", "127.0.0.1:" + std::to_string(server.Port()));
         LogReporter::SetUuidSource([] { return "device-uuid"; });
         Helper::ResetFields();
@@ -57,7 +59,7 @@ TEST_F(LogReporterTest, EachDistinctErrorIsSentOnce) {
     reporter->LogHandler("boom", "at A", 4);  // same pair, other kind: still the same error
     reporter->LogHandler("boom", "at B", 4);
     Drain();
-    auto requests = server.RequestsTo(LogReporter::kPath);
+    auto requests = server.RequestsTo(kCollectorPath);
     ASSERT_EQ(requests.size(), 2u);
     // The two reports travel at once and may arrive in either order.
     std::sort(requests.begin(), requests.end(),
@@ -85,7 +87,7 @@ TEST_F(LogReporterTest, QueryCarriesDeviceHeroAndZone) {
     Helper::tZoneName_ = "east & west";
     reporter->LogHandler("nil value at 'x' = 100%", "line 1\nline 2", 0);
     Drain();
-    auto requests = server.RequestsTo(LogReporter::kPath);
+    auto requests = server.RequestsTo(kCollectorPath);
     ASSERT_EQ(requests.size(), 1u);
     const auto& r = requests[0];
     EXPECT_EQ(r.Param("uuid"), "device-uuid");
@@ -114,7 +116,7 @@ TEST_F(LogReporterTest, NoHeroNameGivesAnEmptyActor) {
     LuaManager::DestroyInstance();  // no script state at all
     reporter->LogHandler("second", "", 0);
     Drain();
-    auto requests = server.RequestsTo(LogReporter::kPath);
+    auto requests = server.RequestsTo(kCollectorPath);
     ASSERT_EQ(requests.size(), 2u);
     for (const auto& r : requests) {
         EXPECT_EQ(r.Param("actorName"), "");
@@ -123,7 +125,7 @@ TEST_F(LogReporterTest, NoHeroNameGivesAnEmptyActor) {
 }
 
 TEST_F(LogReporterTest, FailuresAreIgnoredAndMissingHostIsLogged) {
-    server.FailWithStatus(LogReporter::kPath, 500);
+    server.FailWithStatus(kCollectorPath, 500);
     reporter->LogHandler("server down", "", 0);
     Drain();
     EXPECT_EQ(server.RequestCount(), 1u);

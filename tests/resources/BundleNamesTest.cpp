@@ -42,6 +42,10 @@ TEST(BundleNamesTest, EachRuleSplitsNamesIntoBundleAndAsset) {
         {"Model", &Always<BundleNames::Model>, "Character/Hero", Some("model_hero.prefab", "hero.prefab")},
         {"Model", &Always<BundleNames::Model>, "Prefab/Monster/Wolf/Wolf01", Some("model_monster", "wolf/wolf01.prefab")},
         {"Model", &Always<BundleNames::Model>, "ab/cd", Some("model_ab", "cd.prefab")},
+        // The first '/' counts only at or after index 6.
+        {"Model", &Always<BundleNames::Model>, "Actor/Wolf", Some("model_actor", "wolf.prefab")},
+        {"Model", &Always<BundleNames::Model>, "Model/Hero/Hero01", Some("model_hero01.prefab", "hero01.prefab")},
+        {"Model", &Always<BundleNames::Model>, "Actors/Wolf", Some("model_wolf.prefab", "wolf.prefab")},
         {"Fx", &Always<BundleNames::Fx>, "Effect/Hit01", Some("fx_effect/hit01.prefab", "effect/hit01.prefab")},
         {"Fx", &Always<BundleNames::Fx>, "Effect/Hit01.PREFAB", Some("fx_effect/hit01.prefab", "effect/hit01.prefab")},
         {"Sound", &Always<BundleNames::Sound>, "Sound/Attack.ogg", Some("sound_sound/attack.ogg", "sound/attack.ogg")},

@@ -31,8 +31,9 @@ TEST_F(Download, AWrongDigestTriesTheNextMirrorThenGivesUp) {
         std::vector<std::string> errors;
         check.hooks.LogError = [&](const std::string& e) { errors.push_back(e); };
         PublishRemote({{"ui_a", 2, 0, 0, "good bytes of a"}}, {"/m1/", "/m2/"});
-        if (c.firstWrong) serverTree.Write("m1/ui_a", "bad bytes of a");
-        if (c.secondWrong) serverTree.Write("m2/ui_a", "worse bytes of a");
+        // Same length as the good bytes: only the digest tells them apart.
+        if (c.firstWrong) serverTree.Write("m1/ui_a", "bad bytes of a!");
+        if (c.secondWrong) serverTree.Write("m2/ui_a", "worse byte of a");
         ctx.host->StartRoutine(check.LoadVersionRemote());
         ASSERT_TRUE(RunUntil([&] { return handedOver; }));
         EXPECT_EQ(server.RequestCount("/m1/ui_a"), 1u);
@@ -46,7 +47,7 @@ TEST_F(Download, AWrongDigestTriesTheNextMirrorThenGivesUp) {
             EXPECT_FALSE(data.Exists("ui_a"));
             EXPECT_EQ(item.path, HR::ePath_StreamingAssets);  // no older copy: the built-in one
             ASSERT_EQ(errors.size(), 1u);
-            EXPECT_EQ(errors[0], fmt::format("获取 ui_a 失败 md5 = {0} oldmd5 = {1} ", test::Md5Of("worse bytes of a"),
+            EXPECT_EQ(errors[0], fmt::format("获取 ui_a 失败 md5 = {0} oldmd5 = {1} ", test::Md5Of("worse byte of a"),
                                              test::Md5Of("good bytes of a")));
             EXPECT_TRUE(screen.TipContains("加载文件失败：" + server.Url("/m2/ui_a")));
         }
@@ -63,19 +64,36 @@ TEST_F(Download, AStalledDownloadMovesToTheNextMirror) {
     EXPECT_EQ(data.Read("ui_a"), std::string(50000, 'a'));
 }
 
+// Each kind of bundle is checked against its own digest: the plain one for zip 0, the compressed
+// one above 0.
 TEST_F(Download, CompressedDownloadsAreUnpackedBeforeTheGateOpens) {
-    std::string plain(20000, 'p');
-    PublishRemote({{"ui_z", 3, 0, 2, plain}, {"ui_plain", 1, 0, 0, "plain"}});
+    struct Case {
+        const char* name;
+        int zip;
+        std::string plain;
+        const char* served;
+    };
+    const Case cases[] = {
+        {"ui_plain", 0, "plain", "/m1/ui_plain"},
+        {"ui_one", 1, std::string(7000, 'o'), "/m1/ui_one.zip"},
+        {"ui_z", 2, std::string(20000, 'p'), "/m1/ui_z.zip"},
+    };
+    std::vector<BundleSpec> bundles;
+    for (const Case& c : cases) bundles.push_back({c.name, 3, 0, c.zip, c.plain});
+    PublishRemote(bundles);
     ASSERT_TRUE(RunCheck());
-    EXPECT_EQ(data.Read("ui_z"), plain);
-    EXPECT_EQ(ItemOf("ui_z").zipStatus, HR::eZipStatus_Finish);
     EXPECT_TRUE(ctx.downloadZipQueuePath.empty());
-    EXPECT_EQ(server.RequestCount("/m1/ui_z.zip"), 1u);
+    EXPECT_FALSE(world.Logs().Contains(eng::LogType::Error, "失败"));
     VersionManifest::LocalManifest saved;
     std::string error;
     ASSERT_TRUE(saved.Load(data / "version.xml", error));
-    EXPECT_EQ(saved.ZipDone().at("ui_z"), 1);
-    EXPECT_EQ(saved.ZipDone().at("ui_plain"), 0);
+    for (const Case& c : cases) {
+        EXPECT_EQ(data.Read(c.name), c.plain) << c.name;
+        EXPECT_EQ(ItemOf(c.name).path, HR::ePath_PersistantDataPath) << c.name;
+        EXPECT_EQ(ItemOf(c.name).zipStatus, c.zip > 0 ? HR::eZipStatus_Finish : HR::eZipStatus_None) << c.name;
+        EXPECT_EQ(server.RequestCount(c.served), 1u) << c.name;
+        EXPECT_EQ(saved.ZipDone().at(c.name), c.zip > 0 ? 1 : 0) << c.name;
+    }
 }
 
 TEST_F(Download, StartupFetchesInParallelWithAtMostTwentyAtOnce) {
@@ -175,7 +193,7 @@ TEST_F(DownloadAfterStart, LateUnpackingRunsLowestOrderFirst) {
         HR::Item item;
         item.name = b.name;
         item.zipType = b.zip;
-        item.size = 10;
+        item.size = static_cast<std::int32_t>(b.content.size());  // the plain size, as manifests give it
         item.path = HR::ePath_PersistantDataPath;
         item.zipStatus = HR::eZipStatus_Wait;
         HR::items_.Add(item);
@@ -183,7 +201,7 @@ TEST_F(DownloadAfterStart, LateUnpackingRunsLowestOrderFirst) {
     }
     ctx.OrderLateUnzipList(order);
     EXPECT_EQ(ctx.lateUnZipList, (std::vector<std::string>{"ui_l4", "ui_l3", "ui_l2"}));
-    EXPECT_EQ(ctx.GetUnZipFileOrderSize(3), 20);
+    EXPECT_EQ(ctx.GetUnZipFileOrderSize(3), 3 + 5);  // "two" and "three"
     ctx.host->StartRoutine(ctx.LateUnZipFiles());
     EXPECT_TRUE(ctx.isLateZipping);
     ASSERT_TRUE(RunUntil([&] { return !ctx.isLateZipping; }));
@@ -234,6 +252,95 @@ TEST(LocalManifestTest, SavesAtomicallyAndUpdatesInPlace) {
         EXPECT_EQ(entry.path().filename(), "version.xml");  // no temporary left behind
     dir.Write("dup.xml", "<root><file name=\"a\" ver=\"1\"/><file name=\"a\" ver=\"2\"/></root>");
     EXPECT_FALSE(again.Load(dir / "dup.xml", error));
+}
+
+}  // namespace
+
+namespace {
+
+// A mirror that sends more or less than the manifest's size, plain or compressed, digest or
+// not, fails that mirror: the next one is tried and nothing of the wrong length is recorded.
+TEST_F(Download, BodiesAndUnpackedFilesMustHaveTheDeclaredSize) {
+    const std::string good(5000, 'g');
+    struct Case {
+        const char* name;
+        int zip;
+        std::string first;   // what the first mirror sends
+        std::string second;  // and the second
+    };
+    const Case cases[] = {
+        {"ui_long", 0, good + "x", good},
+        {"ui_short", 0, good.substr(1), good},
+        {"ui_huge", 0, std::string(300 << 10, 'h'), good},
+        {"ui_zlong", 1, Compress(scratch, std::string(9000, 'g')), Compress(scratch, good)},
+        {"ui_zshort", 1, Compress(scratch, good.substr(1)), Compress(scratch, good)},
+        {"ui_bad", 0, good + "x", good.substr(1)},
+    };
+    std::string xml = fmt::format("<root url=\"{0}\" url2=\"{1}\">\n", server.Url("/m1/"), server.Url("/m2/"));
+    for (const Case& c : cases) {
+        // No digests at all: the sizes alone must hold.
+        xml += fmt::format("<file name=\"{0}\" type=\"ui\" zip=\"{1}\" size=\"5000\" ver=\"1\"/>\n", c.name, c.zip);
+        std::string file = std::string(c.name) + (c.zip ? ".zip" : "");
+        serverTree.Write("m1/" + file, c.first);
+        serverTree.Write("m2/" + file, c.second);
+    }
+    for (int i = 1; i <= 3; ++i) serverTree.Write(fmt::format("v{0}/version.xml", i), xml + "</root>\n");
+    ASSERT_TRUE(RunCheck());
+    VersionManifest::LocalManifest saved;
+    std::string error;
+    ASSERT_TRUE(saved.Load(data / "version.xml", error)) << error;
+    for (const Case& c : cases) {
+        std::string file = std::string(c.name) + (c.zip ? ".zip" : "");
+        EXPECT_EQ(server.RequestCount("/m1/" + file), 1u) << c.name;
+        EXPECT_EQ(server.RequestCount("/m2/" + file), 1u) << c.name;
+        if (std::string_view(c.name) == "ui_bad") {
+            EXPECT_FALSE(data.Exists(c.name));
+            EXPECT_FALSE(saved.Versions().contains(c.name));
+            EXPECT_TRUE(world.Logs().Contains(eng::LogType::Error, "获取 ui_bad 失败 error = received 4999 bytes"));
+        } else {
+            EXPECT_EQ(data.Read(c.name), good) << c.name;
+            EXPECT_EQ(saved.Versions().contains(c.name) ? saved.Versions().at(c.name) : 0, 1) << c.name;
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A cut download goes on from where it stopped on the next mirror; a kept part from another
+// version is never spliced in: the digest refuses it and the same mirror is asked again from
+// the start.
+TEST_F(Download, CutDownloadsResumeAndForeignPartsStartAgain) {
+    std::string cutContent(100000, '\0'), oldPart(30000, 'x');
+    for (std::size_t i = 0; i < cutContent.size(); ++i) cutContent[i] = char((i * 7 + i / 300) & 0xff);
+    std::string spliced = cutContent;
+    std::reverse(spliced.begin(), spliced.end());
+    PublishRemote({{"ui_cut", 1, 0, 0, cutContent}, {"ui_spliced", 1, 0, 0, spliced}, {"ui_whole", 1, 0, 0, "whole"}},
+                  {"/m1/", "/m2/"});
+    server.CutAfter("/m1/ui_cut", 30000);
+    data.Write("ui_spliced.download", oldPart);  // left by a run that fetched another version
+    data.Write("ui_whole.download", "whole");      // killed between the last byte and the rename
+    ASSERT_TRUE(RunCheck());
+    EXPECT_EQ(data.Read("ui_cut"), cutContent);
+    auto second = server.RequestsTo("/m2/ui_cut");
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(second[0].Header("Range"), "bytes=30000-");
+
+    EXPECT_EQ(data.Read("ui_spliced"), spliced);
+    auto again = server.RequestsTo("/m1/ui_spliced");
+    ASSERT_EQ(again.size(), 2u);
+    EXPECT_EQ(again[0].Header("Range"), "bytes=30000-");
+    EXPECT_EQ(again[1].Header("Range"), "");
+    EXPECT_EQ(server.RequestCount("/m2/ui_spliced"), 0u);
+    // A whole part is refused as a range (416): asked again from the start, on the same mirror.
+    EXPECT_EQ(data.Read("ui_whole"), "whole");
+    auto whole = server.RequestsTo("/m1/ui_whole");
+    ASSERT_EQ(whole.size(), 2u);
+    EXPECT_EQ(whole[0].Header("Range"), "bytes=5-");
+    EXPECT_EQ(whole[1].Header("Range"), "");
+    for (const char* left : {"ui_cut.download", "ui_spliced.download", "ui_whole.download"})
+        EXPECT_FALSE(data.Exists(left)) << left;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "src/script/LuaResLoader.hpp"
 #include "tests/engine/assets/AssetTestData.hpp"
 #include "tests/resources/HotResTestSupport.hpp"
+#include "tests/resources/UpdateCheckFixture.hpp"
 
 namespace {
 
@@ -251,6 +252,38 @@ TEST_F(HotResManagerTest, TablesAndScriptsComeFromTheCachedBundles) {
     EXPECT_FALSE(HR::ReadPb("Nothing"));
     LuaResLoader loader;
     EXPECT_EQ(loader.ReadFile("Main"), "return 42");
+}
+
+}  // namespace
+
+namespace {
+
+// A data-folder bundle that will not open is checked against its digest: a damaged copy is
+// removed and asked for again; one that is as published stays.
+TEST_F(HotResManagerTest, ADamagedCopyThatWillNotOpenIsFetchedAgain) {
+    struct Case {
+        const char* label;
+        bool damaged;
+    };
+    for (const Case& c : {Case{"damaged", true}, Case{"as published", false}}) {
+        HR::Reset();
+        std::vector<std::string> asked;
+        HR::UnpackHost host;
+        host.RequestDownload = [&](const std::string& name) { asked.push_back(name); };
+        HR::SetUnpackHost(host);
+        hotrestest::Item* item = AddBundle("ui_bag", HR::ePath_PersistantDataPath, {{"BagPanel.prefab", Prefab("BagPanel")}});
+        ASSERT_TRUE(item);
+        std::string published = data.Read("ui_bag");
+        item->md5 = test::Md5Of(c.damaged ? published : std::string("not a bundle"));
+        data.Write("ui_bag", "not a bundle");  // a bad block, or the server's own fault
+        test::LogCapture logs;
+        EXPECT_FALSE(HR::GetAssetBundle("ui_bag")) << c.label;
+        EXPECT_EQ(data.Exists("ui_bag"), !c.damaged) << c.label;
+        EXPECT_EQ(asked, c.damaged ? std::vector<std::string>{"ui_bag"} : std::vector<std::string>{}) << c.label;
+        EXPECT_EQ(HR::items_.Find("ui_bag")->path, c.damaged ? HR::ePath_None : HR::ePath_PersistantDataPath)
+            << c.label;
+        EXPECT_EQ(logs.Contains(eng::LogType::Error, "ui_bag in the data folder is damaged"), c.damaged) << c.label;
+    }
 }
 
 }  // namespace

@@ -17,6 +17,9 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
+// Just past the codec's 1 MiB chunk: two chunks, the second a short one.
+constexpr std::size_t kPastAChunk = (std::size_t(1) << 20) + 4096;
+
 Bytes ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), {});
@@ -75,7 +78,7 @@ TEST(LzmaAloneTest, RoundTripKeepsBytesAndWritesTheHeaderItsReadersExpect) {
         {"empty", {}},
         {"one byte", {0x2a}},
         {"every byte value", everyByte},
-        {"mixed, several chunks", MixedData(3 << 20, 1)},
+        {"mixed, past a chunk boundary", MixedData(kPastAChunk, 1)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -95,7 +98,7 @@ TEST(LzmaAloneTest, RoundTripKeepsBytesAndWritesTheHeaderItsReadersExpect) {
 
 TEST(LzmaAloneTest, FileMadeByXzDecodesToTheOriginalBytes) {
     test::TempDir dir{"lzma-test"};
-    Bytes original = MixedData(2 << 20, 2);
+    Bytes original = MixedData(kPastAChunk, 2);
     WriteFile(dir / "plain", original);
     ASSERT_EQ(Shell("xz --format=lzma -k -c " + Quoted(dir / "plain") + " > " + Quoted(dir / "plain.lzma")),
               0);
@@ -113,7 +116,7 @@ TEST(LzmaAloneTest, FileMadeByXzDecodesToTheOriginalBytes) {
 
 TEST(LzmaAloneTest, FileMadeByOurCompressorDecodesWithXz) {
     test::TempDir dir{"lzma-test"};
-    const RoundTripCase cases[] = {{"empty", {}}, {"mixed", MixedData(1 << 20, 3)}};
+    const RoundTripCase cases[] = {{"empty", {}}, {"mixed", MixedData(kPastAChunk, 3)}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         WriteFile(dir / "plain", c.data);
@@ -128,7 +131,7 @@ TEST(LzmaAloneTest, FileMadeByOurCompressorDecodesWithXz) {
 
 TEST(LzmaAloneTest, UndecodableDataFailsAndLeavesNoFileBehind) {
     Bytes good;
-    ASSERT_TRUE(LzmaAlone::EncodeBytes(MixedData(3 << 20, 4), good).ok);
+    ASSERT_TRUE(LzmaAlone::EncodeBytes(MixedData(kPastAChunk, 4), good).ok);
     Bytes truncated(good.begin(), good.begin() + std::ptrdiff_t(good.size() / 2));
     Bytes shortHeader(good.begin(), good.begin() + 9);
     Bytes badProperties = good;
@@ -169,7 +172,7 @@ TEST(LzmaAloneTest, FailedDecodeLeavesAnExistingOutputAsItWas) {
 TEST(LzmaAloneTest, CancelledDecodeFailsAndLeavesNoFile) {
     test::TempDir dir{"lzma-test"};
     Bytes packed;
-    ASSERT_TRUE(LzmaAlone::EncodeBytes(Bytes(8 << 20, 'a'), packed).ok);
+    ASSERT_TRUE(LzmaAlone::EncodeBytes(Bytes(kPastAChunk, 'a'), packed).ok);
     std::atomic<bool> cancel{true};
     LzmaAlone::Result result = LzmaAlone::DecodeToFile(packed, dir / "out", &cancel);
     EXPECT_FALSE(result.ok);
@@ -190,6 +193,49 @@ TEST(LzmaAloneTest, ToolFormsReportMissingInput) {
     EXPECT_FALSE(LzmaAlone::EncodeFile(dir / "missing", dir / "out").ok);
     EXPECT_FALSE(LzmaAlone::DecodeFile(dir / "missing", dir / "out").ok);
     EXPECT_TRUE(FilesIn(dir.path()).empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The output is bounded by what the manifest promises and by a cap, whatever the header says.
+TEST(LzmaAloneTest, OutputIsBoundedByThePromisedSizeAndACap) {
+    const Bytes plain(3u << 20, 0);  // compresses to a few hundred bytes
+    Bytes packed;
+    ASSERT_TRUE(LzmaAlone::EncodeBytes(plain, packed).ok);
+    Bytes unknownSize = packed;
+    for (int i = 5; i < 13; ++i) unknownSize[std::size_t(i)] = 0xff;
+    const std::uint64_t n = plain.size();
+    struct Case {
+        const char* label;
+        const Bytes* bytes;
+        LzmaAlone::OutputLimit limit;
+        const char* error;  // empty: decodes
+    };
+    const Case cases[] = {
+        {"exact, as declared", &packed, {LzmaAlone::kDefaultMaxOutput, n}, ""},
+        {"one byte fewer promised", &packed, {LzmaAlone::kDefaultMaxOutput, n - 1}, "the header declares"},
+        {"declared beyond the cap", &packed, {n - 1, std::nullopt}, "the header declares"},
+        {"no size, exact", &unknownSize, {LzmaAlone::kDefaultMaxOutput, n}, ""},
+        {"no size, one fewer promised", &unknownSize, {LzmaAlone::kDefaultMaxOutput, n - 1}, "the output exceeds"},
+        {"no size, one more promised", &unknownSize, {LzmaAlone::kDefaultMaxOutput, n + 1}, "decoded"},
+        {"no size, beyond the cap", &unknownSize, {1u << 20, std::nullopt}, "the output exceeds 1048576 bytes"},
+        {"no size, at the cap", &unknownSize, {n, std::nullopt}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        test::TempDir dir{"lzma-test"};
+        LzmaAlone::Result result = LzmaAlone::DecodeToFile(*c.bytes, dir / "out", nullptr, c.limit);
+        if (*c.error == '\0') {
+            EXPECT_TRUE(result.ok) << result.error;
+            EXPECT_EQ(fs::file_size(dir / "out"), n);
+        } else {
+            EXPECT_FALSE(result.ok);
+            EXPECT_NE(result.error.find(c.error), std::string::npos) << result.error;
+            EXPECT_TRUE(FilesIn(dir.path()).empty());
+        }
+    }
 }
 
 }  // namespace

@@ -4,12 +4,14 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <tuple>
 #include <vector>
 
 #include <fmt/format.h>
+#include <openssl/evp.h>
 #include <gtest/gtest.h>
 
 #include "engine/core/Engine.hpp"
@@ -23,6 +25,22 @@
 #include "support/TempDir.hpp"
 #include "support/TestHttpServer.hpp"
 #include "support/TestWorld.hpp"
+
+// Readable names when a comparison of states fails.
+inline void PrintTo(HotResManager::ePath value, std::ostream* os) {
+    static const char* const names[] = {"ePath_None", "ePath_StreamingAssets", "ePath_PersistantDataPath",
+                                        "ePath_NotFound"};
+    *os << (value >= 0 && value < 4 ? names[value] : "ePath?") << " (" << int(value) << ")";
+}
+inline void PrintTo(HotResManager::eDownStatus value, std::ostream* os) {
+    static const char* const names[] = {"eDownStatus_None", "eDownStatus_Downloading", "eDownStatus_Finish"};
+    *os << (value >= 0 && value < 3 ? names[value] : "eDownStatus?") << " (" << int(value) << ")";
+}
+inline void PrintTo(HotResManager::eZipStatus value, std::ostream* os) {
+    static const char* const names[] = {"eZipStatus_None", "eZipStatus_Wait", "eZipStatus_Zipping",
+                                        "eZipStatus_Finish"};
+    *os << (value >= 0 && value < 4 ? names[value] : "eZipStatus?") << " (" << int(value) << ")";
+}
 
 namespace test {
 
@@ -72,8 +90,18 @@ struct BundleSpec {
     std::string type = "ui";
 };
 
+/// The MD5 of `bytes` as lower-case hex, made here rather than by the code under test.
 inline std::string Md5Of(std::string_view bytes) {
-    return UpdateContext::GetStreamMd5({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+    unsigned char digest[16];
+    std::size_t size = 0;
+    if (EVP_Q_digest(nullptr, "MD5", nullptr, bytes.data(), bytes.size(), digest, &size) != 1) return "md5 failed";
+    static const char* hex = "0123456789abcdef";
+    std::string out;
+    for (std::size_t i = 0; i < size; ++i) {
+        out += hex[digest[i] >> 4];
+        out += hex[digest[i] & 15];
+    }
+    return out;
 }
 
 /// The compressed form of `plain`, as the packer makes it.

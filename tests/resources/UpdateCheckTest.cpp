@@ -1,8 +1,14 @@
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "engine/core/Time.hpp"
+#include "src/resources/ManifestBuilder.hpp"
 #include "src/resources/VersionManifest.hpp"
 #include "tests/resources/UpdateCheckFixture.hpp"
 
@@ -11,7 +17,19 @@ namespace {
 using HR = HotResManager;
 using test::BundleSpec;
 
-class UpdateCheck : public test::UpdateFixture {};
+class UpdateCheck : public test::UpdateFixture {
+protected:
+    /// Sets up another check over the same screen and server, for tests that run several; the
+    /// screen and the catalogue start afresh.
+    void Prepare(UpdateContext& check, bool& went) {
+        check.loadingUI = &screen;
+        check.versionUrl = ctx.versionUrl;
+        went = false;
+        check.hooks.Go = [&went] { went = true; };
+        screen = {};
+        HR::Reset();
+    }
+};
 
 TEST_F(UpdateCheck, EmptyVersionUrlUsesTheDocumentAndANonEmptyOneIsFollowed) {
     // The first document points elsewhere; the redirected one brings the mirrors and entries.
@@ -61,12 +79,8 @@ TEST_F(UpdateCheck, AManifestWithoutRootOrWithADuplicateStopsWithAMessage) {
     for (const char* body : {"<nothing/>", "<root url=\"x\"><f name=\"ui_a\"/><f name=\"ui_a\"/></root>"}) {
         for (int i = 1; i <= 3; ++i) serverTree.Write(fmt::format("v{0}/version.xml", i), body);
         UpdateContext fresh;
-        fresh.loadingUI = &screen;
-        fresh.versionUrl = ctx.versionUrl;
         bool went = false;
-        fresh.hooks.Go = [&] { went = true; };
-        screen = {};
-        HR::Reset();
+        Prepare(fresh, went);
         ctx.host->StartRoutine(fresh.LoadVersionRemote());
         ASSERT_TRUE(RunUntil([&] { return fresh.checkFailed; })) << body;
         world.Step(20);
@@ -116,7 +130,7 @@ TEST_F(UpdateCheck, ClassificationTable) {
         if (c.local >= 0) check.items_persistantdatapath_["ui_x"] = c.local;
         if (c.zipDone) check.items_persistantdatapath_ziptype["ui_x"] = 1;
         std::filesystem::remove(data / "ui_x");
-        if (c.localFile) data.Write("ui_x", "old");
+        if (c.localFile) data.Write("ui_x", std::string(100, 'o'));  // the size the manifest gives
         check.ClassifyBundles();
         const HR::Item& got = ItemOf("ui_x");
         EXPECT_EQ(got.path, c.path) << c.what;
@@ -158,6 +172,156 @@ TEST_F(UpdateCheck, BuiltInDataFolderAndDownloadEndToEnd) {
     EXPECT_EQ(saved.Versions().at("ui_newer"), 6);
     EXPECT_EQ(saved.ZipDone().at("ui_packed"), 1);
     EXPECT_FALSE(saved.ZipDone().contains("ui_same"));
+}
+
+// A damaged local manifest vouches for nothing: the launch goes on as a first one would, says
+// why, and fetches again what it listed.
+TEST_F(UpdateCheck, ADamagedLocalManifestCountsAsAnEmptyOne) {
+    const char* damaged[] = {
+        "<root><file name=\"ui_a\" ver=\"1\" md5=\"\" pa",  // cut while saving
+        "\x01\x02 not xml",
+        "<root><file name=\"ui_a\" ver=\"1\"/><file name=\"ui_a\" ver=\"1\"/></root>",
+    };
+    PublishRemote({{"ui_a", 1, 0, 0, "fresh"}});
+    for (const char* text : damaged) {
+        UpdateContext fresh;
+        bool went = false;
+        Prepare(fresh, went);
+        server.ClearRequests();
+        test::LogCapture logs;
+        data.Write("ui_a", "stale");
+        data.Write("version.xml", text);
+        ctx.host->StartRoutine(fresh.LoadVersionRemote());
+        // Until the queue worker is done too: it runs on the context of this round.
+        ASSERT_TRUE(RunUntil([&] { return (went && !fresh.GetDownloadQueueStatus()) || fresh.checkFailed; })) << text;
+        EXPECT_TRUE(went) << text;
+        EXPECT_FALSE(fresh.checkFailed) << text;
+        EXPECT_TRUE(screen.boxes.empty()) << text;
+        EXPECT_TRUE(logs.Contains(eng::LogType::Warning, "version.xml cannot be read")) << text;
+        EXPECT_EQ(server.RequestCount("/m1/ui_a"), 1u) << text;
+        EXPECT_EQ(data.Read("ui_a"), "fresh") << text;
+    }
+}
+
+// Temporary files of killed runs go at start; those of a live writer and other files stay.
+TEST_F(UpdateCheck, TemporaryFilesOfKilledRunsAreRemovedAtStart) {
+    pid_t dead = fork();
+    if (dead == 0) _exit(0);
+    ASSERT_GT(dead, 0);
+    waitpid(dead, nullptr, 0);
+    struct Case {
+        std::string file;
+        bool kept;
+    };
+    const Case cases[] = {
+        {fmt::format("ui_a.{0}.part", dead), false},
+        {fmt::format("sub/ui_b.{0}-7.part", dead), false},
+        {fmt::format("ui_c.{0}.part", getpid()), false},  // ours, from before this start
+        {fmt::format("ui_d.{0}.part", getppid()), true},  // a live writer
+        {"notes.part", true},
+        {"ui_e.partial", true},
+        {"ui_f", true},
+    };
+    for (const Case& c : cases) data.Write(c.file, "x");
+    PublishRemote({{"ui_a", 1, 0, 0, "a"}});
+    ASSERT_TRUE(RunCheck());
+    for (const Case& c : cases) EXPECT_EQ(data.Exists(c.file), c.kept) << c.file;
+    EXPECT_TRUE(world.Logs().Contains("removed 3 temporary files"));
+}
+
+// Only a package below the required version is refused; equal and newer ones go on.
+TEST_F(UpdateCheck, OnlyAPackageBelowTheRequiredVersionIsRefused) {
+    struct Case {
+        int installed;
+        bool refused;
+    };
+    const Case cases[] = {{2, true}, {3, false}, {4, false}};
+    std::string channel = "<file type=\"channel\" name=\"com.taldrum.vorlandistest\" ver=\"3\" url=\"https://get/pkg\"/>\n";
+    PublishRemote({{"ui_a", 1, 0, 0, "a"}}, {"/m1/"}, {}, channel);
+    for (const Case& c : cases) {
+        PublishBuiltIn({}, fmt::format("<file type=\"channel\" name=\"com.taldrum.vorlandistest\" ver=\"{0}\"/>\n",
+                                       c.installed));
+        UpdateContext fresh;
+        bool went = false, quit = false;
+        Prepare(fresh, went);
+        fresh.hooks.Quit = [&] { quit = true; };
+        fresh.hooks.OpenUrl = [](const std::string&) {};
+        ctx.host->StartRoutine(fresh.LoadVersionRemote());
+        if (c.refused) {
+            ASSERT_TRUE(RunUntil([&] { return !screen.boxes.empty(); })) << c.installed;
+            EXPECT_EQ(screen.boxes[0].first, "您当前的游戏版本过低，请前往下载最新版本！");
+            screen.Press(2);
+            ASSERT_TRUE(RunUntil([&] { return quit; })) << c.installed;
+            EXPECT_FALSE(went);
+        } else {
+            ASSERT_TRUE(RunUntil([&] { return went && !fresh.GetDownloadQueueStatus(); })) << c.installed;
+            EXPECT_TRUE(screen.boxes.empty()) << c.installed;
+            EXPECT_FALSE(quit);
+        }
+        ctx.host->StopAllRoutines();  // nothing of this round may outlive its context
+    }
+}
+
+// Known answers (RFC 1321) for both digests the update relies on: the client's and the packer's.
+TEST(Md5Test, KnownAnswers) {
+    const std::pair<std::string, const char*> cases[] = {
+        {"", "d41d8cd98f00b204e9800998ecf8427e"},
+        {"a", "0cc175b9c0f1b6a831c399e269772661"},
+        {"abc", "900150983cd24fb0d6963f7d28e17f72"},
+        {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
+        {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
+        {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
+         "57edf4a22be3c955ac49da2e2107b67a"},
+    };
+    for (const auto& [text, md5] : cases) {
+        std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+        EXPECT_EQ(UpdateContext::GetStreamMd5(bytes), md5) << text;
+        EXPECT_EQ(ManifestBuilder::Md5Hex(bytes), md5) << text;
+        EXPECT_EQ(test::Md5Of(text), md5) << text;
+    }
+}
+
+// What the packer writes is what the client's update reads: its manifests, digests, compressed
+// files and name map, end to end.
+TEST_F(UpdateCheck, ThePackersOutputUpdatesTheClient) {
+    std::map<std::string, std::string> plain = {
+        {"ui_bag", "bag bytes"}, {"ui_shop", std::string(9000, 's')}, {"ui_late", std::string(5000, 'l')},
+        {"ui_built", "built-in bytes"}};
+    for (const auto& [name, bytes] : plain) scratch.Write("bundles/" + name, bytes);
+    nlohmann::json content = {
+        {"ver", 3},
+        {"mirrors", {server.Url("/m1/")}},
+        {"abcode", "hash"},
+        {"bundles",
+         {{{"name", "ui_bag"}, {"type", "ui"}, {"ver", 2}},
+          {{"name", "ui_shop"}, {"type", "ui"}, {"zip", 1}, {"ver", 2}},
+          {{"name", "ui_late"}, {"type", "ui"}, {"zip", 2}, {"ver", 2}},
+          {{"name", "ui_built"}, {"type", "ui"}, {"ver", 2}, {"builtin", true}}}},
+    };
+    scratch.Write("content.json", content.dump());
+    ManifestBuilder::Options options;
+    options.content = scratch / "content.json";
+    options.bundleDir = scratch / "bundles";
+    options.remoteOut = serverTree / "v1/version.xml";
+    options.builtinDir = app / "StreamingAssets";
+    auto built = ManifestBuilder::Build(options);
+    ASSERT_TRUE(built) << built.error;
+    std::filesystem::create_directories(serverTree / "m1");
+    for (const char* file : {"ui_bag", "ui_shop.zip", "ui_late.zip"})
+        std::filesystem::copy_file(scratch / "bundles" / file, serverTree / "m1" / file);
+
+    ASSERT_TRUE(RunCheck());
+    for (const char* name : {"ui_bag", "ui_shop", "ui_late"}) {
+        EXPECT_EQ(data.Read(name), plain[name]) << name;
+        EXPECT_EQ(ItemOf(name).path, HR::ePath_PersistantDataPath) << name;
+    }
+    EXPECT_EQ(ItemOf("ui_built").path, HR::ePath_StreamingAssets);
+    EXPECT_EQ(server.RequestCount("/m1/ui_built"), 0u);
+    EXPECT_FALSE(world.Logs().Contains(eng::LogType::Error, "失败"));
+    // The built-in copy lies under the name the name map gives it.
+    std::string mapped = HR::DecodeStreamingAssetsFileName("ui_built");
+    EXPECT_NE(mapped, "ui_built");
+    EXPECT_EQ(app.Read("StreamingAssets/" + mapped), plain["ui_built"]);
 }
 
 TEST_F(UpdateCheck, LdayOpensAPackAfterSoManyDaysOfPlay) {
@@ -222,6 +386,10 @@ TEST_F(UpdateCheck, SignedManifestsAreCheckedAndForgeriesCountAsFailedFetches) {
     ASSERT_TRUE(RunCheck());
     EXPECT_TRUE(screen.TipContains("网络异常或者文件不存在2"));
     EXPECT_EQ(data.Read("ui_a"), "a");
+    // Refused signatures are errors that name the manifest, not just network trouble.
+    for (const char* path : {"/v1/version.xml", "/v2/version.xml"})
+        EXPECT_TRUE(world.Logs().Contains(eng::LogType::Error, "signature refused for " + server.Url(path))) << path;
+    EXPECT_FALSE(world.Logs().Contains(eng::LogType::Error, "signature refused for " + server.Url("/v3/version.xml")));
 
     // With all three forged the player is told to check the network and it starts over.
     HR::Reset();
@@ -284,6 +452,40 @@ TEST(ManifestSignatureTest, SignatureUrlKeepsTheQuery) {
     EXPECT_EQ(ManifestSignature::SignatureUrl("http://h/version.xml"), "http://h/version.xml.sig");
     std::string error;
     EXPECT_FALSE(ManifestSignature::Verify("x", "zz", std::string(64, '0'), error));
+}
+
+}  // namespace
+
+namespace {
+
+// At launch a data-folder copy must have the manifest's size to count: a torn or padded one is
+// fetched again, a whole one is kept.
+TEST_F(UpdateCheck, ACopyOfTheWrongSizeIsFetchedAgainAtLaunch) {
+    const std::string content(4000, 'c');
+    struct Case {
+        const char* label;
+        std::string onDisk;
+        std::size_t requests;
+    };
+    const Case cases[] = {
+        {"whole", content, 0},
+        {"torn", content.substr(0, 1000), 1},
+        {"padded", content + "x", 1},
+    };
+    PublishRemote({{"ui_a", 3, 0, 0, content}});
+    for (const Case& c : cases) {
+        UpdateContext fresh;
+        bool went = false;
+        Prepare(fresh, went);
+        server.ClearRequests();
+        data.Write("ui_a", c.onDisk);
+        data.Write("version.xml", "<root><file name=\"ui_a\" ver=\"3\" md5=\"\" pack=\"0\" zipDone=\"0\"/></root>");
+        ctx.host->StartRoutine(fresh.LoadVersionRemote());
+        ASSERT_TRUE(RunUntil([&] { return went && !fresh.GetDownloadQueueStatus(); })) << c.label;
+        EXPECT_EQ(server.RequestCount("/m1/ui_a"), c.requests) << c.label;
+        EXPECT_EQ(data.Read("ui_a"), content) << c.label;
+        ctx.host->StopAllRoutines();
+    }
 }
 
 }  // namespace

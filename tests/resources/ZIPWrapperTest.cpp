@@ -19,6 +19,16 @@
 #include "src/resources/ZIPWrapper.hpp"
 #include "support/TempDir.hpp"
 
+// Readable names when a comparison of results fails.
+inline void PrintTo(ZIPWrapper::DecodeResult value, std::ostream* os) {
+    switch (value) {
+        case ZIPWrapper::DecodeResult::NotFinished: *os << "NotFinished"; return;
+        case ZIPWrapper::DecodeResult::Done: *os << "Done"; return;
+        case ZIPWrapper::DecodeResult::Failed: *os << "Failed"; return;
+    }
+    *os << "DecodeResult(" << int(value) << ")";
+}
+
 namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;

@@ -204,7 +204,8 @@ struct TestHttpServer::Impl {
             }
         }
 
-        res.status = reply.status;
+        // A plain answer to a range request is the part asked for, with 206, as servers send it.
+        res.status = reply.status == 200 && !req.ranges.empty() ? -1 : reply.status;
         for (const auto& [k, v] : reply.headers) res.set_header(k, v);
         bool paced = fault && (fault->kind == FaultKind::Stall || fault->kind == FaultKind::Cut ||
                                fault->kind == FaultKind::Slow);

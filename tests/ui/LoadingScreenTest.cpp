@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include "engine/assets/BundleWriter.hpp"
 #include "engine/core/GameObject.hpp"
+#include "engine/device/Application.hpp"
+#include "src/resources/HotResManager.hpp"
+#include "support/TempDir.hpp"
 #include "engine/ui/UIWidgets.hpp"
 #include "src/ui/LoadingScreen.hpp"
 #include "src/ui/UIHotAssets.hpp"
 #include "support/TestWorld.hpp"
+#include "tests/engine/assets/AssetTestData.hpp"
 
 namespace {
 
@@ -118,6 +123,26 @@ TEST(UILabelTest, PlainTextDropsColourMarkup) {
     auto* label = go->AddComponent<eng::UILabel>();
     label->SetText("[E71F19]剩余[-]\n[8CFF68]ok[-] [x]");
     EXPECT_EQ(label->PlainText(), "剩余\nok [x]");
+}
+
+// The rotation opens a built-in picture under the name the name map gives it.
+TEST_F(LoadingScreen, RotatedPicturesOpenBuiltInFilesUnderTheirMappedNames) {
+    test::TempDir app{"vorui-app"};
+    test::TempDir data{"vorui-data"};
+    eng::Application::appDir = app.path();
+    eng::Application::dataDir = data.path();
+    HotResManager::Reset();
+    HotResManager::Item item;
+    item.name = "image_loading2.png";
+    HotResManager::items_.Add(item);
+    HotResManager::abcodes_["image_loading2.png"] = "c0ffee.dat";
+    ASSERT_TRUE(eng::BundleWriter::WriteEntries({{"loading2.png", assettest::Png(2, 2)}}, app / "StreamingAssets/c0ffee.dat"));
+    screen->loadingPicList = {"loading2", "never"};  // the last name is never picked
+    screen->loadingPicChangeInterval = 0.5f;
+    auto* picture = screen->selfComps[1]->GetComponent<eng::UITexture>();
+    EXPECT_TRUE(world.StepUntil([&] { return picture->mainTexture != nullptr; }, 20));
+    EXPECT_FALSE(world.Logs().Contains("找不到替换的loading图片"));
+    HotResManager::Reset();
 }
 
 }  // namespace

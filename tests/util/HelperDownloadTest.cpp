@@ -70,10 +70,18 @@ TEST_F(HelperDownloadTest, PassThroughsReachTheStartUpFlowAndTheBridge) {
     EXPECT_TRUE(Helper::GetDownloadQueueStatus());
     AddBundle("model_a", 2, 10, false);
     AddBundle("model_b", 2, 20, true);
-    EXPECT_EQ(Helper::GetDownloadingPackTotal(2), ctx.GetDownloadingPackTotal(2));
-    EXPECT_EQ(Helper::GetDownloadingPackLeft(2), ctx.GetDownloadingPackLeft(2));
-    EXPECT_EQ(Helper::GetDownloadingPackLeftSize(2), ctx.GetDownloadingPackLeftSize(2));
-    EXPECT_EQ(Helper::GetDownloadPackStatus(2), ctx.GetDownloadPackStatus(2));
+    AddBundle("model_c", 2, 40, false);
+    AddBundle("model_d", 3, 80, false);
+    ctx.downloadQueue.push_back({"model_c", "http://mirror/model_c"});
+    ctx.downloadQueue.push_back({"model_d", "http://mirror/model_d"});
+    // Counted by hand: pack 2 holds a, b and c; b has its local file; c and d wait in the queue.
+    EXPECT_EQ(Helper::GetDownloadingPackTotal(2), 3);
+    EXPECT_EQ(Helper::GetDownloadingPackLeft(2), 2);
+    EXPECT_EQ(Helper::GetDownloadingPackLeftSize(2), 50);
+    EXPECT_EQ(Helper::GetDownloadingPackSize(2), 70);
+    EXPECT_EQ(Helper::GetDownloadingPackSize(-1), 120);
+    EXPECT_EQ(Helper::GetDownloadPackStatus(2), 1) << "pack 2 is not active";
+    EXPECT_EQ(Helper::GetDownloadPackStatus(0), 0);
     Helper::ResetTipDownload(3072);
     EXPECT_EQ(ctx.files_totalSize, 3072);
     EXPECT_EQ(ctx.files_updatedSize, 0);

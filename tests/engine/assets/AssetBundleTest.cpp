@@ -289,3 +289,44 @@ TEST_F(AssetBundleTest, ScenesOpenByNameFromLoadedBundles) {
 }
 
 }  // namespace
+
+namespace {
+
+// Overwrites the uncompressed size that a zip file's local and central headers give its entries.
+void ClaimSize(const std::filesystem::path& file, std::uint32_t size) {
+    std::fstream io(file, std::ios::in | std::ios::out | std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(io)), {});
+    auto put = [&](std::size_t at) {
+        for (int i = 0; i < 4; ++i) bytes[at + std::size_t(i)] = char((size >> (8 * i)) & 0xff);
+    };
+    for (std::size_t at = 0; (at = bytes.find("PK\x03\x04", at)) != std::string::npos; at += 4) put(at + 22);
+    for (std::size_t at = 0; (at = bytes.find("PK\x01\x02", at)) != std::string::npos; at += 4) put(at + 24);
+    io.seekp(0);
+    io.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+// An entry whose header claims more than it holds fails without taking what it claims.
+TEST_F(AssetBundleTest, EntriesThatClaimMoreThanTheyHoldFail) {
+    const std::string text(300, 't');
+    struct Case {
+        std::uint32_t claim;
+        const char* error;
+    };
+    const Case cases[] = {
+        {300 + 10, "shorter than it claims"},
+        {1610612736u, "claims 1610612736 bytes"},
+        {0xF0000000u, "claims 4026531840 bytes"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        test::LogCapture logs;
+        auto path = Write("claim" + std::to_string(n++) + ".bundle", {{"a.bytes", text}});
+        ClaimSize(path, c.claim);
+        auto bundle = AssetBundle::LoadFromFile(path);
+        ASSERT_TRUE(bundle) << c.claim;
+        EXPECT_FALSE(bundle->LoadAsset("a")) << c.claim;
+        EXPECT_TRUE(logs.Contains(c.error)) << c.claim;
+    }
+}
+
+}  // namespace

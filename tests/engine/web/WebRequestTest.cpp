@@ -474,3 +474,148 @@ TEST_F(WebRequestTest, FolderFilesAndTimedStallsAndSlowDeliveryComeThroughWhole)
     EXPECT_EQ(slow->text(), Pattern(8000));
     EXPECT_GT(seen.size(), 2u);  // 0, some slices, 1
 }
+
+// A body longer than the limit fails, whether its length was announced, delivered slowly or read
+// from a file; one at the limit comes through.
+TEST_F(WebRequestTest, BodiesLongerThanTheLimitFail) {
+    test::TempDir dir;
+    std::string blob = Pattern(5000);
+    server.Serve("/b.bin", blob);
+    server.Serve("/slow.bin", blob);
+    server.Slow("/slow.bin", 50000);
+    auto file = dir.Write("b.bin", blob);
+    struct Case {
+        std::string url;
+        std::uint64_t limit;
+        bool ok;
+    };
+    const Case cases[] = {
+        {server.Url("/b.bin"), 5000, true},         {server.Url("/b.bin"), 4999, false},
+        {server.Url("/slow.bin"), 5000, true},      {server.Url("/slow.bin"), 4999, false},
+        {"file://" + file.string(), 5000, true},    {"file://" + file.string(), 4999, false},
+        {server.Url("/b.bin"), 0, true},
+    };
+    for (const Case& c : cases) {
+        WebRequest::Options options;
+        options.maxBodyBytes = c.limit;
+        auto r = WebRequest::Get(c.url, options);
+        ASSERT_TRUE(PollUntilDone(r)) << c.url;
+        if (c.ok) {
+            EXPECT_EQ(r->error(), "") << c.url << " " << c.limit;
+            EXPECT_EQ(r->text(), blob) << c.url << " " << c.limit;
+        } else {
+            EXPECT_EQ(r->error(), "body exceeds 4999 bytes") << c.url;
+            EXPECT_TRUE(r->text().empty()) << c.url;
+        }
+    }
+}
+
+// Transfers move on between frames; only the frame's poll hands the finished request over.
+TEST_F(WebRequestTest, TransfersAdvanceBetweenPollsAndFinishAtThePoll) {
+    std::string blob = Pattern(3'000'000);
+    server.Serve("/big.bin", blob);
+    int calls = 0;
+    WebRequest::Options options;
+    options.onComplete = [&](WebRequest&) { ++calls; };
+    auto r = WebRequest::Get(server.Url("/big.bin"), options);
+    auto end = std::chrono::steady_clock::now() + 10s;
+    while (r->bytesDownloaded() < blob.size() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(1ms);
+    EXPECT_EQ(r->bytesDownloaded(), blob.size()) << "no poll was needed for the body to arrive";
+    std::this_thread::sleep_for(20ms);
+    EXPECT_FALSE(r->isDone());
+    EXPECT_EQ(calls, 0);
+    ASSERT_TRUE(PollUntilDone(r));
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(r->text(), blob);
+}
+
+// A body file takes the body as it arrives, with its MD5 (known answers); a cut or refused
+// transfer leaves no file.
+TEST_F(WebRequestTest, BodiesGoToTheirFileWithTheirDigest) {
+    test::TempDir dir;
+    std::string big = Pattern(2'000'000);
+    server.Serve("/abc", "abc");
+    server.Serve("/md", "message digest");
+    server.Serve("/big", big);
+    server.Serve("/cut", big);
+    server.CutAfter("/cut", 1000);
+    struct Case {
+        const char* path;
+        std::uint64_t limit;
+        bool kept;
+        const char* md5;  // empty: not checked
+    };
+    const Case cases[] = {
+        {"/abc", 0, true, "900150983cd24fb0d6963f7d28e17f72"},
+        {"/md", 0, true, "f96b697d7cb7938d525a2f31aaf161d0"},
+        {"/big", 0, true, ""},
+        {"/cut", 0, false, ""},
+        {"/big", 1000, false, ""},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        WebRequest::Options options;
+        options.bodyFile = (dir / ("body" + std::to_string(n++))).string();
+        options.maxBodyBytes = c.limit;
+        auto r = WebRequest::Get(server.Url(c.path), options);
+        ASSERT_TRUE(PollUntilDone(r)) << c.path;
+        EXPECT_EQ(r->error().empty(), c.kept) << c.path << ": " << r->error();
+        EXPECT_EQ(std::filesystem::exists(options.bodyFile), c.kept) << c.path;
+        EXPECT_TRUE(r->text().empty()) << c.path;
+        if (*c.md5) {
+            EXPECT_EQ(r->bodyMd5(), c.md5) << c.path;
+        }
+        if (c.kept && std::string_view(c.path) == "/big") {
+            EXPECT_EQ(dir.Read(std::filesystem::path(options.bodyFile).filename()), big);
+            EXPECT_EQ(r->bodyMd5().size(), 32u);
+        }
+    }
+}
+
+// A body file that holds the start of the body asks only for the rest; an empty one asks for
+// the whole; a cut transfer keeps what it got for the next attempt.
+TEST_F(WebRequestTest, BodyFilesResumeWithARangeRequest) {
+    test::TempDir dir;
+    const std::string text = "message digest";  // MD5 f96b697d7cb7938d525a2f31aaf161d0
+    server.Serve("/ranged", text);
+    std::string big = Pattern(200'000);
+    server.Serve("/cut", big);
+    server.CutAfter("/cut", 5000);
+    struct Case {
+        const char* path;
+        std::string held;
+        std::uint64_t resumedFrom;
+        const char* range;  // the request's Range header
+    };
+    const Case cases[] = {
+        {"/ranged", "message ", 8, "bytes=8-"},
+        {"/ranged", "message dig", 11, "bytes=11-"},
+        {"/ranged", "", 0, ""},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        server.ClearRequests();
+        std::string file = "body" + std::to_string(n++);
+        if (!c.held.empty()) dir.Write(file, c.held);
+        WebRequest::Options options;
+        options.bodyFile = (dir / file).string();
+        options.resumeBodyFile = true;
+        auto r = WebRequest::Get(server.Url(c.path), options);
+        ASSERT_TRUE(PollUntilDone(r)) << c.path;
+        EXPECT_EQ(r->error(), "") << c.path;
+        EXPECT_EQ(dir.Read(file), text) << c.path;
+        EXPECT_EQ(r->bodyMd5(), "f96b697d7cb7938d525a2f31aaf161d0") << c.path;
+        EXPECT_EQ(r->resumedFrom(), c.resumedFrom) << c.path;
+        auto requests = server.RequestsTo(c.path);
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].Header("Range"), c.range) << c.path;
+    }
+
+    WebRequest::Options options;
+    options.bodyFile = (dir / "cut").string();
+    options.resumeBodyFile = true;
+    auto cut = WebRequest::Get(server.Url("/cut"), options);
+    ASSERT_TRUE(PollUntilDone(cut));
+    EXPECT_NE(cut->error(), "");
+    EXPECT_EQ(dir.Read("cut"), big.substr(0, 5000)) << "kept for the next attempt";
+}
