@@ -20,6 +20,12 @@ struct ClientOptions {
     std::string inputFile;
     std::string phoneFile;
     bool demo = false;
+    // Drawing: nothing of the graphics stack is touched unless one of the first three is given.
+    bool window = false;
+    std::string snapshotFile;
+    std::string recordDir;
+    int recordEvery = 1;
+    std::string dumpSceneFile;
 };
 
 /// Exit codes: 0 after a normal end or a limit, Application.Quit's code, 1 on a fatal start-up

@@ -17,6 +17,7 @@ void RegisterEngineBindings(lua_State* L) {
     RegisterWebRequest(L);
     RegisterResources(L);
     RegisterRay(L);
+    RegisterSceneRoots(L);
 }
 
 }  // namespace script
