@@ -1,5 +1,7 @@
 #include "engine/render/gl/GpuPipeline.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
 #include <string>
 
@@ -127,11 +129,28 @@ GpuPipeline::GpuPipeline() {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+
+    constexpr int kSpot = 32;
+    std::vector<std::uint8_t> spot(kSpot * kSpot * 4);
+    for (int y = 0; y < kSpot; ++y)
+        for (int x = 0; x < kSpot; ++x) {
+            const float dx = (static_cast<float>(x) + 0.5f) / kSpot * 2 - 1, dy = (static_cast<float>(y) + 0.5f) / kSpot * 2 - 1;
+            const float falloff = std::max(0.f, 1 - std::sqrt(dx * dx + dy * dy));
+            std::uint8_t* p = &spot[static_cast<std::size_t>(y * kSpot + x) * 4];
+            p[0] = p[1] = p[2] = 255;
+            p[3] = static_cast<std::uint8_t>(255 * falloff * falloff);
+        }
+    glGenTextures(1, &spot_);
+    glBindTexture(GL_TEXTURE_2D, spot_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSpot, kSpot, 0, GL_RGBA, GL_UNSIGNED_BYTE, spot.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
 }
 
 GpuPipeline::~GpuPipeline() {
     for (auto& [id, t] : textures_) glDeleteTextures(1, &t.name);
     glDeleteTextures(1, &white_);
+    glDeleteTextures(1, &spot_);
     glDeleteBuffers(1, &flatBuffer_);
     glDeleteVertexArrays(1, &flatArray_);
     glDeleteProgram(flatProgram_);

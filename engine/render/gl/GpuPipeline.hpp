@@ -51,13 +51,15 @@ public:
                        bool alphaFromRed = false);
 
     unsigned whiteTexture() const { return white_; }
+    /// A round spot, bright in the middle and clear at the rim (particles).
+    unsigned spotTexture() const { return spot_; }
     /// The texture's pixels on the GPU, uploaded once per texture object.
     unsigned TextureOf(const Texture2D& texture);
 
 private:
     unsigned litProgram_ = 0, flatProgram_ = 0;
     unsigned flatArray_ = 0, flatBuffer_ = 0;
-    unsigned white_ = 0;
+    unsigned white_ = 0, spot_ = 0;
     struct Cached {
         unsigned name;
         int width, height;

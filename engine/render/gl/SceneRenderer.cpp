@@ -82,7 +82,8 @@ void AddQuad(std::vector<ColouredVertex>& out, Vector3 a, Vector3 b, Vector3 c, 
 
 struct SceneRenderer::Item {
     enum class Kind { Mesh, Particles, Trail } kind;
-    const Renderer* renderer;
+    const GameObject* object;
+    const Renderer* renderer;  // null for a particle system's default renderer
     int queue;
     int sortingLayer;
     int sortingOrder;
@@ -261,9 +262,14 @@ void SceneRenderer::CollectItems(const Camera& camera, std::vector<Item>& items)
             const Material* m = renderer->GetMaterial();
             int queue = m ? m->GetRenderQueue() : Material::kDefaultQueue;
             if (kind != Item::Kind::Mesh && !m) queue = 3000;
-            items.push_back({kind, renderer, queue, SortingLayer::GetLayerValueFromID(renderer->GetSortingLayerID()),
+            items.push_back({kind, go.get(), renderer, queue, SortingLayer::GetLayerValueFromID(renderer->GetSortingLayerID()),
                              renderer->sortingOrder, glm::length(go->transform()->GetPosition() - eye), items.size()});
         }
+        // A particle system always comes with its renderer on the platform; templates often leave
+        // it out, so one without stands for the default.
+        if (go->GetComponent<ParticleSystem>() && !go->GetComponent<ParticleSystemRenderer>())
+            items.push_back({Item::Kind::Particles, go.get(), nullptr, 3000, 0, 0,
+                             glm::length(go->transform()->GetPosition() - eye), items.size()});
     }
     std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
         const bool ta = a.queue >= kTransparentQueue, tb = b.queue >= kTransparentQueue;
@@ -279,10 +285,10 @@ void SceneRenderer::CollectItems(const Camera& camera, std::vector<Item>& items)
 }
 
 void SceneRenderer::DrawItem(const Item& item, const Camera& camera, const Matrix4x4& viewProjection) {
-    const Material* m = item.renderer->GetMaterial();
+    const Material* m = item.renderer ? item.renderer->GetMaterial() : nullptr;
     const bool transparent = item.queue >= kTransparentQueue;
     glDepthMask(transparent ? GL_FALSE : GL_TRUE);
-    if (Additive(m) && item.kind != Item::Kind::Mesh)
+    if (item.kind == Item::Kind::Particles && (!item.renderer || Additive(m)))
         glBlendFunc(GL_SRC_ALPHA, GL_ONE);
     else
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -308,13 +314,13 @@ void SceneRenderer::DrawItem(const Item& item, const Camera& camera, const Matri
 // Particles are not simulated one by one: each system shows a fixed set of particles whose ages
 // follow the system's time, born on its shape and moving at its start speed.
 void SceneRenderer::DrawParticles(const Item& item, const Camera& camera, const Matrix4x4& viewProjection) {
-    const GameObject& go = *item.renderer->gameObject();
+    const GameObject& go = *item.object;
     const auto* ps = go.GetComponent<ParticleSystem>();
     if (!ps || !ps->IsAlive(false) || ps->startLifetime <= 0) return;
     constexpr int kCount = 24;
     const Transform& t = *go.transform();
     const Vector3 right = camera.transform()->GetRight(), up = camera.transform()->GetUp();
-    const Color tint = Mul(ps->startColor, MainColour(item.renderer->GetMaterial()));
+    const Color tint = Mul(ps->startColor, MainColour(item.renderer ? item.renderer->GetMaterial() : nullptr));
     const float now = ps->GetTime(), life = ps->startLifetime;
     const float span = ps->loop ? life : std::max(0.05f, std::min(ps->duration, life * 0.5f));
     const auto seed = static_cast<std::uint32_t>(go.GetInstanceID());
@@ -351,7 +357,7 @@ void SceneRenderer::DrawParticles(const Item& item, const Camera& camera, const 
         AddQuad(vertices, p - r - u, p + r - u, p + r + u, p - r + u, col, col, col, col);
         ++stats_.particles;
     }
-    gpu_.DrawTriangles(vertices, viewProjection, 0);
+    gpu_.DrawTriangles(vertices, viewProjection, gpu_.spotTexture());
 }
 
 void SceneRenderer::RecordTrails() {

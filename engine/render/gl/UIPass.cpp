@@ -130,7 +130,9 @@ void SceneRenderer::DrawUI(const UIRoot* root, int width, int height, int cullin
     }
     std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
         if (a.panelDepth != b.panelDepth) return a.panelDepth < b.panelDepth;
-        return a.widget->depth < b.widget->depth;
+        if (a.widget->depth != b.widget->depth) return a.widget->depth < b.widget->depth;
+        // At equal depth, text goes over the pictures it labels.
+        return !dynamic_cast<const UILabel*>(a.widget) && dynamic_cast<const UILabel*>(b.widget);
     });
     if (entries.empty()) return;
 
