@@ -8,6 +8,7 @@
 
 #include "app/Composition.hpp"
 #include "app/DemoMode.hpp"
+#include "app/DemoPictures.hpp"
 #include "src/core/Bootstrap.hpp"
 #include "engine/core/Engine.hpp"
 #include "engine/core/GameObject.hpp"
@@ -15,6 +16,7 @@
 #include "engine/core/Settings.hpp"
 #include "engine/core/World.hpp"
 #include "engine/device/Application.hpp"
+#include "engine/render/ScreenCapture.hpp"
 #include "engine/render/gl/DrawingSession.hpp"
 #include "engine/render/gl/SceneDump.hpp"
 
@@ -59,6 +61,7 @@ ParseResult ParseCommandLine(int argc, const char* const* argv) {
     cli.add_option("--record", o.recordDir, "draw off-screen and write frames as numbered PNGs into DIR");
     cli.add_option("--record-every", o.recordEvery, "with --record: every Nth frame")->check(CLI::PositiveNumber);
     cli.add_option("--dump-scene", o.dumpSceneFile, "write the scene as JSON at the end of the run");
+    cli.add_option("--pictures", o.picturesDir, "draw off-screen; scripts' screen captures go into DIR");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -114,7 +117,10 @@ int RunClient(const ClientOptions& given) {
     eng::Engine& engine = eng::Engine::Instance();
     if (o.fixedDt) engine.UseManualClock(*o.fixedDt);
     std::unique_ptr<eng::gl::DrawingSession> drawing;
-    if (o.window || !o.snapshotFile.empty() || !o.recordDir.empty()) {
+    if (o.window || !o.snapshotFile.empty() || !o.recordDir.empty() || !o.picturesDir.empty()) {
+        eng::ScreenCapture::picturesFolder = o.picturesDir;
+        // Before the drawing, so that a picture asked for in a frame shows that frame.
+        if (o.demo) WatchLoadingPicture();
         try {
             drawing = eng::gl::DrawingSession::Start({.window = o.window, .snapshotFile = o.snapshotFile,
                                                       .recordDir = o.recordDir, .recordEvery = o.recordEvery,

@@ -26,6 +26,7 @@ struct ClientOptions {
     std::string recordDir;
     int recordEvery = 1;
     std::string dumpSceneFile;
+    std::string picturesDir;  // scripted screen captures; draws off-screen
 };
 
 /// Exit codes: 0 after a normal end or a limit, Application.Quit's code, 1 on a fatal start-up

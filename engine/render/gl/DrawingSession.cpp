@@ -6,6 +6,7 @@
 #include "engine/core/Engine.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/core/Time.hpp"
+#include "engine/render/ScreenCapture.hpp"
 #include "engine/render/gl/OffscreenContext.hpp"
 #include "engine/render/gl/SceneRenderer.hpp"
 #include "engine/render/gl/Window.hpp"
@@ -33,11 +34,15 @@ std::unique_ptr<DrawingSession> DrawingSession::Start(const DrawingOptions& opti
     s->drawToken_ = engine.AddSystem(FramePhase::FrameEnd, [raw] { raw->DrawFrame(); });
     if (s->window_) s->eventToken_ = engine.AddSystem(FramePhase::FrameStart, [raw] { raw->window_->PumpEvents(); });
     current = raw;
+    ScreenCapture::drawing = true;
     return s;
 }
 
 DrawingSession::~DrawingSession() {
-    if (current == this) current = nullptr;
+    if (current == this) {
+        current = nullptr;
+        ScreenCapture::drawing = false;
+    }
     Engine& engine = Engine::Instance();
     if (drawToken_) engine.RemoveSystem(drawToken_);
     if (eventToken_) engine.RemoveSystem(eventToken_);
@@ -57,6 +62,14 @@ void DrawingSession::DrawFrame() {
         glBlitFramebuffer(0, 0, options_.width, options_.height, 0, 0, window_->width(), window_->height(),
                           GL_COLOR_BUFFER_BIT, GL_NEAREST);
         window_->Present();
+    }
+    for (const auto& file : ScreenCapture::TakeRequests()) {
+        if (WritePng(file, target_->Read())) {
+            ++picturesWritten_;
+            Debug::Log(fmt::format("picture {0}", file.string()));
+        } else {
+            Debug::LogError(fmt::format("cannot write {0}", file.string()));
+        }
     }
     if (!options_.recordDir.empty() && framesDrawn_ % options_.recordEvery == 0) {
         const auto file = options_.recordDir / fmt::format("frame_{0:06d}.png", Time::frameCount);

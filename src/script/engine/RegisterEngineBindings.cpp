@@ -18,6 +18,7 @@ void RegisterEngineBindings(lua_State* L) {
     RegisterResources(L);
     RegisterRay(L);
     RegisterSceneRoots(L);
+    RegisterScreenCapture(L);
 }
 
 }  // namespace script

@@ -1,0 +1,26 @@
+#pragma once
+// Pictures of the screen asked for by scripts or the client: each request is written at the end
+// of the frame it was made in, once that frame is drawn. Without drawing (no window, snapshot or
+// recording) nothing is drawn, so a request is refused with a log line.
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace eng {
+
+class ScreenCapture {
+public:
+    /// A PNG of this frame. A relative name goes under picturesFolder. False when nothing is drawn
+    /// or the name leaves that folder ("..", absolute paths outside it).
+    static bool CaptureScreenshot(const std::string& filename);
+    /// Where relative names go; the data folder's "pictures" when empty.
+    static inline std::filesystem::path picturesFolder;
+    /// Set while something draws frames.
+    static inline bool drawing = false;
+    /// Requests of this frame, taken by the renderer after it drew the frame.
+    static std::vector<std::filesystem::path> TakeRequests();
+    static void Reset();
+};
+
+}  // namespace eng
