@@ -192,7 +192,7 @@ bool WaitFor(const fs::path& file, const std::string& text, std::string& content
     return false;
 }
 
-TEST(DrawingRunTest, WindowTurnsAClickIntoATapOnTheGroundAndKeysIntoKeyCodes) {
+TEST(DrawingRunTest, WindowTurnsAClickIntoAGroundTapAndAKeyIntoAKeyCodeAndClosingEndsTheRun) {
     VirtualDisplay display;
     ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
     test::TempDir dir;
@@ -201,10 +201,14 @@ TEST(DrawingRunTest, WindowTurnsAClickIntoATapOnTheGroundAndKeysIntoKeyCodes) {
     const fs::path out = dir / "out.txt";
     const std::string env = "export DISPLAY=" + display.name() + "; ";
     // Runs in the background on the real clock until the window is closed or the limit passes.
-    ASSERT_EQ(Shell(env + BaseCommand(dir) + " --window --screen 320x240 --time-limit 120 > " + out.string() +
-                    " 2>&1 & echo $! > " + (dir / "pid").string()),
+    const fs::path rc = dir / "rc";
+    const fs::path pid = dir / "pid";
+    ASSERT_EQ(Shell(env + "(" + BaseCommand(dir) + " --window --screen 320x240 --time-limit 120 > " + out.string() +
+                    " 2>&1 & echo $! > " + pid.string() + "; wait $!; echo $? > " + rc.string() + ") &"),
               0);
-    const pid_t client = std::stoi(ReadFile(dir / "pid"));
+    std::string pidText;
+    ASSERT_TRUE(WaitFor(pid, "\n", pidText, 10));
+    const pid_t client = std::stoi(pidText);
     std::string content;
     const bool ready = WaitFor(out, "ready ", content);
     if (!ready) kill(client, SIGTERM);
@@ -216,10 +220,15 @@ TEST(DrawingRunTest, WindowTurnsAClickIntoATapOnTheGroundAndKeysIntoKeyCodes) {
     Shell(env + "xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(239 - y) +
           " click 1 key space");
     const bool tapped = WaitFor(out, "key space", content, 20) && content.find("tap on Ground") != std::string::npos;
-    kill(client, SIGTERM);
-    Shell("while kill -0 " + std::to_string(client) + " 2>/dev/null; do sleep 0.1; done");
     EXPECT_TRUE(tapped) << content;
     EXPECT_NE(content.find("tap on Ground at 2.0 1.0"), std::string::npos) << content;
+    // A request to quit reaches the window as its closing, which ends the run as a time limit does.
+    kill(client, SIGTERM);
+    std::string code;
+    EXPECT_TRUE(WaitFor(rc, "\n", code, 20));
+    EXPECT_EQ(code, "0\n");
+    content = ReadFile(out);
+    EXPECT_NE(content.find("drawing: "), std::string::npos) << content;
 }
 
 }  // namespace
