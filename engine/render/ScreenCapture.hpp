@@ -11,8 +11,8 @@ namespace eng {
 
 class ScreenCapture {
 public:
-    /// A PNG of this frame. A relative name goes under picturesFolder. False when nothing is drawn
-    /// or the name leaves that folder ("..", absolute paths outside it).
+    /// A PNG of this frame, under picturesFolder. False when nothing is drawn, or for a name that
+    /// is empty, absolute or climbs out of the folder with "..".
     static bool CaptureScreenshot(const std::string& filename);
     /// Where relative names go; the data folder's "pictures" when empty.
     static inline std::filesystem::path picturesFolder;

@@ -43,6 +43,11 @@ for _, go in ipairs(GameObject.GetRootObjects()) do print("root " .. go.name) en
 local frames = 0
 function Main_Update()
   frames = frames + 1
+  if frames == 2 then
+    for _, name in ipairs({"shots/two.png", "../escape.png", "/tmp/absolute.png", ""}) do
+      print(string.format("capture '%s': %s", name, tostring(ScreenCapture.CaptureScreenshot(name))))
+    end
+  end
   if frames == 5 then
     local p = Camera.main:WorldToScreenPoint(Vector3.New(2, 0, 1))
     print(string.format("ready %d %d", math.floor(p.x + 0.5), math.floor(p.y + 0.5)))
@@ -96,9 +101,16 @@ TEST(DrawingRunTest, SnapshotRecordingAndSceneDumpOfAScriptedScene) {
     const std::string out = (dir / "out.txt").string();
     const int code = Shell(BaseCommand(dir) + " --frames 6 --fixed-dt 0.0333 --screen 200x150 --snapshot " +
                            (dir / "shot.png").string() + " --record " + (dir / "rec").string() +
-                           " --record-every 2 --dump-scene " + (dir / "scene.json").string() + " > " + out + " 2>&1");
+                           " --record-every 2 --dump-scene " + (dir / "scene.json").string() + " --pictures " +
+                           (dir / "pictures").string() + " > " + out + " 2>&1");
     const std::string output = ReadFile(out);
     ASSERT_EQ(code, 0) << output;
+    // Scripted pictures: a name under the pictures folder is written; others are refused.
+    for (const char* line : {"capture 'shots/two.png': true", "capture '../escape.png': false",
+                             "capture '/tmp/absolute.png': false", "capture '': false"})
+        EXPECT_NE(output.find(line), std::string::npos) << line;
+    EXPECT_EQ(ReadPng(dir / "pictures/shots/two.png").width, 200);
+    EXPECT_FALSE(fs::exists(dir / "escape.png"));
     EXPECT_NE(output.find("mesa driver loaded: true"), std::string::npos) << output;
     for (const char* root : {"root Ground\n", "root Main Camera\n", "root GameManager\n"})
         EXPECT_NE(output.find(root), std::string::npos) << root;
@@ -140,6 +152,7 @@ TEST(DrawingRunTest, WithoutDrawingOptionsNoGraphicsDriverIsLoaded) {
               0);
     const std::string output = ReadFile(out);
     EXPECT_NE(output.find("mesa driver loaded: false"), std::string::npos) << output;
+    EXPECT_NE(output.find("capture 'shots/two.png': false"), std::string::npos) << output;
     EXPECT_EQ(output.find("drawing:"), std::string::npos) << output;
     EXPECT_TRUE(fs::exists(dir / "scene.json"));
 }
