@@ -9,6 +9,7 @@
 #include "app/Composition.hpp"
 #include "app/DemoMode.hpp"
 #include "app/DemoPictures.hpp"
+#include "app/Inspection.hpp"
 #include "src/core/Bootstrap.hpp"
 #include "engine/core/Engine.hpp"
 #include "engine/core/GameObject.hpp"
@@ -121,6 +122,7 @@ int RunClient(const ClientOptions& given) {
         eng::ScreenCapture::picturesFolder = o.picturesDir;
         // Before the drawing, so that a picture asked for in a frame shows that frame.
         if (o.demo) WatchLoadingPicture();
+        if (o.window) ConnectInspector();
         try {
             drawing = eng::gl::DrawingSession::Start({.window = o.window, .snapshotFile = o.snapshotFile,
                                                       .recordDir = o.recordDir, .recordEvery = o.recordEvery,

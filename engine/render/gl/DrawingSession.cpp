@@ -61,6 +61,8 @@ void DrawingSession::DrawFrame() {
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         glBlitFramebuffer(0, 0, options_.width, options_.height, 0, 0, window_->width(), window_->height(),
                           GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, window_->width(), window_->height());
         window_->Present();
     }
     for (const auto& file : ScreenCapture::TakeRequests()) {

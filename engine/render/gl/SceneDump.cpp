@@ -44,7 +44,9 @@ json CameraJson(const Camera& c) {
 }
 
 // The fields of the kinds we know; other kinds show their type and enabled flag.
-json ComponentJson(const Component& c) {
+}  // namespace
+
+json DescribeComponent(const Component& c) {
     json j{{"type", std::string(c.GetKindName())}};
     if (const auto* b = dynamic_cast<const Behaviour*>(&c)) j["enabled"] = b->GetEnabled();
     if (const auto* cam = dynamic_cast<const Camera*>(&c)) {
@@ -82,11 +84,13 @@ json ComponentJson(const Component& c) {
     return j;
 }
 
+namespace {
+
 json ObjectJson(const GameObject& go) {
     const Transform& t = *go.transform();
     json components = json::array();
     for (const auto& c : go.Components())
-        if (c.get() != &t && !c->IsDestroyQueued()) components.push_back(ComponentJson(*c));
+        if (c.get() != &t && !c->IsDestroyQueued()) components.push_back(DescribeComponent(*c));
     json children = json::array();
     for (const Transform* child : t.Children())
         if (!child->gameObject()->IsDestroyQueued()) children.push_back(ObjectJson(*child->gameObject()));

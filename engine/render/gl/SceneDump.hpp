@@ -6,9 +6,15 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+namespace eng {
+class Component;
+}
+
 namespace eng::gl {
 
 nlohmann::json DumpScene();
+/// {"type", "enabled", "fields": {...}} of one component (the fields of the kinds we know).
+nlohmann::json DescribeComponent(const Component& component);
 /// Written through a temporary file and a rename; false (and an error log) when it cannot be.
 bool WriteSceneDump(const std::filesystem::path& file);
 

@@ -4,7 +4,9 @@
 
 #include <SDL2/SDL.h>
 
+#include "engine/core/Log.hpp"
 #include "engine/core/Time.hpp"
+#include "engine/render/gl/Inspector.hpp"
 #include "engine/device/Application.hpp"
 #include "engine/input/Input.hpp"
 
@@ -52,9 +54,15 @@ Window::Window(const std::string& title, int width, int height) : width_(width),
     context_ = c;
     // The engine paces frames itself; waiting for the display would pace them twice.
     SDL_GL_SetSwapInterval(0);
+    try {
+        inspector_ = std::make_unique<Inspector>(window_, context_);
+    } catch (const std::exception& e) {
+        Debug::LogWarning(std::string("no inspector: ") + e.what());
+    }
 }
 
 Window::~Window() {
+    inspector_.reset();
     SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
     SDL_DestroyWindow(static_cast<SDL_Window*>(window_));
     SDL_Quit();
@@ -63,6 +71,7 @@ Window::~Window() {
 void Window::PumpEvents() {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
+        if (inspector_ && inspector_->HandleEvent(event)) continue;
         switch (event.type) {
             case SDL_QUIT: Application::Quit(0); break;
             case SDL_WINDOWEVENT:
@@ -100,6 +109,9 @@ void Window::PumpEvents() {
     }
 }
 
-void Window::Present() { SDL_GL_SwapWindow(static_cast<SDL_Window*>(window_)); }
+void Window::Present() {
+    if (inspector_) inspector_->Draw(width_, height_);
+    SDL_GL_SwapWindow(static_cast<SDL_Window*>(window_));
+}
 
 }  // namespace eng::gl

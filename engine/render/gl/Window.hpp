@@ -2,9 +2,12 @@
 // A real window (SDL2) with an OpenGL ES 3.0 context. Mouse presses and drags become touches of
 // finger 0 and keys become key codes, queued through the engine's input like scripted input;
 // closing the window ends the run with exit code 0, as a time limit does.
+#include <memory>
 #include <string>
 
 namespace eng::gl {
+
+class Inspector;
 
 class Window {
 public:
@@ -16,7 +19,7 @@ public:
 
     /// Turns the pending window events into input events; call once per frame before input.
     void PumpEvents();
-    /// Shows the frame drawn into the window's framebuffer.
+    /// Shows the frame drawn into the window's framebuffer, with the inspector over it when shown.
     void Present();
     int width() const { return width_; }
     int height() const { return height_; }
@@ -26,6 +29,7 @@ private:
     void* context_ = nullptr;
     int width_, height_;
     bool pressed_ = false;
+    std::unique_ptr<Inspector> inspector_;
 };
 
 }  // namespace eng::gl
