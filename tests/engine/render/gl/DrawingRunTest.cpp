@@ -140,6 +140,16 @@ TEST(DrawingRunTest, SnapshotRecordingAndSceneDumpOfAScriptedScene) {
             EXPECT_EQ(o["components"][0]["fields"]["size"], nlohmann::json({20, 0.2f, 20}));
         }
     EXPECT_TRUE(groundSeen);
+    // The client's loading screen is UI: its widgets come with their screen rectangles.
+    bool tipSeen = false;
+    for (const auto& w : scene.at("ui"))
+        if (w.at("object") == "Tip") {
+            tipSeen = true;
+            EXPECT_EQ(w["type"], "UILabel");
+            EXPECT_EQ(w["screenRect"].size(), 4u);
+            EXPECT_GT(w["screenRect"][2].get<float>(), 0);
+        }
+    EXPECT_TRUE(tipSeen);
 }
 
 TEST(DrawingRunTest, WithoutDrawingOptionsNoGraphicsDriverIsLoaded) {

@@ -5,7 +5,10 @@
 #include <memory>
 
 #include "engine/device/Application.hpp"
+#include "engine/physics/PrimitiveColliders.hpp"
 #include "engine/render/Camera.hpp"
+#include "engine/render/ParticleSystem.hpp"
+#include "engine/render/Projector.hpp"
 #include "engine/render/Renderer.hpp"
 #include "engine/render/gl/OffscreenContext.hpp"
 #include "engine/render/gl/RenderTarget.hpp"
@@ -147,6 +150,55 @@ TEST_F(SceneRendererTest, CullingMaskHidesALayerAndDepthOrdersTheCameras) {
     EXPECT_GT(Draw().At(cx, cy).b, 200);
     other->depth = -1;
     EXPECT_TRUE(IsRed(Draw().At(cx, cy)));
+}
+
+TEST_F(SceneRendererTest, ParticlesShowWhileAliveAndAProjectorDarkensTheGroundUnderIt) {
+    // Looking straight down at a white slab of ground from above.
+    eng::Camera* camera = MakeCamera({0, 10, 0});
+    camera->transform()->SetEulerAngles({90, 0, 0});
+    auto* ground = eng::GameObject::Create("Ground");
+    ground->AddComponent<eng::BoxCollider>()->size = {40, 0.2f, 40};
+    ground->transform()->SetPosition({0, -0.1f, 0});
+    ground->AddComponent<eng::MeshRenderer>();
+    const Vector3 under = camera->WorldToScreenPoint({0, 0, 0}), aside = camera->WorldToScreenPoint({3, 0, 0});
+    auto grey = [](Image::Pixel p) { return p.r + p.g + p.b; };
+
+    auto* shadow = eng::GameObject::Create("Shadow");
+    shadow->transform()->SetPosition({0, 2, 0});
+    shadow->transform()->SetEulerAngles({90, 0, 0});
+    auto* projector = shadow->AddComponent<eng::Projector>();
+    projector->orthographic = true;
+    projector->orthographicSize = 1;
+    Image image = Draw();
+    EXPECT_LT(grey(image.At(static_cast<int>(under.x), static_cast<int>(under.y))) + 100,
+              grey(image.At(static_cast<int>(aside.x), static_cast<int>(aside.y))));
+    projector->SetEnabled(false);
+    image = Draw();
+    EXPECT_EQ(grey(image.At(static_cast<int>(under.x), static_cast<int>(under.y))),
+              grey(image.At(static_cast<int>(aside.x), static_cast<int>(aside.y))));
+
+    // Red particles over the black background of a second view without the ground.
+    ground->SetActive(false);
+    auto* fx = eng::GameObject::Create("Effect");
+    fx->transform()->SetEulerAngles({-90, 0, 0});  // emitting up, towards the camera
+    auto* ps = fx->AddComponent<eng::ParticleSystem>();
+    ps->startColor = {1, 0, 0, 1};
+    ps->startSpeed = 1;
+    ps->startLifetime = 2;
+    world_.Step(10);
+    auto redPixels = [&] {
+        const Image frame = Draw();
+        int red = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) red += frame.At(x, y).r > 60;
+        return red;
+    };
+    ASSERT_TRUE(ps->IsAlive());
+    EXPECT_GT(redPixels(), 50);
+    ps->Stop();
+    ps->Clear();
+    ASSERT_FALSE(ps->IsAlive());
+    EXPECT_EQ(redPixels(), 0);
 }
 
 class UIRendererTest : public SceneRendererTest {
