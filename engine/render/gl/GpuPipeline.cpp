@@ -228,6 +228,21 @@ void GpuPipeline::DrawTriangles(std::span<const ColouredVertex> vertices, const 
     glBindVertexArray(0);
 }
 
+void GpuPipeline::DrawLines(std::span<const ColouredVertex> vertices, const Matrix4x4& mvp) {
+    if (vertices.empty()) return;
+    glUseProgram(flatProgram_);
+    glUniformMatrix4fv(Uniform(flatProgram_, "uMvp"), 1, GL_FALSE, glm::value_ptr(mvp));
+    glUniform1f(Uniform(flatProgram_, "uAlphaFromRed"), 0.f);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, white_);
+    glUniform1i(Uniform(flatProgram_, "uTexture"), 0);
+    glBindVertexArray(flatArray_);
+    glBindBuffer(GL_ARRAY_BUFFER, flatBuffer_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size_bytes()), vertices.data(), GL_STREAM_DRAW);
+    glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(vertices.size()));
+    glBindVertexArray(0);
+}
+
 unsigned GpuPipeline::TextureOf(const Texture2D& texture) {
     const auto key = static_cast<std::uint64_t>(texture.GetInstanceID());
     auto it = textures_.find(key);

@@ -50,6 +50,9 @@ public:
     void DrawTriangles(std::span<const ColouredVertex> vertices, const Matrix4x4& mvp, unsigned texture,
                        bool alphaFromRed = false);
 
+    /// Two vertices per line.
+    void DrawLines(std::span<const ColouredVertex> vertices, const Matrix4x4& mvp);
+
     unsigned whiteTexture() const { return white_; }
     /// A round spot, bright in the middle and clear at the rim (particles).
     unsigned spotTexture() const { return spot_; }

@@ -14,6 +14,7 @@
 #include "engine/core/TypeRegistry.hpp"
 #include "engine/core/World.hpp"
 #include "engine/render/gl/SceneDump.hpp"
+#include "engine/render/gl/SceneRenderer.hpp"
 
 namespace eng::gl {
 
@@ -214,6 +215,9 @@ void Inspector::DrawStats() {
     const InspectorHooks& hooks = Hooks();
     if (hooks.luaMemoryKb) ImGui::Text("Lua memory: %.0f KB", hooks.luaMemoryKb());
     if (hooks.networkState) ImGui::TextWrapped("network: %s", hooks.networkState().c_str());
+    ImGui::Checkbox("colliders", &SceneRenderer::overlays.colliders);
+    ImGui::SameLine();
+    ImGui::Checkbox("agent paths", &SceneRenderer::overlays.agentPaths);
     ImGui::Separator();
     ImGui::TextUnformatted("Lua console");
     // Opening the inspector puts the keyboard in the console.

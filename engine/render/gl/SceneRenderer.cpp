@@ -13,6 +13,7 @@
 #include "engine/core/Log.hpp"
 #include "engine/core/Time.hpp"
 #include "engine/core/World.hpp"
+#include "engine/nav/NavMeshAgent.hpp"
 #include "engine/physics/MeshCollider.hpp"
 #include "engine/physics/Physics.hpp"
 #include "engine/physics/PrimitiveColliders.hpp"
@@ -241,6 +242,7 @@ void SceneRenderer::DrawCamera(const Camera& camera, int width, int height) {
         DrawItem(item, camera, viewProjection);
     }
     if (!projectorsDrawn) DrawProjectors(camera, viewProjection);
+    DrawOverlays(camera, viewProjection);
     glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
     if (const auto* root = camera.gameObject()->GetComponentInParent<UIRoot>()) {
@@ -440,6 +442,43 @@ void SceneRenderer::DrawProjectors(const Camera& camera, const Matrix4x4& viewPr
     glDepthMask(GL_FALSE);
     gpu_.DrawTriangles(vertices, viewProjection, 0);
     glDepthMask(GL_TRUE);
+}
+
+void SceneRenderer::DrawOverlays(const Camera& camera, const Matrix4x4& viewProjection) {
+    if (!overlays.colliders && !overlays.agentPaths) return;
+    std::vector<ColouredVertex> lines;
+    const Color green{0.2f, 1, 0.3f, 1}, yellow{1, 0.9f, 0.2f, 1};
+    for (const auto& go : World::Instance().Objects()) {
+        if (!Visible(*go) || !camera.ShowsLayer(go->GetLayer())) continue;
+        if (overlays.colliders)
+            for (Collider* collider : go->GetComponents<Collider>()) {
+                Vector3 lo, hi;
+                if (!collider->GetEnabled() || !collider->GetBounds(lo, hi)) continue;
+                // The twelve edges: along each axis, from the four corners of the face across it.
+                for (int axis = 0; axis < 3; ++axis)
+                    for (int corner = 0; corner < 4; ++corner) {
+                        Vector3 a = lo, b = lo;
+                        const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+                        a[u] = b[u] = (corner & 1) ? hi[u] : lo[u];
+                        a[v] = b[v] = (corner & 2) ? hi[v] : lo[v];
+                        b[axis] = hi[axis];
+                        lines.push_back({a, {0, 0}, green});
+                        lines.push_back({b, {0, 0}, green});
+                    }
+            }
+        if (overlays.agentPaths)
+            for (const NavMeshAgent* agent : go->GetComponents<NavMeshAgent>()) {
+                if (!agent->GetEnabled()) continue;
+                const auto corners = agent->GetPath().corners;
+                for (std::size_t i = 0; i + 1 < corners.size(); ++i) {
+                    lines.push_back({corners[i] + Vector3(0, 0.05f, 0), {0, 0}, yellow});
+                    lines.push_back({corners[i + 1] + Vector3(0, 0.05f, 0), {0, 0}, yellow});
+                }
+            }
+    }
+    glDisable(GL_DEPTH_TEST);
+    gpu_.DrawLines(lines, viewProjection);
+    glEnable(GL_DEPTH_TEST);
 }
 
 }  // namespace eng::gl

@@ -25,6 +25,13 @@ namespace eng::gl {
 
 class FontAtlas;
 
+/// Drawn over the world when set: collider bounds in green, the corners navigation agents still
+/// walk in yellow.
+struct RenderOverlays {
+    bool colliders = false;
+    bool agentPaths = false;
+};
+
 class SceneRenderer {
 public:
     /// Needs a current context; throws std::runtime_error when the shaders cannot be built.
@@ -43,6 +50,9 @@ public:
     };
     const Stats& LastStats() const { return stats_; }
 
+    /// The inspector's switches.
+    static inline RenderOverlays overlays;
+
 private:
     struct Item;
     void DrawCamera(const Camera& camera, int width, int height);
@@ -51,6 +61,7 @@ private:
     void DrawParticles(const Item& item, const Camera& camera, const Matrix4x4& viewProjection);
     void DrawTrail(const Item& item, const Camera& camera, const Matrix4x4& viewProjection);
     void DrawProjectors(const Camera& camera, const Matrix4x4& viewProjection);
+    void DrawOverlays(const Camera& camera, const Matrix4x4& viewProjection);
     void DrawUI(const UIRoot* root, int width, int height, int cullingMask);
     const GpuMesh& PrimitiveMesh(int kind);
     const GpuMesh* MeshOf(const Renderer& renderer, Matrix4x4& shape);

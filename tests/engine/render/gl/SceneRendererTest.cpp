@@ -201,6 +201,25 @@ TEST_F(SceneRendererTest, ParticlesShowWhileAliveAndAProjectorDarkensTheGroundUn
     EXPECT_EQ(redPixels(), 0);
 }
 
+TEST_F(SceneRendererTest, ColliderOverlayOutlinesTheBoundsOnlyWhenSwitchedOn) {
+    MakeCamera({0, 0, 0});
+    auto* go = eng::GameObject::Create("Trigger");  // a collider without a renderer
+    go->transform()->SetPosition({0, 0, 5});
+    go->AddComponent<eng::BoxCollider>()->size = {2, 2, 2};
+    auto greenPixels = [&] {
+        const Image frame = Draw();
+        int n = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) n += frame.At(x, y).g > 150 && frame.At(x, y).r < 120;
+        return n;
+    };
+    EXPECT_EQ(greenPixels(), 0);
+    eng::gl::SceneRenderer::overlays.colliders = true;
+    const int shown = greenPixels();
+    eng::gl::SceneRenderer::overlays.colliders = false;
+    EXPECT_GT(shown, 40);
+}
+
 class UIRendererTest : public SceneRendererTest {
 protected:
     // A root laid out for the screen's own height (one virtual pixel per pixel) with an
