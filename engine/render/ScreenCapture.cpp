@@ -35,10 +35,4 @@ std::vector<std::filesystem::path> ScreenCapture::TakeRequests() {
     return out;
 }
 
-void ScreenCapture::Reset() {
-    Pending().clear();
-    drawing = false;
-    picturesFolder.clear();
-}
-
 }  // namespace eng

@@ -20,7 +20,6 @@ public:
     static inline bool drawing = false;
     /// Requests of this frame, taken by the renderer after it drew the frame.
     static std::vector<std::filesystem::path> TakeRequests();
-    static void Reset();
 };
 
 }  // namespace eng

@@ -31,6 +31,13 @@ InputEvent TouchAt(TouchPhase phase, int x, int y, int height) {
 Window::Window(const std::string& title, int width, int height) : width_(width), height_(height) {
     SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) throw std::runtime_error(std::string("no window: ") + SDL_GetError());
+    // Without a display SDL falls back to drivers that show nothing; a window nobody sees is no
+    // window (off-screen pictures are --snapshot and --record).
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if (driver.empty() || driver == "offscreen" || driver == "dummy" || driver == "evdev") {
+        SDL_Quit();
+        throw std::runtime_error("no window: no display to show it on (video driver '" + driver + "')");
+    }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);

@@ -167,6 +167,29 @@ TEST(DrawingRunTest, WithoutDrawingOptionsNoGraphicsDriverIsLoaded) {
     EXPECT_TRUE(fs::exists(dir / "scene.json"));
 }
 
+TEST(DrawingRunTest, DrawingThatCannotBeDoneEndsTheRunWithOneAndSaysWhy) {
+    test::TempDir dir;
+    dir.Write("lua/Main.lua", "");
+    dir.Write("lua/SceneManager.lua", "return {}");
+    dir.Write("blocker", "a file where a folder would have to be");
+    struct Row {
+        const char* what;
+        std::string options;
+        const char* message;
+    } rows[] = {
+        {"a window without a display", "--window", "cannot draw: no window"},
+        {"a snapshot nowhere to go", "--snapshot " + (dir / "blocker/shot.png").string(), "cannot write the snapshot"},
+    };
+    for (const Row& row : rows) {
+        const std::string out = (dir / "out.txt").string();
+        const int code = Shell("env -u DISPLAY -u WAYLAND_DISPLAY " + BaseCommand(dir) + " --frames 2 --fixed-dt 0.0333 " +
+                               row.options + " > " + out + " 2>&1");
+        const std::string output = ReadFile(out);
+        EXPECT_EQ(code, 1) << row.what << "\n" << output;
+        EXPECT_NE(output.find(row.message), std::string::npos) << row.what << "\n" << output;
+    }
+}
+
 // A virtual X server on a display number nobody uses, for as long as the object lives.
 class VirtualDisplay {
 public:
