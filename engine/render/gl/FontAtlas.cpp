@@ -58,7 +58,7 @@ const FontAtlas::Glyph& FontAtlas::Get(char32_t character, int pixelSize) {
             rowHeight_ = 0;
         }
         if (penY_ + g.height + 1 > kSize) {
-            // Full: start over; glyphs already handed out this frame keep their old places.
+            // Full: start over. Text drawn earlier in the same frame may show wrong glyphs once.
             glyphs_.clear();
             penX_ = penY_ = rowHeight_ = 0;
         }

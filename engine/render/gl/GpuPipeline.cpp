@@ -214,6 +214,15 @@ void GpuPipeline::DrawMesh(const GpuMesh& mesh, const Matrix4x4& viewProjection,
 
 void GpuPipeline::DrawTriangles(std::span<const ColouredVertex> vertices, const Matrix4x4& mvp, unsigned texture,
                                 bool alphaFromRed) {
+    DrawFlat(GL_TRIANGLES, vertices, mvp, texture, alphaFromRed);
+}
+
+void GpuPipeline::DrawLines(std::span<const ColouredVertex> vertices, const Matrix4x4& mvp) {
+    DrawFlat(GL_LINES, vertices, mvp, 0, false);
+}
+
+void GpuPipeline::DrawFlat(unsigned mode, std::span<const ColouredVertex> vertices, const Matrix4x4& mvp,
+                           unsigned texture, bool alphaFromRed) {
     if (vertices.empty()) return;
     glUseProgram(flatProgram_);
     glUniformMatrix4fv(Uniform(flatProgram_, "uMvp"), 1, GL_FALSE, glm::value_ptr(mvp));
@@ -224,22 +233,7 @@ void GpuPipeline::DrawTriangles(std::span<const ColouredVertex> vertices, const 
     glBindVertexArray(flatArray_);
     glBindBuffer(GL_ARRAY_BUFFER, flatBuffer_);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size_bytes()), vertices.data(), GL_STREAM_DRAW);
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices.size()));
-    glBindVertexArray(0);
-}
-
-void GpuPipeline::DrawLines(std::span<const ColouredVertex> vertices, const Matrix4x4& mvp) {
-    if (vertices.empty()) return;
-    glUseProgram(flatProgram_);
-    glUniformMatrix4fv(Uniform(flatProgram_, "uMvp"), 1, GL_FALSE, glm::value_ptr(mvp));
-    glUniform1f(Uniform(flatProgram_, "uAlphaFromRed"), 0.f);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, white_);
-    glUniform1i(Uniform(flatProgram_, "uTexture"), 0);
-    glBindVertexArray(flatArray_);
-    glBindBuffer(GL_ARRAY_BUFFER, flatBuffer_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size_bytes()), vertices.data(), GL_STREAM_DRAW);
-    glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(vertices.size()));
+    glDrawArrays(mode, 0, static_cast<GLsizei>(vertices.size()));
     glBindVertexArray(0);
 }
 

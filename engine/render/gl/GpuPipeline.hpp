@@ -60,6 +60,9 @@ public:
     unsigned TextureOf(const Texture2D& texture);
 
 private:
+    void DrawFlat(unsigned mode, std::span<const ColouredVertex> vertices, const Matrix4x4& mvp, unsigned texture,
+                  bool alphaFromRed);
+
     unsigned litProgram_ = 0, flatProgram_ = 0;
     unsigned flatArray_ = 0, flatBuffer_ = 0;
     unsigned white_ = 0, spot_ = 0;

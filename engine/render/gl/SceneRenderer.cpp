@@ -11,6 +11,7 @@
 #include "engine/assets/Resources.hpp"
 #include "engine/core/GameObject.hpp"
 #include "engine/core/Log.hpp"
+#include "engine/core/Text.hpp"
 #include "engine/core/Time.hpp"
 #include "engine/core/World.hpp"
 #include "engine/nav/NavMeshAgent.hpp"
@@ -59,9 +60,7 @@ Color AddedColour(const Material* m) {
 
 bool Additive(const Material* m) {
     if (!m) return false;
-    std::string s = m->shaderName;
-    std::transform(s.begin(), s.end(), s.begin(), [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
-    return s.find("additive") != std::string::npos;
+    return ToLowerAscii(m->shaderName).find("additive") != std::string::npos;
 }
 
 // A small deterministic hash: particles and sprites keep their look from frame to frame.
