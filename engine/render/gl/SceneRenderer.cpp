@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/assets/Asset.hpp"
+#include "engine/assets/AssetBundle.hpp"
 #include "engine/assets/Resources.hpp"
 #include "engine/core/GameObject.hpp"
 #include "engine/core/Log.hpp"
@@ -127,7 +128,13 @@ const GpuMesh* SceneRenderer::MeshOf(const Renderer& renderer, Matrix4x4& shape)
             auto it = fileMeshes_.find(skinned->sharedMesh);
             if (it == fileMeshes_.end()) {
                 GpuMesh mesh;
-                if (auto asset = Resources::Load<JsonAsset>(skinned->sharedMesh)) {
+                // A built-in resource, else an asset of a loaded bundle.
+                auto asset = Resources::Load<JsonAsset>(skinned->sharedMesh);
+                for (const auto& bundle : AssetBundle::GetAllLoadedAssetBundles()) {
+                    if (asset) break;
+                    asset = bundle->LoadAsset<JsonAsset>(skinned->sharedMesh);
+                }
+                if (asset) {
                     try {
                         mesh = gpu_.Upload(MeshFromJson(asset->document()));
                     } catch (const std::exception& e) {

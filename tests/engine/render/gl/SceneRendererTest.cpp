@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "engine/assets/Resources.hpp"
 #include "engine/device/Application.hpp"
 #include "engine/physics/PrimitiveColliders.hpp"
 #include "engine/render/Camera.hpp"
@@ -14,6 +15,7 @@
 #include "engine/render/gl/RenderTarget.hpp"
 #include "engine/render/gl/SceneRenderer.hpp"
 #include "engine/ui/UIWidgets.hpp"
+#include "support/TempDir.hpp"
 #include "support/TestWorld.hpp"
 
 namespace {
@@ -199,6 +201,35 @@ TEST_F(SceneRendererTest, ParticlesShowWhileAliveAndAProjectorDarkensTheGroundUn
     ps->Clear();
     ASSERT_FALSE(ps->IsAlive());
     EXPECT_EQ(redPixels(), 0);
+}
+
+TEST_F(SceneRendererTest, SkinnedMeshesShowAPrimitiveByNameAMeshFileOrACharacterCapsule) {
+    test::TempDir app;
+    // A right triangle in the z = 0 plane, facing the camera.
+    app.Write("Resources/wedge.mesh", R"({"vertices": [[0,0,0],[1,0,0],[0,1,0]], "triangles": [[0,1,2]]})");
+    eng::Application::appDir = app.path();
+    eng::Camera* camera = MakeCamera({0, 0, -5});
+    auto* go = eng::GameObject::Create("Body");
+    auto* skinned = go->AddComponent<eng::SkinnedMeshRenderer>();
+    struct Row {
+        const char* mesh;
+        Vector3 probe;
+        bool covered;
+    } rows[] = {
+        {"Box", {0.45f, 0.45f, 0}, true},      {"Sphere", {0.45f, 0.45f, 0}, false}, {"sphere", {0.3f, 0.3f, 0}, true},
+        {"wedge", {0.2f, 0.2f, 0}, true},      {"wedge", {0.8f, 0.8f, 0}, false},
+        // No mesh: a capsule 2 high and 0.8 wide standing on the object's origin.
+        {"", {0, 1.5f, 0}, true},              {"", {0, -0.3f, 0}, false},           {"", {0.6f, 1, 0}, false},
+        {"no-such-mesh", {0, 1.5f, 0}, true},
+    };
+    for (const Row& row : rows) {
+        skinned->sharedMesh = row.mesh;
+        const Vector3 p = camera->WorldToScreenPoint(row.probe);
+        EXPECT_EQ(!IsBlack(Draw().At(static_cast<int>(p.x), static_cast<int>(p.y))), row.covered)
+            << "'" << row.mesh << "' at " << row.probe.x << "," << row.probe.y;
+    }
+    eng::Application::appDir = ".";
+    eng::Resources::Reset();
 }
 
 TEST_F(SceneRendererTest, ColliderOverlayOutlinesTheBoundsOnlyWhenSwitchedOn) {
