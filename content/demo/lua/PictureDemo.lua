@@ -13,17 +13,23 @@ local function waitFor(pred, extra)
   coroutine.step(extra)
 end
 
+-- In the game the loading screen goes once the scene is in; the demo leaves it up.
+local function hideLoadingScreen()
+  local loading = GameObject.Find("LoadingScreen")
+  if loading then loading:SetActive(false) end
+end
+
 function PictureDemo.Start(battle)
   coroutine.start(function()
     if not battle then
-      waitFor(function() return GameObject.Find("Scene2D") ~= nil end, 60)
+      waitFor(function() return GameObject.Find("Scene2D") ~= nil end, 1)
+      hideLoadingScreen()
+      coroutine.step(60)
       shoot("tiles.png", "the 2D tile scene")
       return
     end
     waitFor(function() return GameObject.Find("Hero") ~= nil end, 1)
-    -- In the game the loading screen goes once the scene is in; the demo leaves it up.
-    local loading = GameObject.Find("LoadingScreen")
-    if loading then loading:SetActive(false) end
+    hideLoadingScreen()
     coroutine.step(30)
     shoot("battle.png", "the battle from the follow camera")
     waitFor(function() return GameObject.Find("hero_pg1") ~= nil end, 4)
