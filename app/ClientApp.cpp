@@ -9,7 +9,9 @@
 
 #include "app/Composition.hpp"
 #include "app/DemoMode.hpp"
+#include "app/DemoPictures.hpp"
 #include "app/DumpApi.hpp"
+#include "app/Inspection.hpp"
 #include "src/core/Bootstrap.hpp"
 #include "src/script/LuaManager.hpp"
 #include "src/script/ScriptWatcher.hpp"
@@ -21,6 +23,9 @@
 #include "engine/core/World.hpp"
 #include "engine/device/Application.hpp"
 #include "src/script/ScriptError.hpp"
+#include "engine/render/ScreenCapture.hpp"
+#include "engine/render/gl/DrawingSession.hpp"
+#include "engine/render/gl/SceneDump.hpp"
 
 namespace app {
 
@@ -122,6 +127,12 @@ ParseResult ParseCommandLine(int argc, const char* const* argv) {
     cli.add_flag("--demo", o.demo, "run against the local development server with the demo content");
     cli.add_flag("--strict", o.strict, "the first logged Lua error ends the run with exit code 3");
     cli.add_flag("--watch", o.watch, "reload changed scripts from the --lua-path folders while running");
+    cli.add_flag("--window", o.window, "draw into a real window; mouse and keyboard become touches and keys");
+    cli.add_option("--snapshot", o.snapshotFile, "draw off-screen and write the last frame as PNG");
+    cli.add_option("--record", o.recordDir, "draw off-screen and write frames as numbered PNGs into DIR");
+    cli.add_option("--record-every", o.recordEvery, "with --record: every Nth frame")->check(CLI::PositiveNumber);
+    cli.add_option("--dump-scene", o.dumpSceneFile, "write the scene as JSON at the end of the run");
+    cli.add_option("--pictures", o.picturesDir, "draw off-screen; scripts' screen captures go into DIR");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -191,7 +202,31 @@ int RunClient(const ClientOptions& given) {
     StrictMode strict(o.strict);
     eng::Engine& engine = eng::Engine::Instance();
     if (o.fixedDt) engine.UseManualClock(*o.fixedDt);
+    std::unique_ptr<eng::gl::DrawingSession> drawing;
+    if (o.window || !o.snapshotFile.empty() || !o.recordDir.empty() || !o.picturesDir.empty()) {
+        eng::ScreenCapture::picturesFolder = o.picturesDir;
+        // Before the drawing, so that a picture asked for in a frame shows that frame.
+        if (o.demo) WatchLoadingPicture();
+        if (o.window) ConnectInspector();
+        try {
+            drawing = eng::gl::DrawingSession::Start({.window = o.window, .snapshotFile = o.snapshotFile,
+                                                      .recordDir = o.recordDir, .recordEvery = o.recordEvery,
+                                                      .width = o.screenWidth, .height = o.screenHeight});
+        } catch (const std::exception& e) {
+            eng::Debug::LogError(fmt::format("cannot draw: {0}", e.what()));
+            eng::Engine::Reset();
+            StopServices();
+            return 1;
+        }
+    }
     int code = engine.Run({.fixedDt = o.fixedDt, .maxFrames = o.frames, .timeLimit = o.timeLimit});
+    if (drawing) {
+        if (!drawing->Finish() && code == 0) code = 1;
+        eng::Debug::Log(fmt::format("drawing: {0} frames on {1}, {2} pictures written", drawing->framesDrawn(),
+                                    drawing->RendererName(), drawing->picturesWritten()));
+        drawing.reset();
+    }
+    if (!o.dumpSceneFile.empty() && !eng::gl::WriteSceneDump(o.dumpSceneFile) && code == 0) code = 1;
     eng::Engine::Reset();  // destroys the host object: its components shut down in order
     StopServices();
     return code;

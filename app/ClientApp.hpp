@@ -25,6 +25,13 @@ struct ClientOptions {
     bool demo = false;
     bool strict = false;  // the first logged Lua error ends the run with exit code 3
     bool watch = false;  // reload changed scripts from the --lua-path folders
+    // Drawing: nothing of the graphics stack is touched unless one of the first three is given.
+    bool window = false;
+    std::string snapshotFile;
+    std::string recordDir;
+    int recordEvery = 1;
+    std::string dumpSceneFile;
+    std::string picturesDir;  // scripted screen captures; draws off-screen
 };
 
 /// Exit codes: 0 after a normal end or a limit, Application.Quit's code, 1 on a fatal start-up

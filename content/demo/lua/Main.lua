@@ -26,6 +26,7 @@ if battle then
 else
   Scene2DDemo.Start()
 end
+require("PictureDemo").Start(battle)
 
 -- The server clock runs on the wall clock from the last time the server set it.
 premier:SetServerTime(1700000000)

@@ -15,5 +15,7 @@ void RegisterPrefs(lua_State* L);
 void RegisterWebRequest(lua_State* L);
 void RegisterResources(lua_State* L);
 void RegisterRay(lua_State* L);
+void RegisterSceneRoots(lua_State* L);
+void RegisterScreenCapture(lua_State* L);
 
 }  // namespace script::engine_wraps

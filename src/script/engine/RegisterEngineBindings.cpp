@@ -19,6 +19,8 @@ void RegisterEngineBindings(lua_State* L) {
     RegisterResources(L);
     RegisterRay(L);
     RegisterEngineKinds(L);
+    RegisterSceneRoots(L);
+    RegisterScreenCapture(L);
 }
 
 }  // namespace script

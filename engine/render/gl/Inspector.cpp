@@ -1,0 +1,242 @@
+#include "engine/render/gl/Inspector.hpp"
+
+#include <mutex>
+
+#include <SDL2/SDL.h>
+#include <imgui.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <backends/imgui_impl_sdl.h>
+#include <nlohmann/json.hpp>
+
+#include "engine/core/GameObject.hpp"
+#include "engine/core/Log.hpp"
+#include "engine/core/Time.hpp"
+#include "engine/core/TypeRegistry.hpp"
+#include "engine/core/World.hpp"
+#include "engine/render/gl/SceneDump.hpp"
+#include "engine/render/gl/SceneRenderer.hpp"
+
+namespace eng::gl {
+
+namespace {
+
+constexpr std::size_t kLogLines = 500;
+std::mutex logMutex;  // entries may arrive from other threads
+
+const char* const kLevelNames[5] = {"Error", "Assert", "Warning", "Log", "Exception"};
+
+GameObject* FindById(int id) {
+    for (const auto& go : World::Instance().Objects())
+        if (go->GetInstanceID() == id && !go->IsDestroyQueued()) return go.get();
+    return nullptr;
+}
+
+void ShowJson(const nlohmann::json& j) {
+    for (auto it = j.begin(); it != j.end(); ++it) ImGui::BulletText("%s: %s", it.key().c_str(), it.value().dump().c_str());
+}
+
+}  // namespace
+
+InspectorHooks& Inspector::Hooks() {
+    static InspectorHooks hooks;
+    return hooks;
+}
+
+Inspector::Inspector(void* sdlWindow, void* glContext) {
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    ImGui::GetIO().IniFilename = nullptr;  // nothing written beside the game
+    ImGui::StyleColorsDark();
+    ImGui::GetStyle().Colors[ImGuiCol_WindowBg].w = 0.85f;
+    // The game's texts are Chinese: the same CJK face the labels use.
+    ImGuiIO& io = ImGui::GetIO();
+    if (!io.Fonts->AddFontFromFileTTF(VOR_CJK_FONT, 15.f, nullptr, io.Fonts->GetGlyphRangesChineseSimplifiedCommon()))
+        io.Fonts->AddFontDefault();
+    ImGui_ImplSDL2_InitForOpenGL(static_cast<SDL_Window*>(sdlWindow), glContext);
+    ImGui_ImplOpenGL3_Init("#version 300 es");
+    // The CJK glyphs take a moment to rasterise: done now rather than on the first F1.
+    ImGui_ImplOpenGL3_CreateDeviceObjects();
+    logToken_ = Debug::Subscribe([this](LogType type, std::string_view message, std::string_view) {
+        std::lock_guard lock(logMutex);
+        log_.push_back({static_cast<int>(type), std::string(message)});
+        if (log_.size() > kLogLines) log_.pop_front();
+    });
+}
+
+Inspector::~Inspector() {
+    Debug::Unsubscribe(logToken_);
+    ImGui_ImplOpenGL3_Shutdown();
+    ImGui_ImplSDL2_Shutdown();
+    ImGui::DestroyContext();
+}
+
+bool Inspector::HandleEvent(const SDL_Event& event) {
+    if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_F1 && !event.key.repeat) {
+        visible_ = !visible_;
+        focusConsole_ = visible_;
+        return true;
+    }
+    if (!visible_) return false;
+    ImGui_ImplSDL2_ProcessEvent(&event);
+    const ImGuiIO& io = ImGui::GetIO();
+    const bool mouse = event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP || event.type == SDL_MOUSEMOTION ||
+                       event.type == SDL_MOUSEWHEEL;
+    const bool keys = event.type == SDL_KEYDOWN || event.type == SDL_KEYUP || event.type == SDL_TEXTINPUT;
+    return (mouse && io.WantCaptureMouse) || (keys && io.WantCaptureKeyboard);
+}
+
+void Inspector::Draw(int width, int height) {
+    if (!visible_) return;
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    ImGui::NewFrame();
+    const float w = static_cast<float>(width), h = static_cast<float>(height);
+    ImGui::SetNextWindowPos({0, 0}, ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize({w * 0.25f, h * 0.6f}, ImGuiCond_FirstUseEver);
+    DrawHierarchy();
+    ImGui::SetNextWindowPos({w * 0.25f, 0}, ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize({w * 0.35f, h * 0.6f}, ImGuiCond_FirstUseEver);
+    DrawSelected();
+    ImGui::SetNextWindowPos({0, h * 0.6f}, ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize({w * 0.6f, h * 0.4f}, ImGuiCond_FirstUseEver);
+    DrawLog();
+    ImGui::SetNextWindowPos({w * 0.6f, 0}, ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize({w * 0.4f, h}, ImGuiCond_FirstUseEver);
+    DrawStats();
+    ImGui::Render();
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+}
+
+void Inspector::DrawHierarchy() {
+    ImGui::Begin("Hierarchy");
+    std::function<void(GameObject&)> node = [&](GameObject& go) {
+        ImGuiTreeNodeFlags flags = ImGuiTreeNodeFlags_OpenOnArrow;
+        if (go.transform()->GetChildCount() == 0) flags |= ImGuiTreeNodeFlags_Leaf;
+        if (go.GetInstanceID() == selected_) flags |= ImGuiTreeNodeFlags_Selected;
+        if (!go.activeInHierarchy()) ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(0.5f, 0.5f, 0.5f, 1));
+        const bool open = ImGui::TreeNodeEx(reinterpret_cast<void*>(static_cast<std::intptr_t>(go.GetInstanceID())), flags,
+                                            "%s", go.GetName().c_str());
+        if (!go.activeInHierarchy()) ImGui::PopStyleColor();
+        if (ImGui::IsItemClicked()) selected_ = go.GetInstanceID();
+        if (open) {
+            for (Transform* child : go.transform()->Children())
+                if (!child->gameObject()->IsDestroyQueued()) node(*child->gameObject());
+            ImGui::TreePop();
+        }
+    };
+    for (GameObject* root : World::Instance().RootObjects())
+        if (!root->IsDestroyQueued()) node(*root);
+    ImGui::End();
+}
+
+void Inspector::DrawSelected() {
+    ImGui::Begin("Components");
+    GameObject* go = FindById(selected_);
+    if (!go) {
+        ImGui::TextUnformatted("Select an object in the hierarchy.");
+        ImGui::End();
+        return;
+    }
+    bool active = go->activeSelf();
+    if (ImGui::Checkbox(go->GetName().c_str(), &active)) go->SetActive(active);
+    ImGui::Text("tag %s, layer %d", go->GetTag().c_str(), go->GetLayer());
+    Transform& t = *go->transform();
+    Vector3 p = t.GetLocalPosition(), e = t.GetLocalEulerAngles(), s = t.GetLocalScale();
+    if (ImGui::DragFloat3("position", &p.x, 0.05f)) t.SetLocalPosition(p);
+    if (ImGui::DragFloat3("rotation", &e.x, 0.5f)) t.SetLocalEulerAngles(e);
+    if (ImGui::DragFloat3("scale", &s.x, 0.01f)) t.SetLocalScale(s);
+    int index = 0;
+    for (const auto& c : go->Components()) {
+        if (c.get() == &t || c->IsDestroyQueued()) continue;
+        ImGui::PushID(index++);
+        const std::string kind(c->GetKindName());
+        if (ImGui::CollapsingHeader(kind.c_str(), ImGuiTreeNodeFlags_DefaultOpen)) {
+            if (auto* b = dynamic_cast<Behaviour*>(c.get())) {
+                bool enabled = b->GetEnabled();
+                if (ImGui::Checkbox("enabled", &enabled)) b->SetEnabled(enabled);
+            }
+            const nlohmann::json fields = DescribeComponent(*c);
+            if (fields.contains("fields")) ShowJson(fields["fields"]);
+            // Writing goes through the fields the type registered for templates: a JSON value.
+            if (const TypeInfo* type = c->GetTypeInfo()) {
+                std::string names;
+                for (const TypeInfo* k = type; k; k = k->base)
+                    for (const auto& [name, reader] : k->fields) names += (names.empty() ? "" : ", ") + name;
+                if (!names.empty()) {
+                    ImGui::TextWrapped("fields: %s", names.c_str());
+                    ImGui::InputText("field", fieldName_, sizeof fieldName_);
+                    ImGui::InputText("JSON value", fieldValue_, sizeof fieldValue_);
+                    if (ImGui::Button("Set")) {
+                        const TypeInfo::FieldReader* reader = type->FindField(fieldName_);
+                        try {
+                            if (!reader) throw std::runtime_error(std::string("no field ") + fieldName_);
+                            (*reader)(*c, nlohmann::json::parse(fieldValue_));
+                            fieldResult_ = std::string("set ") + fieldName_;
+                        } catch (const std::exception& ex) {
+                            fieldResult_ = ex.what();
+                        }
+                    }
+                    if (!fieldResult_.empty()) ImGui::TextUnformatted(fieldResult_.c_str());
+                }
+            }
+        }
+        ImGui::PopID();
+    }
+    ImGui::End();
+}
+
+void Inspector::DrawLog() {
+    ImGui::Begin("Log");
+    for (int i = 0; i < 5; ++i) {
+        if (i) ImGui::SameLine();
+        ImGui::Checkbox(kLevelNames[i], &showLevel_[i]);
+    }
+    ImGui::BeginChild("lines");
+    {
+        std::lock_guard lock(logMutex);
+        for (const Entry& entry : log_) {
+            if (!showLevel_[entry.type]) continue;
+            const bool bad = entry.type == 0 || entry.type == 1 || entry.type == 4;
+            if (bad) ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(1, 0.45f, 0.4f, 1));
+            if (entry.type == 2) ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(1, 0.85f, 0.4f, 1));
+            ImGui::TextUnformatted(entry.text.c_str());
+            if (bad || entry.type == 2) ImGui::PopStyleColor();
+        }
+    }
+    if (ImGui::GetScrollY() >= ImGui::GetScrollMaxY()) ImGui::SetScrollHereY(1.0f);
+    ImGui::EndChild();
+    ImGui::End();
+}
+
+void Inspector::DrawStats() {
+    ImGui::Begin("Client");
+    ImGui::Text("frame %d, %.1f ms (%.0f fps), game time %.1f s", Time::frameCount, Time::unscaledDeltaTime * 1000,
+                Time::unscaledDeltaTime > 0 ? 1 / Time::unscaledDeltaTime : 0.0, Time::time);
+    const InspectorHooks& hooks = Hooks();
+    if (hooks.luaMemoryKb) ImGui::Text("Lua memory: %.0f KB", hooks.luaMemoryKb());
+    if (hooks.networkState) ImGui::TextWrapped("network: %s", hooks.networkState().c_str());
+    ImGui::Checkbox("colliders", &SceneRenderer::overlays.colliders);
+    ImGui::SameLine();
+    ImGui::Checkbox("agent paths", &SceneRenderer::overlays.agentPaths);
+    ImGui::Separator();
+    ImGui::TextUnformatted("Lua console");
+    // Opening the inspector puts the keyboard in the console.
+    if (focusConsole_) {
+        ImGui::SetKeyboardFocusHere();
+        focusConsole_ = false;
+        Debug::Log("inspector shown, the Lua console has the keyboard (F1 hides it)");
+    }
+    if (ImGui::InputText("##lua", console_, sizeof console_, ImGuiInputTextFlags_EnterReturnsTrue) && console_[0]) {
+        const std::string result = hooks.runLua ? hooks.runLua(console_) : "no script state";
+        Debug::Log(std::string("console: ") + console_ + " -> " + result);
+        consoleLines_.push_back(std::string("> ") + console_);
+        consoleLines_.push_back(result);
+        while (consoleLines_.size() > 200) consoleLines_.pop_front();
+        console_[0] = 0;
+        ImGui::SetKeyboardFocusHere(-1);
+    }
+    for (const std::string& line : consoleLines_) ImGui::TextWrapped("%s", line.c_str());
+    ImGui::End();
+}
+
+}  // namespace eng::gl

@@ -1,0 +1,64 @@
+#pragma once
+// The scene inspector of the window (Dear ImGui; F1 shows and hides it): the hierarchy of scene
+// objects, the selected object's transform and components with their fields (read, and written
+// through the type's registered field readers), the engine log with level filters, frame time,
+// and what the client above the engine offers through hooks: Lua memory, network state, a Lua
+// console.
+#include <deque>
+#include <functional>
+#include <string>
+
+union SDL_Event;
+
+namespace eng::gl {
+
+struct InspectorHooks {
+    /// Runs one line in the client's script state; returns what to show (results or the error).
+    std::function<std::string(const std::string&)> runLua;
+    /// Kilobytes the script state uses.
+    std::function<double()> luaMemoryKb;
+    /// One line about the game server connection.
+    std::function<std::string()> networkState;
+};
+
+class Inspector {
+public:
+    /// The client sets these before the window opens.
+    static InspectorHooks& Hooks();
+
+    /// Needs the window's current context.
+    Inspector(void* sdlWindow, void* glContext);
+    ~Inspector();
+    Inspector(const Inspector&) = delete;
+    Inspector& operator=(const Inspector&) = delete;
+
+    /// True when the inspector took the event (F1, or input over its windows while shown).
+    bool HandleEvent(const SDL_Event& event);
+    /// Draws over the frame in the bound framebuffer when shown.
+    void Draw(int width, int height);
+    bool visible() const { return visible_; }
+
+private:
+    void DrawHierarchy();
+    void DrawSelected();
+    void DrawLog();
+    void DrawStats();
+
+    bool visible_ = false;
+    bool focusConsole_ = false;
+    int selected_ = 0;  // instance id
+    int logToken_ = 0;
+    struct Entry {
+        int type;
+        std::string text;
+    };
+    std::deque<Entry> log_;
+    bool showLevel_[5] = {true, true, true, true, true};
+    char console_[512] = {};
+    std::deque<std::string> consoleLines_;
+    char fieldName_[64] = {};
+    char fieldValue_[256] = {};
+    std::string fieldResult_;
+};
+
+}  // namespace eng::gl
