@@ -1,0 +1,198 @@
+// Tile data that Detour would read out of bounds, write over, or walk in circles is refused with
+// a reason. Each case mutates a real surface made with the builder.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <functional>
+
+#include <DetourNavMesh.h>
+
+#include "engine/nav/NavMesh.hpp"
+#include "engine/nav/NavTestSurface.hpp"
+
+using namespace eng;
+
+namespace {
+
+std::size_t Align(std::size_t n) { return (n + 3) & ~std::size_t(3); }
+
+/// The sections of tile data as Detour lays them out, read from and written to a byte copy.
+struct Tile {
+    std::vector<std::uint8_t> bytes;
+    dtMeshHeader header() const {
+        dtMeshHeader h;
+        std::memcpy(&h, bytes.data(), sizeof h);
+        return h;
+    }
+    void setHeader(const dtMeshHeader& h) { std::memcpy(bytes.data(), &h, sizeof h); }
+    std::size_t polys() const { return Align(sizeof(dtMeshHeader)) + Align(12 * std::size_t(header().vertCount)); }
+    std::size_t links() const { return polys() + Align(sizeof(dtPoly) * std::size_t(header().polyCount)); }
+    std::size_t detailMeshes() const { return links() + Align(sizeof(dtLink) * std::size_t(header().maxLinkCount)); }
+    std::size_t detailVerts() const {
+        return detailMeshes() + Align(sizeof(dtPolyDetail) * std::size_t(header().detailMeshCount));
+    }
+    std::size_t bvTree() const {
+        const dtMeshHeader h = header();
+        return detailVerts() + Align(12 * std::size_t(h.detailVertCount)) + Align(4 * std::size_t(h.detailTriCount));
+    }
+    template <class T>
+    T get(std::size_t at, int i) const {
+        T v;
+        std::memcpy(&v, bytes.data() + at + i * sizeof(T), sizeof v);
+        return v;
+    }
+    template <class T>
+    void set(std::size_t at, int i, const T& v) {
+        std::memcpy(bytes.data() + at + i * sizeof(T), &v, sizeof v);
+    }
+    void erase(std::size_t at, std::size_t n) {
+        bytes.erase(bytes.begin() + std::ptrdiff_t(at), bytes.begin() + std::ptrdiff_t(at + n));
+    }
+};
+
+/// Finds a polygon edge with an inner neighbour: (polygon, edge).
+std::pair<int, int> InnerEdge(const Tile& t) {
+    for (int i = 0; i < t.header().offMeshBase; ++i) {
+        const dtPoly p = t.get<dtPoly>(t.polys(), i);
+        for (int j = 0; j < p.vertCount; ++j)
+            if (p.neis[j] != 0 && !(p.neis[j] & DT_EXT_LINK)) return {i, j};
+    }
+    return {-1, -1};
+}
+
+struct Case {
+    const char* what;
+    std::function<void(Tile&)> mutate;
+    const char* reason;  ///< a word of the refusal
+};
+
+const Case kCases[] = {
+    {"every detail mesh without triangles",
+     [](Tile& t) {
+         for (int i = 0; i < t.header().detailMeshCount; ++i) {
+             auto d = t.get<dtPolyDetail>(t.detailMeshes(), i);
+             d.triCount = 0;
+             t.set(t.detailMeshes(), i, d);
+         }
+     },
+     "triangles"},
+    {"one detail mesh without triangles",
+     [](Tile& t) {
+         auto d = t.get<dtPolyDetail>(t.detailMeshes(), 0);
+         d.triCount = 0;
+         t.set(t.detailMeshes(), 0, d);
+     },
+     "triangles"},
+    {"no detail meshes, layout without them",
+     [](Tile& t) {
+         auto h = t.header();
+         const std::size_t at = t.detailMeshes(), n = Align(sizeof(dtPolyDetail) * std::size_t(h.detailMeshCount));
+         h.detailMeshCount = 0;
+         t.setHeader(h);
+         t.erase(at, n);
+     },
+     "detail meshes"},
+    {"no room for links, layout without them",
+     [](Tile& t) {
+         auto h = t.header();
+         const std::size_t at = t.links(), n = Align(sizeof(dtLink) * std::size_t(h.maxLinkCount));
+         h.maxLinkCount = 0;
+         t.setHeader(h);
+         t.erase(at, n);
+     },
+     "links"},
+    {"bounds that are not a number",
+     [](Tile& t) {
+         auto h = t.header();
+         h.bmin[0] = std::nanf("");
+         t.setHeader(h);
+     },
+     "bounds"},
+    {"bounds upside down",
+     [](Tile& t) {
+         auto h = t.header();
+         std::swap(h.bmin[1], h.bmax[1]);
+         t.setHeader(h);
+     },
+     "bounds"},
+    {"a vertex that is not a number",
+     [](Tile& t) { t.set(Align(sizeof(dtMeshHeader)), 1, std::numeric_limits<float>::infinity()); },
+     "vertex"},
+    {"a detail vertex that is not a number",
+     [](Tile& t) {
+         ASSERT_GT(t.header().detailVertCount, 0);
+         t.set(t.detailVerts(), 0, std::nanf(""));
+     },
+     "detail vertex"},
+    {"a bounding-volume jump of INT_MIN",
+     [](Tile& t) {
+         ASSERT_GT(t.header().bvNodeCount, 0);
+         auto n = t.get<dtBVNode>(t.bvTree(), 0);
+         n.i = INT_MIN;
+         t.set(t.bvTree(), 0, n);
+     },
+     "bounding-volume"},
+    {"a bounding-volume jump past the end of the tree",
+     [](Tile& t) {
+         const int count = t.header().bvNodeCount;
+         auto n = t.get<dtBVNode>(t.bvTree(), count - 1);
+         n.i = -2;
+         t.set(t.bvTree(), count - 1, n);
+     },
+     "bounding-volume"},
+    {"a bounding-volume scale that is not a number",
+     [](Tile& t) {
+         auto h = t.header();
+         h.bvQuantFactor = std::nanf("");
+         t.setHeader(h);
+     },
+     "bounding-volume"},
+    {"a polygon that is its own neighbour (the ray cast would never end)",
+     [](Tile& t) {
+         auto [i, j] = InnerEdge(t);
+         ASSERT_GE(i, 0);
+         auto p = t.get<dtPoly>(t.polys(), i);
+         p.neis[j] = static_cast<unsigned short>(i + 1);
+         t.set(t.polys(), i, p);
+     },
+     "neighbour"},
+    {"a neighbour that does not name the polygon back",
+     [](Tile& t) {
+         auto [i, j] = InnerEdge(t);
+         ASSERT_GE(i, 0);
+         auto p = t.get<dtPoly>(t.polys(), i);
+         const int k = p.neis[j] - 1;
+         auto q = t.get<dtPoly>(t.polys(), k);
+         for (int m = 0; m < q.vertCount; ++m)
+             if (q.neis[m] == i + 1) q.neis[m] = 0;
+         t.set(t.polys(), k, q);
+     },
+     "neighbours"},
+    {"a neighbour past the polygons",
+     [](Tile& t) {
+         auto [i, j] = InnerEdge(t);
+         auto p = t.get<dtPoly>(t.polys(), i);
+         p.neis[j] = static_cast<unsigned short>(t.header().polyCount + 1);
+         t.set(t.polys(), i, p);
+     },
+     "neighbour"},
+};
+
+TEST(NavMeshCheck, RefusesDataDetourCannotReadSafely) {
+    const auto& good = test::TestSurfaceData();
+    ASSERT_FALSE(good.empty());
+    std::string error;
+    ASSERT_NE(NavMesh::Load(good, &error), nullptr) << error;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        Tile tile{good};
+        c.mutate(tile);
+        error.clear();
+        EXPECT_EQ(NavMesh::Load(tile.bytes, &error), nullptr);
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
+}
+
+}  // namespace
