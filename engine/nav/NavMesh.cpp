@@ -54,10 +54,24 @@ SurfaceState& State() {
 const float* Ptr(const Vector3& v) { return &v.x; }
 Vector3 Vec(const float* p) { return {p[0], p[1], p[2]}; }
 
+// Far enough for any level; near enough that Detour's squared distances stay finite.
+constexpr float kMaxCoordinate = 1e6f;
+
+/// Finite and within the coordinate range.
 bool Finite(const float* v, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i)
-        if (!std::isfinite(v[i])) return false;
+        if (!(std::abs(v[i]) <= kMaxCoordinate)) return false;
     return true;
+}
+
+bool InRange(const Vector3& v) { return Finite(&v.x, 3); }
+
+/// Copies `count` items of T from `at`; nothing for none.
+template <class T>
+std::vector<T> ReadArray(const std::uint8_t* at, std::size_t count) {
+    std::vector<T> out(count);
+    if (count) std::memcpy(out.data(), at, sizeof(T) * count);
+    return out;
 }
 
 /// Checks the tile layout the way Detour will read it, so that no count or index in the data
@@ -129,14 +143,12 @@ bool CheckTileData(std::span<const std::uint8_t> bytes, std::string& error) {
         return false;
     }
     const std::uint8_t* base = bytes.data();
-    std::vector<float> verts(3 * std::size_t(h.vertCount));
-    std::memcpy(verts.data(), base + headerSize, sizeof(float) * verts.size());
+    const std::vector<float> verts = ReadArray<float>(base + headerSize, 3 * std::size_t(h.vertCount));
     if (!Finite(verts.data(), verts.size())) {
-        error = "tile data has a vertex that is not a number";
+        error = "tile data has a vertex that is not a number or out of range";
         return false;
     }
-    std::vector<dtPoly> polys(static_cast<std::size_t>(h.polyCount));
-    std::memcpy(polys.data(), base + headerSize + vertsSize, sizeof(dtPoly) * polys.size());
+    const std::vector<dtPoly> polys = ReadArray<dtPoly>(base + headerSize + vertsSize, std::size_t(h.polyCount));
     for (int i = 0; i < h.polyCount; ++i) {
         const dtPoly& p = polys[i];
         const bool offMesh = i >= h.offMeshBase;
@@ -178,10 +190,9 @@ bool CheckTileData(std::span<const std::uint8_t> bytes, std::string& error) {
     }
     std::size_t at = headerSize + vertsSize + polysSize + linksSize;
     const std::size_t detailVertsAt = at + detailMeshesSize;
-    std::vector<float> detailVerts(3 * std::size_t(h.detailVertCount));
-    std::memcpy(detailVerts.data(), base + detailVertsAt, sizeof(float) * detailVerts.size());
+    const std::vector<float> detailVerts = ReadArray<float>(base + detailVertsAt, 3 * std::size_t(h.detailVertCount));
     if (!Finite(detailVerts.data(), detailVerts.size())) {
-        error = "tile data has a detail vertex that is not a number";
+        error = "tile data has a detail vertex that is not a number or out of range";
         return false;
     }
     for (int i = 0; i < h.detailMeshCount; ++i) {
@@ -199,12 +210,19 @@ bool CheckTileData(std::span<const std::uint8_t> bytes, std::string& error) {
             return false;
         }
         const std::uint8_t* tris = base + detailVertsAt + detailVertsSize + std::size_t(d.triBase) * 4;
-        for (int t = 0; t < d.triCount; ++t)
+        for (int t = 0; t < d.triCount; ++t) {
+            const std::uint8_t* tri = tris + t * 4;
             for (int k = 0; k < 3; ++k)
-                if (tris[t * 4 + k] >= p.vertCount + d.vertCount) {
+                if (tri[k] >= p.vertCount + d.vertCount) {
                     error = fmt::format("detail triangle of polygon {0} names a missing vertex", i);
                     return false;
                 }
+            // Detour's nearest-edge search skips every edge of a triangle with a repeated corner.
+            if (tri[0] == tri[1] || tri[1] == tri[2] || tri[0] == tri[2]) {
+                error = fmt::format("detail triangle of polygon {0} repeats a corner", i);
+                return false;
+            }
+        }
     }
     at += detailMeshesSize + detailVertsSize + detailTrisSize;
     for (int i = 0; i < h.bvNodeCount; ++i) {
@@ -409,6 +427,8 @@ float NavMesh::GetAreaCost(int area) { return area >= 0 && area < MaxAreas ? Sta
 
 std::uint32_t NavMesh::AreaCostVersion() { return State().costVersion; }
 
+bool NavMesh::InQueryRange(Vector3 point) { return InRange(point); }
+
 void NavMesh::FillFilter(dtQueryFilter& filter, int areaMask) {
     filter.setIncludeFlags(static_cast<unsigned short>(areaMask & 0xffff));
     filter.setExcludeFlags(0);
@@ -447,10 +467,15 @@ NavMeshTriangulation NavMesh::CalculateTriangulation() {
 
 bool NavMesh::Sample(Vector3 sourcePosition, NavMeshHit& hit, float maxDistance, int areaMask) const {
     hit = {};
-    if (!(maxDistance > 0)) return false;
+    // Points far outside any level would overflow Detour's distances.
+    if (!(maxDistance > 0) || !InRange(sourcePosition)) return false;
     dtQueryFilter filter;
     FillFilter(filter, areaMask);
-    const float extents[3] = {maxDistance, maxDistance, maxDistance};
+    // Detour walks every tile cell under the search box: no box reaches past the surface.
+    float extents[3];
+    for (int i = 0; i < 3; ++i)
+        extents[i] = std::min(maxDistance, std::max(std::abs(sourcePosition[i] - boundsMin_[i]),
+                                                    std::abs(sourcePosition[i] - boundsMax_[i])) + 1.f);
     dtPolyRef ref = 0;
     float nearest[3];
     if (dtStatusFailed(query_->findNearestPoly(Ptr(sourcePosition), extents, &filter, &ref, nearest)) || !ref)
@@ -469,6 +494,7 @@ bool NavMesh::Sample(Vector3 sourcePosition, NavMeshHit& hit, float maxDistance,
 
 bool NavMesh::FindPath(Vector3 sourcePosition, Vector3 targetPosition, int areaMask, NavMeshPath& path) const {
     path.ClearCorners();
+    if (!InRange(sourcePosition) || !InRange(targetPosition)) return false;
     dtQueryFilter filter;
     FillFilter(filter, areaMask);
     dtPolyRef startRef = 0, endRef = 0;
@@ -505,7 +531,8 @@ bool NavMesh::Ray(Vector3 sourcePosition, Vector3 targetPosition, NavMeshHit& hi
     FillFilter(filter, areaMask);
     dtPolyRef startRef = 0;
     float start[3];
-    query_->findNearestPoly(Ptr(sourcePosition), kPathExtents, &filter, &startRef, start);
+    if (InRange(sourcePosition) && InRange(targetPosition))
+        query_->findNearestPoly(Ptr(sourcePosition), kPathExtents, &filter, &startRef, start);
     if (!startRef) {
         // Not on the surface: blocked where it stands.
         hit.position = sourcePosition;

@@ -2,7 +2,11 @@
 // a reason. Each case mutates a real surface made with the builder.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -126,6 +130,18 @@ const Case kCases[] = {
          t.set(t.detailVerts(), 0, std::nanf(""));
      },
      "detail vertex"},
+    {"a vertex far outside any level",
+     [](Tile& t) { t.set(Align(sizeof(dtMeshHeader)), 0, 3e7f); },
+     "vertex"},
+    {"a detail triangle that repeats a corner",
+     [](Tile& t) {
+         const auto d = t.get<dtPolyDetail>(t.detailMeshes(), 0);
+         const std::size_t tris = t.detailVerts() + Align(12 * std::size_t(t.header().detailVertCount));
+         auto tri = t.get<std::array<std::uint8_t, 4>>(tris, int(d.triBase));
+         tri[1] = tri[0];
+         t.set(tris, int(d.triBase), tri);
+     },
+     "repeats a corner"},
     {"a bounding-volume jump of INT_MIN",
      [](Tile& t) {
          ASSERT_GT(t.header().bvNodeCount, 0);
@@ -193,6 +209,47 @@ TEST(NavMeshCheck, RefusesDataDetourCannotReadSafely) {
         EXPECT_EQ(NavMesh::Load(tile.bytes, &error), nullptr);
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
     }
+}
+
+// Inputs the fuzzer found, kept as they were found.
+TEST(NavMeshCheck, RefusesWhatTheFuzzerFound) {
+    const char* root = std::getenv("VOR_SOURCE_DIR");
+    ASSERT_NE(root, nullptr);
+    const struct {
+        const char* file;
+        const char* reason;
+    } found[] = {
+        {"fuzz-repeated-detail-corner.navmesh", "repeats a corner"},  // a null read in the nearest-point search
+    };
+    for (const auto& f : found) {
+        SCOPED_TRACE(f.file);
+        std::string error;
+        EXPECT_EQ(NavMesh::LoadFile(std::string(root) + "/tests/engine/nav/data/" + f.file, &error), nullptr);
+        EXPECT_NE(error.find(f.reason), std::string::npos) << error;
+    }
+}
+
+TEST(NavMeshCheck, QueriesFarOutsideAnyLevelFindNothing) {
+    // Detour clamps a far query box onto the surface's edge, then its squared distances overflow
+    // and its nearest-edge search comes back with nothing to read.
+    NavMesh::SetActive(NavMesh::Load(test::TestSurfaceData()));
+    ASSERT_NE(NavMesh::GetActive(), nullptr);
+    const float inf = std::numeric_limits<float>::infinity();
+    const Vector3 far[] = {{1e20f, 0, 1e20f}, {-1e20f, 1e20f, 0}, {inf, 0, 0}, {std::nanf(""), 0, 0}, {2e6f, 0, 10}};
+    for (const Vector3& p : far) {
+        SCOPED_TRACE(Math::ToString(p));
+        NavMeshHit hit;
+        EXPECT_FALSE(NavMesh::SamplePosition(p, hit, 1e30f, NavMesh::AllAreas));
+        EXPECT_FALSE(NavMesh::SamplePosition(p, hit, 2.f, NavMesh::AllAreas));
+        NavMeshPath path;
+        EXPECT_FALSE(NavMesh::CalculatePath(p, {4, 0, 10}, NavMesh::AllAreas, path));
+        EXPECT_FALSE(NavMesh::CalculatePath({4, 0, 10}, p, NavMesh::AllAreas, path));
+        EXPECT_TRUE(NavMesh::Raycast(p, {4, 0, 10}, hit, NavMesh::AllAreas)) << "blocked where it stands";
+    }
+    // A huge search radius from a point on the surface still finds the surface.
+    NavMeshHit hit;
+    EXPECT_TRUE(NavMesh::SamplePosition({4, 1, 10}, hit, inf, NavMesh::AllAreas));
+    NavMesh::Reset();
 }
 
 }  // namespace
