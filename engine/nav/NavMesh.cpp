@@ -210,8 +210,10 @@ bool CheckTileData(std::span<const std::uint8_t> bytes, std::string& error) {
             return false;
         }
         const std::uint8_t* tris = base + detailVertsAt + detailVertsSize + std::size_t(d.triBase) * 4;
+        bool boundary = false;
         for (int t = 0; t < d.triCount; ++t) {
             const std::uint8_t* tri = tris + t * 4;
+            for (int e = 0; e < 3; ++e) boundary |= (dtGetDetailTriEdgeFlags(tri[3], e) & DT_DETAIL_EDGE_BOUNDARY) != 0;
             for (int k = 0; k < 3; ++k)
                 if (tri[k] >= p.vertCount + d.vertCount) {
                     error = fmt::format("detail triangle of polygon {0} names a missing vertex", i);
@@ -222,6 +224,11 @@ bool CheckTileData(std::span<const std::uint8_t> bytes, std::string& error) {
                 error = fmt::format("detail triangle of polygon {0} repeats a corner", i);
                 return false;
             }
+        }
+        // The nearest point off a polygon is searched on its outline edges only.
+        if (!boundary) {
+            error = fmt::format("detail mesh of polygon {0} has no outline edge", i);
+            return false;
         }
     }
     at += detailMeshesSize + detailVertsSize + detailTrisSize;

@@ -142,6 +142,17 @@ const Case kCases[] = {
          t.set(tris, int(d.triBase), tri);
      },
      "repeats a corner"},
+    {"a detail mesh without outline edges",
+     [](Tile& t) {
+         const auto d = t.get<dtPolyDetail>(t.detailMeshes(), 0);
+         const std::size_t tris = t.detailVerts() + Align(12 * std::size_t(t.header().detailVertCount));
+         for (int k = 0; k < d.triCount; ++k) {
+             auto tri = t.get<std::array<std::uint8_t, 4>>(tris, int(d.triBase) + k);
+             tri[3] = 0;
+             t.set(tris, int(d.triBase) + k, tri);
+         }
+     },
+     "no outline edge"},
     {"a bounding-volume jump of INT_MIN",
      [](Tile& t) {
          ASSERT_GT(t.header().bvNodeCount, 0);
@@ -220,6 +231,7 @@ TEST(NavMeshCheck, RefusesWhatTheFuzzerFound) {
         const char* reason;
     } found[] = {
         {"fuzz-repeated-detail-corner.navmesh", "repeats a corner"},  // a null read in the nearest-point search
+        {"fuzz-no-outline-edge.navmesh", "no outline edge"},          // the same, off the polygon
     };
     for (const auto& f : found) {
         SCOPED_TRACE(f.file);
