@@ -75,10 +75,13 @@ struct AssetBundle::Archive {
             error = zip_strerror(zip);
             return std::nullopt;
         }
-        std::string bytes(st.size, '\0');
-        zip_int64_t got = bytes.empty() ? 0 : zip_fread(f, bytes.data(), bytes.size());
-        bool ok = got == zip_int64_t(bytes.size());
-        if (!ok) error = zip_file_strerror(f);
+        // In pieces: the size in the header is only a claim, and a small file can claim gigabytes.
+        std::string bytes;
+        char piece[16 * 1024];
+        zip_int64_t got = 0;
+        while (bytes.size() < st.size && (got = zip_fread(f, piece, sizeof piece)) > 0) bytes.append(piece, std::size_t(got));
+        bool ok = got >= 0 && bytes.size() == st.size;
+        if (!ok) error = got < 0 ? zip_file_strerror(f) : "the entry is shorter than its header says";
         zip_fclose(f);
         if (!ok) return std::nullopt;
         return bytes;
