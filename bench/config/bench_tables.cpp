@@ -1,4 +1,5 @@
 // Loading and indexing the skill table against a bare decode of the same bytes.
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -6,6 +7,7 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
+#include "bench/support/BenchRatio.hpp"
 #include "bench/support/SkillTable.hpp"
 #include "src/config/SkillScheme.hpp"
 #include "src/config/TableLog.hpp"
@@ -81,9 +83,11 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto raw = reporter.times.find("BM_RawParse");
     auto load = reporter.times.find("BM_SkillSchemeLoad");
-    if (raw != reporter.times.end() && load != reporter.times.end() && raw->second > 0)
-        std::printf("skill table of %d rows: load and index / raw parse = %.3f (target at most 1.2)\n", bench::kSkillRows,
-                    load->second / raw->second);
+    bench::PrintRatio(fmt::format("skill table of {0} rows: load and index / raw parse", bench::kSkillRows),
+                      raw != reporter.times.end() && load != reporter.times.end() && raw->second > 0
+                          ? load->second / raw->second
+                          : NAN,
+                      bench::AtMost(1.2));
     benchmark::Shutdown();
     return 0;
 }

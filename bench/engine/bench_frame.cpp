@@ -1,11 +1,12 @@
-// One frame step with 10,000 behaviours whose Update is empty, against a plain loop over the
-// same count of virtual calls. The ratio is printed at the end.
+// One frame step with 10,000 behaviours whose Update is empty, against a fair loop: the same
+// count of virtual Update calls the compiler cannot devirtualise, each behind an enabled check.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <memory>
 #include <vector>
 
+#include "FairLoop.hpp"
+#include "bench/support/BenchRatio.hpp"
 #include "engine/core/Engine.hpp"
 #include "engine/core/GameObject.hpp"
 #include "engine/core/Log.hpp"
@@ -20,15 +21,13 @@ protected:
     void Update() override {}
 };
 
-struct Plain {
-    virtual ~Plain() = default;
-    virtual void Update() {}
-};
-struct PlainDerived : Plain {
-    void Update() override { benchmark::ClobberMemory(); }
-};
+// Beats a type does not override cost nothing: these take part in none.
+class NoBeats : public eng::Behaviour {};
 
-double frameNs = 0, loopNs = 0;
+void PerComponent(benchmark::State& state) {
+    state.counters["per_component_ns"] =
+        benchmark::Counter(double(state.iterations()) * kCount, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
 
 void BM_FrameStep(benchmark::State& state) {
     eng::Engine::Reset();
@@ -36,47 +35,34 @@ void BM_FrameStep(benchmark::State& state) {
     for (int i = 0; i < kCount / 10; ++i) {
         eng::GameObject* go = eng::GameObject::Create("obj");
         for (int k = 0; k < 10; ++k) go->AddComponent<Empty>();
+        for (int k = 0; k < 10; ++k) go->AddComponent<NoBeats>();
     }
     eng::Engine::Instance().Step();  // runs every Start
     for (auto _ : state) eng::Engine::Instance().Step();
-    state.counters["per_component_ns"] =
-        benchmark::Counter(double(state.iterations()) * kCount, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    PerComponent(state);
     eng::Engine::Reset();
 }
 
-void BM_PlainVirtualLoop(benchmark::State& state) {
-    std::vector<std::unique_ptr<Plain>> items;
-    for (int i = 0; i < kCount; ++i) items.push_back(std::make_unique<PlainDerived>());
+void BM_FairVirtualLoop(benchmark::State& state) {
+    auto items = bench::MakeUpdatables(kCount);
     for (auto _ : state)
-        for (auto& item : items) item->Update();
-    state.counters["per_component_ns"] =
-        benchmark::Counter(double(state.iterations()) * kCount, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        for (auto& item : items)
+            if (item->enabled) item->Update();
+    PerComponent(state);
 }
-
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            double ns = run.GetAdjustedRealTime();
-            if (run.benchmark_name() == "BM_FrameStep") frameNs = ns;
-            if (run.benchmark_name() == "BM_PlainVirtualLoop") loopNs = ns;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 }  // namespace
 
-BENCHMARK(BM_FrameStep)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PlainVirtualLoop)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameStep)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_FairVirtualLoop)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 int main(int argc, char** argv) {
     eng::Debug::SetConsoleEnabled(false);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    bench::TimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (loopNs > 0)
-        std::printf("frame step with %d empty behaviours: %.2fx a plain loop of virtual calls\n", kCount, frameNs / loopNs);
+    bench::PrintRatio("frame step, 10,000 empty Updates / fair virtual loop",
+                      reporter.Ratio("BM_FrameStep", "BM_FairVirtualLoop"), bench::AtMost(1.5));
     benchmark::Shutdown();
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <random>
+#include <string>
 #include <vector>
 
 #include <DetourCommon.h>
@@ -13,6 +14,7 @@
 #include <DetourNavMeshQuery.h>
 #include <DetourPathCorridor.h>
 
+#include "bench/support/BenchRatio.hpp"
 #include "engine/core/Engine.hpp"
 #include "engine/core/GameObject.hpp"
 #include "engine/core/Log.hpp"
@@ -219,12 +221,9 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (pathUs > 0 && detourPathUs > 0)
-        std::printf("path query (find path + straight path): %.1f us, Detour alone %.1f us: %.2fx\n", pathUs,
-                    detourPathUs, pathUs / detourPathUs);
-    if (agentsUs > 0 && detourAgentsUs > 0)
-        std::printf("%d agents walking, one frame: %.1f us, Detour alone %.1f us: %.2fx\n", kAgents, agentsUs,
-                    detourAgentsUs, agentsUs / detourAgentsUs);
+    bench::PrintRatio("path query / Detour alone", detourPathUs > 0 ? pathUs / detourPathUs : NAN, bench::AtMost(1.3));
+    bench::PrintRatio(std::to_string(kAgents) + " agents walking, one frame / Detour alone",
+                      detourAgentsUs > 0 ? agentsUs / detourAgentsUs : NAN, bench::AtMost(1.3));
     benchmark::Shutdown();
     return 0;
 }

@@ -47,23 +47,37 @@ void Engine::UseRealClock() { manualDt_.reset(); }
 
 int Engine::AddSystem(FramePhase phase, std::function<void()> system) {
     int token = nextToken_++;
-    systems_.push_back({token, phase, std::move(system)});
+    systems_.push_back(std::make_unique<System>(System{token, phase, std::move(system)}));
     return token;
 }
 
 void Engine::RemoveSystem(int token) {
-    std::erase_if(systems_, [token](const System& s) { return s.token == token; });
+    for (auto& s : systems_)
+        if (s->token == token) {
+            s->removed = true;
+            systemsRemoved_ = true;
+        }
+    if (phaseDepth_ == 0) {
+        std::erase_if(systems_, [](const auto& s) { return s->removed; });
+        systemsRemoved_ = false;
+    }
 }
 
 void Engine::RunPhase(FramePhase phase) {
+    // No copy of the callable per frame: a frame of the loop allocates nothing by itself.
+    ++phaseDepth_;
     for (std::size_t i = 0; i < systems_.size(); ++i) {
-        if (systems_[i].phase != phase) continue;
-        auto run = systems_[i].run;  // a system may remove itself
+        System& system = *systems_[i];
+        if (system.phase != phase || system.removed) continue;
         try {
-            run();
+            system.run();
         } catch (const std::exception& e) {
             Debug::LogException(e);
         }
+    }
+    if (--phaseDepth_ == 0 && systemsRemoved_) {
+        std::erase_if(systems_, [](const auto& s) { return s->removed; });
+        systemsRemoved_ = false;
     }
 }
 

@@ -4,6 +4,7 @@
 //   systems (navigation agents, animators), LateUpdate, the overlay, end-of-frame waits, destroys.
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -49,8 +50,13 @@ private:
         int token;
         FramePhase phase;
         std::function<void()> run;
+        bool removed = false;
     };
-    std::vector<System> systems_;
+    // Boxed, so that a system may add or remove systems while it runs; removed ones are let go
+    // once no phase is running.
+    std::vector<std::unique_ptr<System>> systems_;
+    int phaseDepth_ = 0;
+    bool systemsRemoved_ = false;
     int nextToken_ = 1;
     std::optional<double> manualDt_;
     std::chrono::steady_clock::time_point start_;

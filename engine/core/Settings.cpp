@@ -96,8 +96,9 @@ bool Settings::IsSecret(std::string_view key) {
 
 std::string Settings::Describe() const {
     std::string out;
+    // Text that is not UTF-8 is shown with replacement marks rather than thrown on.
     for (auto it = values_.begin(); it != values_.end(); ++it) {
-        std::string shown = IsSecret(it.key()) ? std::string("****") : it.value().dump();
+        std::string shown = IsSecret(it.key()) ? std::string("****") : it.value().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
         out += fmt::format("{0}={1}\n", it.key(), shown);
     }
     return out;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cfloat>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -53,8 +54,29 @@ SurfaceState& State() {
 const float* Ptr(const Vector3& v) { return &v.x; }
 Vector3 Vec(const float* p) { return {p[0], p[1], p[2]}; }
 
+// Far enough for any level; near enough that Detour's squared distances stay finite.
+constexpr float kMaxCoordinate = 1e6f;
+
+/// Finite and within the coordinate range.
+bool Finite(const float* v, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i)
+        if (!(std::abs(v[i]) <= kMaxCoordinate)) return false;
+    return true;
+}
+
+bool InRange(const Vector3& v) { return Finite(&v.x, 3); }
+
+/// Copies `count` items of T from `at`; nothing for none.
+template <class T>
+std::vector<T> ReadArray(const std::uint8_t* at, std::size_t count) {
+    std::vector<T> out(count);
+    if (count) std::memcpy(out.data(), at, sizeof(T) * count);
+    return out;
+}
+
 /// Checks the tile layout the way Detour will read it, so that no count or index in the data
-/// can make it read outside the buffer.
+/// can make it read or write outside the buffer, and no neighbour relation can make a walk over
+/// the polygons go round in circles.
 bool CheckTileData(std::span<const std::uint8_t> bytes, std::string& error) {
     if (bytes.size() < sizeof(dtMeshHeader)) {
         error = "data is shorter than a tile header";
@@ -81,6 +103,20 @@ bool CheckTileData(std::span<const std::uint8_t> bytes, std::string& error) {
         error = "tile data holds no polygons";
         return false;
     }
+    // Detour builds its free list of links in place: with no room it writes before the array.
+    if (h.maxLinkCount < 1) {
+        error = "tile data has no room for polygon links";
+        return false;
+    }
+    if (!Finite(h.bmin, 3) || !Finite(h.bmax, 3) || h.bmin[0] > h.bmax[0] || h.bmin[1] > h.bmax[1] ||
+        h.bmin[2] > h.bmax[2]) {
+        error = "tile data has bad bounds";
+        return false;
+    }
+    if (h.bvNodeCount > 0 && !(std::isfinite(h.bvQuantFactor) && h.bvQuantFactor > 0)) {
+        error = "tile data has a bad bounding-volume scale";
+        return false;
+    }
     auto align = [](std::size_t n) { return (n + 3) & ~std::size_t(3); };
     const std::size_t headerSize = align(sizeof(dtMeshHeader));
     const std::size_t vertsSize = align(sizeof(float) * 3 * std::size_t(h.vertCount));
@@ -97,63 +133,110 @@ bool CheckTileData(std::span<const std::uint8_t> bytes, std::string& error) {
         error = fmt::format("tile data is truncated ({0} bytes, {1} needed)", bytes.size(), total);
         return false;
     }
-    if (h.detailMeshCount != 0 && h.detailMeshCount < h.offMeshBase) {
-        error = "tile data lacks detail meshes for its polygons";
-        return false;
-    }
     if (h.offMeshBase > h.polyCount || h.polyCount - h.offMeshBase != h.offMeshConCount) {
         error = "tile data has inconsistent off-mesh connections";
         return false;
     }
+    // Detour reads the detail mesh of every ground polygon without looking at the count.
+    if (h.detailMeshCount != h.offMeshBase) {
+        error = fmt::format("tile data has {0} detail meshes for {1} polygons", h.detailMeshCount, h.offMeshBase);
+        return false;
+    }
     const std::uint8_t* base = bytes.data();
-    std::size_t at = headerSize + vertsSize;
+    const std::vector<float> verts = ReadArray<float>(base + headerSize, 3 * std::size_t(h.vertCount));
+    if (!Finite(verts.data(), verts.size())) {
+        error = "tile data has a vertex that is not a number or out of range";
+        return false;
+    }
+    const std::vector<dtPoly> polys = ReadArray<dtPoly>(base + headerSize + vertsSize, std::size_t(h.polyCount));
     for (int i = 0; i < h.polyCount; ++i) {
-        dtPoly p;
-        std::memcpy(&p, base + at + i * sizeof(dtPoly), sizeof p);
-        if (p.vertCount > DT_VERTS_PER_POLYGON || p.vertCount < (p.getType() == DT_POLYTYPE_OFFMESH_CONNECTION ? 2 : 3)) {
+        const dtPoly& p = polys[i];
+        const bool offMesh = i >= h.offMeshBase;
+        if (p.getType() != (offMesh ? DT_POLYTYPE_OFFMESH_CONNECTION : DT_POLYTYPE_GROUND)) {
+            error = "tile data mixes off-mesh connections with polygons";
+            return false;
+        }
+        if (p.vertCount > DT_VERTS_PER_POLYGON || p.vertCount < (offMesh ? 2 : 3)) {
             error = fmt::format("polygon {0} has {1} vertices", i, int(p.vertCount));
             return false;
         }
-        for (int j = 0; j < p.vertCount; ++j) {
+        for (int j = 0; j < p.vertCount; ++j)
             if (p.verts[j] >= h.vertCount) {
                 error = fmt::format("polygon {0} names vertex {1} of {2}", i, p.verts[j], h.vertCount);
                 return false;
             }
-            if (!(p.neis[j] & DT_EXT_LINK) && p.neis[j] > h.polyCount) {
-                error = fmt::format("polygon {0} names neighbour {1} of {2}", i, p.neis[j], h.polyCount);
+    }
+    // Neighbours come in pairs over one shared edge; anything else can send a walk in circles.
+    for (int i = 0; i < h.offMeshBase; ++i) {
+        const dtPoly& p = polys[i];
+        for (int j = 0; j < p.vertCount; ++j) {
+            const unsigned short nei = p.neis[j];
+            if (nei == 0 || (nei & DT_EXT_LINK)) continue;
+            const int k = nei - 1;
+            if (k == i || k >= h.offMeshBase) {
+                error = fmt::format("polygon {0} names neighbour {1} of {2}", i, k, h.offMeshBase);
+                return false;
+            }
+            const dtPoly& q = polys[k];
+            const unsigned short a = p.verts[j], b = p.verts[(j + 1) % p.vertCount];
+            bool mutual = false;
+            for (int m = 0; m < q.vertCount && !mutual; ++m)
+                mutual = q.neis[m] == i + 1 && q.verts[m] == b && q.verts[(m + 1) % q.vertCount] == a;
+            if (!mutual) {
+                error = fmt::format("polygons {0} and {1} are not neighbours over a shared edge", i, k);
                 return false;
             }
         }
-        if (p.getType() != DT_POLYTYPE_OFFMESH_CONNECTION && i >= h.offMeshBase) {
-            error = "tile data mixes off-mesh connections with polygons";
-            return false;
-        }
     }
-    at += polysSize + linksSize;
+    std::size_t at = headerSize + vertsSize + polysSize + linksSize;
+    const std::size_t detailVertsAt = at + detailMeshesSize;
+    const std::vector<float> detailVerts = ReadArray<float>(base + detailVertsAt, 3 * std::size_t(h.detailVertCount));
+    if (!Finite(detailVerts.data(), detailVerts.size())) {
+        error = "tile data has a detail vertex that is not a number or out of range";
+        return false;
+    }
     for (int i = 0; i < h.detailMeshCount; ++i) {
         dtPolyDetail d;
         std::memcpy(&d, base + at + i * sizeof(dtPolyDetail), sizeof d);
-        dtPoly p;
-        std::memcpy(&p, base + headerSize + vertsSize + i * sizeof(dtPoly), sizeof p);
+        const dtPoly& p = polys[i];
         if (std::size_t(d.vertBase) + d.vertCount > std::size_t(h.detailVertCount) ||
             std::size_t(d.triBase) + d.triCount > std::size_t(h.detailTriCount)) {
             error = fmt::format("detail mesh {0} reaches outside the detail data", i);
             return false;
         }
-        const std::uint8_t* tris = base + headerSize + vertsSize + polysSize + linksSize + detailMeshesSize +
-                                   detailVertsSize + std::size_t(d.triBase) * 4;
-        for (int t = 0; t < d.triCount; ++t)
+        // Heights and nearest points are taken from the detail triangles: a polygon needs some.
+        if (d.triCount == 0) {
+            error = fmt::format("detail mesh of polygon {0} has no triangles", i);
+            return false;
+        }
+        const std::uint8_t* tris = base + detailVertsAt + detailVertsSize + std::size_t(d.triBase) * 4;
+        bool boundary = false;
+        for (int t = 0; t < d.triCount; ++t) {
+            const std::uint8_t* tri = tris + t * 4;
+            for (int e = 0; e < 3; ++e) boundary |= (dtGetDetailTriEdgeFlags(tri[3], e) & DT_DETAIL_EDGE_BOUNDARY) != 0;
             for (int k = 0; k < 3; ++k)
-                if (tris[t * 4 + k] >= p.vertCount + d.vertCount) {
+                if (tri[k] >= p.vertCount + d.vertCount) {
                     error = fmt::format("detail triangle of polygon {0} names a missing vertex", i);
                     return false;
                 }
+            // Detour's nearest-edge search skips every edge of a triangle with a repeated corner.
+            if (tri[0] == tri[1] || tri[1] == tri[2] || tri[0] == tri[2]) {
+                error = fmt::format("detail triangle of polygon {0} repeats a corner", i);
+                return false;
+            }
+        }
+        // The nearest point off a polygon is searched on its outline edges only.
+        if (!boundary) {
+            error = fmt::format("detail mesh of polygon {0} has no outline edge", i);
+            return false;
+        }
     }
     at += detailMeshesSize + detailVertsSize + detailTrisSize;
     for (int i = 0; i < h.bvNodeCount; ++i) {
         dtBVNode n;
         std::memcpy(&n, base + at + i * sizeof(dtBVNode), sizeof n);
-        if (n.i >= h.polyCount || (n.i < 0 && -n.i > h.bvNodeCount)) {
+        // A negative index is a jump forward over a subtree; it must stay inside the tree.
+        if (n.i >= h.offMeshBase || (n.i < 0 && n.i < i - h.bvNodeCount)) {
             error = fmt::format("bounding-volume node {0} is out of range", i);
             return false;
         }
@@ -162,8 +245,12 @@ bool CheckTileData(std::span<const std::uint8_t> bytes, std::string& error) {
     for (int i = 0; i < h.offMeshConCount; ++i) {
         dtOffMeshConnection c;
         std::memcpy(&c, base + at + i * sizeof(dtOffMeshConnection), sizeof c);
-        if (c.poly >= h.polyCount) {
+        if (c.poly != h.offMeshBase + i) {
             error = fmt::format("off-mesh connection {0} names polygon {1}", i, c.poly);
+            return false;
+        }
+        if (!Finite(c.pos, 6) || !std::isfinite(c.rad)) {
+            error = fmt::format("off-mesh connection {0} has a point that is not a number", i);
             return false;
         }
     }
@@ -171,6 +258,75 @@ bool CheckTileData(std::span<const std::uint8_t> bytes, std::string& error) {
 }
 
 int AreaBit(unsigned char area) { return area < NavMesh::MaxAreas ? (1 << area) : 0; }
+
+struct SurfaceRay {
+    float t = 0;  ///< FLT_MAX when the end lies on the surface
+    Vector3 normal{0};
+    dtPolyRef last = 0;
+};
+
+/// Walks a straight line over the polygons from `startRef` as Detour's ray cast does, but never
+/// visits more polygons than the surface has: a line crosses each convex polygon once, so a
+/// longer walk means the data goes round in circles, and the walk stops where it is.
+SurfaceRay WalkRay(const dtNavMesh& mesh, dtPolyRef startRef, const float* start, const float* end,
+                   const dtQueryFilter& filter, int polygonCount) {
+    SurfaceRay ray;
+    ray.last = startRef;
+    dtPolyRef current = startRef;
+    const dtMeshTile* tile = nullptr;
+    const dtPoly* poly = nullptr;
+    mesh.getTileAndPolyByRefUnsafe(startRef, &tile, &poly);
+    float verts[DT_VERTS_PER_POLYGON * 3];
+    for (int step = 0; step <= polygonCount; ++step) {
+        const int nv = poly->vertCount;
+        for (int i = 0; i < nv; ++i) dtVcopy(&verts[i * 3], &tile->verts[poly->verts[i] * 3]);
+        float tmin = 0, tmax = 0;
+        int segMin = -1, segMax = -1;
+        if (!dtIntersectSegmentPoly2D(start, end, verts, nv, tmin, tmax, segMin, segMax)) return ray;
+        ray.t = std::max(ray.t, tmax);
+        ray.last = current;
+        if (segMax == -1) {
+            ray.t = FLT_MAX;
+            return ray;
+        }
+        dtPolyRef nextRef = 0;
+        const dtMeshTile* nextTile = nullptr;
+        const dtPoly* nextPoly = nullptr;
+        for (unsigned int i = poly->firstLink; i != DT_NULL_LINK && !nextRef; i = tile->links[i].next) {
+            const dtLink& link = tile->links[i];
+            if (int(link.edge) != segMax) continue;
+            mesh.getTileAndPolyByRefUnsafe(link.ref, &nextTile, &nextPoly);
+            if (nextPoly->getType() == DT_POLYTYPE_OFFMESH_CONNECTION) continue;
+            // The filter's own test is not exported by the library; it is this.
+            if (!(nextPoly->flags & filter.getIncludeFlags()) || (nextPoly->flags & filter.getExcludeFlags())) continue;
+            if (link.side == 0xff || (link.bmin == 0 && link.bmax == 255)) {
+                nextRef = link.ref;
+                continue;
+            }
+            // A link over part of a tile edge: the line must cross the linked part.
+            const float* left = &tile->verts[poly->verts[link.edge] * 3];
+            const float* right = &tile->verts[poly->verts[(link.edge + 1) % nv] * 3];
+            const int axis = (link.side == 0 || link.side == 4) ? 2 : 0;
+            const float s = 1.f / 255.f;
+            float lmin = left[axis] + (right[axis] - left[axis]) * (link.bmin * s);
+            float lmax = left[axis] + (right[axis] - left[axis]) * (link.bmax * s);
+            if (lmin > lmax) std::swap(lmin, lmax);
+            const float at = start[axis] + (end[axis] - start[axis]) * tmax;
+            if (at >= lmin && at <= lmax) nextRef = link.ref;
+        }
+        if (!nextRef) {
+            const float* va = &verts[segMax * 3];
+            const float* vb = &verts[(segMax + 1 < nv ? segMax + 1 : 0) * 3];
+            Vector3 normal(vb[2] - va[2], 0, -(vb[0] - va[0]));
+            ray.normal = glm::length(normal) > 0 ? glm::normalize(normal) : normal;
+            return ray;
+        }
+        current = nextRef;
+        tile = nextTile;
+        poly = nextPoly;
+    }
+    return ray;
+}
 
 }  // namespace
 
@@ -278,6 +434,8 @@ float NavMesh::GetAreaCost(int area) { return area >= 0 && area < MaxAreas ? Sta
 
 std::uint32_t NavMesh::AreaCostVersion() { return State().costVersion; }
 
+bool NavMesh::InQueryRange(Vector3 point) { return InRange(point); }
+
 void NavMesh::FillFilter(dtQueryFilter& filter, int areaMask) {
     filter.setIncludeFlags(static_cast<unsigned short>(areaMask & 0xffff));
     filter.setExcludeFlags(0);
@@ -316,10 +474,15 @@ NavMeshTriangulation NavMesh::CalculateTriangulation() {
 
 bool NavMesh::Sample(Vector3 sourcePosition, NavMeshHit& hit, float maxDistance, int areaMask) const {
     hit = {};
-    if (!(maxDistance > 0)) return false;
+    // Points far outside any level would overflow Detour's distances.
+    if (!(maxDistance > 0) || !InRange(sourcePosition)) return false;
     dtQueryFilter filter;
     FillFilter(filter, areaMask);
-    const float extents[3] = {maxDistance, maxDistance, maxDistance};
+    // Detour walks every tile cell under the search box: no box reaches past the surface.
+    float extents[3];
+    for (int i = 0; i < 3; ++i)
+        extents[i] = std::min(maxDistance, std::max(std::abs(sourcePosition[i] - boundsMin_[i]),
+                                                    std::abs(sourcePosition[i] - boundsMax_[i])) + 1.f);
     dtPolyRef ref = 0;
     float nearest[3];
     if (dtStatusFailed(query_->findNearestPoly(Ptr(sourcePosition), extents, &filter, &ref, nearest)) || !ref)
@@ -338,6 +501,7 @@ bool NavMesh::Sample(Vector3 sourcePosition, NavMeshHit& hit, float maxDistance,
 
 bool NavMesh::FindPath(Vector3 sourcePosition, Vector3 targetPosition, int areaMask, NavMeshPath& path) const {
     path.ClearCorners();
+    if (!InRange(sourcePosition) || !InRange(targetPosition)) return false;
     dtQueryFilter filter;
     FillFilter(filter, areaMask);
     dtPolyRef startRef = 0, endRef = 0;
@@ -374,7 +538,8 @@ bool NavMesh::Ray(Vector3 sourcePosition, Vector3 targetPosition, NavMeshHit& hi
     FillFilter(filter, areaMask);
     dtPolyRef startRef = 0;
     float start[3];
-    query_->findNearestPoly(Ptr(sourcePosition), kPathExtents, &filter, &startRef, start);
+    if (InRange(sourcePosition) && InRange(targetPosition))
+        query_->findNearestPoly(Ptr(sourcePosition), kPathExtents, &filter, &startRef, start);
     if (!startRef) {
         // Not on the surface: blocked where it stands.
         hit.position = sourcePosition;
@@ -382,23 +547,19 @@ bool NavMesh::Ray(Vector3 sourcePosition, Vector3 targetPosition, NavMeshHit& hi
         hit.hit = true;
         return true;
     }
-    dtPolyRef visited[kMaxPathPolys];
-    dtRaycastHit ray{};
-    ray.path = visited;
-    ray.maxPath = kMaxPathPolys;
     float end[3] = {targetPosition.x, start[1], targetPosition.z};
-    if (dtStatusFailed(query_->raycast(startRef, start, end, &filter, 0, &ray))) return false;
+    const SurfaceRay ray = WalkRay(*mesh_, startRef, start, end, filter, polygonCount_);
     bool blocked = ray.t != FLT_MAX;
     float t = blocked ? ray.t : 1.f;
     Vector3 s = Vec(start);
     Vector3 point = s + (Vec(end) - s) * t;
-    dtPolyRef last = ray.pathCount > 0 ? visited[ray.pathCount - 1] : startRef;
+    dtPolyRef last = ray.last;
     float height = point.y;
     if (dtStatusSucceed(query_->getPolyHeight(last, Ptr(point), &height))) point.y = height;
     unsigned char area = 0;
     mesh_->getPolyArea(last, &area);
     hit.position = point;
-    hit.normal = blocked ? Vec(ray.hitNormal) : Vector3(0);
+    hit.normal = blocked ? ray.normal : Vector3(0);
     hit.distance = glm::distance(Vector2(s.x, s.z), Vector2(point.x, point.z));
     hit.mask = AreaBit(area);
     hit.hit = blocked;

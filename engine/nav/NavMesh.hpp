@@ -104,6 +104,9 @@ public:
     // --- for the agents, tools and benchmarks that talk to Detour directly ---
     dtNavMesh* GetDetourMesh() const { return mesh_; }
     dtNavMeshQuery* GetQuery() const { return query_; }
+    /// Whether a point is finite and near enough for surface queries (farther ones find nothing:
+    /// Detour's squared distances would overflow).
+    static bool InQueryRange(Vector3 point);
     /// Sets the filter's included flags from the mask and its costs from the area costs.
     static void FillFilter(dtQueryFilter& filter, int areaMask);
     /// Changes whenever an area cost changes, so cached filters know to refresh.

@@ -163,7 +163,8 @@ bool NavMeshAgent::Place(Vector3 position, bool keepPath) {
     const dtQueryFilter& filter = s.Filter(areaMask);
     dtPolyRef ref = 0;
     float nearest[3];
-    surface->GetQuery()->findNearestPoly(Ptr(position), kPlaceExtents, &filter, &ref, nearest);
+    if (NavMesh::InQueryRange(position))
+        surface->GetQuery()->findNearestPoly(Ptr(position), kPlaceExtents, &filter, &ref, nearest);
     if (!ref) {
         s.placed = false;
         s.hasPath = false;
@@ -210,7 +211,7 @@ bool NavMeshAgent::SetDestination(Vector3 target) {
     const dtQueryFilter& filter = s.Filter(areaMask);
     dtPolyRef endRef = 0;
     float end[3];
-    query->findNearestPoly(Ptr(target), kTargetExtents, &filter, &endRef, end);
+    if (NavMesh::InQueryRange(target)) query->findNearestPoly(Ptr(target), kTargetExtents, &filter, &endRef, end);
     if (!endRef) return false;
     dtPolyRef polys[kMaxPathPolys];
     int count = 0;

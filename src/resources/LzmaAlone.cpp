@@ -164,9 +164,12 @@ class FileInput {
     std::uint64_t read_ = 0;
 };
 
+constexpr std::uint64_t kDecoderMemoryLimit = 80ull << 20;
+
 Result StartDecoder(Codec& codec) {
-    // No memory limit: the dictionary size is the file's own, as any decoder of the format takes it.
-    lzma_ret code = lzma_alone_decoder(&codec.stream, UINT64_MAX);
+    // The dictionary size comes from the file: a header may claim up to 4 GiB, which the decoder
+    // would allocate. Bundles are packed with 8 MiB; no encoder preset goes past 64 MiB.
+    lzma_ret code = lzma_alone_decoder(&codec.stream, kDecoderMemoryLimit);
     if (code != LZMA_OK) return {false, DescribeCodecError(code)};
     return {true, {}};
 }

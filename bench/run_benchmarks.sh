@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Runs every benchmark of a build, each on its own: one that fails or aborts does not stop the
+# others. Ends with one table of every ratio beside its goal (lines a benchmark prints with
+# bench::PrintRatio, bench/support/BenchRatio.hpp) and names the misses and the failures.
+# Usage: bench/run_benchmarks.sh BUILD_DIR [benchmark options...]
+set -uo pipefail
+build=${1:?build folder}
+shift
+logs="$build/bench-logs"
+mkdir -p "$logs"
+table="$logs/ratios.tsv"
+: >"$table"
+failed=()
+quiet=()
+for b in "$build"/bench/bench_*; do
+  [ -x "$b" ] || continue
+  name=$(basename "$b")
+  echo "== $name"
+  "$b" --benchmark_counters_tabular=true "$@" 2>&1 | tee "$logs/$name.log"
+  rc=${PIPESTATUS[0]}
+  if [ "$rc" -ne 0 ]; then
+    failed+=("$name (exit $rc)")
+  fi
+  # A colour reset may stand in front of the line.
+  if ! grep -a -o $'ratio\t.*' "$logs/$name.log" | sed "s/^/$name\t/" >>"$table"; then
+    [ "$rc" -eq 0 ] && quiet+=("$name")
+  fi
+done
+
+echo
+echo "== ratios beside their goals"
+misses=0
+printf '%-20s %-64s %9s  %-9s %s\n' benchmark ratio value goal ""
+while IFS=$'\t' read -r bench _ what value op goal; do
+  verdict=$(awk -v v="$value" -v op="$op" -v g="$goal" 'BEGIN {
+    if (v != v + 0 || v == "nan" || v == "-nan") { print "MISS"; exit }
+    ok = (op == "<=") ? (v <= g) : (v >= g); print ok ? "met" : "MISS" }')
+  [ "$verdict" = MISS ] && misses=$((misses + 1))
+  printf '%-20s %-64s %9s  %-2s %-6s %s\n' "$bench" "$what" "$value" "$op" "$goal" "$verdict"
+done <"$table"
+total=$(wc -l <"$table")
+echo "$((total - misses)) of $total ratios meet their goals"
+((${#quiet[@]})) && echo "no ratio printed by: ${quiet[*]}"
+if ((${#failed[@]})); then
+  echo "FAILED: ${failed[*]} (logs in $logs)"
+fi
+((${#failed[@]} == 0 && misses == 0))

@@ -1,0 +1,63 @@
+// Writes the seeds that are made with the project's own code from the demo's files: the game
+// server's frames for the demo scenario, and a local manifest naming the demo's bundles.
+// Usage: fuzz_seeds SOURCE_DIR OUT_DIR
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "src/network/Frame.hpp"
+#include "src/network/NetTypes.hpp"
+#include "src/resources/VersionManifest.hpp"
+#include "tools/vordev/game/GameServer.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+void Write(const fs::path& file, const std::vector<std::uint8_t>& bytes) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: fuzz_seeds SOURCE_DIR OUT_DIR\n");
+        return 2;
+    }
+    const fs::path demo = fs::path(argv[1]) / "content/demo";
+    const fs::path out = argv[2];
+    try {
+        // One stream per scenario event and one with every event, as the server sends them.
+        const auto scenario = vordev::GameScenario::FromFile(demo / "scenario.json");
+        std::vector<std::uint8_t> all;
+        int n = 0;
+        for (const auto& event : scenario.events)
+            for (const std::string& body : event.bodies) {
+                const auto frame = network::BuildServerFrame(
+                    MSG_MODULEID_AI, event.action,
+                    std::span(reinterpret_cast<const std::uint8_t*>(body.data()), body.size()));
+                Write(out / "frames" / ("event" + std::to_string(n++)), frame);
+                all.insert(all.end(), frame.begin(), frame.end());
+            }
+        Write(out / "frames/all-events", all);
+
+        // The data folder's manifest after an update of every demo bundle.
+        std::ifstream in(demo / "content.json");
+        const auto content = nlohmann::json::parse(in);
+        VersionManifest::LocalManifest local;
+        local.Reset();
+        for (const auto& b : content["bundles"])
+            local.SaveVersion(b["name"].get<std::string>(), b["ver"].get<int>(), "0123456789abcdef0123456789abcdef",
+                              b["pack"].get<int>(), b["zip"].get<int>() != 0);
+        fs::create_directories(out / "manifest");
+        std::string error;
+        if (!local.Save(out / "manifest/local.xml", error)) throw std::runtime_error(error);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "fuzz_seeds: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
