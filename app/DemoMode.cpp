@@ -1,12 +1,18 @@
 #include "app/DemoMode.hpp"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 #include <fstream>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Log.hpp"
+#include "src/resources/HotResManager.hpp"
+#include "src/script/LuaManager.hpp"
 #include "src/resources/ServerLayout.hpp"
 #include "tools/vordev/DevServer.hpp"
 
@@ -59,6 +65,7 @@ bool DemoSession::Start(ClientOptions& o) {
         eng::Debug::LogError(fmt::format("demo: {0}: {1}", (appDir / "settings.json").string(), e.what()));
         return false;
     }
+    started_ = fs::file_time_type::clock::now();
     private_ = MakePrivateFolder();
     if (private_.empty()) {
         eng::Debug::LogError("demo: cannot make a private folder for the zone list");
@@ -102,6 +109,53 @@ bool DemoSession::Start(ClientOptions& o) {
                                              "voice_app_id=demo-voice", "voice_app_key=demo-voice-key"});
     std::printf("[demo] development server at %s, game server on port %d\n", base.c_str(), server_->GamePort());
     return true;
+}
+
+void DemoSession::Summarize(const ClientOptions& o) const {
+    // A bundle file written since the launch began came down in this launch.
+    int downloaded = 0;
+    std::uintmax_t bytes = 0;
+    std::error_code ec;
+    for (const auto& item : HotResManager::items_) {
+        const fs::path file = HotResManager::PersistentFilePath(item.name);
+        const auto written = fs::last_write_time(file, ec);
+        if (ec || written < started_) continue;
+        ++downloaded;
+        bytes += fs::is_regular_file(file, ec) ? fs::file_size(file, ec) : 0;
+    }
+    std::string lines;
+    if (LuaManager::HasInstance()) {
+        try {
+            const script::LuaValue text = LuaManager::Instance().RunLuaFunction("Main_Summary");
+            if (text.IsString()) lines = text.ToString();
+        } catch (const std::exception& e) {
+            eng::Debug::LogError(fmt::format("demo summary: {0}", e.what()));
+        }
+    }
+    std::string pictures;
+    if (!o.picturesDir.empty() && fs::is_directory(o.picturesDir, ec)) {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(o.picturesDir, ec)) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        for (const auto& name : names) pictures += (pictures.empty() ? "" : " ") + name;
+    }
+    std::string out = "[demo] == summary of this launch ==\n";
+    out += downloaded ? fmt::format("[demo] downloaded {0} bundles ({1:.1f} KB) of {2}\n", downloaded, bytes / 1024.0,
+                                    HotResManager::items_.size())
+                      : fmt::format("[demo] downloaded nothing: the {0} bundles on the device are up to date\n",
+                                    HotResManager::items_.size());
+    std::size_t at = 0;
+    while (at < lines.size()) {
+        const std::size_t end = std::min(lines.find('\n', at), lines.size());
+        if (end > at) out += "[demo] " + lines.substr(at, end - at) + "\n";
+        at = end + 1;
+    }
+    out += fmt::format("[demo] data folder: {0}\n", fs::absolute(o.dataDir, ec).string());
+    if (!o.picturesDir.empty())
+        out += fmt::format("[demo] pictures in {0}: {1}\n", fs::absolute(o.picturesDir, ec).string(),
+                           pictures.empty() ? "none" : pictures);
+    std::fputs(out.c_str(), stdout);
+    std::fflush(stdout);
 }
 
 }  // namespace app

@@ -40,4 +40,10 @@ function Scene2DDemo.Update()
   end
 end
 
+-- Lines for the end-of-launch summary.
+function Scene2DDemo.Summary()
+  if not scene then return {"2d: no 2D scene"} end
+  return {string.format("2d: scene %s of %d tiles", scene.name, scene.transform.childCount)}
+end
+
 return Scene2DDemo
