@@ -65,7 +65,6 @@ bool DemoSession::Start(ClientOptions& o) {
         eng::Debug::LogError(fmt::format("demo: {0}: {1}", (appDir / "settings.json").string(), e.what()));
         return false;
     }
-    started_ = fs::file_time_type::clock::now();
     private_ = MakePrivateFolder();
     if (private_.empty()) {
         eng::Debug::LogError("demo: cannot make a private folder for the zone list");
@@ -97,8 +96,10 @@ bool DemoSession::Start(ClientOptions& o) {
 
     o.appDir = appDir.string();
     if (o.phoneFile.empty()) o.phoneFile = (content / "phone.json").string();
-    // The battle scene's taps.
-    if (o.inputFile.empty()) o.inputFile = (content / "input.json").string();
+    // The battle's taps on the first launch (nothing stored yet), the 2D stick's touches later.
+    if (o.inputFile.empty())
+        o.inputFile = (content / (fs::exists(fs::path(o.dataDir) / "prefs.sqlite", ec) ? "input2d.json" : "input.json"))
+                          .string();
     const std::string platform = server_->PlatformBaseUrl();
     o.overrides.insert(o.overrides.begin(), {"update_host=" + base, "collector_host=" + base,
                                              "manifest_public_key=" + publicKey,
@@ -112,17 +113,15 @@ bool DemoSession::Start(ClientOptions& o) {
 }
 
 void DemoSession::Summarize(const ClientOptions& o) const {
-    // A bundle file written since the launch began came down in this launch.
+    // The update marks what it fetched in this launch.
     int downloaded = 0;
     std::uintmax_t bytes = 0;
-    std::error_code ec;
     for (const auto& item : HotResManager::items_) {
-        const fs::path file = HotResManager::PersistentFilePath(item.name);
-        const auto written = fs::last_write_time(file, ec);
-        if (ec || written < started_) continue;
+        if (item.downStatus != HotResManager::eDownStatus_Finish) continue;
         ++downloaded;
-        bytes += fs::is_regular_file(file, ec) ? fs::file_size(file, ec) : 0;
+        bytes += static_cast<std::uintmax_t>(std::max(item.size, 0));
     }
+    std::error_code ec;
     std::string lines;
     if (LuaManager::HasInstance()) {
         try {

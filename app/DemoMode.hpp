@@ -27,7 +27,6 @@ public:
 private:
     std::unique_ptr<vordev::DevServer> server_;
     std::filesystem::path private_;  ///< this run's own files, removed at the end
-    std::filesystem::file_time_type started_{};
 };
 
 }  // namespace app

@@ -5,6 +5,7 @@
 #include "engine/core/GameObject.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/core/Time.hpp"
+#include "engine/ui/UIEvents.hpp"
 #include "src/script/LuaManager.hpp"
 
 namespace {
@@ -47,7 +48,13 @@ void Refresh(eng::Touch& followed) {
 }  // namespace
 
 void TouchMove2D::Start() {
-    // The knob's press handler is onPress; the toolkit's event listener on focus_ calls it.
+    // The toolkit's event listener on the knob reports its presses and releases.
+    if (focus_) {
+        eng::Ref<TouchMove2D> self(this);
+        eng::UIEventListener::Get(focus_->gameObject())->onPress = [self](eng::GameObject* go, bool pressed) {
+            if (auto* s = self.Get()) s->onPress(go, pressed);
+        };
+    }
     if (eng::Transform* base = transform()->Find("texture_background")) back_ground = base->gameObject();
     if (back_ground) back_pos1 = back_ground->transform()->GetLocalPosition();
     if (focus_) back_pos2 = focus_->GetLocalPosition();

@@ -125,12 +125,63 @@ TEST(DemoBattleRunTest, HitsComeFromTheClipsAndTheSummaryTellsWhatHappened) {
     EXPECT_GT(std::stoi(asks[0][1]), 0);
     EXPECT_LT(IndexOf(first, "data folder: " + (dir / "data").string()), first.lines.size()) << all;
 
-    const Launch second = RunDemo(dir, 4);
+    const Launch second = RunDemo(dir, 8);
     ASSERT_EQ(second.code, 0) << Joined(second);
     EXPECT_LT(IndexOf(second, "downloaded nothing: the " + std::to_string(bundles) + " bundles on the device are up to date"),
               second.lines.size())
         << Joined(second);
     EXPECT_TRUE(Matching(second, report).empty()) << Joined(second);
+}
+
+struct Point {
+    double x, z;
+};
+
+// The 2D launch: the stick's touches (right, then up) walk the hero; the camera follows inside the
+// rectangle the scene gives it and stops at its right and then its top edge while the hero goes on.
+TEST(DemoBattleRunTest, TheStickWalksTheHeroIn2DAndTheCameraStopsAtTheSceneEdge) {
+    test::TempDir dir("vordemo2d");
+    ASSERT_EQ(RunDemo(dir, 3).code, 0);  // the first launch plays the battle; 2D comes after it
+    const Launch l = RunDemo(dir, 8);
+    ASSERT_EQ(l.code, 0) << Joined(l);
+    const std::string all = Joined(l);
+
+    const auto box = Matching(l, std::regex(R"(^2d: camera kept within x ([-\d.]+) to ([-\d.]+), z ([-\d.]+) to ([-\d.]+))"));
+    ASSERT_EQ(box.size(), 1u) << all;
+    const double right = std::stod(box[0][2]), top = std::stod(box[0][4]);
+    const auto start = Matching(l, std::regex(R"(^2d: hero Hero at \(([-\d.]+), ([-\d.]+)\))"));
+    ASSERT_EQ(start.size(), 1u) << all;
+    const Point from{std::stod(start[0][1]), std::stod(start[0][2])};
+
+    // Screen right is world +x, screen up is world +z under the scene's camera.
+    const auto held = Matching(l, std::regex(R"(^2d: stick held toward \(([-\d.]+), ([-\d.]+)\))"));
+    ASSERT_EQ(held.size(), 2u) << all;
+    EXPECT_NEAR(std::stod(held[0][1]), 1, 0.01);
+    EXPECT_NEAR(std::stod(held[0][2]), 0, 0.01);
+    EXPECT_NEAR(std::stod(held[1][1]), 0, 0.01);
+    EXPECT_NEAR(std::stod(held[1][2]), 1, 0.01);
+
+    const std::regex at(R"(^2d: stick (turned|let go): hero at \(([-\d.]+), ([-\d.]+)\), camera at \(([-\d.]+), ([-\d.]+)\)(.*))");
+    const auto stops = Matching(l, at);
+    ASSERT_EQ(stops.size(), 2u) << all;
+    const Point turned{std::stod(stops[0][2]), std::stod(stops[0][3])};
+    const Point camTurned{std::stod(stops[0][4]), std::stod(stops[0][5])};
+    const Point end{std::stod(stops[1][2]), std::stod(stops[1][3])};
+    const Point camEnd{std::stod(stops[1][4]), std::stod(stops[1][5])};
+    // The hero walked right, then up; the camera's x stayed at the right edge while the hero
+    // went past it, and its z stopped at the top edge.
+    EXPECT_GT(turned.x, from.x + 1);
+    EXPECT_NEAR(turned.z, from.z, 0.05);
+    EXPECT_GT(turned.x, right);
+    EXPECT_NEAR(camTurned.x, right, 0.01);
+    EXPECT_EQ(stops[0][6], ", held at the right edge");
+    EXPECT_GT(end.z, turned.z + 1);
+    EXPECT_NEAR(end.x, turned.x, 0.05);
+    EXPECT_NEAR(camEnd.x, right, 0.01);
+    EXPECT_NEAR(camEnd.z, top, 0.01);
+    EXPECT_EQ(stops[1][6], ", held at the right and top edge");
+    EXPECT_LT(camEnd.z, end.z);
+    EXPECT_LT(IndexOf(l, "the camera was held at: right, top"), l.lines.size()) << all;
 }
 
 }  // namespace

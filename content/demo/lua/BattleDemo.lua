@@ -140,8 +140,8 @@ local function build()
   if follow then
     follow.target_ = hero.transform
     -- Follow mode: the camera trails the hero at a tilt and swings behind it when it turns.
-    follow.followCamAngle = 40
-    follow.followCamDistance = 13
+    follow.followCamAngle = 25
+    follow.followCamDistance = 14
     follow.followCamSpeed = 0.04
     follow.IsFollow = true
     follow:OnEnable()
