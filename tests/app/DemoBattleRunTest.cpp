@@ -97,9 +97,16 @@ TEST(DemoBattleRunTest, HitsComeFromTheClipsAndTheSummaryTellsWhatHappened) {
     EXPECT_GE(monsterReports, 1) << all;
 
     // The charge dashes, hits the goblin in the first vocation attack and knocks it down; it gets up.
+    // The goblin stands well off the hero's facing when the charge starts; by the hit, the engine
+    // has turned the hero to the target the scripts name.
     const auto charge = Matching(first, std::regex(R"(^hit: Hero's Charge \(skill 1011, eAS_VocationAttack1\) hits )"
-                                                   R"(Goblin .*is knocked down \(true\))"));
-    EXPECT_EQ(charge.size(), 1u) << all;
+                                                   R"(Goblin at [\d.]+, facing it within (\d+) degrees: )"
+                                                   R"(Goblin is knocked down \(true\))"));
+    ASSERT_EQ(charge.size(), 1u) << all;
+    EXPECT_LE(std::stoi(charge[0][1]), 5) << all;
+    const auto off = Matching(first, std::regex(R"(^battle: hero charges at Goblin [\d.]+ away, (\d+) degrees off)"));
+    ASSERT_EQ(off.size(), 1u) << all;
+    EXPECT_GT(std::stoi(off[0][1]), 45) << all;
     EXPECT_LT(IndexOf(first, "battle: dash over: the hero moved"), IndexOf(first, "hit: Hero's Charge")) << all;
     EXPECT_LT(IndexOf(first, "hit: Hero's Charge"), IndexOf(first, "battle: Goblin gets up")) << all;
     EXPECT_LT(IndexOf(first, "battle: Goblin gets up"), first.lines.size()) << all;

@@ -474,6 +474,7 @@ local function stepPlayer()
   if not charge then
     if d < 8 and goblin.asm.current_state_ ~= eAS.eAS_Run and heroAsm:IsStand() then
       target = goblin
+      local off = facingOff(hero, goblin.go)
       if heroAsm:OnApplyVocationAttack(goblin.go.transform, eAS.eAS_VocationAttack1) then
         local from, to = hero.transform.position, goblin.go.transform.position
         local len = math.max(d, 1e-3)
@@ -482,8 +483,8 @@ local function stepPlayer()
         heroNav:StartDash(dest, go / dashDistance * dashSeconds)
         stats.dashes = stats.dashes + 1
         charge = {m = goblin, at = Time.time, from = from}
-        say("battle: hero charges at %s %.1f away: a dash of %.1f in %.2f s", goblin.name, d, go,
-          go / dashDistance * dashSeconds)
+        say("battle: hero charges at %s %.1f away, %.0f degrees off its facing: a dash of %.1f in %.2f s", goblin.name,
+          d, off, go, go / dashDistance * dashSeconds)
       end
       nextPress = Time.time + 0.25
     end
