@@ -92,13 +92,17 @@ int LogCoroutineError(lua_State* L) {
 
 }  // namespace
 
-LuaManager& LuaManager::Instance() {
+LuaManager& LuaManager::MakeInstance() {
     auto& slot = Slot();
     if (!slot) slot = std::make_unique<LuaManager>();
+    instancePointer_ = slot.get();
     return *slot;
 }
 
-void LuaManager::DestroyInstance() { Slot().reset(); }
+void LuaManager::DestroyInstance() {
+    instancePointer_ = nullptr;
+    Slot().reset();
+}
 
 bool LuaManager::HasInstance() { return Slot() != nullptr; }
 
