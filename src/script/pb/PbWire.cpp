@@ -1,5 +1,6 @@
 #include "src/script/pb/PbWire.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -267,11 +269,12 @@ struct Slot {
     std::size_t size = 0;
 };
 
-// What a message being read knows of each of its fields.
+// What a message being read knows of each of its fields; all zero at the start.
 struct FieldState {
-    bool present = false;
-    int count = 0;  // elements in a repeated field's array so far
+    bool present;
+    int count;  // elements in a repeated field's array so far
 };
+static_assert(std::is_trivially_copyable_v<FieldState>);
 
 class Decoder {
 public:
@@ -296,8 +299,11 @@ public:
         }
         const int table = lua_gettop(L_);
         const int keys = table - 1;
-        const std::size_t base = fields_.size();
-        fields_.resize(base + m.fields.size());
+        // The states of nested messages follow their parent's; cleared in one go, not one by one.
+        const std::size_t base = used_;
+        used_ = base + m.fields.size();
+        if (fields_.size() < used_) fields_.resize(std::max(used_, 2 * fields_.size()));
+        std::memset(fields_.data() + base, 0, m.fields.size() * sizeof(FieldState));
         std::string unknown;  // the wire bytes of fields the schema does not know, kept for encoding
         while (p < end) {
             const std::uint8_t* fieldStart = p;
@@ -341,7 +347,7 @@ public:
                 lua_rawset(L_, table);
             }
         }
-        fields_.resize(base);
+        used_ = base;
         lua_settop(L_, table);
         lua_remove(L_, keys);
         if (!unknown.empty()) {
@@ -776,6 +782,7 @@ private:
     lua_State* L_;
     int cache_ = 0;
     std::vector<FieldState> fields_;  // the fields of every message being read, innermost last
+    std::size_t used_ = 0;
 };
 
 }  // namespace
