@@ -171,16 +171,17 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     bench::TimesReporter r;
     benchmark::RunSpecifiedBenchmarks(&r);
-    bench::PrintRatio("RunLuaFunction / raw lua_pcall doing the same checks", r.Ratio("BM_RunLuaFunction", "BM_RawPcallChecked"),
-                      bench::AtMost(1.3));
-    bench::PrintRatio("LuaFunction call / bare lua_getglobal + lua_pcall", r.Ratio("BM_LuaFunctionCall", "BM_RawPcall"),
-                      bench::AtMost(1.5));
-    bench::PrintRatio("bound method / raw lua_CFunction with the same checks", r.Ratio("BM_BoundMethod", "BM_RawCFunction"),
-                      bench::AtMost(1.5));
-    bench::PrintRatio("bound Vector3 property / raw lua_CFunction", r.Ratio("BM_BoundVector3Property", "BM_RawVector3Function"),
-                      bench::AtMost(1.5));
+    bench::PrintRatio("RunLuaFunction / raw lua_pcall doing the same checks",
+                      r.Ratio("BM_RunLuaFunction", "BM_RawPcallChecked"), bench::AtMost(1.3));
+    bench::PrintRatio("LuaFunction call / bare lua_getglobal + lua_pcall",
+                      r.Ratio("BM_LuaFunctionCall", "BM_RawPcall"), bench::AtMost(1.5));
+    bench::PrintRatio("bound method / raw lua_CFunction with the same checks",
+                      r.Ratio("BM_BoundMethod", "BM_RawCFunction"), bench::AtMost(1.5));
+    bench::PrintRatio("bound Vector3 property / raw lua_CFunction",
+                      r.Ratio("BM_BoundVector3Property", "BM_RawVector3Function"), bench::AtMost(1.5));
     // Beside the table: the bare call, which skips the checks a call by name must make.
-    std::printf("RunLuaFunction / bare lua_getglobal + lua_pcall = %.2f\n", r.Ratio("BM_RunLuaFunction", "BM_RawPcall"));
+    std::printf("RunLuaFunction / bare lua_getglobal + lua_pcall = %.2f\n",
+                r.Ratio("BM_RunLuaFunction", "BM_RawPcall"));
     LuaManager::DestroyInstance();
     benchmark::Shutdown();
     return 0;

@@ -349,13 +349,15 @@ std::size_t PathSlot(std::string_view path) {
     return (path.size() * 7 + at(0) * 3 + at(path.size() / 2) * 5 + at(path.size() - 1)) & (kSlots - 1);
 }
 
-[[gnu::noinline]] const std::vector<int>* FillPathKeys(lua_State* L, StateData::PathKeys& entry, std::string_view path) {
+[[gnu::noinline]] const std::vector<int>* FillPathKeys(lua_State* L, StateData::PathKeys& entry,
+                                                       std::string_view path) {
     for (int ref : entry.refs) luaL_unref(L, LUA_REGISTRYINDEX, ref);
     entry.refs.clear();
     entry.path.clear();
     for (std::size_t start = 0;;) {
         const std::size_t dot = path.find('.', start);
-        const std::string_view part = path.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+        const std::string_view part =
+            path.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
         lua_pushlstring(L, part.data(), part.size());
         entry.refs.push_back(luaL_ref(L, LUA_REGISTRYINDEX));
         if (dot == std::string_view::npos) break;
@@ -388,7 +390,8 @@ const std::vector<int>* PathKeysOf(lua_State* L, std::string_view path) {
             lua_pushlstring(L, part.data(), part.size());
         }
     };
-    const std::size_t parts = keys ? keys->size() : static_cast<std::size_t>(std::count(path.begin(), path.end(), '.')) + 1;
+    const std::size_t parts =
+        keys ? keys->size() : static_cast<std::size_t>(std::count(path.begin(), path.end(), '.')) + 1;
     if (parts == 1) {
         pushPart();
         lua_rawget(L, LUA_GLOBALSINDEX);

@@ -442,7 +442,8 @@ private:
             lua_rawseti(L_, -2, f.index);
         }
         const std::string source = TemplateSource(m);
-        if (luaL_loadbuffer(L_, source.data(), source.size(), "=pb row") != 0) throw std::runtime_error(lua_tostring(L_, -1));
+        if (luaL_loadbuffer(L_, source.data(), source.size(), "=pb row") != 0)
+            throw std::runtime_error(lua_tostring(L_, -1));
         lua_call(L_, 0, 1);
         lua_rawseti(L_, -2, 0);
         lua_pushvalue(L_, -1);
@@ -568,7 +569,9 @@ private:
         }
     }
 
-    FieldState& State(std::size_t base, const FieldPlan& f) { return fields_[base + static_cast<std::size_t>(f.index - 1)]; }
+    FieldState& State(std::size_t base, const FieldPlan& f) {
+        return fields_[base + static_cast<std::size_t>(f.index - 1)];
+    }
 
     /// Pushes the array (or map) table of a repeated field, made on its first element at the size
     /// `expected()` says (a merged message already holds its arrays). Returns the field's state.
