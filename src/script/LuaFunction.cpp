@@ -40,6 +40,17 @@ void LuaFunction::CallRaw(int nargs, ArgumentPusher push, const void* context) c
     bind::CallWithHandler(L, nargs, 0, restore.Top() + 1);
 }
 
+LuaValue LuaFunction::CallRawFirst(int nargs, ArgumentPusher push, const void* context) const {
+    lua_State* L = ref_.State();
+    if (!L) return {};
+    bind::StackRestore restore(L);
+    bind::PushTraceback(L);
+    ref_.Push(L);
+    push(L, context);
+    bind::CallWithHandler(L, nargs, 1, restore.Top() + 1);
+    return bind::ResultAt(L, -1);
+}
+
 std::vector<LuaValue> LuaFunction::CallAll(std::span<const LuaValue> args) const {
     std::vector<LuaValue> out;
     lua_State* L = ref_.State();

@@ -32,6 +32,8 @@ public:
     /// dropped. Errors come back as ScriptError, as with Call.
     using ArgumentPusher = void (*)(lua_State* L, const void* context);
     void CallRaw(int nargs, ArgumentPusher push, const void* context) const;
+    /// CallRaw keeping the first result (nil when there is none).
+    LuaValue CallRawFirst(int nargs, ArgumentPusher push, const void* context) const;
     template <class... A>
     LuaValue operator()(A&&... args) const {
         return Call({LuaValue(std::forward<A>(args))...});

@@ -74,7 +74,8 @@ private:
     // The slot's object, read on every call by name without a function call.
     static inline LuaManager* instancePointer_ = nullptr;
 
-    std::int32_t CachedCall(script::LuaFunction& cache, const char* name, std::span<const script::LuaValue> args);
+    std::int32_t CachedCall(script::LuaFunction& cache, const char* name, int nargs,
+                            script::LuaFunction::ArgumentPusher push, const void* context);
     void InstallLoader();
 
     std::unique_ptr<LuaResLoader> loader_;

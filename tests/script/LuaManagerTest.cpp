@@ -106,6 +106,11 @@ TEST_F(LuaManagerTest, PropertyCallsCacheAndLookUpAgainWhileMissing) {
     EXPECT_EQ(Lua().GetEntityProperty("1", 1), 2);
 }
 
+TEST_F(LuaManagerTest, PropertyCallsPassLongUidsWhole) {
+    Run("EntityModule = { GetEntityProperty = function(uid, k) return #uid * 100 + tonumber(uid:sub(-2)) + k end }");
+    EXPECT_EQ(Lua().GetEntityProperty("18446744073709551607", 1), 2008);
+}
+
 TEST(LuaManagerLifecycle, PropertyCallsBeforeCreateAndAfterDestroyReturnZero) {
     LuaManager::DestroyInstance();
     EXPECT_EQ(LuaManager::Instance().GetEntityProperty("7", 1), 0);
