@@ -40,6 +40,8 @@ public:
     }
 
 private:
+    LuaValue CallPushed(int nargs, ArgumentPusher push, const void* context, int nresults) const;
+
     LuaRef ref_;
 };
 
