@@ -23,6 +23,10 @@
 #include "src/resources/HotResManager.hpp"
 #include "src/resources/VersionManifest.hpp"
 
+namespace eng {
+class WebRequest;
+}
+
 /// What the update flow needs of the loading screen.
 class UpdateScreen {
 public:
@@ -73,6 +77,8 @@ public:
     struct SDownloadFileInfo {
         std::string name;
         std::string url;  ///< without the time suffix
+        /// Already under way: during start-up a file is fetched from the moment it is queued.
+        std::shared_ptr<eng::WebRequest> request;
     };
     struct SZipQueueInfo {
         std::string path;
@@ -199,6 +205,7 @@ private:
     eng::Routine Fetch(std::string url, double stallSeconds, std::string stallLog, FetchResult& out);
     eng::Routine FetchSigned(std::string url, double stallSeconds, std::string stallLog, FetchResult& out);
     eng::Routine DownloadOne(SDownloadFileInfo info, std::shared_ptr<bool> done);
+    std::shared_ptr<eng::WebRequest> StartBundleRequest(const HotResManager::Item& item, const std::string& url);
     void StartRoutine(eng::Routine routine);
     void StopCheck(const std::string& error);
     void FailForGood(HotResManager::Item& item, const std::string& url, const std::string& message);
