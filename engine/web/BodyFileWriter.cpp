@@ -160,15 +160,18 @@ void BodyFileWriter::Drain() {
         if (!ok) w.failed = true;
     }
     w.pending.clear();
-    std::function<void()> done;
     if (w.closeRequested && !w.closed) {
         FinishLocked(lock);
-        done = std::move(w.done);
+        // Still this thread's turn while the owner is told, so that a CloseNow returns only once
+        // nothing here touches the owner any more.
+        if (std::function<void()> done = std::move(w.done)) {
+            lock.unlock();
+            done();
+            lock.lock();
+        }
     }
     w.scheduled = false;
     w.changed.notify_all();
-    lock.unlock();
-    if (done) done();
 }
 
 // Closes the file; the caller's thread has the turn. Slow parts (flush to disk, removal) run
@@ -180,9 +183,12 @@ void BodyFileWriter::FinishLocked(std::unique_lock<std::mutex>& lock) {
     bool durable = w.durable;
     lock.unlock();
     Result result;
-    bool flushed = std::fflush(w.out) == 0 && (!durable || !keep || ::fsync(fileno(w.out)) == 0);
-    flushed = std::fclose(w.out) == 0 && flushed;
-    w.out = nullptr;
+    bool flushed = false;
+    if (w.out) {  // gone when a restart could not reopen it
+        flushed = std::fflush(w.out) == 0 && (!durable || !keep || ::fsync(fileno(w.out)) == 0);
+        flushed = std::fclose(w.out) == 0 && flushed;
+        w.out = nullptr;
+    }
     if (keep && flushed) {
         unsigned char digest[EVP_MAX_MD_SIZE];
         unsigned int size = 0;
