@@ -65,7 +65,11 @@ int UpdateContext::RemoveStaleTemporaryFiles() {
 }
 
 UpdateContext::UpdateContext() { doc_.Reset(); }
-UpdateContext::~UpdateContext() = default;
+UpdateContext::~UpdateContext() {
+    // Files started as they were queued and not yet taken by the worker end with their owner.
+    for (SDownloadFileInfo& info : downloadQueue)
+        if (info.request) info.request->Abort();
+}
 
 std::string UpdateContext::WithTimeSuffix(const std::string& url) {
     return url + "?t=" + std::to_string(eng::WallClock::LocalTicks());
