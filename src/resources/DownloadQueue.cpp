@@ -323,7 +323,11 @@ eng::Routine UpdateContext::DownloadOne(SDownloadFileInfo info, std::shared_ptr<
         }
         if (!unpacking) item->zipStatus = HR::eZipStatus_Finish;
     }
-    if (!unpacking) SaveVersion(item->name, *item);
+    if (files.toFile) {
+        SaveVersionOnDisk(item->name, *item);
+    } else if (!unpacking) {
+        SaveVersion(item->name, *item);
+    }
     item->path = HR::ePath_PersistantDataPath;
     item->downStatus = HR::eDownStatus_Finish;
     FinishDownload(*item, true);

@@ -118,6 +118,8 @@ public:
     eng::Routine LoadVersionUnderStreamingAssets(std::string name);
     void LoadVersionUnderPersistantDataPath(const std::string& name);
     void SaveVersion(const std::string& name, const HotResManager::Item& item);
+    /// The same for a file already flushed to disk (only its folder is left to flush).
+    void SaveVersionOnDisk(const std::string& name, const HotResManager::Item& item);
     /// Removes the temporary files ("*.part") that a killed run left in the data folder; the
     /// number removed.
     int RemoveStaleTemporaryFiles();
@@ -166,6 +168,9 @@ public:
     std::map<std::string, std::int32_t> items_persistantdatapath_;
     std::map<std::string, std::int32_t> items_persistantdatapath_ziptype;
     VersionManifest::LocalManifest doc_;
+    /// Recorded since the manifest was last saved: files to flush, and folders of files already flushed.
+    std::vector<std::filesystem::path> unsyncedFiles_;
+    std::vector<std::filesystem::path> unsyncedFolders_;
     std::int32_t m_curRemoteMainVer = 0;
     std::string m_remotePackUrl;
     std::int64_t files_totalSize = 0;
