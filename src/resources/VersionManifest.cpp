@@ -283,6 +283,17 @@ bool WriteFileAtomic(const fs::path& file, std::string_view bytes, std::string& 
 }
 
 void SyncToDisk(const std::vector<fs::path>& files, std::vector<fs::path> folders) {
+    // Each flush of a new file commits the disk's journal: for many files, one flush of the whole
+    // file system costs less than one each.
+    constexpr std::size_t kFlushedOneByOne = 16;
+    if (files.size() > kFlushedOneByOne) {
+        int fd = ::open(files.front().c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            ::syncfs(fd);
+            ::close(fd);
+            return;
+        }
+    }
     for (const fs::path& file : files) {
         int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) continue;

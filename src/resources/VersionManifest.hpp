@@ -95,7 +95,7 @@ bool WriteFileAtomic(const std::filesystem::path& file, std::string_view bytes, 
 
 /// Flushes each file, the folders holding them and the other folders given to disk (a file that
 /// is not there is passed over): only these, so that others' writes to the same disk are not
-/// waited for.
+/// waited for. Many files at once are flushed with their whole file system instead.
 void SyncToDisk(const std::vector<std::filesystem::path>& files, std::vector<std::filesystem::path> folders = {});
 
 }  // namespace VersionManifest
