@@ -183,8 +183,8 @@ void BM_CurlParallel20(benchmark::State& state) {
 }
 
 // The client as it runs: the real frame loop at 30 frames a second, sleeping between frames.
-// Timed from the first frame with the download queue running to the hand-over, so that the
-// check's own pauses before it are left out.
+// Timed from the start of the frame in which the download queue began to the hand-over, so that
+// the check's own pauses before it are left out.
 void BM_StartupDownloads(benchmark::State& state) {
     auto shape = static_cast<std::size_t>(state.range(0));
     auto& f = TheFixture(shape);
@@ -209,8 +209,11 @@ void BM_StartupDownloads(benchmark::State& state) {
             handOver = Clock::now();
             eng::Application::Quit(0);
         };
+        // Files may start the moment they are queued: timed from the start of that frame.
+        Clock::time_point frameStart;
+        eng::Engine::Instance().AddSystem(eng::FramePhase::FrameStart, [&] { frameStart = Clock::now(); });
         eng::Engine::Instance().AddSystem(eng::FramePhase::FrameEnd, [&] {
-            if (!queueStart && ctx.GetDownloadQueueStatus()) queueStart = Clock::now();
+            if (!queueStart && ctx.GetDownloadQueueStatus()) queueStart = frameStart;
         });
         eng::RoutineScheduler::Instance().Start(nullptr, ctx.LoadVersionRemote());
         eng::Engine::Instance().Run({.timeLimit = 120});

@@ -1,7 +1,6 @@
 #include "engine/web/WebRequest.hpp"
 
 #include <curl/curl.h>
-#include <openssl/evp.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -16,6 +15,7 @@
 
 #include "engine/core/Log.hpp"
 #include "engine/core/Text.hpp"
+#include "engine/web/BodyFileWriter.hpp"
 
 namespace eng {
 namespace {
@@ -96,10 +96,15 @@ struct WebTransfer {
     std::string queue;  // empty: none
     int queueLimit = 0;
     std::string bodyPath;  // the body goes to this file
-    std::FILE* bodyOut = nullptr;
-    EVP_MD_CTX* md5 = nullptr;
+    std::shared_ptr<BodyFileWriter> bodyOut;
     bool writeFailed = false;
     bool keepPartial = false;  // a failed transfer leaves its file for a later resume
+    bool syncBody = false;
+    // The transfer is over and its file is being finished on a writer thread; the outcome waits.
+    bool closing = false;
+    std::string closingError;
+    long closingCode = 0;
+    bool closingComplete = false;
     long status = 0;           // of the response being received
 
     ~WebTransfer() {
@@ -107,61 +112,61 @@ struct WebTransfer {
         if (headerList) curl_slist_free_all(headerList);
         if (file) std::fclose(file);
         CloseBody(false);
-        if (md5) EVP_MD_CTX_free(md5);
     }
 
     bool OpenBody(std::string path, bool resume) {
         bodyPath = std::move(path);
         keepPartial = resume;
-        md5 = EVP_MD_CTX_new();
-        if (!md5 || EVP_DigestInit_ex(md5, EVP_md5(), nullptr) != 1) return false;
-        if (resume) {
-            // What the file holds already enters the digest first; the rest is appended.
-            bodyOut = std::fopen(bodyPath.c_str(), "r+b");
-            if (bodyOut) {
-                char buffer[64 * 1024];
-                std::size_t got = 0;
-                std::uint64_t held = 0;
-                while ((got = std::fread(buffer, 1, sizeof buffer, bodyOut)) > 0) {
-                    EVP_DigestUpdate(md5, buffer, got);
-                    held += got;
-                }
-                if (std::ferror(bodyOut) || std::fseek(bodyOut, 0, SEEK_END) != 0) return false;
-                request->resumedFrom_ = held;
-                request->bytesDownloaded_ = held;
-                return true;
-            }
-        }
-        bodyOut = std::fopen(bodyPath.c_str(), "wb");
-        return bodyOut != nullptr;
+        bodyOut = BodyFileWriter::Open(bodyPath, resume);
+        if (!bodyOut) return false;
+        request->resumedFrom_ = bodyOut->heldBefore();
+        request->bytesDownloaded_ = bodyOut->heldBefore();
+        return true;
     }
 
     // The server sent the whole body after all: the file starts afresh.
     bool RestartBody() {
         request->resumedFrom_ = 0;
         request->bytesDownloaded_ = 0;
-        return std::freopen(bodyPath.c_str(), "wb", bodyOut) != nullptr &&
-               EVP_DigestInit_ex(md5, EVP_md5(), nullptr) == 1;
+        return bodyOut->Restart();
     }
 
     // Ends the body file: kept (and its digest recorded) for a complete answer, removed otherwise.
+    // Waits for a close already under way on a writer thread.
     void CloseBody(bool keep) {
         if (!bodyOut) return;
-        bool flushed = std::fclose(bodyOut) == 0;
-        bodyOut = nullptr;
-        if (keep && flushed && !writeFailed) {
-            unsigned char digest[EVP_MAX_MD_SIZE];
-            unsigned int size = 0;
-            if (EVP_DigestFinal_ex(md5, digest, &size) == 1) {
-                static const char* hex = "0123456789abcdef";
-                for (unsigned int i = 0; i < size; ++i) {
-                    request->bodyMd5_ += hex[digest[i] >> 4];
-                    request->bodyMd5_ += hex[digest[i] & 15];
-                }
-            }
+        keep = keep && !writeFailed;
+        bodyOut->CloseNow(keep, keepPartial && !writeFailed);
+        BodyFileWriter::Result result = bodyOut->result();
+        bodyOut.reset();
+        if (!keep) return;
+        if (result.written) {
+            request->bodyMd5_ = std::move(result.md5);
+        } else {
+            writeFailed = true;
+        }
+    }
+
+    // A finished transfer's file is finished off the transfer thread; the outcome is recorded
+    // once it is (ApplyClosed).
+    void FinishLater(std::string error, long code, bool complete, std::function<void()> wake) {
+        if (!bodyOut || cancelled || finished) {
+            Finish(std::move(error), code, complete);
             return;
         }
-        if (!keepPartial || writeFailed) std::remove(bodyPath.c_str());
+        closing = true;
+        closingError = std::move(error);
+        closingCode = code;
+        closingComplete = complete;
+        bodyOut->CloseLater(complete && !writeFailed, keepPartial && !writeFailed, syncBody, std::move(wake));
+    }
+
+    // True when a file being finished is done and the outcome recorded.
+    bool ApplyClosed() {
+        if (!closing || (bodyOut && !bodyOut->closed())) return false;
+        closing = false;
+        Finish(std::move(closingError), closingCode, closingComplete);
+        return true;
     }
 
     // Takes a piece of the body into memory or the body file.
@@ -171,7 +176,7 @@ struct WebTransfer {
             r.body_.append(data, n);
             return true;
         }
-        if (std::fwrite(data, 1, n, bodyOut) != n || EVP_DigestUpdate(md5, data, n) != 1) {
+        if (!bodyOut->Write(data, n)) {
             writeFailed = true;
             return false;
         }
@@ -184,11 +189,11 @@ struct WebTransfer {
     void Finish(std::string error, long code, bool complete) {
         if (cancelled || finished) return;
         auto& r = *request;
+        CloseBody(complete && !writeFailed);
         if (writeFailed) {
             error = "cannot write " + bodyPath;
             complete = false;
         }
-        CloseBody(complete);
         r.error_ = std::move(error);
         r.responseCode_ = code;
         // A body cut short is never handed out: only complete answers (an error page too) keep it.
@@ -304,14 +309,24 @@ struct WebRequest::Driver {
     std::vector<std::shared_ptr<WebRequest>> finished;  // results waiting to be handed over
     std::vector<std::shared_ptr<WebRequest>> callbacksDue;
     std::string trustedPem;
+    // Writer threads wake the transfer thread when a file is finished; they never take `mutex`.
+    std::mutex wakeMutex;
+    CURLM* wakeTarget = nullptr;
 
     ~Driver() { Shutdown(); }
+
+    void Wake() {
+        std::lock_guard lock(wakeMutex);
+        if (wakeTarget) curl_multi_wakeup(wakeTarget);
+    }
 
     // The multi handle and the thread that drives it. Caller holds the lock.
     CURLM* MultiLocked() {
         if (!multi) {
             std::call_once(curlInitOnce, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
             multi = curl_multi_init();
+            std::lock_guard wakeLock(wakeMutex);
+            wakeTarget = multi;
         }
         if (multi && !thread.joinable()) {
             stopping = false;
@@ -350,18 +365,20 @@ struct WebRequest::Driver {
                 long code = 0;
                 curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &code);
                 CURLcode result = msg->data.result;
+                auto wake = [this] { Wake(); };
                 if (t->overLimit || result == CURLE_FILESIZE_EXCEEDED) {
-                    t->Finish(t->OverLimitError(), code, false);
+                    t->FinishLater(t->OverLimitError(), code, false, wake);
                 } else if (result != CURLE_OK) {
                     std::string text =
                         t->errorBuffer[0] ? std::string(t->errorBuffer) : curl_easy_strerror(result);
-                    t->Finish(std::move(text), code, false);
+                    t->FinishLater(std::move(text), code, false, wake);
                 } else if (code >= 400) {
-                    t->Finish("HTTP " + std::to_string(code), code, true);
+                    t->FinishLater("HTTP " + std::to_string(code), code, true, wake);
                 } else {
-                    t->Finish({}, code, true);
+                    t->FinishLater({}, code, true, wake);
                 }
             }
+            for (auto& t : transfers) t->ApplyClosed();
             bool ended = CollectLocked(true);
             if (ended) finishedChanged.notify_all();
             CURLM* handle = multi;
@@ -456,6 +473,10 @@ struct WebRequest::Driver {
         for (auto& r : callbacksDue) r->onComplete_ = nullptr;
         callbacksDue.clear();
         if (multi) {
+            {
+                std::lock_guard wakeLock(wakeMutex);
+                wakeTarget = nullptr;
+            }
             curl_multi_cleanup(multi);
             multi = nullptr;
         }
@@ -500,6 +521,7 @@ std::shared_ptr<WebRequest> WebRequest::Start(std::string method, std::string ur
     transfer->maxBody = options.maxBodyBytes;
     transfer->queue = options.queue;
     transfer->queueLimit = options.queueLimit;
+    transfer->syncBody = options.syncBodyFile;
 
     const std::string& target = request->url_;
 

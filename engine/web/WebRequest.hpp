@@ -40,14 +40,18 @@ struct WebRequestOptions {
     std::string queue;
     int queueLimit = 0;
     /// When set, the body is written to this file as it arrives (made or truncated; its folder
-    /// must exist) instead of being kept in memory, and its MD5 is worked out on the way. A
-    /// transfer that fails or is aborted removes the file.
+    /// must exist) instead of being kept in memory, and its MD5 is worked out on the way (writing
+    /// and digest run on writer threads, beside the transfers). A transfer that fails or is
+    /// aborted removes the file.
     std::string bodyFile;
     /// With a body file: keep what it already holds and ask only for the rest (a range
     /// request); a server that answers with the whole body starts the file afresh. A transfer
     /// that fails keeps the file for the next attempt. The caller checks the final size and
     /// digest and removes a file that does not match.
     bool resumeBodyFile = false;
+    /// With a body file: flushed to disk before the request is done, so that a file recorded as
+    /// downloaded survives a power cut. The flush runs beside the other transfers.
+    bool syncBodyFile = false;
     /// Runs on the main thread inside PollAll once the request has finished, whether it
     /// succeeded or not. Not run for a request that was aborted or shut down.
     Callback onComplete;

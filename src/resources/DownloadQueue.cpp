@@ -39,6 +39,24 @@ std::vector<std::uint8_t> ToBytes(const std::string& body) { return {body.begin(
 // The size an unpacked bundle must have; -1 when the manifest gives none.
 std::int64_t PlainSize(const HotResManager::Item& item) { return item.size > 0 ? item.size : -1; }
 
+// Where a bundle's download goes. A plain bundle goes straight to a temporary file beside its
+// place, digest worked out as it comes: never whole in memory, and renamed over the old copy only
+// once checked. With a digest to check the result against, a cut download goes on later where it
+// stopped (next mirror or next launch): its part is kept under a name of its own.
+struct BundleFiles {
+    std::string target;
+    bool toFile;
+    bool resumable;
+    std::string temp;
+    explicit BundleFiles(const HotResManager::Item& item)
+        : target(HotResManager::PersistentFilePath(item.name)),
+          toFile(item.zipType == 0),
+          resumable(toFile && !item.md5.empty()),
+          temp(resumable ? target + ".download"
+               : toFile  ? fmt::format("{0}.{1}.part", target, ::getpid())
+                         : std::string()) {}
+};
+
 // Sets the flag however the routine ends (finished, stopped or failed).
 struct DoneFlag {
     std::shared_ptr<bool> flag;
@@ -83,7 +101,10 @@ void UpdateContext::AddDownloadQueue(const std::string& name) {
     }
     std::string url = HR::url_[static_cast<std::size_t>(item->urlIndex)] + name + (item->zipType != 0 ? ".zip" : "");
     ++item->urlIndex;
-    downloadQueue.push_back({name, std::move(url)});
+    // During start-up the transfers' own queue keeps the order and the limit of twenty, so a file
+    // starts the moment it is queued rather than when the worker takes it a frame later.
+    std::shared_ptr<eng::WebRequest> early = loading_over ? nullptr : StartBundleRequest(*item, url);
+    downloadQueue.push_back({name, std::move(url), std::move(early)});
     if (!downloadFileQueueBegin) StartRoutine(DownloadFileQueue());
 }
 
@@ -166,29 +187,13 @@ eng::Routine UpdateContext::DownloadFileQueue() {
 eng::Routine UpdateContext::DownloadOne(SDownloadFileInfo info, std::shared_ptr<bool> done) {
     DoneFlag flag{done};
     HR::Item* item = HR::items_.Find(info.name);
-    if (!item) co_return;
-    const std::string url = WithTimeSuffix(info.url);
-    eng::WebRequest::Options options;
-    options.maxBodyBytes = BodyLimit(*item);
-    options.queue = "bundles";
-    options.queueLimit = static_cast<int>(kParallelDownloads);
-    // A plain bundle goes straight to a temporary file beside its place, digest worked out as it
-    // comes: never whole in memory, and renamed over the old copy only once checked.
-    const std::string target = HR::PersistentFilePath(item->name);
-    const bool toFile = item->zipType == 0;
-    // With a digest to check the result against, a cut download goes on later where it stopped
-    // (next mirror or next launch): its part is kept under a name of its own.
-    const bool resumable = toFile && !item->md5.empty();
-    const std::string temp = resumable ? target + ".download"
-                             : toFile  ? fmt::format("{0}.{1}.part", target, ::getpid())
-                                       : std::string();
-    if (toFile) {
-        std::error_code ec;
-        fs::create_directories(fs::path(target).parent_path(), ec);
-        options.bodyFile = temp;
-        options.resumeBodyFile = resumable;
+    if (!item) {
+        if (info.request) info.request->Abort();
+        co_return;
     }
-    auto request = eng::WebRequest::Get(url, options);
+    const BundleFiles files(*item);
+    auto request = info.request ? std::move(info.request) : StartBundleRequest(*item, info.url);
+    const std::string url = request->url();
     double lastCheck = StallNow();
     std::uint64_t lastBytes = 0;
     float lastProgress = 0;
@@ -229,7 +234,7 @@ eng::Routine UpdateContext::DownloadOne(SDownloadFileInfo info, std::shared_ptr<
     bool digestWrong = false;
     if (error.empty()) {
         body = request->TakeBody();
-        std::uint64_t got = toFile ? request->bytesDownloaded() : body.size();
+        std::uint64_t got = files.toFile ? request->bytesDownloaded() : body.size();
         // A cut or padded plain file is never taken for the bundle, digest or not.
         if (item->zipType == 0 && item->size > 0 && got != static_cast<std::uint64_t>(item->size))
             error = fmt::format("received {0} bytes, the manifest declares {1}", got, item->size);
@@ -248,7 +253,7 @@ eng::Routine UpdateContext::DownloadOne(SDownloadFileInfo info, std::shared_ptr<
     if (error.empty()) {
         const std::string& expected = item->zipType > 0 ? item->md5zip : item->md5;
         if (!expected.empty()) {
-            received = toFile ? request->bodyMd5()
+            received = files.toFile ? request->bodyMd5()
                               : GetStreamMd5({reinterpret_cast<const std::uint8_t*>(body.data()), body.size()});
             digestWrong = received != expected;
         }
@@ -258,9 +263,9 @@ eng::Routine UpdateContext::DownloadOne(SDownloadFileInfo info, std::shared_ptr<
     const bool stalled = request->error() == "Request aborted";
     const bool resumed = request->resumedFrom() > 0;
     request.reset();
-    if ((!error.empty() || digestWrong) && toFile && !(resumable && (cut || stalled))) {
+    if ((!error.empty() || digestWrong) && files.toFile && !(files.resumable && (cut || stalled))) {
         std::error_code ec;
-        fs::remove(temp, ec);
+        fs::remove(files.temp, ec);
         // A resumed file that came out wrong (two versions spliced, a part that was whole
         // already and so refused as a range) says nothing against the mirror: the same mirror
         // once more, from the start.
@@ -283,34 +288,34 @@ eng::Routine UpdateContext::DownloadOne(SDownloadFileInfo info, std::shared_ptr<
     // Files are replaced whole (written aside, then renamed), so an interrupted run leaves the
     // old copy or the new one, never a mix.
     bool unpacking = false;
-    if (toFile) {
+    if (files.toFile) {
         std::error_code ec;
-        fs::rename(temp, target, ec);
+        fs::rename(files.temp, files.target, ec);
         if (ec) {
-            fs::remove(temp, ec);
+            fs::remove(files.temp, ec);
             FailForGood(*item, url,
                         fmt::format("获取 {0} 失败 error = {1} ", item->name, "cannot move the file into place"));
             co_return;
         }
     } else {
         std::error_code ec;
-        fs::create_directories(fs::path(target).parent_path(), ec);
+        fs::create_directories(fs::path(files.target).parent_path(), ec);
         bool decoded = false;
         if (!LoadingShowing()) {
             // Named first: temporaries inside a co_await expression are mishandled by some compilers.
-            eng::Routine decode = ZIPWrapper::AsyncDecode(item->name, ToBytes(body), target, &decoded, PlainSize(*item));
+            eng::Routine decode = ZIPWrapper::AsyncDecode(item->name, ToBytes(body), files.target, &decoded, PlainSize(*item));
             co_await decode;
             item = HR::items_.Find(info.name);
             if (!item) co_return;
-        } else if (ZIPWrapper::AsyncDecodeDetached(item->name, ToBytes(body), target, PlainSize(*item))) {
-            downloadZipQueuePath.push_back({target, item->name});
+        } else if (ZIPWrapper::AsyncDecodeDetached(item->name, ToBytes(body), files.target, PlainSize(*item))) {
+            downloadZipQueuePath.push_back({files.target, item->name});
             item->zipStatus = HR::eZipStatus_Zipping;
             unpacking = decoded = true;
         } else {
             // Refused by the decoder (a name it has seen): unpack here rather than record a file
             // that is not there.
             auto bytes = ToBytes(body);
-            decoded = ZIPWrapper::DecompressFileLZMABytes(bytes, target, PlainSize(*item));
+            decoded = ZIPWrapper::DecompressFileLZMABytes(bytes, files.target, PlainSize(*item));
         }
         if (!decoded) {
             FailForGood(*item, url, fmt::format("获取 {0} 失败 error = {1} ", item->name, "cannot unpack the file"));
@@ -318,10 +323,32 @@ eng::Routine UpdateContext::DownloadOne(SDownloadFileInfo info, std::shared_ptr<
         }
         if (!unpacking) item->zipStatus = HR::eZipStatus_Finish;
     }
-    if (!unpacking) SaveVersion(item->name, *item);
+    if (files.toFile) {
+        SaveVersionOnDisk(item->name, *item);
+    } else if (!unpacking) {
+        SaveVersion(item->name, *item);
+    }
     item->path = HR::ePath_PersistantDataPath;
     item->downStatus = HR::eDownStatus_Finish;
     FinishDownload(*item, true);
+}
+
+std::shared_ptr<eng::WebRequest> UpdateContext::StartBundleRequest(const HR::Item& item, const std::string& url) {
+    eng::WebRequest::Options options;
+    options.maxBodyBytes = BodyLimit(item);
+    options.queue = "bundles";
+    options.queueLimit = static_cast<int>(kParallelDownloads);
+    const BundleFiles files(item);
+    if (files.toFile) {
+        std::error_code ec;
+        fs::create_directories(fs::path(files.target).parent_path(), ec);
+        options.bodyFile = files.temp;
+        options.resumeBodyFile = files.resumable;
+        // On disk before the manifest vouches for it, flushed beside the other transfers rather
+        // than all at once when the manifest is saved.
+        options.syncBodyFile = true;
+    }
+    return eng::WebRequest::Get(WithTimeSuffix(url), options);
 }
 
 void UpdateContext::FailForGood(HR::Item& item, const std::string& url, const std::string& message) {

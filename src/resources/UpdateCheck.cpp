@@ -65,7 +65,11 @@ int UpdateContext::RemoveStaleTemporaryFiles() {
 }
 
 UpdateContext::UpdateContext() { doc_.Reset(); }
-UpdateContext::~UpdateContext() = default;
+UpdateContext::~UpdateContext() {
+    // Files started as they were queued and not yet taken by the worker end with their owner.
+    for (SDownloadFileInfo& info : downloadQueue)
+        if (info.request) info.request->Abort();
+}
 
 std::string UpdateContext::WithTimeSuffix(const std::string& url) {
     return url + "?t=" + std::to_string(eng::WallClock::LocalTicks());
@@ -329,12 +333,21 @@ void UpdateContext::LoadVersionUnderPersistantDataPath(const std::string& name) 
 }
 
 void UpdateContext::SaveVersion(const std::string& name, const HR::Item& item) {
+    SaveVersionOnDisk(name, item);
+    unsyncedFiles_.emplace_back(HR::PersistentFilePath(name));
+}
+
+void UpdateContext::SaveVersionOnDisk(const std::string& name, const HR::Item& item) {
     doc_.SaveVersion(name, item.ver, item.md5, item.pack, item.zipStatus == HR::eZipStatus_Finish);
+    unsyncedFolders_.push_back(fs::path(HR::PersistentFilePath(name)).parent_path());
     items_persistantdatapath_[name] = item.ver;
     items_persistantdatapath_ziptype[name] = item.zipStatus == HR::eZipStatus_Finish ? 1 : 0;
 }
 
 bool UpdateContext::SaveLocalManifest() {
+    // A power cut must not leave a manifest that vouches for files still in the cache: the files
+    // it records go to disk first, and only they (downloads flushed themselves as they ended).
+    VersionManifest::SyncToDisk(std::exchange(unsyncedFiles_, {}), std::exchange(unsyncedFolders_, {}));
     std::string error;
     if (doc_.Save(LocalManifestPath(), error)) return true;
     eng::Debug::LogError("save version.xml failed: " + error);

@@ -23,6 +23,10 @@
 #include "src/resources/HotResManager.hpp"
 #include "src/resources/VersionManifest.hpp"
 
+namespace eng {
+class WebRequest;
+}
+
 /// What the update flow needs of the loading screen.
 class UpdateScreen {
 public:
@@ -73,6 +77,8 @@ public:
     struct SDownloadFileInfo {
         std::string name;
         std::string url;  ///< without the time suffix
+        /// Already under way: during start-up a file is fetched from the moment it is queued.
+        std::shared_ptr<eng::WebRequest> request;
     };
     struct SZipQueueInfo {
         std::string path;
@@ -112,6 +118,8 @@ public:
     eng::Routine LoadVersionUnderStreamingAssets(std::string name);
     void LoadVersionUnderPersistantDataPath(const std::string& name);
     void SaveVersion(const std::string& name, const HotResManager::Item& item);
+    /// The same for a file already flushed to disk (only its folder is left to flush).
+    void SaveVersionOnDisk(const std::string& name, const HotResManager::Item& item);
     /// Removes the temporary files ("*.part") that a killed run left in the data folder; the
     /// number removed.
     int RemoveStaleTemporaryFiles();
@@ -160,6 +168,9 @@ public:
     std::map<std::string, std::int32_t> items_persistantdatapath_;
     std::map<std::string, std::int32_t> items_persistantdatapath_ziptype;
     VersionManifest::LocalManifest doc_;
+    /// Recorded since the manifest was last saved: files to flush, and folders of files already flushed.
+    std::vector<std::filesystem::path> unsyncedFiles_;
+    std::vector<std::filesystem::path> unsyncedFolders_;
     std::int32_t m_curRemoteMainVer = 0;
     std::string m_remotePackUrl;
     std::int64_t files_totalSize = 0;
@@ -199,6 +210,7 @@ private:
     eng::Routine Fetch(std::string url, double stallSeconds, std::string stallLog, FetchResult& out);
     eng::Routine FetchSigned(std::string url, double stallSeconds, std::string stallLog, FetchResult& out);
     eng::Routine DownloadOne(SDownloadFileInfo info, std::shared_ptr<bool> done);
+    std::shared_ptr<eng::WebRequest> StartBundleRequest(const HotResManager::Item& item, const std::string& url);
     void StartRoutine(eng::Routine routine);
     void StopCheck(const std::string& error);
     void FailForGood(HotResManager::Item& item, const std::string& url, const std::string& message);

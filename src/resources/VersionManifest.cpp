@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <fstream>
@@ -20,6 +21,14 @@ namespace fs = std::filesystem;
 
 namespace VersionManifest {
 namespace {
+
+// A folder's entries (a rename, a new file) reach the disk only with the folder itself.
+void SyncFolder(const fs::path& folder) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
 
 using BuiltInCatalogue::ParseInt;
 
@@ -256,7 +265,6 @@ bool WriteFileAtomic(const fs::path& file, std::string_view bytes, std::string& 
         }
         done += static_cast<std::size_t>(n);
     }
-    if (durable) ::syncfs(fd);
     bool written = done == bytes.size() && (!durable || ::fsync(fd) == 0);
     ::close(fd);
     if (!written) {
@@ -270,7 +278,32 @@ bool WriteFileAtomic(const fs::path& file, std::string_view bytes, std::string& 
         error = fmt::format("cannot rename {0} to {1}", temp.string(), file.string());
         return false;
     }
+    if (durable) SyncFolder(file.has_parent_path() ? file.parent_path() : fs::path("."));
     return true;
+}
+
+void SyncToDisk(const std::vector<fs::path>& files, std::vector<fs::path> folders) {
+    // Each flush of a new file commits the disk's journal: for many files, one flush of the whole
+    // file system costs less than one each.
+    constexpr std::size_t kFlushedOneByOne = 16;
+    if (files.size() > kFlushedOneByOne) {
+        int fd = ::open(files.front().c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            ::syncfs(fd);
+            ::close(fd);
+            return;
+        }
+    }
+    for (const fs::path& file : files) {
+        int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        ::fsync(fd);
+        ::close(fd);
+        folders.push_back(file.has_parent_path() ? file.parent_path() : fs::path("."));
+    }
+    std::sort(folders.begin(), folders.end());
+    folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
+    for (const fs::path& folder : folders) SyncFolder(folder.empty() ? fs::path(".") : folder);
 }
 
 }  // namespace VersionManifest

@@ -88,11 +88,15 @@ private:
 
 /// Writes `bytes` to `file` through a temporary name in the same folder, then renames it over the
 /// old one, making the folder when needed: a killed process leaves either the old file or the
-/// new one. With `durable`, everything written to that file system so far is flushed to disk
-/// first, and the file itself before its rename, so a power cut cannot leave a manifest that
-/// vouches for files still in the cache.
+/// new one. With `durable`, the file is flushed to disk before its rename and the rename after
+/// it; files it vouches for are the caller's to flush first (SyncToDisk).
 bool WriteFileAtomic(const std::filesystem::path& file, std::string_view bytes, std::string& error,
                      bool durable = false);
+
+/// Flushes each file, the folders holding them and the other folders given to disk (a file that
+/// is not there is passed over): only these, so that others' writes to the same disk are not
+/// waited for. Many files at once are flushed with their whole file system instead.
+void SyncToDisk(const std::vector<std::filesystem::path>& files, std::vector<std::filesystem::path> folders = {});
 
 }  // namespace VersionManifest
 

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
+#include "engine/web/WebRequest.hpp"
 #include "src/resources/VersionManifest.hpp"
 #include "tests/resources/UpdateCheckFixture.hpp"
 
@@ -183,6 +187,32 @@ TEST_F(DownloadAfterStart, LateUnpackingHoldsBackADownload) {
     ctx.isLateZipping = false;
     ASSERT_TRUE(RunUntil([&] { return ItemOf("ui_a").downStatus == HR::eDownStatus_Finish; }));
     EXPECT_EQ(data.Read("ui_a"), "aaa");
+}
+
+// During start-up a queued file is on its way at once, ahead of the queue worker's first frame;
+// afterwards the worker fetches it (one at a time, after any late unpacking).
+TEST_F(DownloadAfterStart, StartUpFilesStartWhenQueuedLaterOnesWhenTheWorkerTakesThem) {
+    struct Case {
+        const char* name;
+        bool loadingOver;
+        std::size_t inFlightBeforeAFrame;
+    };
+    for (Case c : {Case{"ui_start", false, 1}, Case{"ui_later", true, 0}}) {
+        ctx.loading_over = c.loadingOver;
+        AddItem(c.name, 0, std::string("bytes of ") + c.name);
+        const std::string path = std::string("/m1/") + c.name;
+        ctx.AddDownloadQueue(c.name);
+        EXPECT_EQ(eng::WebRequest::InFlightCount(), c.inFlightBeforeAFrame) << c.name;
+        if (c.inFlightBeforeAFrame > 0) {
+            // No frame runs while waiting: the transfer moves on by itself.
+            for (int i = 0; i < 5000 && server.RequestCount(path) == 0; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(server.RequestCount(path), c.inFlightBeforeAFrame) << c.name;
+        ASSERT_TRUE(RunUntil([&] { return ItemOf(c.name).downStatus == HR::eDownStatus_Finish; })) << c.name;
+        EXPECT_EQ(data.Read(c.name), std::string("bytes of ") + c.name) << c.name;
+        EXPECT_EQ(server.RequestCount(path), 1u) << c.name;
+    }
 }
 
 TEST_F(DownloadAfterStart, LateUnpackingRunsLowestOrderFirst) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 
 #include <chrono>
 #include <memory>
@@ -35,6 +36,17 @@ std::string Pattern(std::size_t size) {
     std::string s(size, '\0');
     for (std::size_t i = 0; i < size; ++i) s[i] = static_cast<char>((i * 31 + i / 256) & 0xFF);
     return s;
+}
+
+// Worked out here, not by the code under test.
+std::string Md5Hex(std::string_view bytes) {
+    unsigned char digest[16];
+    std::size_t size = 0;
+    EVP_Q_digest(nullptr, "MD5", nullptr, bytes.data(), bytes.size(), digest, &size);
+    static const char* hex = "0123456789abcdef";
+    std::string out;
+    for (std::size_t i = 0; i < size; ++i) (out += hex[digest[i] >> 4]) += hex[digest[i] & 15];
+    return out;
 }
 
 struct WebRequestTest : ::testing::Test {
@@ -619,3 +631,48 @@ TEST_F(WebRequestTest, BodyFilesResumeWithARangeRequest) {
     EXPECT_NE(cut->error(), "");
     EXPECT_EQ(dir.Read("cut"), big.substr(0, 5000)) << "kept for the next attempt";
 }
+
+namespace {
+
+// Many body files filled at once, each several megabytes (far more than is held back for one
+// file), from the web and from a file, flushed to disk or not: each ends whole, in order, with
+// its own digest, and is written in full by the time the request is done.
+TEST_F(WebRequestTest, ManyBodyFilesAtOnceEachEndWholeWithTheirOwnDigest) {
+    test::TempDir dir;
+    struct Case {
+        std::string source;  // a served path, or a file in `dir`
+        bool fromFile;
+        bool sync;
+        std::string body;
+    };
+    std::vector<Case> cases;
+    for (int i = 0; i < 12; ++i) {
+        std::string body = Pattern(3'000'000 + 7919 * std::size_t(i));
+        for (std::size_t k = 0; k < body.size(); k += 4096) body[k] = static_cast<char>(i);  // each its own
+        cases.push_back({"/many" + std::to_string(i), i == 11, i % 2 == 0, std::move(body)});
+    }
+    std::vector<std::shared_ptr<WebRequest>> requests;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        std::string url = server.Url(c.source);
+        if (c.fromFile) {
+            dir.Write("source", c.body);
+            url = "file://" + (dir / "source").string();
+        } else {
+            server.Serve(c.source, c.body);
+        }
+        WebRequest::Options options;
+        options.bodyFile = (dir / ("out" + std::to_string(i))).string();
+        options.syncBodyFile = c.sync;
+        requests.push_back(WebRequest::Get(url, options));
+    }
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        ASSERT_TRUE(PollUntilDone(requests[i])) << i;
+        EXPECT_EQ(requests[i]->error(), "") << i;
+        EXPECT_EQ(requests[i]->bodyMd5(), Md5Hex(cases[i].body)) << i;
+        EXPECT_EQ(dir.Read("out" + std::to_string(i)), cases[i].body) << i;
+        EXPECT_NE(requests[i]->bodyMd5(), Md5Hex(cases[(i + 1) % cases.size()].body)) << i;
+    }
+}
+
+}  // namespace
