@@ -6,6 +6,27 @@ target_compile_options(vor_warnings INTERFACE -Wall -Wextra -Wpedantic -Wnon-vir
   # bounds [0, 7]", "writing 35 bytes into a region of size 16"); clang keeps its own checks.
   $<$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>>:-Wno-array-bounds -Wno-stringop-overflow>)
 
+# Single-translation-unit builds: each target's files are compiled in batches, one compiler run
+# per batch, which saves most of the time spent reading the same headers again (-DVOR_UNITY=OFF
+# compiles file by file). A file whose file-local names clash with another's is listed with
+# vor_unity_skip() and compiled on its own.
+option(VOR_UNITY "Compile the files of each target in batches" ON)
+set(VOR_UNITY_BATCH 8 CACHE STRING "Files per batch of a single-translation-unit build")
+if(VOR_UNITY)
+  set(CMAKE_UNITY_BUILD ON)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE ${VOR_UNITY_BATCH})
+  # GCC takes a file included into a batch for a header and warns about the test fixtures each
+  # file keeps in its own anonymous namespace.
+  target_compile_options(vor_warnings INTERFACE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+endif()
+
+# vor_unity_skip(files...): files (relative to the calling folder) compiled outside the batches.
+function(vor_unity_skip)
+  foreach(f ${ARGN})
+    set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/${f} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endforeach()
+endfunction()
+
 # vor_library(NAME name DIR dir [DEPS targets...]): one static library from every source in DIR
 # (recursively, but not into folders that declare their own library).
 function(vor_library)
