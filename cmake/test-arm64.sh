@@ -9,6 +9,7 @@ ARM64_LIBS=(
   libluajit-5.1-dev libprotobuf-dev liblzma-dev libpugixml-dev libssl-dev zlib1g-dev
   libcurl4-openssl-dev libcpp-httplib-dev librecast-dev libbullet-dev libsqlite3-dev libstb-dev
   libzip-dev libfmt-dev libgtest-dev libgmock-dev libbenchmark-dev
+  libegl-dev libgles-dev libfreetype-dev libsdl2-dev libimgui-dev libgl1-mesa-dri
 )
 HOST_TOOLS=(g++-aarch64-linux-gnu qemu-user-static protobuf-compiler)
 
@@ -30,6 +31,6 @@ fi
 [ -f "$build/build.ninja" ] || cmake -S . -B "$build" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/aarch64-linux-gnu.cmake \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOR_ASSERTIONS=ON
-cmake --build "$build" -j 8
+cmake --build "$build" -j "${VOR_JOBS:-6}"
 # Emulated code runs several times slower: longer time-outs.
 ctest --test-dir "$build" --output-on-failure -j 6 --timeout 1200 "$@"

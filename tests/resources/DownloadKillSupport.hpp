@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "src/resources/VersionManifest.hpp"
+#include "support/Emulator.hpp"
 #include "tests/resources/UpdateCheckFixture.hpp"
 
 namespace killtest {
@@ -126,14 +127,18 @@ protected:
         pid_t pid = fork();
         if (pid == 0) {
             // Only exec here: the parent has threads.
-            std::vector<char*> argv = {self.data(), nullptr};
+            std::vector<std::string> words = test::EmulatorWords();
+            words.push_back(self);
+            std::vector<char*> argv;
+            for (auto& w : words) argv.push_back(w.data());
+            argv.push_back(nullptr);
             std::vector<char*> envp;
             for (auto& e : env) envp.push_back(e.data());
             envp.push_back(nullptr);
             int devnull = open(std::getenv("VOR_KILL_LOG") ? std::getenv("VOR_KILL_LOG") : "/dev/null", O_WRONLY | O_APPEND | O_CREAT, 0644);
             dup2(devnull, 1);
             dup2(devnull, 2);
-            execve(self.c_str(), argv.data(), envp.data());
+            execve(argv[0], argv.data(), envp.data());
             _exit(127);
         }
         int status = 0;
