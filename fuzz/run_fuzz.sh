@@ -14,7 +14,7 @@ set -e
 [ -f "$build/build.ninja" ] || cmake --preset fuzz >/dev/null
 cmake --build "$build" -j 8 --target fuzz_targets
 [ -f "$dev/build.ninja" ] || cmake --preset dev >/dev/null
-cmake --build "$dev" -j 8 --target vorpack demo_content demo_battle_content demo_tiles_content
+cmake --build "$dev" -j 8 --target vorpack demo_content
 fuzz/make_corpus.sh "$dev" "$build" "$build/seeds"
 set +e
 mkdir -p "$crashes" "$build/fuzz-logs"

@@ -45,13 +45,13 @@ int main(int argc, char** argv) {
         Write(out / "frames/all-events", all);
 
         // The data folder's manifest after an update of every demo bundle.
-        std::ifstream in(demo / "content.json");
+        std::ifstream in(demo / "game.json");
         const auto content = nlohmann::json::parse(in);
         VersionManifest::LocalManifest local;
         local.Reset();
         for (const auto& b : content["bundles"])
-            local.SaveVersion(b["name"].get<std::string>(), b["ver"].get<int>(), "0123456789abcdef0123456789abcdef",
-                              b["pack"].get<int>(), b["zip"].get<int>() != 0);
+            local.SaveVersion(b["name"].get<std::string>(), b.value("ver", 1), "0123456789abcdef0123456789abcdef",
+                              b.value("pack", 0), b.value("zip", 0) != 0);
         fs::create_directories(out / "manifest");
         std::string error;
         if (!local.Save(out / "manifest/local.xml", error)) throw std::runtime_error(error);

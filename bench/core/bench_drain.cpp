@@ -13,6 +13,7 @@
 
 #include <lua.hpp>
 
+#include "bench/support/BenchRatio.hpp"
 #include "src/core/Premier.hpp"
 #include "engine/core/Engine.hpp"
 #include "engine/core/Log.hpp"
@@ -101,7 +102,7 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     if (rawNs > 0)
-        std::printf("drain per packet: %.2fx a raw lua_pcall of the same handler (target at most 2)\n", drainNs / rawNs);
+        bench::PrintRatio("drain per packet / a raw lua_pcall of the same handler", drainNs / rawNs, bench::AtMost(2));
     benchmark::Shutdown();
     return 0;
 }

@@ -5,6 +5,7 @@
 // The drain of the packet queue into script handlers needs the script host and is measured with it.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/BenchRatio.hpp"
 #include "src/network/FrameSplitter.hpp"
 
 namespace {
@@ -117,9 +119,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (splitNs > 0)
-        std::printf("frame splitter: %.2f of memcpy bandwidth on the same reads (goal: at least 0.33)\n",
-                    memcpyNs / splitNs);
+    bench::PrintRatio("frame splitter / memcpy bandwidth on the same reads", splitNs > 0 ? memcpyNs / splitNs : NAN,
+                      bench::AtLeast(0.33));
     benchmark::Shutdown();
     return 0;
 }

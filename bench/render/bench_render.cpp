@@ -9,6 +9,9 @@
 #include <cstdlib>
 #include <memory>
 
+#include <fmt/format.h>
+
+#include "bench/support/BenchRatio.hpp"
 #include "engine/core/Engine.hpp"
 #include "engine/core/GameObject.hpp"
 #include "engine/core/Log.hpp"
@@ -193,6 +196,8 @@ int main(int argc, char** argv) {
                     "cost / budget of 30 fps = %.2f (goal: below 1.00)\n",
                     kWidth, kHeight, cost, 1000.0 / withMs, 1000.0 / withoutMs, cost / budget);
     }
+    bench::PrintRatio(fmt::format("drawing the battle at {0}x{1} / the frame budget of 30 fps", kWidth, kHeight),
+                      withMs > 0 ? (withMs - withoutMs) / (1000.0 / 30) : NAN, bench::AtMost(1.0));
     benchmark::Shutdown();
     return 0;
 }

@@ -24,6 +24,7 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
+#include "bench/support/BenchRatio.hpp"
 #include "engine/core/Engine.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/device/Application.hpp"
@@ -229,6 +230,9 @@ void BM_StartupDownloads(benchmark::State& state) {
         state.counters["goal"] = kGoal;
         state.SetLabel(fmt::format("{0} x {1} KB: {2:.2f}x curl (goal <= {3}x){4}", f.shape.count, f.shape.size / 1024,
                                    ratio, kGoal, ratio <= kGoal ? "" : " MISSED"));
+        bench::PrintRatio(fmt::format("{0} x {1} KB at start, real time / curl --parallel", f.shape.count,
+                                      f.shape.size / 1024),
+                          ratio, bench::AtMost(kGoal));
     }
 }
 

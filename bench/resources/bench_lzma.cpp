@@ -8,11 +8,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/support/BenchRatio.hpp"
 #include "src/resources/LzmaAlone.hpp"
 #include "src/resources/ZIPWrapper.hpp"
 
@@ -93,12 +95,16 @@ Fixture& TheFixture() {
 }
 
 double xzSecondsPerDecode = 0;
+std::map<std::string, double> vsXz;  // the last run of each decoder, printed at the end
 
-void Report(benchmark::State& state, double seconds) {
+void Report(benchmark::State& state, const char* what, double seconds) {
     auto& f = TheFixture();
     state.SetBytesProcessed(std::int64_t(state.iterations() * f.plainSize));
     double perDecode = seconds / double(state.iterations());
-    if (xzSecondsPerDecode > 0) state.counters["vs_xz"] = perDecode / xzSecondsPerDecode;
+    if (xzSecondsPerDecode > 0) {
+        state.counters["vs_xz"] = perDecode / xzSecondsPerDecode;
+        if (what) vsXz[what] = perDecode / xzSecondsPerDecode;
+    }
 }
 
 void BM_XzTool(benchmark::State& state) {
@@ -111,7 +117,7 @@ void BM_XzTool(benchmark::State& state) {
         seconds += std::chrono::duration<double>(Clock::now() - start).count();
     }
     xzSecondsPerDecode = seconds / double(state.iterations());
-    Report(state, seconds);
+    Report(state, nullptr, seconds);
 }
 
 void BM_DecompressFileLZMA(benchmark::State& state) {
@@ -123,7 +129,7 @@ void BM_DecompressFileLZMA(benchmark::State& state) {
             state.SkipWithError("decode");
         seconds += std::chrono::duration<double>(Clock::now() - start).count();
     }
-    Report(state, seconds);
+    Report(state, "LZMA file to file", seconds);
 }
 
 void BM_DecompressFileLZMABytes(benchmark::State& state) {
@@ -135,7 +141,7 @@ void BM_DecompressFileLZMABytes(benchmark::State& state) {
             state.SkipWithError("decode");
         seconds += std::chrono::duration<double>(Clock::now() - start).count();
     }
-    Report(state, seconds);
+    Report(state, "LZMA bytes in memory", seconds);
 }
 
 /// The background thread, as the download queue uses it: copy of the bytes handed over, wait.
@@ -153,7 +159,7 @@ void BM_AsyncDecode(benchmark::State& state) {
         seconds += std::chrono::duration<double>(Clock::now() - start).count();
     }
     ZIPWrapper::Reset();
-    Report(state, seconds);
+    Report(state, "LZMA on the decoder thread", seconds);
 }
 
 // The baseline runs first so that the others can report their ratio to it.
@@ -164,4 +170,10 @@ BENCHMARK(BM_AsyncDecode)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    for (const auto& [what, ratio] : vsXz) bench::PrintRatio(what + " / xz -d", ratio, bench::AtMost(1.1));
+    benchmark::Shutdown();
+    return 0;
+}

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +16,7 @@
 
 #include <fmt/format.h>
 
+#include "bench/support/BenchRatio.hpp"
 #include "tools/vordev/update/UpdateServer.hpp"
 
 namespace fs = std::filesystem;
@@ -116,8 +118,8 @@ public:
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        if (nginx_ > 0 && vordev_ > 0)
-            std::printf("vordev / nginx, %d x %zu KB: %.2f\n", kFiles, kSize / 1024, vordev_ / nginx_);
+        bench::PrintRatio(fmt::format("same downloads from vordev / nginx, {0} x {1} KB", kFiles, kSize / 1024),
+                          nginx_ > 0 && vordev_ > 0 ? vordev_ / nginx_ : NAN, bench::AtMost(1.5));
     }
 
 private:

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -18,6 +19,7 @@
 
 #include <lua.hpp>
 
+#include "bench/support/BenchRatio.hpp"
 #include "engine/core/Log.hpp"
 #include "src/core/Premier.hpp"
 #include "src/network/Frame.hpp"
@@ -181,9 +183,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (clientNs > 0)
-        std::printf("1 KB messages to a Lua handler: %.2f of a raw loopback reader's rate (goal: at least 0.5)\n",
-                    rawNs / clientNs);
+    bench::PrintRatio("1 KB messages to a Lua handler / a raw loopback reader's rate",
+                      clientNs > 0 ? rawNs / clientNs : NAN, bench::AtLeast(0.5));
     benchmark::Shutdown();
     return 0;
 }
