@@ -57,11 +57,8 @@ function(vor_test)
   # Test files are mostly instantiations of test templates: optimising them less costs no test
   # anything and saves a quarter of their compile time. The libraries under test stay as built.
   target_compile_options(${ARG_NAME} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
-  # A cross-build's tests start the programs they run as children through the same emulator.
-  string(REPLACE ";" " " emulator "${CMAKE_CROSSCOMPILING_EMULATOR}")
   gtest_discover_tests(${ARG_NAME} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT
-      "VOR_SOURCE_DIR=${PROJECT_SOURCE_DIR};VOR_BINARY_DIR=${PROJECT_BINARY_DIR};VOR_TEST_EMULATOR=${emulator}")
+    PROPERTIES ENVIRONMENT "VOR_SOURCE_DIR=${PROJECT_SOURCE_DIR};VOR_BINARY_DIR=${PROJECT_BINARY_DIR}")
 endfunction()
 
 function(vor_bench)

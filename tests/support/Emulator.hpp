@@ -1,8 +1,7 @@
 #pragma once
 // The words that start a program of this build: empty on the build machine, the emulator and its
-// options when the build is for another processor (VOR_TEST_EMULATOR, set by the test runner).
+// options when the build is for another processor (VOR_TEST_EMULATOR, from the build).
 // Tests that start the client, the tools or themselves as a child put these in front.
-#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -11,8 +10,7 @@ namespace test {
 
 inline std::vector<std::string> EmulatorWords() {
     std::vector<std::string> words;
-    const char* emulator = std::getenv("VOR_TEST_EMULATOR");
-    std::istringstream in(emulator ? emulator : "");
+    std::istringstream in(VOR_TEST_EMULATOR);
     for (std::string w; in >> w;) words.push_back(w);
     return words;
 }
