@@ -32,11 +32,5 @@ fi
   -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/aarch64-linux-gnu.cmake \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOR_ASSERTIONS=ON
 cmake --build "$build" -j "${VOR_JOBS:-6}"
-# Emulated code runs several times slower: longer time-outs. Drawing through the software OpenGL
-# driver under emulation takes many minutes a test; VOR_ARM64_DRAWING=1 runs those too.
-skip=()
-if [ -z "${VOR_ARM64_DRAWING:-}" ]; then
-  skip=(-E 'SceneRendererTest|UIRendererTest|DrawingRunTest\.(Snapshot|Window)')
-  echo "drawing tests left out (VOR_ARM64_DRAWING=1 runs them)"
-fi
-ctest --test-dir "$build" --output-on-failure -j 6 --timeout 1200 "${skip[@]}" "$@"
+# Emulated code runs several times slower: longer time-outs.
+ctest --test-dir "$build" --output-on-failure -j 6 --timeout 1200 "$@"

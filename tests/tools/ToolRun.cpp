@@ -30,7 +30,9 @@ fs::path OutputFile(const char* kind) {
 }
 
 pid_t Spawn(const std::vector<std::string>& programArgs, const fs::path& out, const fs::path& err) {
-    std::vector<std::string> args = test::EmulatorWords();
+    // Programs of this build run through the build's emulator; the system's (nginx) as they are.
+    std::vector<std::string> args;
+    if (programArgs.at(0).starts_with(VOR_BUILD_DIR)) args = test::EmulatorWords();
     args.insert(args.end(), programArgs.begin(), programArgs.end());
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
