@@ -66,6 +66,22 @@ bool Finite(const float* v, std::size_t n) {
 
 bool InRange(const Vector3& v) { return Finite(&v.x, 3); }
 
+// Detour visits every tile cell under a search box, one by one; a box many cells wide would keep
+// it busy for minutes, so such a search finds nothing.
+constexpr double kMaxSearchCells = 1 << 16;
+// A surface narrower than this would make even the path ends' small search box that wide.
+constexpr float kMinSurfaceSize = 0.01f;
+
+dtStatus FindNearest(const dtNavMesh& mesh, const dtNavMeshQuery& query, const float* center, const float* extents,
+                     const dtQueryFilter& filter, dtPolyRef* ref, float* nearest) {
+    *ref = 0;
+    const dtNavMeshParams* params = mesh.getParams();
+    const double across = (std::floor(2.0 * extents[0] / params->tileWidth) + 2) *
+                          (std::floor(2.0 * extents[2] / params->tileHeight) + 2);
+    if (!(across <= kMaxSearchCells)) return DT_FAILURE;
+    return query.findNearestPoly(center, extents, &filter, ref, nearest);
+}
+
 /// Copies `count` items of T from `at`; nothing for none.
 template <class T>
 std::vector<T> ReadArray(const std::uint8_t* at, std::size_t count) {
@@ -111,6 +127,10 @@ bool CheckTileData(std::span<const std::uint8_t> bytes, std::string& error) {
     if (!Finite(h.bmin, 3) || !Finite(h.bmax, 3) || h.bmin[0] > h.bmax[0] || h.bmin[1] > h.bmax[1] ||
         h.bmin[2] > h.bmax[2]) {
         error = "tile data has bad bounds";
+        return false;
+    }
+    if (h.bmax[0] - h.bmin[0] < kMinSurfaceSize || h.bmax[2] - h.bmin[2] < kMinSurfaceSize) {
+        error = "tile data is too small across to search";
         return false;
     }
     if (h.bvNodeCount > 0 && !(std::isfinite(h.bvQuantFactor) && h.bvQuantFactor > 0)) {
@@ -485,7 +505,7 @@ bool NavMesh::Sample(Vector3 sourcePosition, NavMeshHit& hit, float maxDistance,
                                                     std::abs(sourcePosition[i] - boundsMax_[i])) + 1.f);
     dtPolyRef ref = 0;
     float nearest[3];
-    if (dtStatusFailed(query_->findNearestPoly(Ptr(sourcePosition), extents, &filter, &ref, nearest)) || !ref)
+    if (dtStatusFailed(FindNearest(*mesh_, *query_, Ptr(sourcePosition), extents, filter, &ref, nearest)) || !ref)
         return false;
     Vector3 point = Vec(nearest);
     float distance = glm::distance(point, sourcePosition);
@@ -506,8 +526,8 @@ bool NavMesh::FindPath(Vector3 sourcePosition, Vector3 targetPosition, int areaM
     FillFilter(filter, areaMask);
     dtPolyRef startRef = 0, endRef = 0;
     float start[3], end[3];
-    query_->findNearestPoly(Ptr(sourcePosition), kPathExtents, &filter, &startRef, start);
-    query_->findNearestPoly(Ptr(targetPosition), kPathExtents, &filter, &endRef, end);
+    FindNearest(*mesh_, *query_, Ptr(sourcePosition), kPathExtents, filter, &startRef, start);
+    FindNearest(*mesh_, *query_, Ptr(targetPosition), kPathExtents, filter, &endRef, end);
     if (!startRef || !endRef) return false;
 
     dtPolyRef polys[kMaxPathPolys];
@@ -539,7 +559,7 @@ bool NavMesh::Ray(Vector3 sourcePosition, Vector3 targetPosition, NavMeshHit& hi
     dtPolyRef startRef = 0;
     float start[3];
     if (InRange(sourcePosition) && InRange(targetPosition))
-        query_->findNearestPoly(Ptr(sourcePosition), kPathExtents, &filter, &startRef, start);
+        FindNearest(*mesh_, *query_, Ptr(sourcePosition), kPathExtents, filter, &startRef, start);
     if (!startRef) {
         // Not on the surface: blocked where it stands.
         hit.position = sourcePosition;

@@ -232,6 +232,7 @@ TEST(NavMeshCheck, RefusesWhatTheFuzzerFound) {
     } found[] = {
         {"fuzz-repeated-detail-corner.navmesh", "repeats a corner"},  // a null read in the nearest-point search
         {"fuzz-no-outline-edge.navmesh", "no outline edge"},          // the same, off the polygon
+        {"fuzz-thin-bounds.navmesh", "too small across"},  // 5e-9 deep: a search walks a billion tile cells
     };
     for (const auto& f : found) {
         SCOPED_TRACE(f.file);
