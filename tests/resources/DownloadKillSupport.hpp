@@ -124,14 +124,14 @@ protected:
         std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
         std::vector<std::string> env = {"VOR_KILL_DATA=" + data.path().string(), "VOR_KILL_APP=" + app.path().string(),
                                         "VOR_KILL_URL=" + server.Url("/v1/version.xml"), "PATH=/usr/bin:/bin"};
+        std::vector<std::string> words = test::EmulatorWords();
+        words.push_back(self);
+        std::vector<char*> argv;
+        for (auto& w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
         pid_t pid = fork();
         if (pid == 0) {
             // Only exec here: the parent has threads.
-            std::vector<std::string> words = test::EmulatorWords();
-            words.push_back(self);
-            std::vector<char*> argv;
-            for (auto& w : words) argv.push_back(w.data());
-            argv.push_back(nullptr);
             std::vector<char*> envp;
             for (auto& e : env) envp.push_back(e.data());
             envp.push_back(nullptr);
