@@ -227,6 +227,7 @@ int RunClient(const ClientOptions& given) {
         drawing.reset();
     }
     if (!o.dumpSceneFile.empty() && !eng::gl::WriteSceneDump(o.dumpSceneFile) && code == 0) code = 1;
+    if (o.demo) demo.Summarize(o);
     eng::Engine::Reset();  // destroys the host object: its components shut down in order
     StopServices();
     return code;

@@ -1,12 +1,18 @@
 #include "app/DemoMode.hpp"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 #include <fstream>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Log.hpp"
+#include "src/resources/HotResManager.hpp"
+#include "src/script/LuaManager.hpp"
 #include "src/resources/ServerLayout.hpp"
 #include "tools/vordev/DevServer.hpp"
 
@@ -90,8 +96,10 @@ bool DemoSession::Start(ClientOptions& o) {
 
     o.appDir = appDir.string();
     if (o.phoneFile.empty()) o.phoneFile = (content / "phone.json").string();
-    // The battle scene's taps.
-    if (o.inputFile.empty()) o.inputFile = (content / "input.json").string();
+    // The battle's taps on the first launch (nothing stored yet), the 2D stick's touches later.
+    if (o.inputFile.empty())
+        o.inputFile = (content / (fs::exists(fs::path(o.dataDir) / "prefs.sqlite", ec) ? "input2d.json" : "input.json"))
+                          .string();
     const std::string platform = server_->PlatformBaseUrl();
     o.overrides.insert(o.overrides.begin(), {"update_host=" + base, "collector_host=" + base,
                                              "manifest_public_key=" + publicKey,
@@ -102,6 +110,51 @@ bool DemoSession::Start(ClientOptions& o) {
                                              "voice_app_id=demo-voice", "voice_app_key=demo-voice-key"});
     std::printf("[demo] development server at %s, game server on port %d\n", base.c_str(), server_->GamePort());
     return true;
+}
+
+void DemoSession::Summarize(const ClientOptions& o) const {
+    // The update marks what it fetched in this launch.
+    int downloaded = 0;
+    std::uintmax_t bytes = 0;
+    for (const auto& item : HotResManager::items_) {
+        if (item.downStatus != HotResManager::eDownStatus_Finish) continue;
+        ++downloaded;
+        bytes += static_cast<std::uintmax_t>(std::max(item.size, 0));
+    }
+    std::error_code ec;
+    std::string lines;
+    if (LuaManager::HasInstance()) {
+        try {
+            const script::LuaValue text = LuaManager::Instance().RunLuaFunction("Main_Summary");
+            if (text.IsString()) lines = text.ToString();
+        } catch (const std::exception& e) {
+            eng::Debug::LogError(fmt::format("demo summary: {0}", e.what()));
+        }
+    }
+    std::string pictures;
+    if (!o.picturesDir.empty() && fs::is_directory(o.picturesDir, ec)) {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(o.picturesDir, ec)) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        for (const auto& name : names) pictures += (pictures.empty() ? "" : " ") + name;
+    }
+    std::string out = "[demo] == summary of this launch ==\n";
+    out += downloaded ? fmt::format("[demo] downloaded {0} bundles ({1:.1f} KB) of {2}\n", downloaded, bytes / 1024.0,
+                                    HotResManager::items_.size())
+                      : fmt::format("[demo] downloaded nothing: the {0} bundles on the device are up to date\n",
+                                    HotResManager::items_.size());
+    std::size_t at = 0;
+    while (at < lines.size()) {
+        const std::size_t end = std::min(lines.find('\n', at), lines.size());
+        if (end > at) out += "[demo] " + lines.substr(at, end - at) + "\n";
+        at = end + 1;
+    }
+    out += fmt::format("[demo] data folder: {0}\n", fs::absolute(o.dataDir, ec).string());
+    if (!o.picturesDir.empty())
+        out += fmt::format("[demo] pictures in {0}: {1}\n", fs::absolute(o.picturesDir, ec).string(),
+                           pictures.empty() ? "none" : pictures);
+    std::fputs(out.c_str(), stdout);
+    std::fflush(stdout);
 }
 
 }  // namespace app

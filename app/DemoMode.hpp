@@ -19,6 +19,10 @@ public:
     /// Lays out the server and application trees, starts the servers and sets the settings.
     /// Adjusts the options' application folder. False (logged) when the demo cannot start.
     bool Start(ClientOptions& options);
+    /// Prints the end-of-launch block: the bundles this launch downloaded, the scripts' own lines
+    /// (the function "Main_Summary", a text), and where the data and the pictures are. Runs while
+    /// the script state still exists.
+    void Summarize(const ClientOptions& options) const;
 
 private:
     std::unique_ptr<vordev::DevServer> server_;

@@ -2,12 +2,13 @@
 // tables against libprotobuf's generated parser reading the same bytes, in the same run.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <map>
 #include <string>
+
+#include <fmt/format.h>
 
 #include <lua.hpp>
 
+#include "bench/support/BenchRatio.hpp"
 #include "bench/support/SkillTable.hpp"
 #include "engine/core/Log.hpp"
 #include "src/script/LuaManager.hpp"
@@ -44,27 +45,15 @@ void BM_LuaDecode(benchmark::State& state) {
 BENCHMARK(BM_CppParse)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_LuaDecode)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.aggregate_name == "median") times[r.run_name.function_name] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    bench::TimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double cpp = reporter.times["BM_CppParse"];
-    const double lua = reporter.times["BM_LuaDecode"];
-    if (cpp > 0 && lua > 0)
-        std::printf("pb.decode of %d rows / C++ parse = %.2f (goal <= 5.0)%s\n", bench::kSkillRows, lua / cpp,
-                    lua / cpp <= 5.0 ? "" : "  OVER");
+    // A speed ratio: how much of C++ parsing speed the scripts' decoding reaches.
+    bench::PrintRatio(fmt::format("pb.decode of {} rows: speed / C++ parse of the same bytes", bench::kSkillRows),
+                      reporter.Ratio("BM_CppParse", "BM_LuaDecode"), bench::AtLeast(0.2));
     benchmark::Shutdown();
     return 0;
 }

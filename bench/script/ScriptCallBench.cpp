@@ -1,15 +1,16 @@
 // Script call costs against raw Lua C API baselines measured in the same run:
-//  (a) RunLuaFunction and LuaFunction with two arguments vs lua_getglobal + lua_pcall;
+//  (a) RunLuaFunction and LuaFunction with two arguments vs lua_getglobal + lua_pcall, bare and
+//      with what a call by name must do besides (a traceback handler for errors, the found value
+//      checked to be a function, the result's type read, the stack put back);
 //  (b) a bound method call and a Vector3 property read from Lua vs a raw lua_CFunction.
 // Each figure is printed beside its baseline as a ratio.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
-#include <string>
 
 #include <lua.hpp>
 
+#include "bench/support/BenchRatio.hpp"
 #include "engine/core/Log.hpp"
 #include "src/script/LuaManager.hpp"
 #include "src/script/bind/Kit.hpp"
@@ -95,6 +96,33 @@ void BM_RawPcall(benchmark::State& st) {
     benchmark::DoNotOptimize(sum);
 }
 
+int RawTraceback(lua_State* L) {
+    luaL_traceback(L, L, lua_tostring(L, 1), 1);
+    return 1;
+}
+
+// What a C user writes for the same behaviour as RunLuaFunction: errors come with a traceback,
+// a missing function is told apart, the result is read by its type and the stack is put back.
+void BM_RawPcallChecked(benchmark::State& st) {
+    lua_State* L = State();
+    lua_pushcfunction(L, &RawTraceback);
+    const int traceback = luaL_ref(L, LUA_REGISTRYINDEX);
+    double sum = 0;
+    for (auto _ : st) {
+        const int base = lua_gettop(L);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, traceback);
+        lua_getglobal(L, "add");
+        if (!lua_isfunction(L, -1)) st.SkipWithError("no function");
+        lua_pushnumber(L, 1);
+        lua_pushnumber(L, 2);
+        if (lua_pcall(L, 2, 1, base + 1) != 0) st.SkipWithError("pcall failed");
+        if (lua_type(L, -1) == LUA_TNUMBER) sum += lua_tonumber(L, -1);
+        lua_settop(L, base);
+    }
+    luaL_unref(L, LUA_REGISTRYINDEX, traceback);
+    benchmark::DoNotOptimize(sum);
+}
+
 void BM_RunLuaFunction(benchmark::State& st) {
     State();
     double sum = 0;
@@ -127,41 +155,33 @@ void BM_BoundMethod(benchmark::State& st) { RunLoop(st, "LoopBound"); }
 void BM_RawVector3Function(benchmark::State& st) { RunLoop(st, "LoopRawProperty"); }
 void BM_BoundVector3Property(benchmark::State& st) { RunLoop(st, "LoopProperty"); }
 
-BENCHMARK(BM_RawPcall);
-BENCHMARK(BM_RunLuaFunction);
-BENCHMARK(BM_LuaFunctionCall);
-BENCHMARK(BM_RawCFunction);
-BENCHMARK(BM_BoundMethod);
-BENCHMARK(BM_RawVector3Function);
-BENCHMARK(BM_BoundVector3Property);
-
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
-void PrintRatio(const RatioReporter& r, const char* what, const char* base, double goal) {
-    auto a = r.times.find(what);
-    auto b = r.times.find(base);
-    if (a == r.times.end() || b == r.times.end() || b->second <= 0) return;
-    const double ratio = a->second / b->second;
-    std::printf("%-26s / %-22s = %.2f (goal <= %.1f)%s\n", what, base, ratio, goal, ratio <= goal ? "" : "  OVER");
-}
+// Medians of several runs: the machine is shared and noisy.
+BENCHMARK(BM_RawPcall)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_RawPcallChecked)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_RunLuaFunction)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_LuaFunctionCall)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_RawCFunction)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_BoundMethod)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_RawVector3Function)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_BoundVector3Property)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    PrintRatio(reporter, "BM_RunLuaFunction", "BM_RawPcall", 1.3);
-    PrintRatio(reporter, "BM_LuaFunctionCall", "BM_RawPcall", 1.5);
-    PrintRatio(reporter, "BM_BoundMethod", "BM_RawCFunction", 1.5);
-    PrintRatio(reporter, "BM_BoundVector3Property", "BM_RawVector3Function", 1.5);
+    bench::TimesReporter r;
+    benchmark::RunSpecifiedBenchmarks(&r);
+    bench::PrintRatio("RunLuaFunction / raw lua_pcall doing the same checks",
+                      r.Ratio("BM_RunLuaFunction", "BM_RawPcallChecked"), bench::AtMost(1.3));
+    bench::PrintRatio("LuaFunction call / bare lua_getglobal + lua_pcall",
+                      r.Ratio("BM_LuaFunctionCall", "BM_RawPcall"), bench::AtMost(1.5));
+    bench::PrintRatio("bound method / raw lua_CFunction with the same checks",
+                      r.Ratio("BM_BoundMethod", "BM_RawCFunction"), bench::AtMost(1.5));
+    bench::PrintRatio("bound Vector3 property / raw lua_CFunction",
+                      r.Ratio("BM_BoundVector3Property", "BM_RawVector3Function"), bench::AtMost(1.5));
+    // Beside the table: the bare call, which skips the checks a call by name must make.
+    std::printf("RunLuaFunction / bare lua_getglobal + lua_pcall = %.2f\n",
+                r.Ratio("BM_RunLuaFunction", "BM_RawPcall"));
     LuaManager::DestroyInstance();
     benchmark::Shutdown();
     return 0;

@@ -52,6 +52,7 @@ std::shared_ptr<Material> Material::Clone() const {
     auto m = std::make_shared<Material>(shaderName);
     m->SetName(GetName());
     m->shaderSupported = shaderSupported;
+    m->mainTexture = mainTexture;
     m->mainTextureOffset = mainTextureOffset;
     m->mainTextureScale = mainTextureScale;
     m->vectors_ = vectors_;

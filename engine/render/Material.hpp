@@ -14,6 +14,8 @@
 
 namespace eng {
 
+class Texture2D;
+
 class Material final : public Object {
 public:
     /// "_Color": the main colour.
@@ -44,6 +46,8 @@ public:
     Color GetMainColor() const { return GetColor(kMainColor); }
     void SetMainColor(Color c) { SetColor(kMainColor, c); }
 
+    /// The picture drawn on the surface, tinted by the main colour; none draws the colour alone.
+    std::shared_ptr<Texture2D> mainTexture;
     Vector2 mainTextureOffset{0};
     Vector2 mainTextureScale{1};
 

@@ -70,7 +70,8 @@ void RegisterRenderDataTypes() {
     renderer.factory = {};  // a kind, not something to add
     AddRendererFields(renderer);
     // Field lookups walk to the base, so the derived kinds add only their own.
-    registry.Register<MeshRenderer>("MeshRenderer", "Renderer");
+    TypeInfo& mesh = registry.Register<MeshRenderer>("MeshRenderer", "Renderer");
+    mesh.fields["mesh"] = FieldOf(&MeshRenderer::mesh);
     TypeInfo& skinned = registry.Register<SkinnedMeshRenderer>("SkinnedMeshRenderer", "Renderer");
     skinned.fields["sharedMesh"] = FieldOf(&SkinnedMeshRenderer::sharedMesh);
     registry.Register<ParticleSystemRenderer>("ParticleSystemRenderer", "Renderer");

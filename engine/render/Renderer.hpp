@@ -54,6 +54,9 @@ private:
 class MeshRenderer final : public Renderer {
 public:
     std::string_view GetKindName() const override { return "MeshRenderer"; }
+    /// What to draw: a primitive ("Quad", "Plane", "Box", ...) or a mesh asset; empty draws the
+    /// shape of the object's collider.
+    std::string mesh;
 };
 
 class SkinnedMeshRenderer final : public Renderer {

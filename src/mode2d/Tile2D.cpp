@@ -3,6 +3,8 @@
 #include "engine/core/GameObject.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/core/Routine.hpp"
+#include "engine/render/Material.hpp"
+#include "engine/render/Renderer.hpp"
 #include "src/resources/HotResManager.hpp"
 
 bool LazyTile::GetWorldBounds(eng::Bounds& out) const {
@@ -20,6 +22,12 @@ eng::Routine LazyTile::LoadLater() {
     co_await eng::NextFrame();
     ++loads_;
     Load();
+    if (!mainTexture_) co_return;
+    // The picture becomes the main texture of the material the tile is drawn with.
+    if (auto* renderer = gameObject()->GetComponentInChildren<eng::Renderer>()) {
+        if (!renderer->GetMaterial()) renderer->SetMaterial(std::make_shared<eng::Material>());
+        renderer->GetMaterial()->mainTexture = mainTexture_;
+    }
 }
 
 void Tile2D::Load() {

@@ -5,6 +5,7 @@
 #include "engine/core/GameObject.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/core/Time.hpp"
+#include "engine/ui/UIEvents.hpp"
 #include "src/script/LuaManager.hpp"
 
 namespace {
@@ -47,7 +48,13 @@ void Refresh(eng::Touch& followed) {
 }  // namespace
 
 void TouchMove2D::Start() {
-    // The knob's press handler is onPress; the toolkit's event listener on focus_ calls it.
+    // The toolkit's event listener on the knob reports its presses and releases.
+    if (focus_) {
+        eng::Ref<TouchMove2D> self(this);
+        eng::UIEventListener::Get(focus_->gameObject())->onPress = [self](eng::GameObject* go, bool pressed) {
+            if (auto* s = self.Get()) s->onPress(go, pressed);
+        };
+    }
     if (eng::Transform* base = transform()->Find("texture_background")) back_ground = base->gameObject();
     if (back_ground) back_pos1 = back_ground->transform()->GetLocalPosition();
     if (focus_) back_pos2 = focus_->GetLocalPosition();
@@ -70,16 +77,23 @@ void TouchMove2D::onPress(eng::GameObject* /*go*/, bool pressed) {
         if (!mThisTouch) {
             mThisTouch = PressingPointer();
             eng::Camera* ui = UICamera();
-            if (ui && mThisTouch) {
+            const eng::Vector3 knob = focus_ ? focus_->GetPosition() : transform()->GetPosition();
+            if (ui && ui != eng::Camera::main() && mThisTouch) {
                 // The press point on the knob's plane, as the toolkit's hit reports it.
-                const eng::Vector3 knob = focus_ ? focus_->GetPosition() : transform()->GetPosition();
                 const float depth = glm::dot(knob - ui->transform()->GetPosition(), ui->transform()->GetForward());
                 origin_position_ = ui->ScreenToWorldPoint({mThisTouch->position.x, mThisTouch->position.y, depth});
+                origin_position_screen_ = ui->WorldToScreenPoint(origin_position_);
+            } else if (mThisTouch) {
+                // No camera of its own for the UI: the toolkit's screen mapping places the widgets.
+                origin_position_ = eng::UICamera::ScreenToWorld(mThisTouch->position);
+                origin_position_.z = knob.z;
+                const eng::Vector2 screen = eng::UICamera::WorldToScreen(origin_position_, this);
+                origin_position_screen_ = eng::Vector3(screen.x, screen.y, 0);
             } else {
-                origin_position_ = focus_ ? focus_->GetPosition() : transform()->GetPosition();
+                origin_position_ = knob;
+                origin_position_screen_ = knob;
             }
             if (back_ground) back_ground->transform()->SetPosition(origin_position_);
-            origin_position_screen_ = ui ? ui->WorldToScreenPoint(origin_position_) : origin_position_;
             origin_position_screen_.z = 0;
         }
         ScaleKnob(1.5f);

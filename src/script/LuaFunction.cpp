@@ -31,13 +31,22 @@ LuaValue LuaFunction::Call(std::span<const LuaValue> args) const {
 }
 
 void LuaFunction::CallRaw(int nargs, ArgumentPusher push, const void* context) const {
+    CallPushed(nargs, push, context, 0);
+}
+
+LuaValue LuaFunction::CallRawFirst(int nargs, ArgumentPusher push, const void* context) const {
+    return CallPushed(nargs, push, context, 1);
+}
+
+LuaValue LuaFunction::CallPushed(int nargs, ArgumentPusher push, const void* context, int nresults) const {
     lua_State* L = ref_.State();
-    if (!L) return;
+    if (!L) return {};
     bind::StackRestore restore(L);
     bind::PushTraceback(L);
     ref_.Push(L);
     push(L, context);
-    bind::CallWithHandler(L, nargs, 0, restore.Top() + 1);
+    bind::CallWithHandler(L, nargs, nresults, restore.Top() + 1);
+    return nresults > 0 ? bind::ResultAt(L, -1) : LuaValue();
 }
 
 std::vector<LuaValue> LuaFunction::CallAll(std::span<const LuaValue> args) const {

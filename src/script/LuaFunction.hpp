@@ -32,12 +32,16 @@ public:
     /// dropped. Errors come back as ScriptError, as with Call.
     using ArgumentPusher = void (*)(lua_State* L, const void* context);
     void CallRaw(int nargs, ArgumentPusher push, const void* context) const;
+    /// CallRaw keeping the first result (nil when there is none).
+    LuaValue CallRawFirst(int nargs, ArgumentPusher push, const void* context) const;
     template <class... A>
     LuaValue operator()(A&&... args) const {
         return Call({LuaValue(std::forward<A>(args))...});
     }
 
 private:
+    LuaValue CallPushed(int nargs, ArgumentPusher push, const void* context, int nresults) const;
+
     LuaRef ref_;
 };
 

@@ -92,13 +92,17 @@ int LogCoroutineError(lua_State* L) {
 
 }  // namespace
 
-LuaManager& LuaManager::Instance() {
+LuaManager& LuaManager::MakeInstance() {
     auto& slot = Slot();
     if (!slot) slot = std::make_unique<LuaManager>();
+    instancePointer_ = slot.get();
     return *slot;
 }
 
-void LuaManager::DestroyInstance() { Slot().reset(); }
+void LuaManager::DestroyInstance() {
+    instancePointer_ = nullptr;
+    Slot().reset();
+}
 
 bool LuaManager::HasInstance() { return Slot() != nullptr; }
 
@@ -247,23 +251,36 @@ script::LuaValue LuaManager::RunLuaFunction(std::string_view name, std::span<con
     return script::bind::ResultAt(L, -1);
 }
 
-std::int32_t LuaManager::CachedCall(script::LuaFunction& cache, const char* name,
-                                    std::span<const script::LuaValue> args) {
+std::int32_t LuaManager::CachedCall(script::LuaFunction& cache, const char* name, int nargs,
+                                    script::LuaFunction::ArgumentPusher push, const void* context) {
     if (!LuaState_) return 0;
     if (!cache) cache = GetFunction(name);
     if (!cache) {
         eng::Debug::LogWarning(fmt::format("lua function {} not found", name));
         return 0;
     }
-    return cache.Call(args).ToInt();
+    return cache.CallRawFirst(nargs, push, context).ToInt();
 }
 
+// The property calls come from per-frame code: their arguments go onto the Lua stack as they
+// are, without a copy of the uid.
 std::int32_t LuaManager::GetHeroNumProp(std::int32_t k) {
-    const script::LuaValue args[] = {k};
-    return CachedCall(m_GetPlayerNumPropFunc, "EntityModule.GetPlayerNumProp", args);
+    return CachedCall(
+        m_GetPlayerNumPropFunc, "EntityModule.GetPlayerNumProp", 1,
+        [](lua_State* L, const void* context) { lua_pushnumber(L, *static_cast<const std::int32_t*>(context)); }, &k);
 }
 
 std::int32_t LuaManager::GetEntityProperty(std::string_view uid, std::int32_t k) {
-    const script::LuaValue args[] = {uid, k};
-    return CachedCall(m_GetEntityPropertyFunc, "EntityModule.GetEntityProperty", args);
+    struct Args {
+        std::string_view uid;
+        std::int32_t k;
+    } args{uid, k};
+    return CachedCall(
+        m_GetEntityPropertyFunc, "EntityModule.GetEntityProperty", 2,
+        [](lua_State* L, const void* context) {
+            const auto* a = static_cast<const Args*>(context);
+            lua_pushlstring(L, a->uid.data(), a->uid.size());
+            lua_pushnumber(L, a->k);
+        },
+        &args);
 }

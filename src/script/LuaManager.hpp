@@ -28,7 +28,7 @@ public:
     using Registrar = void (*)(lua_State*);
 
     /// The singleton, made on first use. Main thread only.
-    static LuaManager& Instance();
+    static LuaManager& Instance() { return instancePointer_ ? *instancePointer_ : MakeInstance(); }
     /// Destroys the singleton (and its state); the next Instance() makes a new one.
     static void DestroyInstance();
     static bool HasInstance();
@@ -70,7 +70,12 @@ public:
     script::LuaFunction m_GetEntityPropertyFunc;
 
 private:
-    std::int32_t CachedCall(script::LuaFunction& cache, const char* name, std::span<const script::LuaValue> args);
+    static LuaManager& MakeInstance();
+    // The slot's object, read on every call by name without a function call.
+    static inline LuaManager* instancePointer_ = nullptr;
+
+    std::int32_t CachedCall(script::LuaFunction& cache, const char* name, int nargs,
+                            script::LuaFunction::ArgumentPusher push, const void* context);
     void InstallLoader();
 
     std::unique_ptr<LuaResLoader> loader_;

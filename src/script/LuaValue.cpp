@@ -152,8 +152,7 @@ bool LuaValue::ToBool() const {
     return true;
 }
 
-double LuaValue::ToNumber(double fallback) const {
-    if (auto* d = std::get_if<double>(&v_)) return *d;
+double LuaValue::TextToNumber(double fallback) const {
     if (auto* s = std::get_if<std::string>(&v_)) {
         // Lua's own rule: numeric strings convert.
         char* end = nullptr;

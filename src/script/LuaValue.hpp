@@ -103,7 +103,11 @@ public:
     bool IsBool() const { return std::holds_alternative<bool>(v_); }
     /// Lua truth: everything but nil and false.
     bool ToBool() const;
-    double ToNumber(double fallback = 0) const;
+    double ToNumber(double fallback = 0) const {
+        // Numbers, the common result, without a call.
+        if (const double* d = std::get_if<double>(&v_)) return *d;
+        return TextToNumber(fallback);
+    }
     /// Truncated toward zero as Lua does; 0 for non-numbers.
     std::int32_t ToInt() const;
     /// Strings as they are, numbers as Lua writes them, empty for the rest.
@@ -126,6 +130,8 @@ public:
     const Storage& Get() const { return v_; }
 
 private:
+    double TextToNumber(double fallback) const;
+
     Storage v_;
 };
 

@@ -13,6 +13,7 @@
 #include "engine/core/GameObject.hpp"
 #include "engine/device/Application.hpp"
 #include "engine/render/Camera.hpp"
+#include "engine/render/RenderData.hpp"
 #include "src/camera/CameraController.hpp"
 #include "src/core/GameGlobal.hpp"
 #include "src/mode2d/Mode2DTypes.hpp"
@@ -42,6 +43,7 @@ inline std::string TilePng() {
 class Mode2DFixture : public ::testing::Test {
 protected:
     void SetUp() override {
+        eng::RegisterRenderDataTypes();  // the tile template draws through a mesh renderer
         RegisterMode2DTypes();
         eng::Application::appDir = app.path();
         eng::Application::dataDir = data.path();

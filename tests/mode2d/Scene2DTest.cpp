@@ -3,6 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Prefab.hpp"
+#include "engine/render/Material.hpp"
+#include "engine/render/Renderer.hpp"
 #include "src/mode2d/Scene2D.hpp"
 #include "src/mode2d/Tile.hpp"
 #include "src/mode2d/Tile2D.hpp"
@@ -153,8 +155,16 @@ TEST_F(TileTest, TheDemoTilesBundleFillsTheDemoScene) {
     ASSERT_EQ(scene->transform()->GetChildCount(), 4);
     LookAt({4.27f, 0, 7.44f});  // the middle of the 2 x 2 tiles
     world.Step(2);
-    for (eng::Transform* t : scene->transform()->Children())
-        EXPECT_TRUE(t->gameObject()->GetComponent<Tile2D>()->mainTexture()) << t->gameObject()->GetName();
+    for (eng::Transform* t : scene->transform()->Children()) {
+        SCOPED_TRACE(t->gameObject()->GetName());
+        const auto& picture = t->gameObject()->GetComponent<Tile2D>()->mainTexture();
+        EXPECT_TRUE(picture);
+        // The template draws the picture: it is the main texture of the tile's renderer.
+        const auto* renderer = t->gameObject()->GetComponentInChildren<eng::Renderer>();
+        ASSERT_NE(renderer, nullptr);
+        ASSERT_NE(renderer->GetMaterial(), nullptr);
+        EXPECT_EQ(renderer->GetMaterial()->mainTexture, picture);
+    }
     EXPECT_FALSE(world.Logs().Contains(eng::LogType::Error, "Tiles"));
 }
 

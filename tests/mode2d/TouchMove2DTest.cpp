@@ -1,5 +1,8 @@
+#include "engine/core/Engine.hpp"
 #include "engine/input/Input.hpp"
 #include "engine/input/InputScript.hpp"
+#include "engine/ui/UIEvents.hpp"
+#include "engine/ui/UIWidgets.hpp"
 #include "src/mode2d/Mode2DBindings.hpp"
 #include "src/mode2d/TouchMove2D.hpp"
 #include "src/script/LuaManager.hpp"
@@ -112,6 +115,25 @@ TEST_F(TouchMove2DTest, DragsBeyondTenPixelsSteerTheHeroAlongTheGround) {
     EXPECT_LT(mid, 1.5f);
     world.Step(20);
     ExpectNear(knob->GetLocalScale(), {1, 1, 1}, 1e-6f);
+}
+
+// A press on the knob's widget goes through the toolkit's event listener to the stick, and so
+// does the release.
+TEST_F(TouchMove2DTest, TheToolkitHandsPressesOnTheKnobToTheStick) {
+    const int events = eng::UICamera::Install();
+    knob->gameObject()->AddComponent<eng::UISprite>();  // 100 x 100 around the knob
+    DefineSetStickDir();
+    world.Step();
+    const eng::Vector3 at = knob->GetPosition();
+    const float x = 640 + at.x, y = 360 + at.y;  // no UI root: one virtual pixel per unit
+    Touch("began", x + 300, y);                  // beside the knob: not followed
+    EXPECT_FALSE(stick->mThisTouch);
+    Touch("ended", x + 300, y);
+    Touch("began", x, y);
+    EXPECT_TRUE(stick->mThisTouch);
+    Touch("ended", x, y);
+    EXPECT_FALSE(stick->mThisTouch);
+    eng::Engine::Instance().RemoveSystem(events);
 }
 
 TEST_F(TouchMove2DTest, WithoutTheScriptFunctionItLogsAndSendsNothing) {

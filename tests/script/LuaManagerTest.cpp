@@ -31,6 +31,47 @@ TEST_F(LuaManagerTest, RunLuaFunctionReturnsFirstResultOrNil) {
     EXPECT_EQ(StackTop(), 0);
 }
 
+TEST_F(LuaManagerTest, CallsByNameSeeWhatTheNameHoldsNow) {
+    Run(R"(
+        function F() return 1 end
+        Mod = { Get = function() return 10 end }
+        -- Names alike in length and in their first, middle and last letters.
+        function a1zb() return 'a1zb' end
+        function a2zb() return 'a2zb' end
+        for i = 1, 200 do _G['N' .. i] = function() return i end end
+    )");
+    EXPECT_EQ(Lua().RunLuaFunction("F").ToInt(), 1);
+    EXPECT_EQ(Lua().RunLuaFunction("Mod.Get").ToInt(), 10);
+    Run("function F() return 2 end Mod = { Get = function() return 20 end }");
+    EXPECT_EQ(Lua().RunLuaFunction("F").ToInt(), 2);
+    EXPECT_EQ(Lua().RunLuaFunction("Mod.Get").ToInt(), 20);
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(Lua().RunLuaFunction("a1zb").ToString(), "a1zb");
+        EXPECT_EQ(Lua().RunLuaFunction("a2zb").ToString(), "a2zb");
+    }
+    // One buffer holding one name, then another.
+    std::string name = "a1zb";
+    EXPECT_EQ(Lua().RunLuaFunction(name).ToString(), "a1zb");
+    name[1] = '2';
+    EXPECT_EQ(Lua().RunLuaFunction(name).ToString(), "a2zb");
+    // More names than are kept ready, each called twice, in two orders.
+    for (int round = 0; round < 2; ++round)
+        for (int i = 1; i <= 200; ++i) {
+            const int n = round == 0 ? i : 201 - i;
+            EXPECT_EQ(Lua().RunLuaFunction("N" + std::to_string(n)).ToInt(), n);
+        }
+    Run("F = nil");
+    LogCapture logs;
+    EXPECT_TRUE(Lua().RunLuaFunction("F").IsNil());
+    EXPECT_TRUE(logs.Contains("F not found"));
+    // A new state knows nothing of the old one's names.
+    Lua().Destroy();
+    Lua().Create();
+    Run("function F() return 7 end");
+    EXPECT_EQ(Lua().RunLuaFunction("F").ToInt(), 7);
+    EXPECT_EQ(StackTop(), 0);
+}
+
 TEST_F(LuaManagerTest, ErrorsInCalledFunctionsReachTheCallerWithTraceback) {
     Run("function Boom() local t = nil; return t.x end");
     try {
@@ -63,6 +104,11 @@ TEST_F(LuaManagerTest, PropertyCallsCacheAndLookUpAgainWhileMissing) {
     EXPECT_EQ(Lua().GetHeroNumProp(3), 30);
     Run("EntityModule.GetEntityProperty = nil");
     EXPECT_EQ(Lua().GetEntityProperty("1", 1), 2);
+}
+
+TEST_F(LuaManagerTest, PropertyCallsPassLongUidsWhole) {
+    Run("EntityModule = { GetEntityProperty = function(uid, k) return #uid * 100 + tonumber(uid:sub(-2)) + k end }");
+    EXPECT_EQ(Lua().GetEntityProperty("18446744073709551607", 1), 2008);
 }
 
 TEST(LuaManagerLifecycle, PropertyCallsBeforeCreateAndAfterDestroyReturnZero) {

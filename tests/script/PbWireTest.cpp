@@ -278,6 +278,56 @@ TEST_F(PbWireTest, HandPickedWireShapes) {
     for (const auto& c : cases) EXPECT_EQ(Compare("wiretest.All", c.bytes), "") << c.what;
 }
 
+TEST_F(PbWireTest, DecodedTablesBehaveAsPlainTables) {
+    const gpb::Descriptor* d = script::PbFindMessage("wiretest.All");
+    ASSERT_NE(d, nullptr);
+    auto wire = [&](const char* text) {
+        std::unique_ptr<gpb::Message> m(script::PbMessageFactory().GetPrototype(d)->New());
+        EXPECT_TRUE(gpb::TextFormat::ParseFromString(text, m.get())) << text;
+        return m->SerializeAsString();
+    };
+    // Elements of one field spread among other fields, in three runs; and a message of nothing.
+    const std::string spread = wire("kids { i32: 1 } i32: 5 byname { key: 'a' }") +
+                               wire("kids { i32: 2 } rs: 'x' ri32: 7") +
+                               wire("rs: 'y' kids {} byname { key: 'b' } ri32: [8, 9]");
+    ASSERT_EQ(Compare("wiretest.All", spread), "");
+    lua_State* L = Lua().LuaState_;
+    lua_pushlstring(L, spread.data(), spread.size());
+    lua_setglobal(L, "spread");
+    Run(R"(
+        a = pb.decode('wiretest.All', spread)
+        b = pb.decode('wiretest.All', spread)
+        empty = pb.decode('wiretest.All', '')
+    )");
+    struct Case {
+        const char* expression;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"#a.kids .. ' ' .. a.kids[3].i32 .. ' ' .. #a.rs .. a.rs[2] .. ' ' .. table.concat(a.ri32, ',')",
+         "3 0 2y 7,8,9"},
+        {"(function() local n = 0 for _ in pairs(a.byname) do n = n + 1 end return n end)()", "2"},
+        // Arrays grow past the size they were made at, as any array does.
+        {"(function() a.kids[#a.kids + 1] = {} table.insert(a.rs, 'z') return #a.kids .. #a.rs end)()", "43"},
+        // Rows made alike share nothing.
+        {"(function() a.i32 = 6 a.ri32[1] = 0 "
+         "return b.i32 .. ' ' .. b.ri32[1] .. ' ' .. tostring(a.kids ~= b.kids) end)()",
+         "5 7 true"},
+        {"tostring(empty.child) .. tostring(empty.one_i) .. tostring(empty.one_m) .. #empty.kids .. empty.i32 .. "
+         "empty.s .. tostring(empty.b)",
+         "nilnilnil00false"},
+        // Absent fields are not listed: the keys are the 18 scalars outside the real oneof (with
+        // the proto3 optional) and the 8 arrays.
+        {"(function() local n = 0 for _ in pairs(empty) do n = n + 1 end "
+         "return n .. ' ' .. tostring(empty.child == nil and rawget(empty, 'one_s') == nil) end)()",
+         "26 true"},
+        {"(function() empty.child = {} empty.one_i = 3 "
+         "local n = 0 for _ in pairs(empty) do n = n + 1 end return n end)()",
+         "28"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Eval(c.expression).ToString(), c.want) << c.expression;
+}
+
 TEST_F(PbWireTest, ClientTablesDecodeAsTheParserReadsThem) {
     schemes::Skill table;
     for (int i = 0; i < 50; ++i) {

@@ -36,6 +36,7 @@ print(string.format("[demo] server time %d: %04d-%02d-%02d %02d:%02d (UTC+8)", p
 
 local frames = 0
 local cooling = false
+local tapShown = false
 function Main_Update()
   frames = frames + 1
   if frames == 1 then
@@ -50,6 +51,11 @@ function Main_Update()
   if battle then
     BattleDemo.Update()
     if frames % 300 == 0 then BattleDemo.Report() end
+    -- Just before the scripted tap: where its ground point shows from the follow camera.
+    if not tapShown and Time.time >= 3.5 then
+      tapShown = true
+      BattleDemo.ScreenOf(1.8, 3)
+    end
   else
     Scene2DDemo.Update()
   end
@@ -61,6 +67,12 @@ function Main_Update()
     cooling = false
     print(string.format("[demo] charge timer fired at game time %.1f s", Time.time))
   end
+end
+
+-- Asked by the demo at the end of the launch: the scripts' lines of its summary.
+function Main_Summary()
+  local lines = battle and BattleDemo.Summary() or Scene2DDemo.Summary()
+  return table.concat(lines, "\n")
 end
 
 function Main_OnDownloadFinish()

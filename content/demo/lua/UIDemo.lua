@@ -1,6 +1,6 @@
 -- The demo's UI: a notice board whose rich label carries a shop link, and a paged list swiped by
 -- the scripted touches of content/demo/input.json. Laid out on a 1280x720 screen (one virtual pixel
--- per screen pixel) away from the ground tap at (756, 534): the board at the bottom left, the list
+-- per screen pixel) away from the ground tap at (725, 434): the board at the bottom left, the list
 -- along the top.
 UIDemo = UIDemo or {}
 

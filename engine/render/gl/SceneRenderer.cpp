@@ -10,6 +10,7 @@
 #include "engine/assets/Asset.hpp"
 #include "engine/assets/AssetBundle.hpp"
 #include "engine/assets/Resources.hpp"
+#include "engine/assets/Texture2D.hpp"
 #include "engine/core/GameObject.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/core/Text.hpp"
@@ -118,33 +119,38 @@ const GpuMesh& SceneRenderer::PrimitiveMesh(int kind) {
     return it->second;
 }
 
+// A primitive by its name, else a mesh asset: a built-in resource or an asset of a loaded bundle.
+const GpuMesh* SceneRenderer::NamedMesh(const std::string& name) {
+    if (name.empty()) return nullptr;
+    if (auto primitive = PrimitiveFromName(name)) return &PrimitiveMesh(static_cast<int>(*primitive));
+    auto it = fileMeshes_.find(name);
+    if (it == fileMeshes_.end()) {
+        GpuMesh mesh;
+        auto asset = Resources::Load<JsonAsset>(name);
+        for (const auto& bundle : AssetBundle::GetAllLoadedAssetBundles()) {
+            if (asset) break;
+            asset = bundle->LoadAsset<JsonAsset>(name);
+        }
+        if (asset) {
+            try {
+                mesh = gpu_.Upload(MeshFromJson(asset->document()));
+            } catch (const std::exception& e) {
+                Debug::LogWarning(e.what());
+            }
+        }
+        it = fileMeshes_.emplace(name, mesh).first;
+    }
+    return it->second.indexCount > 0 ? &it->second : nullptr;
+}
+
 // The geometry a renderer stands for, with the matrix that places it in its object's space.
 const GpuMesh* SceneRenderer::MeshOf(const Renderer& renderer, Matrix4x4& shape) {
     shape = Matrix4x4(1.f);
     const GameObject& go = *renderer.gameObject();
+    if (const auto* plain = dynamic_cast<const MeshRenderer*>(&renderer); plain && !plain->mesh.empty())
+        if (const GpuMesh* named = NamedMesh(plain->mesh)) return named;
     if (const auto* skinned = dynamic_cast<const SkinnedMeshRenderer*>(&renderer)) {
-        if (auto primitive = PrimitiveFromName(skinned->sharedMesh)) return &PrimitiveMesh(static_cast<int>(*primitive));
-        if (!skinned->sharedMesh.empty()) {
-            auto it = fileMeshes_.find(skinned->sharedMesh);
-            if (it == fileMeshes_.end()) {
-                GpuMesh mesh;
-                // A built-in resource, else an asset of a loaded bundle.
-                auto asset = Resources::Load<JsonAsset>(skinned->sharedMesh);
-                for (const auto& bundle : AssetBundle::GetAllLoadedAssetBundles()) {
-                    if (asset) break;
-                    asset = bundle->LoadAsset<JsonAsset>(skinned->sharedMesh);
-                }
-                if (asset) {
-                    try {
-                        mesh = gpu_.Upload(MeshFromJson(asset->document()));
-                    } catch (const std::exception& e) {
-                        Debug::LogWarning(e.what());
-                    }
-                }
-                it = fileMeshes_.emplace(skinned->sharedMesh, mesh).first;
-            }
-            if (it->second.indexCount > 0) return &it->second;
-        }
+        if (const GpuMesh* named = NamedMesh(skinned->sharedMesh)) return named;
         // A character without its mesh: a capsule of a person's size standing on the origin.
         shape = glm::scale(glm::translate(Matrix4x4(1.f), Vector3(0, 1, 0)), Vector3(0.8f, 1.f, 0.8f));
         return &PrimitiveMesh(static_cast<int>(Primitive::Capsule));
@@ -311,6 +317,7 @@ void SceneRenderer::DrawItem(const Item& item, const Camera& camera, const Matri
             s.color = MainColour(m);
             s.added = AddedColour(m);
             if (m) s.uvScaleOffset = {m->mainTextureScale.x, m->mainTextureScale.y, m->mainTextureOffset.x, m->mainTextureOffset.y};
+            if (m && m->mainTexture) s.texture = gpu_.TextureOf(*m->mainTexture);
             gpu_.DrawMesh(*mesh, viewProjection, item.renderer->transform()->GetLocalToWorldMatrix() * shape, s);
             ++stats_.meshes;
             break;

@@ -65,6 +65,7 @@ private:
     void DrawUI(const UIRoot* root, int width, int height, int cullingMask);
     const GpuMesh& PrimitiveMesh(int kind);
     const GpuMesh* MeshOf(const Renderer& renderer, Matrix4x4& shape);
+    const GpuMesh* NamedMesh(const std::string& name);
     void RecordTrails();
     FontAtlas* Font();
 

@@ -1,5 +1,6 @@
 #include "src/script/bind/Kit.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cinttypes>
@@ -232,6 +233,7 @@ void Attach(lua_State* L) {
 
     lua_pushcfunction(L, &Traceback);
     s->traceback = Ref(L);
+    g_tracebackRef = s->traceback;
 
     lua_newtable(L);
     lua_newtable(L);
@@ -286,6 +288,7 @@ void BeginDetach() {
 }
 
 void EndDetach() {
+    g_tracebackRef = LUA_NOREF;
     delete g_state;
     g_state = nullptr;
 }
@@ -335,24 +338,73 @@ void SetPath(lua_State* L, std::string_view path) {
     lua_settop(L, value - 1);
 }
 
-void GetPath(lua_State* L, std::string_view path) {
-    if (path.find('.') == std::string_view::npos) {
-        // A plain global: no strict-mode __index of the globals is woken for a lookup.
-        lua_pushlstring(L, path.data(), path.size());
+namespace {
+
+// A slot of the path key cache from the length and three characters: cheap, and a clash only
+// costs a miss.
+std::size_t PathSlot(std::string_view path) {
+    constexpr std::size_t kSlots = std::tuple_size_v<decltype(StateData::pathKeys)>;
+    static_assert((kSlots & (kSlots - 1)) == 0);
+    const auto at = [&](std::size_t i) { return static_cast<std::size_t>(static_cast<unsigned char>(path[i])); };
+    return (path.size() * 7 + at(0) * 3 + at(path.size() / 2) * 5 + at(path.size() - 1)) & (kSlots - 1);
+}
+
+[[gnu::noinline]] const std::vector<int>* FillPathKeys(lua_State* L, StateData::PathKeys& entry,
+                                                       std::string_view path) {
+    for (int ref : entry.refs) luaL_unref(L, LUA_REGISTRYINDEX, ref);
+    entry.refs.clear();
+    entry.path.clear();
+    for (std::size_t start = 0;;) {
+        const std::size_t dot = path.find('.', start);
+        const std::string_view part =
+            path.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+        lua_pushlstring(L, part.data(), part.size());
+        entry.refs.push_back(luaL_ref(L, LUA_REGISTRYINDEX));
+        if (dot == std::string_view::npos) break;
+        start = dot + 1;
+    }
+    entry.path.assign(path);
+    return &entry.refs;
+}
+
+/// The registry references of the strings of the path's parts; null without a state.
+const std::vector<int>* PathKeysOf(lua_State* L, std::string_view path) {
+    StateData* s = g_state;
+    if (!s || s->closing || path.empty()) return nullptr;
+    StateData::PathKeys& entry = s->pathKeys[PathSlot(path)];
+    if (entry.path == path) return &entry.refs;
+    return FillPathKeys(L, entry, path);
+}
+
+// Dotted paths, and any path while no state is attached.
+[[gnu::noinline]] void GetLongPath(lua_State* L, std::string_view path, const std::vector<int>* keys) {
+    std::size_t start = 0;  // of the next part, when the parts are not cached
+    std::size_t index = 0;  // of the next part
+    const auto pushPart = [&] {
+        if (keys) {
+            lua_rawgeti(L, LUA_REGISTRYINDEX, (*keys)[index]);
+        } else {
+            const std::size_t dot = path.find('.', start);
+            const std::string_view part =
+                path.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+            lua_pushlstring(L, part.data(), part.size());
+        }
+    };
+    const std::size_t parts =
+        keys ? keys->size() : static_cast<std::size_t>(std::count(path.begin(), path.end(), '.')) + 1;
+    if (parts == 1) {
+        pushPart();
         lua_rawget(L, LUA_GLOBALSINDEX);
         return;
     }
     lua_pushvalue(L, LUA_GLOBALSINDEX);
-    size_t start = 0;
-    while (true) {
-        const size_t dot = path.find('.', start);
-        std::string_view part = path.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+    for (;; ++index) {
         if (!lua_istable(L, -1)) {
             lua_pop(L, 1);
             lua_pushnil(L);
             return;
         }
-        lua_pushlstring(L, part.data(), part.size());
+        pushPart();
         lua_rawget(L, -2);
         if (lua_isnil(L, -1) && lua_getmetatable(L, -2)) {
             // Inherited through __index: asked in a protected call, since a bound class raises
@@ -360,16 +412,29 @@ void GetPath(lua_State* L, std::string_view path) {
             lua_pop(L, 2);
             lua_pushcfunction(L, &IndexBody);
             lua_pushvalue(L, -2);
-            lua_pushlstring(L, part.data(), part.size());
+            pushPart();
             if (lua_pcall(L, 2, 1, 0) != 0) {
                 lua_pop(L, 1);
                 lua_pushnil(L);
             }
         }
         lua_remove(L, -2);
-        if (dot == std::string_view::npos) return;
-        start = dot + 1;
+        if (index + 1 == parts) return;
+        if (!keys) start = path.find('.', start) + 1;
     }
+}
+
+}  // namespace
+
+void GetPath(lua_State* L, std::string_view path) {
+    const std::vector<int>* keys = PathKeysOf(L, path);
+    if (keys && keys->size() == 1) {
+        // A plain global: no strict-mode __index of the globals is woken for a lookup.
+        lua_rawgeti(L, LUA_REGISTRYINDEX, keys->front());
+        lua_rawget(L, LUA_GLOBALSINDEX);
+        return;
+    }
+    GetLongPath(L, path, keys);
 }
 
 std::string Where(lua_State* L) {
@@ -399,48 +464,23 @@ int Traceback(lua_State* L) {
     return 1;
 }
 
-void PushTraceback(lua_State* L) {
-    if (g_state)
-        GetRef(L, g_state->traceback);
-    else
-        lua_pushcfunction(L, &Traceback);
-}
-
 namespace {
-
-// The watchdog: the outermost call from C++ into Lua and when it started.
-struct Watchdog {
-    long long limitMs = 0;
-    int depth = 0;
-    std::chrono::steady_clock::time_point start;
-};
-Watchdog g_watchdog;
 
 // Instructions between two looks at the clock.
 constexpr int kWatchdogCount = 1000;
 
 void WatchdogHook(lua_State* L, lua_Debug*) {
-    if (g_watchdog.depth == 0 || g_watchdog.limitMs <= 0) return;
-    const auto ran = std::chrono::steady_clock::now() - g_watchdog.start;
-    if (ran < std::chrono::milliseconds(g_watchdog.limitMs)) return;
+    if (g_callWatch.depth == 0 || g_callWatch.limitMs <= 0) return;
+    const auto ran = std::chrono::steady_clock::now() - g_callWatch.start;
+    if (ran < std::chrono::milliseconds(g_callWatch.limitMs)) return;
     // Level 0 inside a hook is the running function: the line that was looping.
     luaL_where(L, 0);
-    lua_pushfstring(L, "script ran longer than %d ms in one call (script_watchdog_ms)", int(g_watchdog.limitMs));
+    lua_pushfstring(L, "script ran longer than %d ms in one call (script_watchdog_ms)", int(g_callWatch.limitMs));
     lua_concat(L, 2);
     lua_error(L);
 }
 
-/// Counts the calls from C++ into Lua; the outermost one starts the watchdog's clock.
-class CallScope {
-public:
-    CallScope() {
-        // The clock is read only while the guard is on: calls stay cheap without it.
-        if (g_watchdog.depth++ == 0 && g_watchdog.limitMs > 0) g_watchdog.start = std::chrono::steady_clock::now();
-    }
-    ~CallScope() { --g_watchdog.depth; }
-    CallScope(const CallScope&) = delete;
-    CallScope& operator=(const CallScope&) = delete;
-};
+}  // namespace
 
 [[noreturn]] void ThrowCallError(lua_State* L) {
     std::string full = lua_isstring(L, -1) ? lua_tostring(L, -1) : "(error object is not a string)";
@@ -449,12 +489,11 @@ public:
     std::string message = cut == std::string::npos ? full : full.substr(0, cut);
     throw ScriptError(std::move(message), std::move(full));
 }
-}  // namespace
 
 void SetWatchdog(lua_State* L, long long milliseconds) {
-    g_watchdog.limitMs = milliseconds > 0 ? milliseconds : 0;
+    g_callWatch.limitMs = milliseconds > 0 ? milliseconds : 0;
     // Compiled code never calls hooks: with the guard on, the scripts run in the interpreter.
-    if (g_watchdog.limitMs > 0) {
+    if (g_callWatch.limitMs > 0) {
         luaJIT_setmode(L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_FLUSH);
         luaJIT_setmode(L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF);
         lua_sethook(L, &WatchdogHook, LUA_MASKCOUNT, kWatchdogCount);
@@ -462,15 +501,6 @@ void SetWatchdog(lua_State* L, long long milliseconds) {
         lua_sethook(L, nullptr, 0, 0);
         luaJIT_setmode(L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_ON);
     }
-}
-
-void CallWithHandler(lua_State* L, int nargs, int nresults, int handler) {
-    int status;
-    {
-        CallScope scope;
-        status = lua_pcall(L, nargs, nresults, handler);
-    }
-    if (status != 0) ThrowCallError(L);
 }
 
 void ProtectedCall(lua_State* L, int nargs, int nresults) {

@@ -3,11 +3,14 @@
 // kit attaches to it when it is made and detaches before it closes.
 #include <lua.hpp>
 
+#include <array>
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <string>
 #include <typeindex>
 #include <unordered_map>
+#include <vector>
 
 #include "src/script/bind/Kit.hpp"
 
@@ -29,6 +32,13 @@ struct StateData {
     std::unordered_map<std::type_index, ClassInfo*> byType;
     std::deque<MemberInfo> members;
     GlobalDocs globals;
+    // The key strings of paths looked up by name (GetPath), split and interned once: scripts are
+    // called by name every frame, and interning the name again is most of a lookup's cost.
+    struct PathKeys {
+        std::string path;
+        std::vector<int> refs;  // registry references of the parts' strings
+    };
+    std::array<PathKeys, 64> pathKeys;
 };
 
 /// The attached state, or null.
@@ -54,11 +64,49 @@ int Traceback(lua_State* L);
 /// Calls the function below nargs arguments with the traceback handler; on error pops the
 /// error and throws ScriptError.
 void ProtectedCall(lua_State* L, int nargs, int nresults);
+/// The registry reference of the attached state's traceback handler; LUA_NOREF without one.
+inline int g_tracebackRef = LUA_NOREF;
 /// Pushes the traceback message handler.
-void PushTraceback(lua_State* L);
+inline void PushTraceback(lua_State* L) {
+    if (g_tracebackRef != LUA_NOREF)
+        lua_rawgeti(L, LUA_REGISTRYINDEX, g_tracebackRef);
+    else
+        lua_pushcfunction(L, &Traceback);
+}
+
+/// The calls from C++ into Lua under way, and when the outermost one started (for the watchdog).
+struct CallWatch {
+    long long limitMs = 0;
+    int depth = 0;
+    std::chrono::steady_clock::time_point start;
+};
+inline CallWatch g_callWatch;
+
+/// Counts a call from C++ into Lua; the outermost one starts the watchdog's clock.
+class CallScope {
+public:
+    CallScope() {
+        // The clock is read only while the guard is on: calls stay cheap without it.
+        if (g_callWatch.depth++ == 0 && g_callWatch.limitMs > 0) g_callWatch.start = std::chrono::steady_clock::now();
+    }
+    ~CallScope() { --g_callWatch.depth; }
+    CallScope(const CallScope&) = delete;
+    CallScope& operator=(const CallScope&) = delete;
+};
+
+/// Pops the error of a failed call and throws it as ScriptError.
+[[noreturn]] void ThrowCallError(lua_State* L);
+
 /// lua_pcall with the handler at `handler`; on error pops the error and throws ScriptError
-/// (the handler stays for the caller to pop).
-void CallWithHandler(lua_State* L, int nargs, int nresults, int handler);
+/// (the handler stays for the caller to pop). Inline: every call by name goes through here.
+inline void CallWithHandler(lua_State* L, int nargs, int nresults, int handler) {
+    int status;
+    {
+        CallScope scope;
+        status = lua_pcall(L, nargs, nresults, handler);
+    }
+    if (status != 0) ThrowCallError(L);
+}
 /// The runaway guard: a single call from C++ into Lua (ProtectedCall, CallWithHandler) that runs
 /// longer than `milliseconds` raises a Lua error there, with its traceback. 0 turns it off (the
 /// default: while on, LuaJIT runs the scripts in its interpreter, without compiling them).

@@ -1,10 +1,14 @@
 #include "src/script/pb/PbWire.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -37,6 +41,7 @@ struct MessagePlan;
 struct FieldPlan {
     std::string name;
     int index = 0;  // declaration order, from 1
+    std::uint32_t tag = 0;  // number and wire type of one value (of one element when repeated)
     Kind kind = Kind::Int32;
     Wire wire = kVarint;
     bool repeated = false;
@@ -101,6 +106,7 @@ struct MessagePlan {
     std::vector<std::uint16_t> dense;        // field number -> index + 1, for small numbers
     std::unordered_map<std::uint32_t, std::uint16_t> sparse;
     std::vector<std::vector<std::uint16_t>> oneofs;
+    std::vector<std::uint16_t> absentInTemplate;  // fields a template row holds as false
     const FieldPlan* mapKey = nullptr;       // map entries only
     const FieldPlan* mapValue = nullptr;
     bool reflectOnly = false;  // a shape the wire path does not take: the caller reflects instead
@@ -178,6 +184,7 @@ const MessagePlan& PlanFor(const gpb::Descriptor* d) {
         fp.index = i + 1;
         fp.kind = KindOf(f);
         fp.wire = WireOf(fp.kind);
+        fp.tag = static_cast<std::uint32_t>(f->number()) << 3 | fp.wire;
         fp.repeated = f->is_repeated();
         fp.map = f->is_map();
         fp.packable = f->is_packable();
@@ -200,6 +207,8 @@ const MessagePlan& PlanFor(const gpb::Descriptor* d) {
         } else {
             plan.sparse.emplace(number, slot);
         }
+        if (fp.repeated || fp.kind == Kind::Message || fp.oneof >= 0)
+            plan.absentInTemplate.push_back(static_cast<std::uint16_t>(i));
         plan.fields.push_back(std::move(fp));
     }
     if (d->options().map_entry()) {
@@ -213,6 +222,15 @@ const MessagePlan& PlanFor(const gpb::Descriptor* d) {
 bool ValidUtf8(const unsigned char* s, std::size_t n) {
     std::size_t i = 0;
     while (i < n) {
+        // Most text is ASCII: eight bytes at a time while no high bit is set.
+        if (n - i >= 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, s + i, sizeof word);
+            if (!(word & 0x8080808080808080ull)) {
+                i += 8;
+                continue;
+            }
+        }
         const unsigned char c = s[i];
         if (c < 0x80) {
             ++i;
@@ -244,13 +262,19 @@ bool ValidUtf8(const unsigned char* s, std::size_t n) {
     return true;
 }
 
-// One scalar field's value as read from the wire, held until the message's table is filled.
+// One scalar value as read from the wire.
 struct Slot {
-    bool present = false;
     std::uint64_t bits = 0;  // the varint, or the fixed-width bytes
     const std::uint8_t* text = nullptr;
     std::size_t size = 0;
 };
+
+// What a message being read knows of each of its fields; all zero at the start.
+struct FieldState {
+    bool present;
+    int count;  // elements in a repeated field's array so far
+};
+static_assert(std::is_trivially_copyable_v<FieldState>);
 
 class Decoder {
 public:
@@ -265,14 +289,21 @@ public:
         // Field names come from the state's key cache: pushing them as new strings would hash
         // every name of every row.
         PushKeys(m);
-        if (fresh)
-            lua_createtable(L_, 0, static_cast<int>(m.fields.size()));
-        else
+        if (fresh) {
+            // A copy of the template row: every key is in place with its default, so the values
+            // read below overwrite slots instead of growing the table one key at a time.
+            lua_rawgeti(L_, -1, 0);
+            lua_call(L_, 0, 1);
+        } else {
             lua_insert(L_, -2);
+        }
         const int table = lua_gettop(L_);
         const int keys = table - 1;
-        const std::size_t base = slots_.size();
-        slots_.resize(base + m.fields.size());
+        // The states of nested messages follow their parent's; cleared in one go, not one by one.
+        const std::size_t base = used_;
+        used_ = base + m.fields.size();
+        if (fields_.size() < used_) fields_.resize(std::max(used_, 2 * fields_.size()));
+        std::memset(fields_.data() + base, 0, m.fields.size() * sizeof(FieldState));
         std::string unknown;  // the wire bytes of fields the schema does not know, kept for encoding
         while (p < end) {
             const std::uint8_t* fieldStart = p;
@@ -289,8 +320,10 @@ public:
                     Slot value;
                     if (!Read(*f, p, end, value)) return false;
                     if (f->oneof >= 0) ClearOneof(m, *f, keys, table, base);
-                    value.present = true;
-                    slots_[base + static_cast<std::size_t>(f->index - 1)] = value;
+                    State(base, *f).present = true;
+                    PushName(*f, keys);
+                    Push(*f, value);
+                    lua_rawset(L_, table);
                 } else if (!Field(m, *f, keys, table, base, p, end, depth)) {
                     return false;
                 }
@@ -300,26 +333,21 @@ public:
                 return false;
             }
         }
-        for (const FieldPlan& f : m.fields) {
-            const Slot& slot = slots_[base + static_cast<std::size_t>(f.index - 1)];
-            if (f.repeated) {
-                if (!fresh || slot.present) continue;
+        // Fields that did not come: the template row holds the scalar defaults already; arrays
+        // start empty, and absent messages and oneof members are nil, so scripts can test for them.
+        if (fresh) {
+            for (std::uint16_t i : m.absentInTemplate) {
+                if (fields_[base + i].present) continue;
+                const FieldPlan& f = m.fields[i];
                 PushName(f, keys);
-                lua_createtable(L_, 0, 0);
-            } else if (f.kind == Kind::Message) {
-                continue;  // set as read; absent ones stay nil, so scripts can test for them
-            } else if (slot.present) {
-                PushName(f, keys);
-                Push(f, slot);
-            } else if (fresh && f.oneof < 0) {
-                PushName(f, keys);
-                PushDefault(f);
-            } else {
-                continue;
+                if (f.repeated)
+                    lua_createtable(L_, 0, 0);
+                else
+                    lua_pushnil(L_);
+                lua_rawset(L_, table);
             }
-            lua_rawset(L_, table);
         }
-        slots_.resize(base);
+        used_ = base;
         lua_settop(L_, table);
         lua_remove(L_, keys);
         if (!unknown.empty()) {
@@ -402,17 +430,66 @@ private:
 
     void PushName(const FieldPlan& f, int keys) { lua_rawgeti(L_, keys, f.index); }
 
+    /// Pushes the message's key strings (from 1, in declaration order); at 0 they hold the
+    /// function that makes a new row from the template.
     void PushKeys(const MessagePlan& m) {
         lua_rawgeti(L_, cache_, m.id);
         if (!lua_isnil(L_, -1)) return;
         lua_pop(L_, 1);
-        lua_createtable(L_, static_cast<int>(m.fields.size()), 0);
+        lua_createtable(L_, static_cast<int>(m.fields.size()), 1);
         for (const FieldPlan& f : m.fields) {
             lua_pushlstring(L_, f.name.data(), f.name.size());
             lua_rawseti(L_, -2, f.index);
         }
+        const std::string source = TemplateSource(m);
+        if (luaL_loadbuffer(L_, source.data(), source.size(), "=pb row") != 0)
+            throw std::runtime_error(lua_tostring(L_, -1));
+        lua_call(L_, 0, 1);
+        lua_rawseti(L_, -2, 0);
         lua_pushvalue(L_, -1);
         lua_rawseti(L_, cache_, m.id);
+    }
+
+    /// A chunk returning a function whose table constructor lists every field: the compiler keeps
+    /// such a constructor as one constant table that each call copies whole. Fields that start
+    /// absent hold false there, to be cleared or replaced once the row is read.
+    static std::string TemplateSource(const MessagePlan& m) {
+        std::string s = "return function() return {";
+        for (const FieldPlan& f : m.fields) {
+            s += '[';
+            AppendQuoted(s, f.name);
+            s += "]=";
+            if (f.repeated || f.kind == Kind::Message || f.oneof >= 0) {
+                s += "false";
+            } else if (f.defaultKind == FieldPlan::Default::Text) {
+                AppendQuoted(s, f.defaultText);
+            } else if (f.defaultKind == FieldPlan::Default::Boolean) {
+                s += f.defaultNumber != 0 ? "true" : "false";
+            } else if (std::isfinite(f.defaultNumber)) {
+                char number[32];
+                std::snprintf(number, sizeof number, "%.17g", f.defaultNumber);
+                s += number;
+            } else {
+                s += std::isnan(f.defaultNumber) ? "0/0" : f.defaultNumber > 0 ? "1/0" : "-1/0";
+            }
+            s += ',';
+        }
+        s += "} end";
+        return s;
+    }
+
+    static void AppendQuoted(std::string& s, const std::string& text) {
+        s += '"';
+        for (unsigned char c : text) {
+            if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == ' ') {
+                s += static_cast<char>(c);
+            } else {
+                char escaped[5];
+                std::snprintf(escaped, sizeof escaped, "\\%03u", c);
+                s += escaped;
+            }
+        }
+        s += '"';
     }
 
     void PushDefault(const FieldPlan& f) {
@@ -492,18 +569,56 @@ private:
         }
     }
 
-    /// Pushes the array (or map) table of a repeated field, made on its first element (a merged
-    /// message already holds its arrays).
-    void PushArray(const FieldPlan& f, int keys, int table, std::size_t base) {
-        slots_[base + static_cast<std::size_t>(f.index - 1)].present = true;
+    FieldState& State(std::size_t base, const FieldPlan& f) {
+        return fields_[base + static_cast<std::size_t>(f.index - 1)];
+    }
+
+    /// Pushes the array (or map) table of a repeated field, made on its first element at the size
+    /// `expected()` says (a merged message already holds its arrays). Returns the field's state.
+    template <class Expected>
+    FieldState& PushArray(const FieldPlan& f, int keys, int table, std::size_t base, Expected expected) {
+        FieldState& state = State(base, f);
         PushName(f, keys);
         lua_rawget(L_, table);
-        if (lua_istable(L_, -1)) return;
-        lua_pop(L_, 1);
-        lua_createtable(L_, 0, 0);
-        PushName(f, keys);
-        lua_pushvalue(L_, -2);
-        lua_rawset(L_, table);
+        if (lua_istable(L_, -1)) {
+            if (!state.present) state.count = static_cast<int>(lua_objlen(L_, -1));
+        } else {
+            lua_pop(L_, 1);
+            const int n = expected();
+            if (f.map)
+                lua_createtable(L_, 0, n);
+            else
+                lua_createtable(L_, n, 0);
+            PushName(f, keys);
+            lua_pushvalue(L_, -2);
+            lua_rawset(L_, table);
+            state.count = 0;
+        }
+        state.present = true;
+        return state;
+    }
+
+    /// How many elements of the field with `tag` there are from its first one (at p, past the
+    /// tag) to the end of the message. On damaged bytes, those before the damage.
+    static int CountElements(std::uint32_t tag, const std::uint8_t* p, const std::uint8_t* end) {
+        int n = 1;
+        if (!Skip(static_cast<Wire>(tag & 7), tag >> 3, p, end, 0)) return n;
+        while (p < end) {
+            std::uint32_t t = 0;
+            if (!Tag(p, end, t) || (t >> 3) == 0) break;
+            if (t == tag) ++n;
+            if (!Skip(static_cast<Wire>(t & 7), t >> 3, p, end, 0)) break;
+        }
+        return n;
+    }
+
+    /// How many values a packed run of `n` bytes holds.
+    static int CountPacked(Wire wire, const std::uint8_t* s, std::size_t n) {
+        if (wire == kFixed32) return static_cast<int>(n / 4);
+        if (wire == kFixed64) return static_cast<int>(n / 8);
+        int values = 0;
+        for (std::size_t i = 0; i < n; ++i) values += s[i] < 0x80;
+        return values;
     }
 
     bool Packed(const FieldPlan& f, int keys, int table, std::size_t base, const std::uint8_t*& p,
@@ -511,15 +626,16 @@ private:
         const std::uint8_t* s = nullptr;
         std::size_t n = 0;
         if (!Length(p, end, s, n)) return false;
-        PushArray(f, keys, table, base);
+        FieldState& state = PushArray(f, keys, table, base, [&] { return CountPacked(f.wire, s, n); });
         const int array = lua_gettop(L_);
-        int count = static_cast<int>(lua_objlen(L_, array));
+        int count = state.count;
         const std::uint8_t* q = s;
         const std::uint8_t* qend = s + n;
         while (q < qend) {
             if (!Scalar(f, q, qend)) return false;
             lua_rawseti(L_, array, ++count);
         }
+        State(base, f).count = count;
         lua_settop(L_, array - 1);
         return true;
     }
@@ -529,10 +645,12 @@ private:
                const std::uint8_t*& p, const std::uint8_t* end, int depth) {
         if (f.map) return MapEntry(f, keys, table, base, p, end, depth);
         if (f.repeated) {
-            PushArray(f, keys, table, base);
+            const int index =
+                ++PushArray(f, keys, table, base, [&] { return CountElements(f.tag, p, end); })
+                      .count;
             const int array = lua_gettop(L_);
             if (!Value(f, p, end, depth)) return false;
-            lua_rawseti(L_, array, static_cast<int>(lua_objlen(L_, array)) + 1);
+            lua_rawseti(L_, array, index);
             lua_settop(L_, array - 1);
             return true;
         }
@@ -549,6 +667,7 @@ private:
         PushName(f, keys);
         if (!Value(f, p, end, depth)) return false;
         lua_rawset(L_, table);
+        State(base, f).present = true;
         return true;
     }
 
@@ -556,7 +675,7 @@ private:
         for (std::uint16_t i : m.oneofs[static_cast<std::size_t>(f.oneof)]) {
             const FieldPlan& other = m.fields[i];
             if (&other == &f) continue;
-            slots_[base + i].present = false;
+            fields_[base + i].present = false;
             PushName(other, keys);
             lua_pushnil(L_);
             lua_rawset(L_, table);
@@ -578,12 +697,13 @@ private:
 
     bool MapEntry(const FieldPlan& f, int keys, int table, std::size_t base, const std::uint8_t*& p,
                   const std::uint8_t* end, int depth) {
+        const std::uint8_t* at = p;
         const std::uint8_t* s = nullptr;
         std::size_t n = 0;
         if (!Length(p, end, s, n)) return false;
         const MessagePlan& entry = *f.sub;
         if (depth + 1 > kMaxDepth) throw std::runtime_error("message nested too deep");
-        PushArray(f, keys, table, base);
+        PushArray(f, keys, table, base, [&] { return CountElements(f.tag, at, end); });
         const int map = lua_gettop(L_);
         // Key and value start at their defaults; a value message that is absent is an empty one.
         PushDefault(*entry.mapKey);
@@ -625,7 +745,7 @@ private:
         return true;
     }
 
-    bool Skip(Wire wire, std::uint32_t number, const std::uint8_t*& p, const std::uint8_t* end, int depth) {
+    static bool Skip(Wire wire, std::uint32_t number, const std::uint8_t*& p, const std::uint8_t* end, int depth) {
         switch (wire) {
             case kVarint: {
                 std::uint64_t v = 0;
@@ -664,7 +784,8 @@ private:
 
     lua_State* L_;
     int cache_ = 0;
-    std::vector<Slot> slots_;  // the scalar slots of every message being read, innermost last
+    std::vector<FieldState> fields_;  // the fields of every message being read, innermost last
+    std::size_t used_ = 0;
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "engine/assets/Resources.hpp"
+#include "engine/assets/Texture2D.hpp"
 #include "engine/device/Application.hpp"
 #include "engine/physics/PrimitiveColliders.hpp"
 #include "engine/render/Camera.hpp"
@@ -127,6 +128,34 @@ TEST_F(SceneRendererTest, AddedColourOfAHitFlashBrightensThePixels) {
     EXPECT_GT(after.g, before.g + 150);
     EXPECT_GT(after.b, before.b + 150);
     EXPECT_GE(after.r, before.r);
+}
+
+TEST_F(SceneRendererTest, AMainTextureIsDrawnOnTheNamedMeshTintedByTheMainColour) {
+    eng::Camera* camera = MakeCamera({0, 0, 0});
+    // A quad facing the camera, 2 units wide at z = 4; its picture is red on the left half and
+    // blue on the right (rows from the top, RGBA).
+    eng::MeshRenderer* quad = MakeBox({0, 0, 4}, {1, 1, 1, 1});
+    quad->mesh = "Quad";
+    quad->transform()->SetLocalScale({2, 2, 1});
+    eng::Texture2D::Decoded pixels{.width = 2, .height = 1, .pixels = {255, 0, 0, 255, 0, 0, 255, 255}};
+    auto texture = std::make_shared<eng::Texture2D>();
+    texture->Adopt(std::move(pixels));
+    quad->GetMaterial()->mainTexture = texture;
+
+    const Vector3 left = camera->WorldToScreenPoint({-0.6f, 0, 4}), right = camera->WorldToScreenPoint({0.6f, 0, 4});
+    const Vector3 outside = camera->WorldToScreenPoint({1.4f, 0, 4});
+    Image image = Draw();
+    const auto l = image.At(int(left.x), int(left.y)), r = image.At(int(right.x), int(right.y));
+    EXPECT_TRUE(IsRed(l)) << int(l.r) << "," << int(l.g) << "," << int(l.b);
+    EXPECT_GT(r.b, 100);
+    EXPECT_LT(r.r, 40);
+    // A quad, not the box a renderer without a mesh name stands for.
+    EXPECT_TRUE(IsBlack(image.At(int(outside.x), int(outside.y))));
+
+    // The main colour tints the picture: green takes the red away.
+    quad->GetMaterial()->SetMainColor({0, 1, 0, 1});
+    image = Draw();
+    EXPECT_TRUE(IsBlack(image.At(int(left.x), int(left.y))));
 }
 
 TEST_F(SceneRendererTest, CullingMaskHidesALayerAndDepthOrdersTheCameras) {
