@@ -17,6 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/Emulator.hpp"
 #include "support/TempDir.hpp"
 
 namespace {
@@ -28,7 +29,7 @@ struct Launch {
 
 Launch RunDemo(const test::TempDir& dir, int seconds) {
     const std::string out = (dir / "out.txt").string();
-    const std::string command = std::string(VOR_CLIENT_PATH) + " --demo --data-dir " + (dir / "data").string() +
+    const std::string command = test::EmulatorCommand() + VOR_CLIENT_PATH + " --demo --data-dir " + (dir / "data").string() +
                                 " --time-limit " + std::to_string(seconds) + " > " + out + " 2>&1";
     Launch launch;
     const int status = std::system(command.c_str());

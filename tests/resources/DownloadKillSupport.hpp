@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "src/resources/VersionManifest.hpp"
+#include "support/Emulator.hpp"
 #include "tests/resources/UpdateCheckFixture.hpp"
 
 namespace killtest {
@@ -123,17 +124,21 @@ protected:
         std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
         std::vector<std::string> env = {"VOR_KILL_DATA=" + data.path().string(), "VOR_KILL_APP=" + app.path().string(),
                                         "VOR_KILL_URL=" + server.Url("/v1/version.xml"), "PATH=/usr/bin:/bin"};
+        std::vector<std::string> words = test::EmulatorWords();
+        words.push_back(self);
+        std::vector<char*> argv;
+        for (auto& w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
         pid_t pid = fork();
         if (pid == 0) {
             // Only exec here: the parent has threads.
-            std::vector<char*> argv = {self.data(), nullptr};
             std::vector<char*> envp;
             for (auto& e : env) envp.push_back(e.data());
             envp.push_back(nullptr);
             int devnull = open(std::getenv("VOR_KILL_LOG") ? std::getenv("VOR_KILL_LOG") : "/dev/null", O_WRONLY | O_APPEND | O_CREAT, 0644);
             dup2(devnull, 1);
             dup2(devnull, 2);
-            execve(self.c_str(), argv.data(), envp.data());
+            execve(argv[0], argv.data(), envp.data());
             _exit(127);
         }
         int status = 0;

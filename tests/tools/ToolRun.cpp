@@ -17,6 +17,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "support/Emulator.hpp"
+
 namespace fs = std::filesystem;
 
 namespace tools_test {
@@ -27,7 +29,11 @@ fs::path OutputFile(const char* kind) {
     return fs::temp_directory_path() / ("vortool-" + std::to_string(::getpid()) + "-" + std::to_string(random()) + kind);
 }
 
-pid_t Spawn(const std::vector<std::string>& args, const fs::path& out, const fs::path& err) {
+pid_t Spawn(const std::vector<std::string>& programArgs, const fs::path& out, const fs::path& err) {
+    // Programs of this build run through the build's emulator; the system's (nginx) as they are.
+    std::vector<std::string> args;
+    if (programArgs.at(0).starts_with(VOR_BUILD_DIR)) args = test::EmulatorWords();
+    args.insert(args.end(), programArgs.begin(), programArgs.end());
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);

@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/assets/Texture2D.hpp"
+#include "support/Emulator.hpp"
 #include "support/TempDir.hpp"
 
 namespace {
@@ -62,7 +63,7 @@ function Main_Update()
 end
 )";
 
-std::string Client() { return VOR_CLIENT_PATH; }
+std::string Client() { return test::EmulatorCommand() + VOR_CLIENT_PATH; }
 
 std::string ReadFile(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
