@@ -205,7 +205,9 @@ TEST_F(SDKTest, AggregatorLoginPostsTheCheckAndLogsInWhenItAnswers) {
     // The token is escaped into the field, and the form escapes the field again.
     EXPECT_NE(post.body.find("sess=tok%2520en%252F1"), std::string::npos) << post.body;
 
-    // "0" on the first login: nobody to log out, and the login still completes.
+    // "0" on the first login: nobody to log out, and the login still completes (the answer may
+    // reach the main thread a frame after the server saw the request).
+    StepUntilAnswered([&] { return ScriptLog().size() >= 2; });
     EXPECT_EQ(ScriptLog(), (std::vector<std::string>{"LoginOK(" + result + ")", "LoginOK()"}));
     EXPECT_EQ(SDK::SdkUserID, "cu-1");
     EXPECT_TRUE(world.Logs().Contains("Post text:0"));
@@ -215,6 +217,7 @@ TEST_F(SDKTest, AggregatorLoginPostsTheCheckAndLogsInWhenItAnswers) {
     const std::string second = LoginResult("cu-2", "tok-2");
     Message("OmbrelLoginResult", second);
     ASSERT_TRUE(AwaitRequests(server, 2, "/login/check.html"));
+    StepUntilAnswered([&] { return ScriptLog().size() >= 3; });
     EXPECT_EQ(ScriptLog(), (std::vector<std::string>{"LoginOK(" + second + ")", "Logout()", "LoginOK()"}));
     EXPECT_EQ(SDK::SdkUserID, "cu-2");
 }

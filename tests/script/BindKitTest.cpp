@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <vector>
 
 #include "src/script/LuaManager.hpp"
 #include "src/script/bind/Kit.hpp"
@@ -60,6 +61,18 @@ template <class T>
 double Echo(T v) {
     return static_cast<double>(v);
 }
+// Counts its live copies, so a test can tell which side owns them.
+struct Token {
+    int value = 0;
+    static inline int live = 0;
+    explicit Token(int v = 0) : value(v) { ++live; }
+    Token(const Token& o) : value(o.value) { ++live; }
+    Token(Token&& o) noexcept : value(o.value) { ++live; }
+    Token& operator=(const Token&) = default;
+    ~Token() { --live; }
+    static std::vector<Token> Pair(int v) { return {Token(v), Token(v + 1)}; }
+};
+
 struct Ints {};
 struct Outer {};
 struct Inner {
@@ -93,6 +106,7 @@ void RegisterTestClasses(lua_State* L) {
         .StaticReadOnly<&GetLimit>("currentLimit")
         .Enum("Mode", {{"Slow", 1}, {"Fast", 10}});
     bind::Class<Child, Counter>(L, "Child").Field<&Child::extra>("extra");
+    bind::Class<Token>(L, "Token").Field<&Token::value>("value").Static<&Token::Pair>("Pair");
     // A nested class registered before its owner stays reachable through it.
     bind::Class<Inner>(L, "Outer.Inner").Static<&Inner::Seven>("Seven");
     bind::Class<Outer>(L, "Outer");
@@ -193,6 +207,17 @@ TEST_F(BindKitTest, StaticsConstructorsAndCollection) {
     EXPECT_EQ(Eval("Counter.currentLimit").ToInt(), 7);
     EXPECT_EQ(Eval("Counter.created").ToInt(), Counter::created);
     Counter::limit = 100;
+}
+
+TEST_F(BindKitTest, ListsReturnedByValueAreOwnedByLua) {
+    // The list is gone when the call returns: what Lua keeps must be its own copies.
+    const int before = Token::live;
+    Run("kept = Token.Pair(5)");
+    EXPECT_EQ(Token::live, before + 2);
+    Run("for i = 1, 50 do Token.Pair(100 + i) end collectgarbage()");
+    EXPECT_TRUE(Eval("kept[1].value == 5 and kept[2].value == 6").ToBool());
+    Run("kept = nil collectgarbage() collectgarbage()");
+    EXPECT_EQ(Token::live, before);
 }
 
 TEST_F(BindKitTest, EnumerationsArePlainIntegers) {

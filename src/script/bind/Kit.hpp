@@ -514,6 +514,15 @@ struct Stack<std::vector<T>, std::enable_if_t<!std::is_same_v<T, std::uint8_t>>>
             lua_rawseti(L, -2, static_cast<int>(k + 1));
         }
     }
+    // A list returned by value goes away after the call: its elements move into Lua's own objects
+    // rather than being referred to.
+    static void Push(lua_State* L, std::vector<T>&& v) {
+        lua_createtable(L, static_cast<int>(v.size()), 0);
+        for (size_t k = 0; k < v.size(); ++k) {
+            Stack<T>::Push(L, std::move(v[k]));
+            lua_rawseti(L, -2, static_cast<int>(k + 1));
+        }
+    }
 };
 
 template <class T>
