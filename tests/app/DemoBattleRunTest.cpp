@@ -123,8 +123,8 @@ TEST(DemoBattleRunTest, HitsComeFromTheClipsAndTheSummaryTellsWhatHappened) {
     const std::size_t summary = IndexOf(first, "== summary of this launch ==");
     ASSERT_LT(summary, first.lines.size()) << all;
     EXPECT_EQ(first.lines[summary + 1].find("downloaded " + std::to_string(bundles) + " bundles"), 0u) << all;
-    EXPECT_LT(IndexOf(first, "battle: " + std::to_string(hits) + " hits and " + std::to_string(misses) +
-                                 " misses reported by the clips' hit events"),
+    EXPECT_LT(IndexOf(first, "battle: the clips' hit events reported " + std::to_string(hits) + " hits, " +
+                                 std::to_string(misses) + " missed"),
               first.lines.size())
         << all;
     EXPECT_LT(IndexOf(first, "battle: deaths: Wolf, Goblin; knock-downs: 1; dashes: 1"), first.lines.size()) << all;

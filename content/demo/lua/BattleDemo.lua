@@ -543,7 +543,7 @@ function BattleDemo.Summary()
   if not hero then return {} end
   local deaths = #stats.deaths > 0 and table.concat(stats.deaths, ", ") or "none"
   return {
-    string.format("battle: %d hits and %d misses reported by the clips' hit events (%d on the hero, %d HP left)",
+    string.format("battle: the clips' hit events reported %d hits, %d missed (%d on the hero, %d HP left)",
       stats.hits, stats.misses, stats.heroHits, heroHp),
     string.format("battle: deaths: %s; knock-downs: %d; dashes: %d; the engine asked for the hero's target %d times",
       deaths, stats.knockdowns, stats.dashes, targetAsks),
