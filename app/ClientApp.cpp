@@ -11,7 +11,7 @@
 #include "app/DemoMode.hpp"
 #include "app/DemoPictures.hpp"
 #include "app/DumpApi.hpp"
-#include "app/Inspection.hpp"
+#include "app/ScenePanelHooks.hpp"
 #include "src/core/Bootstrap.hpp"
 #include "src/script/LuaManager.hpp"
 #include "src/script/ScriptWatcher.hpp"
@@ -207,7 +207,7 @@ int RunClient(const ClientOptions& given) {
         eng::ScreenCapture::picturesFolder = o.picturesDir;
         // Before the drawing, so that a picture asked for in a frame shows that frame.
         if (o.demo) WatchLoadingPicture();
-        if (o.window) ConnectInspector();
+        if (o.window) ConnectScenePanel();
         try {
             drawing = eng::gl::DrawingSession::Start({.window = o.window, .snapshotFile = o.snapshotFile,
                                                       .recordDir = o.recordDir, .recordEvery = o.recordEvery,

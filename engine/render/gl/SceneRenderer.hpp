@@ -50,7 +50,7 @@ public:
     };
     const Stats& LastStats() const { return stats_; }
 
-    /// The inspector's switches.
+    /// The scene panel's switches.
     static inline RenderOverlays overlays;
 
 private:

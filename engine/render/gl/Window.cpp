@@ -6,7 +6,7 @@
 
 #include "engine/core/Log.hpp"
 #include "engine/core/Time.hpp"
-#include "engine/render/gl/Inspector.hpp"
+#include "engine/render/gl/ScenePanel.hpp"
 #include "engine/device/Application.hpp"
 #include "engine/input/Input.hpp"
 
@@ -62,14 +62,14 @@ Window::Window(const std::string& title, int width, int height) : width_(width),
     // The engine paces frames itself; waiting for the display would pace them twice.
     SDL_GL_SetSwapInterval(0);
     try {
-        inspector_ = std::make_unique<Inspector>(window_, context_);
+        scenePanel_ = std::make_unique<ScenePanel>(window_, context_);
     } catch (const std::exception& e) {
-        Debug::LogWarning(std::string("no inspector: ") + e.what());
+        Debug::LogWarning(std::string("no scene panel: ") + e.what());
     }
 }
 
 Window::~Window() {
-    inspector_.reset();
+    scenePanel_.reset();
     SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
     SDL_DestroyWindow(static_cast<SDL_Window*>(window_));
     SDL_Quit();
@@ -78,7 +78,7 @@ Window::~Window() {
 void Window::PumpEvents() {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
-        if (inspector_ && inspector_->HandleEvent(event)) continue;
+        if (scenePanel_ && scenePanel_->HandleEvent(event)) continue;
         switch (event.type) {
             case SDL_QUIT: Application::Quit(0); break;
             case SDL_WINDOWEVENT:
@@ -117,7 +117,7 @@ void Window::PumpEvents() {
 }
 
 void Window::Present() {
-    if (inspector_) inspector_->Draw(width_, height_);
+    if (scenePanel_) scenePanel_->Draw(width_, height_);
     SDL_GL_SwapWindow(static_cast<SDL_Window*>(window_));
 }
 

@@ -7,7 +7,7 @@
 
 namespace eng::gl {
 
-class Inspector;
+class ScenePanel;
 
 class Window {
 public:
@@ -19,7 +19,7 @@ public:
 
     /// Turns the pending window events into input events; call once per frame before input.
     void PumpEvents();
-    /// Shows the frame drawn into the window's framebuffer, with the inspector over it when shown.
+    /// Shows the frame drawn into the window's framebuffer, with the scene panel over it when shown.
     void Present();
     int width() const { return width_; }
     int height() const { return height_; }
@@ -29,7 +29,7 @@ private:
     void* context_ = nullptr;
     int width_, height_;
     bool pressed_ = false;
-    std::unique_ptr<Inspector> inspector_;
+    std::unique_ptr<ScenePanel> scenePanel_;
 };
 
 }  // namespace eng::gl

@@ -239,7 +239,7 @@ bool WaitFor(const fs::path& file, const std::string& text, std::string& content
     return false;
 }
 
-TEST(DrawingRunTest, WindowTurnsClicksIntoGroundTapsAndKeysIntoKeyCodesHasAnInspectorAndEndsOnClosing) {
+TEST(DrawingRunTest, WindowTurnsClicksIntoGroundTapsAndKeysIntoKeyCodesHasAScenePanelAndEndsOnClosing) {
     VirtualDisplay display;
     ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
     test::TempDir dir;
@@ -269,12 +269,12 @@ TEST(DrawingRunTest, WindowTurnsClicksIntoGroundTapsAndKeysIntoKeyCodesHasAnInsp
     const bool tapped = WaitFor(out, "key space", content, 20) && content.find("tap on Ground") != std::string::npos;
     EXPECT_TRUE(tapped) << content;
     EXPECT_NE(content.find("tap on Ground at 2.0 1.0"), std::string::npos) << content;
-    // F1 opens the inspector with the keyboard in its Lua console; keys typed there stay out of
+    // F1 opens the scene panel with the keyboard in its Lua console; keys typed there stay out of
     // the game.
     // Keys go where the pointer is (no window manager): still over the window after the click.
     Shell(env + "xdotool key F1");
     EXPECT_TRUE(WaitFor(out, "the Lua console has the keyboard", content, 20)) << content;
-    // The inspector reads keys as held or not once a frame: Return is held over a few frames.
+    // The scene panel reads keys as held or not once a frame: Return is held over a few frames.
     Shell(env + "sleep 1 && xdotool type 'Time.frameCount > 0 and 6 * 7' && xdotool keydown Return && sleep 1 && "
                 "xdotool keyup Return");
     EXPECT_TRUE(WaitFor(out, "console: Time.frameCount > 0 and 6 * 7 -> 42", content, 20)) << content;

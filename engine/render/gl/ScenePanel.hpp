@@ -1,5 +1,5 @@
 #pragma once
-// The scene inspector of the window (Dear ImGui; F1 shows and hides it): the hierarchy of scene
+// The scene panel of the window (Dear ImGui; F1 shows and hides it): the hierarchy of scene
 // objects, the selected object's transform and components with their fields (read, and written
 // through the type's registered field readers), the engine log with level filters, frame time,
 // and what the client above the engine offers through hooks: Lua memory, network state, a Lua
@@ -12,7 +12,7 @@ union SDL_Event;
 
 namespace eng::gl {
 
-struct InspectorHooks {
+struct ScenePanelHooks {
     /// Runs one line in the client's script state; returns what to show (results or the error).
     std::function<std::string(const std::string&)> runLua;
     /// Kilobytes the script state uses.
@@ -21,18 +21,18 @@ struct InspectorHooks {
     std::function<std::string()> networkState;
 };
 
-class Inspector {
+class ScenePanel {
 public:
     /// The client sets these before the window opens.
-    static InspectorHooks& Hooks();
+    static ScenePanelHooks& Hooks();
 
     /// Needs the window's current context.
-    Inspector(void* sdlWindow, void* glContext);
-    ~Inspector();
-    Inspector(const Inspector&) = delete;
-    Inspector& operator=(const Inspector&) = delete;
+    ScenePanel(void* sdlWindow, void* glContext);
+    ~ScenePanel();
+    ScenePanel(const ScenePanel&) = delete;
+    ScenePanel& operator=(const ScenePanel&) = delete;
 
-    /// True when the inspector took the event (F1, or input over its windows while shown).
+    /// True when the scene panel took the event (F1, or input over its windows while shown).
     bool HandleEvent(const SDL_Event& event);
     /// Draws over the frame in the bound framebuffer when shown.
     void Draw(int width, int height);

@@ -1,8 +1,9 @@
-#include "app/Inspection.hpp"
+#include "app/ScenePanelHooks.hpp"
 
 #include <fmt/format.h>
+#include <lua.hpp>
 
-#include "engine/render/gl/Inspector.hpp"
+#include "engine/render/gl/ScenePanel.hpp"
 #include "src/core/Premier.hpp"
 #include "src/network/Network.hpp"
 #include "src/script/LuaManager.hpp"
@@ -18,20 +19,17 @@ std::string Results(const std::vector<script::LuaValue>& values) {
     return out;
 }
 
-// A line is first tried as an expression, so that "Time.time" shows its value.
+// A line that reads as an expression is run as one, so that "Time.time" shows its value; only
+// compiling decides, so a statement never runs twice.
 std::string RunLine(const std::string& line) {
     if (!LuaManager::HasInstance() || !LuaManager::Instance().LuaState_) return "no script state";
     LuaManager& lua = LuaManager::Instance();
+    lua_State* L = lua.LuaState_;
+    const std::string expression = "return " + line;
+    const bool isExpression = luaL_loadbuffer(L, expression.data(), expression.size(), "console") == 0;
+    lua_pop(L, 1);  // the compiled chunk or the message
     try {
-        return Results(lua.DoString("return " + line, "console"));
-    } catch (const std::exception& e) {
-        const std::string what = e.what();
-        if (what.find("expected") == std::string::npos && what.find("unexpected") == std::string::npos &&
-            what.find("syntax") == std::string::npos)
-            return what;
-    }
-    try {
-        return Results(lua.DoString(line, "console"));
+        return Results(lua.DoString(isExpression ? expression : line, "console"));
     } catch (const std::exception& e) {
         return e.what();
     }
@@ -39,17 +37,13 @@ std::string RunLine(const std::string& line) {
 
 }  // namespace
 
-void ConnectInspector() {
-    auto& hooks = eng::gl::Inspector::Hooks();
+void ConnectScenePanel() {
+    auto& hooks = eng::gl::ScenePanel::Hooks();
     hooks.runLua = RunLine;
     hooks.luaMemoryKb = [] {
         if (!LuaManager::HasInstance() || !LuaManager::Instance().LuaState_) return 0.0;
-        try {
-            auto v = LuaManager::Instance().DoString("return collectgarbage('count')", "inspector");
-            return v.empty() ? 0.0 : v.front().ToNumber();
-        } catch (const std::exception&) {
-            return 0.0;
-        }
+        lua_State* L = LuaManager::Instance().LuaState_;
+        return lua_gc(L, LUA_GCCOUNT, 0) + lua_gc(L, LUA_GCCOUNTB, 0) / 1024.0;
     };
     hooks.networkState = [] {
         Network& net = Premier::Instance().GetNetwork();

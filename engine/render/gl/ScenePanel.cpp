@@ -1,4 +1,4 @@
-#include "engine/render/gl/Inspector.hpp"
+#include "engine/render/gl/ScenePanel.hpp"
 
 #include <mutex>
 
@@ -37,12 +37,12 @@ void ShowJson(const nlohmann::json& j) {
 
 }  // namespace
 
-InspectorHooks& Inspector::Hooks() {
-    static InspectorHooks hooks;
+ScenePanelHooks& ScenePanel::Hooks() {
+    static ScenePanelHooks hooks;
     return hooks;
 }
 
-Inspector::Inspector(void* sdlWindow, void* glContext) {
+ScenePanel::ScenePanel(void* sdlWindow, void* glContext) {
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
     ImGui::GetIO().IniFilename = nullptr;  // nothing written beside the game
@@ -63,14 +63,14 @@ Inspector::Inspector(void* sdlWindow, void* glContext) {
     });
 }
 
-Inspector::~Inspector() {
+ScenePanel::~ScenePanel() {
     Debug::Unsubscribe(logToken_);
     ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplSDL2_Shutdown();
     ImGui::DestroyContext();
 }
 
-bool Inspector::HandleEvent(const SDL_Event& event) {
+bool ScenePanel::HandleEvent(const SDL_Event& event) {
     if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_F1 && !event.key.repeat) {
         visible_ = !visible_;
         focusConsole_ = visible_;
@@ -85,7 +85,7 @@ bool Inspector::HandleEvent(const SDL_Event& event) {
     return (mouse && io.WantCaptureMouse) || (keys && io.WantCaptureKeyboard);
 }
 
-void Inspector::Draw(int width, int height) {
+void ScenePanel::Draw(int width, int height) {
     if (!visible_) return;
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
@@ -107,7 +107,7 @@ void Inspector::Draw(int width, int height) {
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
 }
 
-void Inspector::DrawHierarchy() {
+void ScenePanel::DrawHierarchy() {
     ImGui::Begin("Hierarchy");
     std::function<void(GameObject&)> node = [&](GameObject& go) {
         ImGuiTreeNodeFlags flags = ImGuiTreeNodeFlags_OpenOnArrow;
@@ -129,7 +129,7 @@ void Inspector::DrawHierarchy() {
     ImGui::End();
 }
 
-void Inspector::DrawSelected() {
+void ScenePanel::DrawSelected() {
     ImGui::Begin("Components");
     GameObject* go = FindById(selected_);
     if (!go) {
@@ -185,7 +185,7 @@ void Inspector::DrawSelected() {
     ImGui::End();
 }
 
-void Inspector::DrawLog() {
+void ScenePanel::DrawLog() {
     ImGui::Begin("Log");
     for (int i = 0; i < 5; ++i) {
         if (i) ImGui::SameLine();
@@ -208,11 +208,11 @@ void Inspector::DrawLog() {
     ImGui::End();
 }
 
-void Inspector::DrawStats() {
+void ScenePanel::DrawStats() {
     ImGui::Begin("Client");
     ImGui::Text("frame %d, %.1f ms (%.0f fps), game time %.1f s", Time::frameCount, Time::unscaledDeltaTime * 1000,
                 Time::unscaledDeltaTime > 0 ? 1 / Time::unscaledDeltaTime : 0.0, Time::time);
-    const InspectorHooks& hooks = Hooks();
+    const ScenePanelHooks& hooks = Hooks();
     if (hooks.luaMemoryKb) ImGui::Text("Lua memory: %.0f KB", hooks.luaMemoryKb());
     if (hooks.networkState) ImGui::TextWrapped("network: %s", hooks.networkState().c_str());
     ImGui::Checkbox("colliders", &SceneRenderer::overlays.colliders);
@@ -220,11 +220,11 @@ void Inspector::DrawStats() {
     ImGui::Checkbox("agent paths", &SceneRenderer::overlays.agentPaths);
     ImGui::Separator();
     ImGui::TextUnformatted("Lua console");
-    // Opening the inspector puts the keyboard in the console.
+    // Opening the scene panel puts the keyboard in the console.
     if (focusConsole_) {
         ImGui::SetKeyboardFocusHere();
         focusConsole_ = false;
-        Debug::Log("inspector shown, the Lua console has the keyboard (F1 hides it)");
+        Debug::Log("scene panel shown, the Lua console has the keyboard (F1 hides it)");
     }
     if (ImGui::InputText("##lua", console_, sizeof console_, ImGuiInputTextFlags_EnterReturnsTrue) && console_[0]) {
         const std::string result = hooks.runLua ? hooks.runLua(console_) : "no script state";
