@@ -7,9 +7,14 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -17,6 +22,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/assets/Texture2D.hpp"
 #include "support/Emulator.hpp"
 #include "support/TempDir.hpp"
 
@@ -27,10 +33,10 @@ struct Launch {
     std::vector<std::string> lines;  ///< the "[demo] ..." lines, without the prefix
 };
 
-Launch RunDemo(const test::TempDir& dir, int seconds) {
+Launch RunDemo(const test::TempDir& dir, int seconds, const std::string& extra = "") {
     const std::string out = (dir / "out.txt").string();
     const std::string command = test::EmulatorCommand() + VOR_CLIENT_PATH + " --demo --data-dir " + (dir / "data").string() +
-                                " --time-limit " + std::to_string(seconds) + " > " + out + " 2>&1";
+                                " --time-limit " + std::to_string(seconds) + extra + " > " + out + " 2>&1";
     Launch launch;
     const int status = std::system(command.c_str());
     launch.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -38,6 +44,11 @@ Launch RunDemo(const test::TempDir& dir, int seconds) {
     for (std::string line; std::getline(in, line);)
         if (line.starts_with("[demo] ")) launch.lines.push_back(line.substr(7));
     return launch;
+}
+
+std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 std::vector<std::smatch> Matching(const Launch& l, const std::regex& pattern) {
@@ -150,7 +161,8 @@ struct Point {
 TEST(DemoBattleRunTest, TheStickWalksTheHeroIn2DAndTheCameraStopsAtTheSceneEdge) {
     test::TempDir dir("vordemo2d");
     ASSERT_EQ(RunDemo(dir, 3).code, 0);  // the first launch plays the battle; 2D comes after it
-    const Launch l = RunDemo(dir, 8);
+    const std::filesystem::path snapshot = dir / "last.png";
+    const Launch l = RunDemo(dir, 8, " --snapshot " + snapshot.string());
     ASSERT_EQ(l.code, 0) << Joined(l);
     const std::string all = Joined(l);
 
@@ -190,6 +202,33 @@ TEST(DemoBattleRunTest, TheStickWalksTheHeroIn2DAndTheCameraStopsAtTheSceneEdge)
     EXPECT_EQ(stops[1][6], ", held at the right and top edge");
     EXPECT_LT(camEnd.z, end.z);
     EXPECT_LT(IndexOf(l, "the camera was held at: right, top"), l.lines.size()) << all;
+
+    // The ground is drawn from the tiles' own pictures: most of the last frame has their colours.
+    const char* source = std::getenv("VOR_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    std::vector<std::array<int, 3>> tileColours;
+    for (const char* name : {"0_0.png", "0_1.png", "1_0.png", "1_1.png"}) {
+        eng::Texture2D::Decoded tile;
+        ASSERT_TRUE(eng::Texture2D::Decode(ReadBytes(std::filesystem::path(source) / "content/demo/tiles/demo2d/Tiles" / name), tile));
+        // The picture's commonest colour: its ground, not the grid lines over it.
+        std::map<std::array<int, 3>, int> counts;
+        for (std::size_t i = 0; i + 3 < tile.pixels.size(); i += 4)
+            ++counts[{tile.pixels[i], tile.pixels[i + 1], tile.pixels[i + 2]}];
+        tileColours.push_back(std::max_element(counts.begin(), counts.end(), [](const auto& x, const auto& y) {
+                                  return x.second < y.second;
+                              })->first);
+    }
+    eng::Texture2D::Decoded frame;
+    ASSERT_TRUE(eng::Texture2D::Decode(ReadBytes(snapshot), frame)) << all;
+    int onTiles = 0;
+    for (std::size_t i = 0; i + 3 < frame.pixels.size(); i += 4)
+        for (const auto& c : tileColours)
+            if (std::abs(frame.pixels[i] - c[0]) < 30 && std::abs(frame.pixels[i + 1] - c[1]) < 30 &&
+                std::abs(frame.pixels[i + 2] - c[2]) < 30) {
+                ++onTiles;
+                break;
+            }
+    EXPECT_GT(onTiles, frame.width * frame.height / 2);
 }
 
 }  // namespace
