@@ -3,6 +3,7 @@
 # others. Ends with one table of every ratio beside its goal (lines a benchmark prints with
 # bench::PrintRatio, bench/support/BenchRatio.hpp) and names the misses and the failures.
 # Usage: bench/run_benchmarks.sh BUILD_DIR [benchmark options...]
+# Also times a cold build of the committed tree on two cores (bench/cold_build.sh).
 set -uo pipefail
 build=${1:?build folder}
 shift
@@ -26,6 +27,14 @@ for b in "$build"/bench/bench_*; do
     [ "$rc" -eq 0 ] && quiet+=("$name")
   fi
 done
+
+# The cold build on two cores takes minutes: VOR_BENCH_BUILD=0 leaves it out.
+if [ "${VOR_BENCH_BUILD:-1}" != 0 ]; then
+  echo "== cold build"
+  "$(dirname "$0")/cold_build.sh" 2>&1 | tee "$logs/cold_build.log"
+  [ "${PIPESTATUS[0]}" -ne 0 ] && failed+=("cold_build")
+  grep -a -o $'ratio\t.*' "$logs/cold_build.log" | sed "s/^/cold_build\t/" >>"$table"
+fi
 
 echo
 echo "== ratios beside their goals"

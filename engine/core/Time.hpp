@@ -43,10 +43,32 @@ public:
     static void SetSource(Source source);
     static void SetUtcOffset(std::int64_t seconds);
     static void ClearUtcOffset();
+    static bool HasTestSource();
 
     static constexpr std::int64_t TicksPerSecond = 10'000'000;
     static constexpr std::int64_t UnixEpochTicks = 621'355'968'000'000'000;  // 1970 in 0001-based ticks
     static constexpr std::int64_t FileTimeEpochTicks = 504'911'232'000'000'000;  // 1601 in 0001-based ticks
+};
+
+/// Tells when a stretch of work has run for more than a budget, cheaply enough to ask after every
+/// item: the coarse system clock (a few ns to read) answers until the work comes within one of its
+/// ticks of the limit, and only then the precise clock (about 20 ns on some devices). Follows the
+/// wall clock's test source while one is set.
+class WorkBudget {
+public:
+    explicit WorkBudget(std::chrono::milliseconds limit);
+    /// True once more than `limit` whole milliseconds have passed since construction.
+    bool Spent();
+
+private:
+    bool SpentPrecisely();
+
+    std::chrono::milliseconds limit_;
+    bool faked_;
+    std::chrono::system_clock::time_point fake_begin_;
+    std::int64_t begin_ns_ = 0, coarse_begin_ns_ = 0;
+    std::int64_t coarse_safe_ns_ = 0;  // coarse elapsed time below which the limit cannot be passed
+    unsigned asked_ = 0;
 };
 
 /// A fake wall clock for tests: starts at a given instant and moves only when told.

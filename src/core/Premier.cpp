@@ -108,7 +108,7 @@ void Premier::DispatchNetMessage(MSG_MODULEID module, std::int16_t action, std::
 
 void Premier::ProcessNetMessage() {
     if (network_ && network_->GetNetWorkResult() == NetResult::Success_ConnectedServer) {
-        auto begin = eng::WallClock::Now();
+        eng::WorkBudget budget(std::chrono::milliseconds(10));
         std::vector<std::uint8_t>& packet = drain_buffer_;
         while (true) {
             if (!network_->PopPacketInto(packet) || packet.size() < 7) break;  // a short packet is dropped and ends the drain
@@ -117,8 +117,7 @@ void Premier::ProcessNetMessage() {
             auto action = static_cast<std::int16_t>(p[5] | (p[6] << 8));
             std::string_view body(reinterpret_cast<const char*>(p) + 7, packet.size() - 7);
             DispatchNetMessage(module, action, body);
-            auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(eng::WallClock::Now() - begin);
-            if (spent.count() > 10) break;
+            if (budget.Spent()) break;
         }
     }
     if (network_) network_->FlushSend();

@@ -335,6 +335,18 @@ bool Network::PopPacketInto(std::vector<std::uint8_t>& packet) {
 }
 
 void Network::PushPacket(const std::uint8_t* buff, std::int32_t len) {
+    const std::size_t size = static_cast<std::size_t>(std::max(len, 0));
+    {
+        // Packets pushed between two drains share a chunk, as received ones do.
+        std::lock_guard lock(messages_mutex_);
+        if (!messages_.empty() && messages_.back().bytes.size() + size <= kReadSize) {
+            PacketChunk& last = messages_.back();
+            last.bytes.insert(last.bytes.end(), buff, buff + size);
+            last.ends.push_back(static_cast<std::uint32_t>(last.bytes.size()));
+            queued_.fetch_add(1, std::memory_order_relaxed);
+            return;
+        }
+    }
     PacketChunk chunk;
     chunk.bytes.assign(buff, buff + std::max(len, 0));
     chunk.ends.push_back(static_cast<std::uint32_t>(chunk.bytes.size()));

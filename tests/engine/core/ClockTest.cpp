@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "engine/core/Time.hpp"
 #include "engine/device/Application.hpp"
 #include "support/TestWorld.hpp"
@@ -57,4 +59,27 @@ TEST(ClockTest, RealClockHoldsTargetFrameRate) {
     auto start = steady_clock::now();
     Engine::Instance().Run({.maxFrames = 10});
     EXPECT_GE(steady_clock::now() - start, milliseconds(80));
+}
+
+TEST(ClockTest, WorkBudgetIsNeverSpentEarlyAndIsSpentOncePassed) {
+    // "More than 10 ms" in whole milliseconds: spent from 11 ms on, on the real clocks.
+    auto start = steady_clock::now();
+    WorkBudget budget(milliseconds(10));
+    std::uint64_t questions = 0;
+    while (!budget.Spent()) ++questions;
+    EXPECT_GE(steady_clock::now() - start, milliseconds(11));
+    EXPECT_GT(questions, 100u);
+
+    WorkBudget slept(milliseconds(10));
+    std::this_thread::sleep_for(milliseconds(12));
+    EXPECT_TRUE(slept.Spent());
+}
+
+TEST(ClockTest, WorkBudgetFollowsTheTestClock) {
+    FakeWallClock clock(system_clock::time_point(seconds(1704067200)));
+    WorkBudget budget(milliseconds(10));
+    clock.Advance(milliseconds(10));
+    EXPECT_FALSE(budget.Spent());
+    clock.Advance(milliseconds(1));
+    EXPECT_TRUE(budget.Spent());
 }
