@@ -12,8 +12,10 @@ cores=0,1
 echo "cold ./run test in $tmp/src on cores $cores, without ccache"
 start=$(date +%s%N)
 if ! (cd "$tmp/src" && CCACHE_DISABLE=1 taskset -c "$cores" ./run test >"$tmp/log" 2>&1); then
-  tail -30 "$tmp/log"
-  echo "cold ./run test failed"
+  kept=/tmp/vor-cold-build-failed.log
+  cp "$tmp/log" "$kept"
+  grep -a -B2 -A40 'Failure\|FAILED' "$kept" | head -80
+  echo "cold ./run test failed (whole log: $kept)"
   exit 1
 fi
 seconds=$(awk -v a="$start" -v b="$(date +%s%N)" 'BEGIN { printf "%.1f", (b - a) / 1e9 }')
