@@ -14,10 +14,7 @@
 namespace {
 
 TEST(ComboBeforeStartClientTest, AComboGivenBeforeTheSimulatorStartsEndsItsAttack) {
-    // The build folder: from ctest's setting, else three levels above this test program.
-    const char* binary = std::getenv("VOR_BINARY_DIR");
-    const std::filesystem::path build = binary ? std::filesystem::path(binary)
-                                               : std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path().parent_path();
+    const std::filesystem::path build = VOR_BUILD_DIR;
     // The first mirror of the published demo holds every bundle as it was packed.
     const std::filesystem::path bundles = build / "demo/published/server/fenn/m1";
     ASSERT_TRUE(std::filesystem::exists(bundles / "pb")) << "the demo content is not published at " << bundles;

@@ -27,19 +27,23 @@
 #include "support/TestWorld.hpp"
 
 // Readable names when a comparison of states fails.
+template <std::size_t N>
+void PrintState(int value, const char* const (&names)[N], const char* unknown, std::ostream* os) {
+    *os << (value >= 0 && value < int(N) ? names[value] : unknown) << " (" << value << ")";
+}
 inline void PrintTo(HotResManager::ePath value, std::ostream* os) {
     static const char* const names[] = {"ePath_None", "ePath_StreamingAssets", "ePath_PersistantDataPath",
                                         "ePath_NotFound"};
-    *os << (value >= 0 && value < 4 ? names[value] : "ePath?") << " (" << int(value) << ")";
+    PrintState(int(value), names, "ePath?", os);
 }
 inline void PrintTo(HotResManager::eDownStatus value, std::ostream* os) {
     static const char* const names[] = {"eDownStatus_None", "eDownStatus_Downloading", "eDownStatus_Finish"};
-    *os << (value >= 0 && value < 3 ? names[value] : "eDownStatus?") << " (" << int(value) << ")";
+    PrintState(int(value), names, "eDownStatus?", os);
 }
 inline void PrintTo(HotResManager::eZipStatus value, std::ostream* os) {
     static const char* const names[] = {"eZipStatus_None", "eZipStatus_Wait", "eZipStatus_Zipping",
                                         "eZipStatus_Finish"};
-    *os << (value >= 0 && value < 4 ? names[value] : "eZipStatus?") << " (" << int(value) << ")";
+    PrintState(int(value), names, "eZipStatus?", os);
 }
 
 namespace test {
