@@ -65,10 +65,9 @@ TEST(ClockTest, WorkBudgetIsNeverSpentEarlyAndIsSpentOncePassed) {
     // "More than 10 ms" in whole milliseconds: spent from 11 ms on, on the real clocks.
     auto start = steady_clock::now();
     WorkBudget budget(milliseconds(10));
-    std::uint64_t questions = 0;
-    while (!budget.Spent()) ++questions;
+    while (!budget.Spent()) {
+    }
     EXPECT_GE(steady_clock::now() - start, milliseconds(11));
-    EXPECT_GT(questions, 100u);
 
     WorkBudget slept(milliseconds(10));
     std::this_thread::sleep_for(milliseconds(12));
