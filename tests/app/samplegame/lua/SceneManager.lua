@@ -1,0 +1,3 @@
+local SceneManager = {}
+function SceneManager.Start() print("[game] scene manager started") end
+return SceneManager
