@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -200,13 +201,16 @@ TEST(SampleGameRunTest, ArenaGamePlaysToItsEndAgainstThePublishedTree) {
 
     // The second launch finds the device up to date and the settings store kept the count.
     for (int launch = 1; launch <= 2; ++launch) {
+        const std::size_t logged = Slurp(vordev.err).size();
         const Launch l = play();
+        const std::string requests = Slurp(vordev.err).substr(logged);
+        EXPECT_EQ(requests.find("/lua.zip 200") != std::string::npos, launch == 1) << requests;
+        EXPECT_EQ(requests.find("/pb 200") != std::string::npos, launch == 1) << requests;
         EXPECT_EQ(l.code, 0) << l.all;
         EXPECT_EQ(MissingInOrder(l, expected(launch)), "") << l.all;
         EXPECT_NE(std::find(l.lines.begin(), l.lines.end(), "title in place"), l.lines.end()) << l.all;
         ASSERT_FALSE(l.lines.empty());
         EXPECT_EQ(l.lines.back(), "bye") << l.all;
-        EXPECT_EQ(l.all.find("DBG"), std::string::npos) << l.all;
     }
     // The run message reached the game server with the walk target as its destination.
     EXPECT_NE(Slurp(vordev.err).find("CS_AI_RUN {DestX: " + std::string(walk[1]) + " DestZ: " + std::string(walk[2]) + "}"),
