@@ -3,9 +3,8 @@
 // skill row, open the arena, walk the hero, strike, talk to the game server, count down, quit.
 // What the scripts print must agree with the game's own files: the skill table, the server's
 // scenario, the zone list, the phone's login answer and the walk target in the main script.
-#include <gtest/gtest.h>
-
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -18,13 +17,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "support/Emulator.hpp"
 #include "support/TempDir.hpp"
@@ -38,7 +36,9 @@ std::string Slurp(const fs::path& file) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::string Quoted(const fs::path& p) { return "'" + p.string() + "'"; }
+std::string Quoted(const fs::path& p) {
+    return "'" + p.string() + "'";
+}
 
 // A program of this build, found from the client's own path (build/dev/app/vorclient).
 std::string Tool(const std::string& relative) {
@@ -72,7 +72,8 @@ struct Server {
         if (in >> pid && pid > 0) {
             ::kill(pid, SIGTERM);
             // The shell that started it has already returned; wait until the port is closed.
-            for (int i = 0; i < 200 && ::kill(pid, 0) == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            for (int i = 0; i < 200 && ::kill(pid, 0) == 0; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(25));
         }
     }
     // "vordev: update server http://127.0.0.1:PORT, ..." once it listens; empty if it never does.
@@ -136,16 +137,19 @@ TEST(SampleGameRunTest, ArenaGamePlaysToItsEndAgainstThePublishedTree) {
 
     const fs::path key = dir / "arena.key", server = dir / "pub/server", app = dir / "pub/app";
     const fs::path log = dir / "tools.txt";
-    ASSERT_EQ(Shell(Tool("tools/vorpack/vorpack") + " keygen " + Quoted(key) + " > " + Quoted(log) + " 2>&1"), 0) << Slurp(log);
-    ASSERT_EQ(Shell(Tool("tools/vorpack/vorpack") + " publish " + Quoted(game) + " --out " + Quoted(server) + " --app-out " +
-                  Quoted(app) + " --key " + Quoted(key) + " > " + Quoted(log) + " 2>&1"),
+    ASSERT_EQ(Shell(Tool("tools/vorpack/vorpack") + " keygen " + Quoted(key) + " > " + Quoted(log) + " 2>&1"),
+              0)
+        << Slurp(log);
+    ASSERT_EQ(Shell(Tool("tools/vorpack/vorpack") + " publish " + Quoted(game) + " --out " + Quoted(server) +
+                    " --app-out " + Quoted(app) + " --key " + Quoted(key) + " > " + Quoted(log) + " 2>&1"),
               0)
         << Slurp(log);
 
     Server vordev{dir / "vordev.out", dir / "vordev.err", dir / "vordev.pid"};
-    ASSERT_EQ(Shell("exec " + Tool("tools/vordev/vordev") + " serve " + Quoted(server) + " --http-port 0 --game-port " +
-                  std::to_string(gamePort) + " --scenario " + Quoted(game / "scenario.json") + " > " + Quoted(vordev.out) +
-                  " 2> " + Quoted(vordev.err) + " & echo $! > " + Quoted(vordev.pidFile)),
+    ASSERT_EQ(Shell("exec " + Tool("tools/vordev/vordev") + " serve " + Quoted(server) +
+                    " --http-port 0 --game-port " + std::to_string(gamePort) + " --scenario " +
+                    Quoted(game / "scenario.json") + " > " + Quoted(vordev.out) + " 2> " +
+                    Quoted(vordev.err) + " & echo $! > " + Quoted(vordev.pidFile)),
               0);
     const std::string url = vordev.UpdateUrl();
     ASSERT_FALSE(url.empty()) << Slurp(vordev.out) << Slurp(vordev.err);
@@ -153,9 +157,10 @@ TEST(SampleGameRunTest, ArenaGamePlaysToItsEndAgainstThePublishedTree) {
     auto play = [&] {
         const fs::path out = dir / "client.txt";
         Launch l;
-        l.code = Shell(Tool("app/vorclient") + " --app-dir " + Quoted(app) + " --data-dir " + Quoted(dir / "data") +
-                     " --config " + Quoted(app / "settings.json") + " --set update_host=" + url + " --phone " +
-                     Quoted(game / "phone.json") + " --strict --time-limit 60 > " + Quoted(out) + " 2>&1");
+        l.code = Shell(Tool("app/vorclient") + " --app-dir " + Quoted(app) + " --data-dir " +
+                       Quoted(dir / "data") + " --config " + Quoted(app / "settings.json") +
+                       " --set update_host=" + url + " --phone " + Quoted(game / "phone.json") +
+                       " --strict --time-limit 60 > " + Quoted(out) + " 2>&1");
         l.all = Slurp(out);
         std::istringstream in(l.all);
         for (std::string line; std::getline(in, line);)
@@ -167,11 +172,19 @@ TEST(SampleGameRunTest, ArenaGamePlaysToItsEndAgainstThePublishedTree) {
     const std::vector<std::string> skill = CsvRow(game / "tables/skill.csv", "1");  // ID, Name, clip, reach
     ASSERT_EQ(skill.size(), 4u);
     const nlohmann::json placed = nlohmann::json::parse(Slurp(game / "scenario.json"))["events"][0]["body"];
-    const std::string uid = nlohmann::json::parse(Slurp(game / "phone.json"))["answers"]["sdkDoLogin"]["messages"][0]["content"]["id"];
+    const std::string uid = nlohmann::json::parse(
+        Slurp(game / "phone.json"))["answers"]["sdkDoLogin"]["messages"][0]["content"]["id"];
     std::smatch walk;
     const std::string mainScript = Slurp(game / "lua/Main.lua");
     ASSERT_TRUE(std::regex_search(mainScript, walk, std::regex(R"(Arena\.Walk\((-?\d+), (-?\d+)\))")));
+    std::smatch slide;
+    const std::string hudScript = Slurp(game / "lua/Hud.lua");
+    ASSERT_TRUE(std::regex_search(
+        hudScript, slide,
+        std::regex(R"(TweenPosition\.Begin\([^,]+, [\d.]+, Vector3\.New\((-?\d+), (-?\d+), (-?\d+)\)\))")));
     const auto tenth = [](const std::string& whole) { return whole + ".0"; };
+    const std::string titleInPlace =
+        "title in place at " + tenth(slide[1]) + "," + tenth(slide[2]) + "," + tenth(slide[3]);
 
     const auto expected = [&](int launch) {
         return std::vector<std::string>{
@@ -208,13 +221,15 @@ TEST(SampleGameRunTest, ArenaGamePlaysToItsEndAgainstThePublishedTree) {
         EXPECT_EQ(requests.find("/pb 200") != std::string::npos, launch == 1) << requests;
         EXPECT_EQ(l.code, 0) << l.all;
         EXPECT_EQ(MissingInOrder(l, expected(launch)), "") << l.all;
-        EXPECT_NE(std::find(l.lines.begin(), l.lines.end(), "title in place"), l.lines.end()) << l.all;
+        EXPECT_NE(std::find(l.lines.begin(), l.lines.end(), titleInPlace), l.lines.end()) << l.all;
         ASSERT_FALSE(l.lines.empty());
         EXPECT_EQ(l.lines.back(), "bye") << l.all;
     }
     // The run message reached the game server with the walk target as its destination.
-    EXPECT_NE(Slurp(vordev.err).find("CS_AI_RUN {DestX: " + std::string(walk[1]) + " DestZ: " + std::string(walk[2]) + "}"),
-              std::string::npos)
+    EXPECT_NE(
+        Slurp(vordev.err)
+            .find("CS_AI_RUN {DestX: " + std::string(walk[1]) + " DestZ: " + std::string(walk[2]) + "}"),
+        std::string::npos)
         << Slurp(vordev.err);
 }
 

@@ -9,7 +9,10 @@ function Hud.Show()
   label.text = "Arena of " .. GameLuaAPI.Uid
   print("[game] label says " .. label.text)
   local tween = TweenPosition.Begin(label.gameObject, 0.5, Vector3.New(0, 200, 0))
-  EventDelegate.Add(tween.onFinished, function() print("[game] title in place") end)
+  EventDelegate.Add(tween.onFinished, function()
+    local p = label.transform.localPosition
+    print(string.format("[game] title in place at %.1f,%.1f,%.1f", p.x, p.y, p.z))
+  end)
 end
 
 function Hud.SetProgress(v) bar.value = v end
