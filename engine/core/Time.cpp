@@ -93,7 +93,8 @@ bool WorkBudget::Spent() {
         return spent > limit_;
     }
     // Every 32nd question is precise whatever the coarse clock says.
-    if ((++asked_ & 31) != 0 && ReadNs(kCoarse) - coarse_begin_ns_ < coarse_safe_ns_) return false;
+    if (coarse_safe_ns_ > 0 && (++asked_ & 31) != 0 && ReadNs(kCoarse) - coarse_begin_ns_ < coarse_safe_ns_)
+        return false;
     return SpentPrecisely();
 }
 

@@ -51,7 +51,7 @@ public:
 };
 
 /// Tells when a stretch of work has run for more than a budget, cheaply enough to ask after every
-/// item: the coarse system clock (a few ns to read) answers until the work comes within one of its
+/// item: the coarse system clock (a few ns to read) answers until the work comes within two of its
 /// ticks of the limit, and only then the precise clock (about 20 ns on some devices). Follows the
 /// wall clock's test source while one is set.
 class WorkBudget {

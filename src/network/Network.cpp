@@ -348,7 +348,7 @@ void Network::PushPacket(const std::uint8_t* buff, std::int32_t len) {
         }
     }
     PacketChunk chunk;
-    chunk.bytes.assign(buff, buff + std::max(len, 0));
+    chunk.bytes.assign(buff, buff + size);
     chunk.ends.push_back(static_cast<std::uint32_t>(chunk.bytes.size()));
     QueueChunk(std::move(chunk));
 }

@@ -142,8 +142,12 @@ TEST(ArenaGame, PlaysToItsEndAgainstThePublishedTree) {
         const std::size_t logged = vordev.Err().size();
         const Launch l = play();
         const std::string requests = vordev.Err().substr(logged);
-        EXPECT_EQ(requests.find("/lua.zip 200") != std::string::npos, launch == 1) << requests;
-        EXPECT_EQ(requests.find("/pb 200") != std::string::npos, launch == 1) << requests;
+        const std::vector<std::string> served = VordevServed(requests);
+        const auto fetched = [&](const std::string& bundle) {
+            return std::any_of(served.begin(), served.end(), [&](const std::string& p) { return p.ends_with("/" + bundle); });
+        };
+        EXPECT_EQ(fetched("lua.zip"), launch == 1) << requests;
+        EXPECT_EQ(fetched("pb"), launch == 1) << requests;
         EXPECT_EQ(l.code, 0) << l.all;
         EXPECT_EQ(MissingInOrder(l, expected(launch)), "") << l.all;
         EXPECT_NE(std::find(l.lines.begin(), l.lines.end(), titleInPlace), l.lines.end()) << l.all;

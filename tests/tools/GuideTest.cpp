@@ -130,13 +130,8 @@ TEST(ShipGuide, RunsAsWritten) {
                 EXPECT_NE((again.out + again.err).find(promised), std::string::npos)
                     << promised << " missing from:\n" << again.out << again.err;
             std::vector<std::string> bundles;
-            std::istringstream log(server->Err().substr(logged));
-            for (std::string line; std::getline(log, line);) {
-                std::istringstream words(line);
-                std::string method, path, status;
-                if (words >> method >> path >> status && status == "200" && path.starts_with("/res/"))
-                    bundles.push_back(path.substr(path.rfind('/') + 1));
-            }
+            for (const std::string& path : VordevServed(server->Err().substr(logged)))
+                if (path.starts_with("/res/")) bundles.push_back(path.substr(path.rfind('/') + 1));
             std::sort(bundles.begin(), bundles.end());
             EXPECT_EQ(bundles, (std::vector<std::string>{"lua.zip", "pb"})) << server->Err().substr(logged);
         }

@@ -94,17 +94,7 @@ public:
     }
     std::string BaseUrl() const override { return base_; }
     std::string Log() const { return process_.Err(); }
-    std::vector<std::string> Served() const override {
-        std::vector<std::string> paths;
-        std::istringstream log(process_.Err());
-        std::string line;
-        while (std::getline(log, line)) {
-            std::istringstream words(line);
-            std::string method, path, status;
-            if (words >> method >> path >> status && method == "GET" && status == "200") paths.push_back(path);
-        }
-        return paths;
-    }
+    std::vector<std::string> Served() const override { return VordevServed(process_.Err()); }
 
 private:
     Background process_;

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <sstream>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -66,6 +67,17 @@ std::string Built(const std::string& relative) {
 fs::path SourceDir() {
     const char* dir = std::getenv("VOR_SOURCE_DIR");
     return dir ? fs::path(dir) : fs::current_path();
+}
+
+std::vector<std::string> VordevServed(const std::string& log) {
+    std::vector<std::string> paths;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string method, path, status;
+        if (words >> method >> path >> status && method == "GET" && status == "200") paths.push_back(path);
+    }
+    return paths;
 }
 
 std::string ReadFile(const fs::path& file) {

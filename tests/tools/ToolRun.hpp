@@ -46,6 +46,9 @@ int FreePort();
 /// Waits until something accepts on 127.0.0.1:port.
 bool WaitForPort(int port, std::chrono::seconds guard = std::chrono::seconds(30));
 
+/// The paths vordev's request log (its standard error) shows as served whole: GET and 200, in order.
+std::vector<std::string> VordevServed(const std::string& log);
+
 std::string ReadFile(const std::filesystem::path& file);
 void WriteFile(const std::filesystem::path& file, const std::string& text);
 

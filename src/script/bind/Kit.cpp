@@ -507,16 +507,9 @@ void ProtectedCall(lua_State* L, int nargs, int nresults) {
     const int fn = lua_gettop(L) - nargs;
     PushTraceback(L);
     lua_insert(L, fn);
-    int status;
-    {
-        CallScope scope;
-        status = lua_pcall(L, nargs, nresults, fn);
-    }
-    if (status != 0) {
-        lua_remove(L, fn);
-        ThrowCallError(L);
-    }
-    lua_remove(L, fn);
+    const int status = CountedPcall(L, nargs, nresults, fn);
+    lua_remove(L, fn);  // the handler, under the results or the error
+    if (status != 0) ThrowCallError(L);
 }
 
 void LoadChunk(lua_State* L, std::string_view code, const std::string& chunkName) {

@@ -97,15 +97,16 @@ public:
 /// Pops the error of a failed call and throws it as ScriptError.
 [[noreturn]] void ThrowCallError(lua_State* L);
 
+/// lua_pcall counted by the watchdog; its status.
+inline int CountedPcall(lua_State* L, int nargs, int nresults, int handler) {
+    CallScope scope;
+    return lua_pcall(L, nargs, nresults, handler);
+}
+
 /// lua_pcall with the handler at `handler`; on error pops the error and throws ScriptError
 /// (the handler stays for the caller to pop). Inline: every call by name goes through here.
 inline void CallWithHandler(lua_State* L, int nargs, int nresults, int handler) {
-    int status;
-    {
-        CallScope scope;
-        status = lua_pcall(L, nargs, nresults, handler);
-    }
-    if (status != 0) ThrowCallError(L);
+    if (CountedPcall(L, nargs, nresults, handler) != 0) ThrowCallError(L);
 }
 /// The runaway guard: a single call from C++ into Lua (ProtectedCall, CallWithHandler) that runs
 /// longer than `milliseconds` raises a Lua error there, with its traceback. 0 turns it off (the
