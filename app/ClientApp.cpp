@@ -1,20 +1,16 @@
 #include "app/ClientApp.hpp"
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
-
-#include <CLI/CLI.hpp>
 
 #include "app/Composition.hpp"
 #include "app/DemoMode.hpp"
 #include "app/DemoPictures.hpp"
 #include "app/DumpApi.hpp"
 #include "app/ScenePanelHooks.hpp"
-#include "src/core/Bootstrap.hpp"
-#include "src/script/LuaManager.hpp"
-#include "src/script/ScriptWatcher.hpp"
 #include "engine/core/Engine.hpp"
 #include "engine/core/GameObject.hpp"
 #include "engine/core/JsonKeys.hpp"
@@ -22,10 +18,13 @@
 #include "engine/core/Settings.hpp"
 #include "engine/core/World.hpp"
 #include "engine/device/Application.hpp"
-#include "src/script/ScriptError.hpp"
 #include "engine/render/ScreenCapture.hpp"
 #include "engine/render/gl/DrawingSession.hpp"
 #include "engine/render/gl/SceneDump.hpp"
+#include "src/core/Bootstrap.hpp"
+#include "src/script/LuaManager.hpp"
+#include "src/script/ScriptError.hpp"
+#include "src/script/ScriptWatcher.hpp"
 
 namespace app {
 
@@ -33,7 +32,8 @@ namespace {
 std::optional<std::pair<int, int>> ParseScreen(const std::string& text) {
     int w = 0, h = 0;
     char x = 0, extra = 0;
-    if (std::sscanf(text.c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 || (x != 'x' && x != 'X') || w <= 0 || h <= 0)
+    if (std::sscanf(text.c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 || (x != 'x' && x != 'X') || w <= 0 ||
+        h <= 0)
         return std::nullopt;
     return std::make_pair(w, h);
 }
@@ -45,10 +45,13 @@ void ApplyDefaults(eng::Settings& s) {
 }
 
 constexpr std::string_view kKnownSettings[] = {
-    "update_host", "collector_host", "aggregator_host", "token_check_hosts", "token_check_channel",
-    "token_prefix", "token_app_id", "token_app_secret", "voice_host", "voice_app_id", "voice_app_key",
-    "scramble_key", "manifest_public_key", "use_hot_bundle", "channel", "send_stall_seconds",
-    "navmesh_export_dir", "device_model", "value_disguise_key", "script_watchdog_ms",
+    "update_host",         "collector_host",      "aggregator_host",
+    "token_check_hosts",   "token_check_channel", "token_prefix",
+    "token_app_id",        "token_app_secret",    "voice_host",
+    "voice_app_id",        "voice_app_key",       "scramble_key",
+    "manifest_public_key", "use_hot_bundle",      "channel",
+    "send_stall_seconds",  "navmesh_export_dir",  "device_model",
+    "value_disguise_key",  "script_watchdog_ms",
 };
 
 // A warning, not an error: a deployment may carry keys meant for other builds.
@@ -83,7 +86,7 @@ const CLI::Validator kAboveZero(
 
 /// Under --strict: the first Lua error that is logged ends the run with code 3.
 class StrictMode {
-public:
+  public:
     explicit StrictMode(bool on) : on_(on) {
         if (!on_) return;
         eng::Debug::SetExceptionObserver([](const std::exception& e) {
@@ -98,12 +101,14 @@ public:
     StrictMode(const StrictMode&) = delete;
     StrictMode& operator=(const StrictMode&) = delete;
 
-private:
+  private:
     bool on_;
 };
 }  // namespace
 
-std::span<const std::string_view> KnownSettings() { return kKnownSettings; }
+std::span<const std::string_view> KnownSettings() {
+    return kKnownSettings;
+}
 
 ParseResult ParseCommandLine(int argc, const char* const* argv) {
     CLI::App cli{"vorclient: the game client, headless"};
@@ -115,12 +120,15 @@ ParseResult ParseCommandLine(int argc, const char* const* argv) {
     cli.add_option("--data-dir", o.dataDir, "writable data folder");
     cli.add_option("--config", o.configFiles, "JSON deployment settings file")->check(CLI::ExistingFile);
     cli.add_option("--set", o.overrides, "override one setting, KEY=VALUE (repeatable)");
-    cli.add_option("--dump-api", o.dumpApi, "write the script API (Lua annotation stubs, Markdown) to DIR and exit");
+    cli.add_option("--dump-api", o.dumpApi,
+                   "write the script API (Lua annotation stubs, Markdown) to DIR and exit");
     cli.add_option("--lua-path", o.luaPath, "script search paths, ';'-separated, '?' for the script name");
     auto* framesOpt = cli.add_option("--frames", frames, "stop after N frames")->check(kAboveZero);
-    auto* timeOpt = cli.add_option("--time-limit", timeLimit, "stop after S seconds of game time")->check(kAboveZero);
-    auto* dtOpt = cli.add_option("--fixed-dt", fixedDt, "manual clock with a fixed step of S seconds, no sleeping")
-                      ->check(kAboveZero);
+    auto* timeOpt =
+        cli.add_option("--time-limit", timeLimit, "stop after S seconds of game time")->check(kAboveZero);
+    auto* dtOpt =
+        cli.add_option("--fixed-dt", fixedDt, "manual clock with a fixed step of S seconds, no sleeping")
+            ->check(kAboveZero);
     cli.add_option("--screen", screen, "screen size WxH");
     cli.add_option("--input", o.inputFile, "scripted input events file")->check(CLI::ExistingFile);
     cli.add_option("--phone", o.phoneFile, "phone-side stand-in file")->check(CLI::ExistingFile);
@@ -130,7 +138,8 @@ ParseResult ParseCommandLine(int argc, const char* const* argv) {
     cli.add_flag("--window", o.window, "draw into a real window; mouse and keyboard become touches and keys");
     cli.add_option("--snapshot", o.snapshotFile, "draw off-screen and write the last frame as PNG");
     cli.add_option("--record", o.recordDir, "draw off-screen and write frames as numbered PNGs into DIR");
-    cli.add_option("--record-every", o.recordEvery, "with --record: every Nth frame")->check(CLI::PositiveNumber);
+    cli.add_option("--record-every", o.recordEvery, "with --record: every Nth frame")
+        ->check(CLI::PositiveNumber);
     cli.add_option("--dump-scene", o.dumpSceneFile, "write the scene as JSON at the end of the run");
     cli.add_option("--pictures", o.picturesDir, "draw off-screen; scripts' screen captures go into DIR");
     try {
@@ -209,9 +218,12 @@ int RunClient(const ClientOptions& given) {
         if (o.demo) WatchLoadingPicture();
         if (o.window) ConnectScenePanel();
         try {
-            drawing = eng::gl::DrawingSession::Start({.window = o.window, .snapshotFile = o.snapshotFile,
-                                                      .recordDir = o.recordDir, .recordEvery = o.recordEvery,
-                                                      .width = o.screenWidth, .height = o.screenHeight});
+            drawing = eng::gl::DrawingSession::Start({.window = o.window,
+                                                      .snapshotFile = o.snapshotFile,
+                                                      .recordDir = o.recordDir,
+                                                      .recordEvery = o.recordEvery,
+                                                      .width = o.screenWidth,
+                                                      .height = o.screenHeight});
         } catch (const std::exception& e) {
             eng::Debug::LogError(fmt::format("cannot draw: {0}", e.what()));
             eng::Engine::Reset();
@@ -222,8 +234,9 @@ int RunClient(const ClientOptions& given) {
     int code = engine.Run({.fixedDt = o.fixedDt, .maxFrames = o.frames, .timeLimit = o.timeLimit});
     if (drawing) {
         if (!drawing->Finish() && code == 0) code = 1;
-        eng::Debug::Log(fmt::format("drawing: {0} frames on {1}, {2} pictures written", drawing->framesDrawn(),
-                                    drawing->RendererName(), drawing->picturesWritten()));
+        eng::Debug::Log(fmt::format("drawing: {0} frames on {1}, {2} pictures written",
+                                    drawing->framesDrawn(), drawing->RendererName(),
+                                    drawing->picturesWritten()));
         drawing.reset();
     }
     if (!o.dumpSceneFile.empty() && !eng::gl::WriteSceneDump(o.dumpSceneFile) && code == 0) code = 1;

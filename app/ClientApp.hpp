@@ -24,7 +24,7 @@ struct ClientOptions {
     std::string phoneFile;
     bool demo = false;
     bool strict = false;  // the first logged Lua error ends the run with exit code 3
-    bool watch = false;  // reload changed scripts from the --lua-path folders
+    bool watch = false;   // reload changed scripts from the --lua-path folders
     // Drawing: nothing of the graphics stack is touched unless one of the first three is given.
     bool window = false;
     std::string snapshotFile;

@@ -1,44 +1,46 @@
 #include "app/Composition.hpp"
 
-#include "src/config/TableSource.hpp"
-#include "src/actions/ActionsBindings.hpp"
-#include "src/actions/ActionsTypes.hpp"
-#include "src/camera/CameraBindings.hpp"
-#include "src/camera/CameraTypes.hpp"
-#include "src/core/Bootstrap.hpp"
-#include "src/effects/AttachComp.hpp"
-#include "src/effects/EffectTypes.hpp"
-#include "src/effects/PickComp.hpp"
-#include "src/actions/AnimationEventSimulator.hpp"
-#include "src/core/CoreBindings.hpp"
-#include "src/core/CoreTypes.hpp"
-#include "src/core/GameGlobal.hpp"
-#include "src/core/StepReport.hpp"
-#include "src/core/Premier.hpp"
-#include "src/core/TimerManager.hpp"
 #include "engine/core/GameObject.hpp"
 #include "engine/core/Log.hpp"
+#include "engine/core/Settings.hpp"
+#include "engine/device/Application.hpp"
 #include "engine/device/Phone.hpp"
 #include "engine/input/Input.hpp"
 #include "engine/input/InputScript.hpp"
 #include "engine/pool/Pool.hpp"
-#include "engine/device/Application.hpp"
 #include "engine/storage/Prefs.hpp"
+#include "engine/ui/UIEvents.hpp"
+#include "src/actions/ActionsBindings.hpp"
+#include "src/actions/ActionsTypes.hpp"
+#include "src/actions/AnimationEventSimulator.hpp"
+#include "src/camera/CameraBindings.hpp"
+#include "src/camera/CameraTypes.hpp"
+#include "src/config/TableSource.hpp"
+#include "src/core/Bootstrap.hpp"
+#include "src/core/CoreBindings.hpp"
+#include "src/core/CoreTypes.hpp"
+#include "src/core/GameGlobal.hpp"
+#include "src/core/Premier.hpp"
+#include "src/core/StepReport.hpp"
+#include "src/core/TimerManager.hpp"
+#include "src/editor/EditorTypes.hpp"
+#include "src/effects/AttachComp.hpp"
+#include "src/effects/EffectTypes.hpp"
+#include "src/effects/PickComp.hpp"
 #include "src/logging/LogReporter.hpp"
+#include "src/logging/LoggingTypes.hpp"
 #include "src/mode2d/Mode2DBindings.hpp"
 #include "src/mode2d/Mode2DTypes.hpp"
 #include "src/navigation/NavMeshExtensionTypes.hpp"
 #include "src/navigation/NavigationComponentTypes.hpp"
 #include "src/network/NetworkBindings.hpp"
+#include "src/network/SynComp.hpp"
 #include "src/platform/GameLuaAPI.hpp"
 #include "src/platform/PlatformServices.hpp"
 #include "src/platform/SDK.hpp"
-#include "src/resources/VersionManifest.hpp"
-#include "engine/core/Settings.hpp"
 #include "src/platform/VoiceSDK.hpp"
-#include "src/network/SynComp.hpp"
-#include "src/logging/LoggingTypes.hpp"
 #include "src/resources/HotResManager.hpp"
+#include "src/resources/VersionManifest.hpp"
 #include "src/resources/ZIPWrapper.hpp"
 #include "src/script/LuaManager.hpp"
 #include "src/script/LuaMonoBehavior.hpp"
@@ -46,8 +48,6 @@
 #include "src/ui/LoadingScreen.hpp"
 #include "src/ui/UIHotAssets.hpp"
 #include "src/ui/UITypes.hpp"
-#include "src/editor/EditorTypes.hpp"
-#include "engine/ui/UIEvents.hpp"
 #include "src/util/Helper.hpp"
 
 namespace app {
@@ -139,16 +139,18 @@ void ConnectSubsystems(const ClientOptions& o) {
     eng::PoolManager::Create("fx");
 
     SynComp::SetNetworkSource([] { return &Premier::Instance().GetNetwork(); });
-    Helper::SetStartUpFlow({.reportStep = [](std::int32_t step, std::string_view desc) { core::ReportStep(step, desc); },
-                            .sendHttp = [](std::string_view url, std::string_view param) { core::SendHttp(url, param); },
-                            .downloads = []() -> UpdateContext* {
-                                eng::GameObject* host = Helper::mainLogicObj.Get();
-                                Bootstrap* b = host ? host->GetComponent<Bootstrap>() : nullptr;
-                                return b ? &b->GetUpdateContext() : nullptr;
-                            }});
+    Helper::SetStartUpFlow(
+        {.reportStep = [](std::int32_t step, std::string_view desc) { core::ReportStep(step, desc); },
+         .sendHttp = [](std::string_view url, std::string_view param) { core::SendHttp(url, param); },
+         .downloads = []() -> UpdateContext* {
+             eng::GameObject* host = Helper::mainLogicObj.Get();
+             Bootstrap* b = host ? host->GetComponent<Bootstrap>() : nullptr;
+             return b ? &b->GetUpdateContext() : nullptr;
+         }});
     HotResManager::SetModelHooks(
         {.GetModelPoolObj = [](const std::string& name) { return Helper::GetModelPoolObj(name); },
-         .AddToModelPool = [](eng::GameObject* obj, const std::string& name) { Helper::AddToModelPool(obj, name); },
+         .AddToModelPool = [](eng::GameObject* obj,
+                              const std::string& name) { Helper::AddToModelPool(obj, name); },
          .RegisterCreatureModel =
              [](eng::GameObject* parent, eng::GameObject*) {
                  if (!parent) return;

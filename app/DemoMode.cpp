@@ -1,19 +1,19 @@
 #include "app/DemoMode.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-#include <fstream>
-
-#include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include "engine/core/Log.hpp"
 #include "src/resources/HotResManager.hpp"
-#include "src/script/LuaManager.hpp"
 #include "src/resources/ServerLayout.hpp"
+#include "src/script/LuaManager.hpp"
 #include "tools/vordev/DevServer.hpp"
 
 namespace fs = std::filesystem;
@@ -60,7 +60,9 @@ bool DemoSession::Start(ClientOptions& o) {
     }
     std::string publicKey;
     try {
-        publicKey = nlohmann::json::parse(std::ifstream(appDir / "settings.json")).at("manifest_public_key").get<std::string>();
+        publicKey = nlohmann::json::parse(std::ifstream(appDir / "settings.json"))
+                        .at("manifest_public_key")
+                        .get<std::string>();
     } catch (const std::exception& e) {
         eng::Debug::LogError(fmt::format("demo: {0}: {1}", (appDir / "settings.json").string(), e.what()));
         return false;
@@ -89,8 +91,8 @@ bool DemoSession::Start(ClientOptions& o) {
     }
     const std::string base = server_->HttpBaseUrl();
     // The published zone list names a fixed port; this run's game server took a free one.
-    const std::string zones =
-        fmt::format("return {{ {{ name = \"demo\", ip = \"127.0.0.1\", port = {0} }} }}\n", server_->GamePort());
+    const std::string zones = fmt::format(
+        "return {{ {{ name = \"demo\", ip = \"127.0.0.1\", port = {0} }} }}\n", server_->GamePort());
     for (std::string_view path : {ServerLayout::kZonePath, ServerLayout::kZoneGatPath})
         WriteFile(private_ / "zones" / fs::path(std::string(path)).filename(), zones);
 
@@ -98,17 +100,18 @@ bool DemoSession::Start(ClientOptions& o) {
     if (o.phoneFile.empty()) o.phoneFile = (content / "phone.json").string();
     // The battle's taps on the first launch (nothing stored yet), the 2D stick's touches later.
     if (o.inputFile.empty())
-        o.inputFile = (content / (fs::exists(fs::path(o.dataDir) / "prefs.sqlite", ec) ? "input2d.json" : "input.json"))
-                          .string();
+        o.inputFile =
+            (content / (fs::exists(fs::path(o.dataDir) / "prefs.sqlite", ec) ? "input2d.json" : "input.json"))
+                .string();
     const std::string platform = server_->PlatformBaseUrl();
-    o.overrides.insert(o.overrides.begin(), {"update_host=" + base, "collector_host=" + base,
-                                             "manifest_public_key=" + publicKey,
-                                             "channel=507", "aggregator_host=" + platform,
-                                             "token_check_hosts=" + platform,
-                                             "token_check_channel=a1b2c3d4e5f60718", "token_app_id=7001",
-                                             "token_app_secret=demo-token-secret", "voice_host=" + platform,
-                                             "voice_app_id=demo-voice", "voice_app_key=demo-voice-key"});
-    std::printf("[demo] development server at %s, game server on port %d\n", base.c_str(), server_->GamePort());
+    o.overrides.insert(
+        o.overrides.begin(),
+        {"update_host=" + base, "collector_host=" + base, "manifest_public_key=" + publicKey, "channel=507",
+         "aggregator_host=" + platform, "token_check_hosts=" + platform,
+         "token_check_channel=a1b2c3d4e5f60718", "token_app_id=7001", "token_app_secret=demo-token-secret",
+         "voice_host=" + platform, "voice_app_id=demo-voice", "voice_app_key=demo-voice-key"});
+    std::printf("[demo] development server at %s, game server on port %d\n", base.c_str(),
+                server_->GamePort());
     return true;
 }
 
@@ -134,15 +137,17 @@ void DemoSession::Summarize(const ClientOptions& o) const {
     std::string pictures;
     if (!o.picturesDir.empty() && fs::is_directory(o.picturesDir, ec)) {
         std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(o.picturesDir, ec)) names.push_back(entry.path().filename().string());
+        for (const auto& entry : fs::directory_iterator(o.picturesDir, ec))
+            names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
         for (const auto& name : names) pictures += (pictures.empty() ? "" : " ") + name;
     }
     std::string out = "[demo] == summary of this launch ==\n";
-    out += downloaded ? fmt::format("[demo] downloaded {0} bundles ({1:.1f} KB) of {2}\n", downloaded, bytes / 1024.0,
-                                    HotResManager::items_.size())
-                      : fmt::format("[demo] downloaded nothing: the {0} bundles on the device are up to date\n",
-                                    HotResManager::items_.size());
+    out += downloaded
+               ? fmt::format("[demo] downloaded {0} bundles ({1:.1f} KB) of {2}\n", downloaded,
+                             bytes / 1024.0, HotResManager::items_.size())
+               : fmt::format("[demo] downloaded nothing: the {0} bundles on the device are up to date\n",
+                             HotResManager::items_.size());
     std::size_t at = 0;
     while (at < lines.size()) {
         const std::size_t end = std::min(lines.find('\n', at), lines.size());

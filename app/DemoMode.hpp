@@ -13,7 +13,7 @@ class DevServer;
 namespace app {
 
 class DemoSession {
-public:
+  public:
     DemoSession();
     ~DemoSession();
     /// Lays out the server and application trees, starts the servers and sets the settings.
@@ -24,7 +24,7 @@ public:
     /// the script state still exists.
     void Summarize(const ClientOptions& options) const;
 
-private:
+  private:
     std::unique_ptr<vordev::DevServer> server_;
     std::filesystem::path private_;  ///< this run's own files, removed at the end
 };

@@ -17,7 +17,8 @@ void WatchLoadingPicture() {
         eng::GameObject* tip = eng::GameObject::Find("LoadingScreen/Tip");
         auto* slider = bar ? bar->GetComponent<eng::UISlider>() : nullptr;
         auto* label = tip ? tip->GetComponent<eng::UILabel>() : nullptr;
-        if (!slider || !label || slider->value() >= 1.f || label->text().rfind("正在更新资源", 0) != 0) return;
+        if (!slider || !label || slider->value() >= 1.f || label->text().rfind("正在更新资源", 0) != 0)
+            return;
         if (eng::ScreenCapture::CaptureScreenshot("loading.png") && !*said) {
             *said = true;
             eng::Debug::Log("[demo] picture loading.png: the loading screen mid-download");

@@ -1,10 +1,10 @@
 #include "app/DumpApi.hpp"
 
+#include <fmt/format.h>
+
 #include <filesystem>
 #include <iostream>
 #include <random>
-
-#include <fmt/format.h>
 
 #include "app/Composition.hpp"
 #include "engine/core/Engine.hpp"
@@ -19,7 +19,8 @@ int DumpApi(const ClientOptions& given) {
     namespace fs = std::filesystem;
     // The services want a data folder; a private one leaves no trace of the dump.
     std::error_code ec;
-    const fs::path scratch = fs::temp_directory_path(ec) / fmt::format("vorclient-api-{}", std::random_device{}());
+    const fs::path scratch =
+        fs::temp_directory_path(ec) / fmt::format("vorclient-api-{}", std::random_device{}());
     fs::create_directories(scratch, ec);
     ClientOptions o = given;
     o.dataDir = scratch.string();

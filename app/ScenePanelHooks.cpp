@@ -1,6 +1,7 @@
 #include "app/ScenePanelHooks.hpp"
 
 #include <fmt/format.h>
+
 #include <lua.hpp>
 
 #include "engine/render/gl/ScenePanel.hpp"
@@ -47,8 +48,9 @@ void ConnectScenePanel() {
     };
     hooks.networkState = [] {
         Network& net = Premier::Instance().GetNetwork();
-        return fmt::format("{0}, {1} packets waiting, last result {2}", net.IsConnected() ? "connected" : "not connected",
-                           net.GetRecvMsgLength(), static_cast<int>(net.GetNetWorkResult()));
+        return fmt::format("{0}, {1} packets waiting, last result {2}",
+                           net.IsConnected() ? "connected" : "not connected", net.GetRecvMsgLength(),
+                           static_cast<int>(net.GetNetWorkResult()));
     };
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 // Small helpers shared by the fuzz targets.
+#include <unistd.h>
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -8,7 +10,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 
 #include "engine/core/Log.hpp"
 
@@ -17,10 +18,9 @@ namespace fuzz {
 /// The root types of the demo's tables, in the order of its table list; a first input byte
 /// below their count picks one (the seeds use this).
 inline constexpr std::array<const char*, 12> kDemoTables = {
-    "schemes.Skill", "schemes.SkillVocation", "schemes.Creature", "schemes.Monster",
-    "Misc.AnimationEventSet", "Misc.SkillKeyFrames", "schemes.DownloadPack", "schemes.ConstValue",
-    "schemes.LoadingTips", "schemes.GameScene", "schemes.Sound", "schemes.SkillAttackFrameMap"
-};
+    "schemes.Skill",          "schemes.SkillVocation", "schemes.Creature",     "schemes.Monster",
+    "Misc.AnimationEventSet", "Misc.SkillKeyFrames",   "schemes.DownloadPack", "schemes.ConstValue",
+    "schemes.LoadingTips",    "schemes.GameScene",     "schemes.Sound",        "schemes.SkillAttackFrameMap"};
 
 inline std::string_view Text(const std::uint8_t* data, std::size_t size) {
     return {reinterpret_cast<const char*>(data), size};
@@ -43,7 +43,8 @@ inline std::filesystem::path WriteInput(std::string_view bytes, std::string_view
         return d;
     }();
     const std::filesystem::path file = dir / ("input" + std::string(suffix));
-    std::ofstream(file, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), std::streamsize(bytes.size()));
     return file;
 }
 

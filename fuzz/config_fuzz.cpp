@@ -1,14 +1,14 @@
 // Feeds arbitrary bytes to the table decoders (through the indexers and by name through the
 // schema pool) and to the CSV reader. Any input may be rejected with the documented errors; none
 // may crash, hang or leak.
+#include <google/protobuf/message.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-
-#include <google/protobuf/message.h>
 
 #include "src/config/CreatureScheme.hpp"
 #include "src/config/MonsterScheme.hpp"
@@ -27,8 +27,7 @@ void LoadScheme(const std::string& bytes) {
     try {
         if (scheme.Load()) {
             const auto* data = scheme.GetData();
-            for (int i = 0; i < data->items_size() && i < 64; ++i)
-                (void)scheme.GetItem(data->items(i).id());
+            for (int i = 0; i < data->items_size() && i < 64; ++i) (void)scheme.GetItem(data->items(i).id());
         }
     } catch (const config::TableError&) {
     }
@@ -37,8 +36,7 @@ void LoadScheme(const std::string& bytes) {
 
 void DecodeBySchema(std::string_view name, std::string_view bytes) {
     const auto* type = config::FindSchemaMessage(name);
-    if (!type)
-        return;
+    if (!type) return;
     auto message = config::NewSchemaMessage(*type);
     if (message->ParseFromArray(bytes.data(), static_cast<int>(bytes.size())))
         (void)message->SerializeAsString();
@@ -49,10 +47,8 @@ void ReadCsv(std::span<const std::uint8_t> bytes, bool header, bool notes) {
         Zen::CSVReader reader(bytes);
         Zen::DataTable table = reader.CreateDataTable(header, notes);
         for (const Zen::DataRow& row : table.Rows)
-            for (const Zen::Value& value : row.ItemArray)
-                (void)Zen::ToText(value);
-        if (!table.Columns.empty() && !table.Rows.empty())
-            (void)table.Rows.back()[table.Columns.front()];
+            for (const Zen::Value& value : row.ItemArray) (void)Zen::ToText(value);
+        if (!table.Columns.empty() && !table.Rows.empty()) (void)table.Rows.back()[table.Columns.front()];
     } catch (const Zen::CSVError&) {
     }
 }
@@ -65,22 +61,37 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return true;
     }();
     (void)quiet;
-    if (size == 0)
-        return 0;
+    if (size == 0) return 0;
     // The first byte picks the target, the rest is the input.
     const std::uint8_t selector = data[0];
     const std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
-    config::TableSource::SetReader([&bytes](std::string_view) -> std::optional<std::string> { return bytes; });
+    config::TableSource::SetReader(
+        [&bytes](std::string_view) -> std::optional<std::string> { return bytes; });
     switch (selector % 8) {
-        case 0: LoadScheme<SkillScheme>(bytes); break;
-        case 1: LoadScheme<SkillVocationScheme>(bytes); break;
-        case 2: LoadScheme<CreatureScheme>(bytes); break;
-        case 3: LoadScheme<MonsterScheme>(bytes); break;
-        case 4: DecodeBySchema("Misc.SkillKeyFrames", bytes); break;
-        case 5: DecodeBySchema("Misc.NavigationMesh", bytes); break;
-        case 6: DecodeBySchema("schemes.SkillAttackFrameMap", bytes); break;
+        case 0:
+            LoadScheme<SkillScheme>(bytes);
+            break;
+        case 1:
+            LoadScheme<SkillVocationScheme>(bytes);
+            break;
+        case 2:
+            LoadScheme<CreatureScheme>(bytes);
+            break;
+        case 3:
+            LoadScheme<MonsterScheme>(bytes);
+            break;
+        case 4:
+            DecodeBySchema("Misc.SkillKeyFrames", bytes);
+            break;
+        case 5:
+            DecodeBySchema("Misc.NavigationMesh", bytes);
+            break;
+        case 6:
+            DecodeBySchema("schemes.SkillAttackFrameMap", bytes);
+            break;
         default:
-            ReadCsv(std::span<const std::uint8_t>(data + 1, size - 1), (selector & 8) != 0, (selector & 16) != 0);
+            ReadCsv(std::span<const std::uint8_t>(data + 1, size - 1), (selector & 8) != 0,
+                    (selector & 16) != 0);
             break;
     }
     config::TableSource::Reset();

@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     network::FrameSplitter splitter;
     Packets bytewise;
     for (std::size_t i = 0; i < size; ++i)
-        splitter.Feed(stream.subspan(i, 1), [&](std::span<const std::uint8_t> p) { bytewise.emplace_back(p.begin(), p.end()); });
+        splitter.Feed(stream.subspan(i, 1),
+                      [&](std::span<const std::uint8_t> p) { bytewise.emplace_back(p.begin(), p.end()); });
     if (bytewise != whole) std::abort();
     return 0;
 }

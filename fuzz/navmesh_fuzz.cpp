@@ -10,7 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto surface = eng::NavMesh::Load(std::span<const std::uint8_t>(data, size), &error);
     if (!surface) return 0;
     const eng::Vector3 lo = surface->GetBoundsMin(), hi = surface->GetBoundsMax();
-    const eng::Vector3 points[] = {lo, hi, (lo + hi) * 0.5f, {lo.x, hi.y, hi.z}, {hi.x, lo.y, lo.z}, lo - 1.f};
+    const eng::Vector3 points[] = {lo,      hi, (lo + hi) * 0.5f, {lo.x, hi.y, hi.z}, {hi.x, lo.y, lo.z},
+                                   lo - 1.f};
     for (const auto& a : points) {
         eng::NavMeshHit hit;
         (void)surface->Sample(a, hit, 4.f, eng::NavMesh::AllAreas);

@@ -1,7 +1,6 @@
 // The scripts' pb codec: pb.decode of any bytes as one of the client's table types, then
 // pb.encode of what it gave, decoded and encoded once more to the same length.
 #include <cstdlib>
-
 #include <lua.hpp>
 
 #include "FuzzSupport.hpp"

@@ -4,9 +4,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <vector>
-
 #include <nlohmann/json.hpp>
+#include <vector>
 
 #include "src/network/Frame.hpp"
 #include "src/network/NetTypes.hpp"
@@ -18,7 +17,8 @@ namespace fs = std::filesystem;
 namespace {
 void Write(const fs::path& file, const std::vector<std::uint8_t>& bytes) {
     fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 }  // namespace
 
@@ -50,8 +50,8 @@ int main(int argc, char** argv) {
         VersionManifest::LocalManifest local;
         local.Reset();
         for (const auto& b : content["bundles"])
-            local.SaveVersion(b["name"].get<std::string>(), b.value("ver", 1), "0123456789abcdef0123456789abcdef",
-                              b.value("pack", 0), b.value("zip", 0) != 0);
+            local.SaveVersion(b["name"].get<std::string>(), b.value("ver", 1),
+                              "0123456789abcdef0123456789abcdef", b.value("pack", 0), b.value("zip", 0) != 0);
         fs::create_directories(out / "manifest");
         std::string error;
         if (!local.Save(out / "manifest/local.xml", error)) throw std::runtime_error(error);

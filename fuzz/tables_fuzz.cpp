@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     source.format = (pick & 0x80) ? config::TableSourceFormat::Csv : config::TableSourceFormat::Json;
     source.bytes.assign(reinterpret_cast<const char*>(data + 1), size - 1);
     try {
-        (void)config::CompileTable(fuzz::kDemoTables[(pick & 0x7f) % fuzz::kDemoTables.size()], std::span(&source, 1));
+        (void)config::CompileTable(fuzz::kDemoTables[(pick & 0x7f) % fuzz::kDemoTables.size()],
+                                   std::span(&source, 1));
     } catch (const std::exception&) {  // what the tool reports as a bad source
     }
     return 0;

@@ -1,10 +1,9 @@
 #pragma once
 // How the tools end on a command-line error: the reason on standard error and exit code 2, the
 // same as vorclient; help ends with 0 and a command's own failure keeps its code.
+#include <CLI/CLI.hpp>
 #include <cstdio>
 #include <string>
-
-#include <CLI/CLI.hpp>
 
 namespace tools {
 
@@ -16,9 +15,11 @@ inline int ExitForParseError(CLI::App& app, const CLI::ParseError& e) {
     std::string reason = e.what();
     // With no subcommand chosen, CLI11 blames the missing subcommand even when the first word
     // was an unknown option or command: name that word instead.
-    if (dynamic_cast<const CLI::RequiredError*>(&e) && app.get_subcommands().empty() && !app.remaining().empty())
+    if (dynamic_cast<const CLI::RequiredError*>(&e) && app.get_subcommands().empty() &&
+        !app.remaining().empty())
         reason = "unknown option or command: " + app.remaining().front();
-    std::fprintf(stderr, "%s: %s\nRun with --help for more information.\n", app.get_name().c_str(), reason.c_str());
+    std::fprintf(stderr, "%s: %s\nRun with --help for more information.\n", app.get_name().c_str(),
+                 reason.c_str());
     return 2;
 }
 

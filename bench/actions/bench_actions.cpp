@@ -20,12 +20,13 @@
 namespace {
 
 class Empty : public eng::Behaviour {
-protected:
+  protected:
     void Update() override { benchmark::DoNotOptimize(this); }
 };
 
 std::shared_ptr<eng::AnimatorController> SharedController() {
-    static auto c = eng::AnimatorController::FromJson("hero", nlohmann::json::parse(R"({"layers": [{"states": [
+    static auto c =
+        eng::AnimatorController::FromJson("hero", nlohmann::json::parse(R"({"layers": [{"states": [
         {"name": "stand", "length": 1, "loop": true}, {"name": "pg1", "length": 1, "loop": true}]}]})"));
     return c;
 }
@@ -49,7 +50,8 @@ void Fresh() {
     eng::Engine::Instance().UseManualClock(1.0 / 30);
     eng::Debug::SetConsoleEnabled(false);  // characters without tables warn once each
     RegisterActionsTypes();
-    if (!eng::TypeRegistry::Instance().Find("BenchEmpty")) eng::TypeRegistry::Instance().Register<Empty>("BenchEmpty");
+    if (!eng::TypeRegistry::Instance().Find("BenchEmpty"))
+        eng::TypeRegistry::Instance().Register<Empty>("BenchEmpty");
     LoadEvents();
 }
 
@@ -69,7 +71,8 @@ void MakeCrowd(int n, const char* animation) {
 
 void Report(benchmark::State& state, int n) {
     state.counters["per_char"] =
-        benchmark::Counter(static_cast<double>(n) * state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        benchmark::Counter(static_cast<double>(n) * state.iterations(),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_Baseline_EmptyBehaviours(benchmark::State& state) {

@@ -1,11 +1,11 @@
 // Loading and indexing the skill table against a bare decode of the same bytes.
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+
 #include <cmath>
 #include <cstdio>
 #include <map>
 #include <string>
-
-#include <benchmark/benchmark.h>
-#include <fmt/format.h>
 
 #include "bench/support/BenchRatio.hpp"
 #include "bench/support/SkillTable.hpp"
@@ -30,7 +30,8 @@ BENCHMARK(BM_RawParse)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAgg
 void BM_SkillSchemeLoad(benchmark::State& state) {
     const std::string& bytes = bench::SkillTableBytes();
     config::SetTableLogWriter([](eng::LogType, std::string_view) {});
-    config::TableSource::SetReader([&bytes](std::string_view) -> std::optional<std::string> { return bytes; });
+    config::TableSource::SetReader(
+        [&bytes](std::string_view) -> std::optional<std::string> { return bytes; });
     for (auto _ : state) {
         SkillScheme skills;
         bool ok = skills.Load();
@@ -46,7 +47,8 @@ BENCHMARK(BM_SkillSchemeLoad)->Unit(benchmark::kMillisecond)->Repetitions(5)->Re
 void BM_SkillSchemeGetItem(benchmark::State& state) {
     const std::string& bytes = bench::SkillTableBytes();
     config::SetTableLogWriter([](eng::LogType, std::string_view) {});
-    config::TableSource::SetReader([&bytes](std::string_view) -> std::optional<std::string> { return bytes; });
+    config::TableSource::SetReader(
+        [&bytes](std::string_view) -> std::optional<std::string> { return bytes; });
     SkillScheme skills;
     skills.Load();
     int i = 0;
@@ -62,7 +64,7 @@ BENCHMARK(BM_SkillSchemeGetItem);
 // Keeps each benchmark's median time per iteration (the machine is shared and noisy) so the
 // ratio can be printed at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
-public:
+  public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
             if (run.run_type == Run::RT_Iteration ? !times.count(run.run_name.function_name)
@@ -77,8 +79,7 @@ public:
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto raw = reporter.times.find("BM_RawParse");

@@ -1,22 +1,20 @@
 // The game core's message drain: cost per packet dispatched to an empty script handler, against
 // a raw lua_getglobal + lua_pcall of the same function with the same arguments.
-#include <benchmark/benchmark.h>
-
 #include <arpa/inet.h>
+#include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <lua.hpp>
 #include <thread>
 
-#include <lua.hpp>
-
 #include "bench/support/BenchRatio.hpp"
-#include "src/core/Premier.hpp"
 #include "engine/core/Engine.hpp"
 #include "engine/core/Log.hpp"
+#include "src/core/Premier.hpp"
 #include "src/script/LuaManager.hpp"
 
 namespace {
@@ -54,7 +52,8 @@ void BM_Drain(benchmark::State& state) {
     const auto packet = Packet();
     for (auto _ : state) {
         state.PauseTiming();
-        for (int i = 0; i < kBatch; ++i) net.PushPacket(packet.data(), static_cast<std::int32_t>(packet.size()));
+        for (int i = 0; i < kBatch; ++i)
+            net.PushPacket(packet.data(), static_cast<std::int32_t>(packet.size()));
         state.ResumeTiming();
         while (net.GetRecvMsgLength() > 0) Premier::Instance().ProcessNetMessage();
     }
@@ -82,7 +81,7 @@ void BM_RawPcall(benchmark::State& state) {
 }
 
 class RatioReporter : public benchmark::ConsoleReporter {
-public:
+  public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.benchmark_name() == "BM_Drain") drainNs = run.GetAdjustedRealTime();
@@ -102,7 +101,8 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     if (rawNs > 0)
-        bench::PrintRatio("drain per packet / a raw lua_pcall of the same handler", drainNs / rawNs, bench::AtMost(2));
+        bench::PrintRatio("drain per packet / a raw lua_pcall of the same handler", drainNs / rawNs,
+                          bench::AtMost(2));
     benchmark::Shutdown();
     return 0;
 }

@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <map>
-
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Engine.hpp"
@@ -32,12 +31,12 @@ nlohmann::json EffectTemplate() {
 }
 
 class Empty : public eng::Behaviour {
-protected:
+  protected:
     void Update() override {}
 };
 
 class Mover : public eng::Behaviour {
-protected:
+  protected:
     void Update() override { transform()->Translate({0.01f, 0, 0}); }
 };
 
@@ -64,8 +63,8 @@ void BM_LiveEffects(benchmark::State& state) {
     }
     eng::Engine::Instance().Step();  // every Start
     for (auto _ : state) eng::Engine::Instance().Step();
-    state.counters["per_effect_ns"] =
-        benchmark::Counter(double(state.iterations()) * n, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_effect_ns"] = benchmark::Counter(
+        double(state.iterations()) * n, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     eng::PoolManager::DestroyAll();
     eng::Engine::Reset();
 }
@@ -77,13 +76,13 @@ void BM_BareBehaviours(benchmark::State& state) {
     for (int i = 0; i < n; ++i) eng::GameObject::Create("o")->AddComponent<Empty>();
     eng::Engine::Instance().Step();
     for (auto _ : state) eng::Engine::Instance().Step();
-    state.counters["per_effect_ns"] =
-        benchmark::Counter(double(state.iterations()) * n, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_effect_ns"] = benchmark::Counter(
+        double(state.iterations()) * n, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     eng::Engine::Reset();
 }
 
 class RatioReporter : public benchmark::ConsoleReporter {
-public:
+  public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             const auto it = run.counters.find("per_effect_ns");

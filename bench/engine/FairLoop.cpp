@@ -18,9 +18,15 @@ std::vector<std::unique_ptr<Updatable>> MakeUpdatables(int count) {
     items.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         switch (i % 3) {
-            case 0: items.push_back(std::make_unique<A>()); break;
-            case 1: items.push_back(std::make_unique<B>()); break;
-            default: items.push_back(std::make_unique<C>()); break;
+            case 0:
+                items.push_back(std::make_unique<A>());
+                break;
+            case 1:
+                items.push_back(std::make_unique<B>());
+                break;
+            default:
+                items.push_back(std::make_unique<C>());
+                break;
         }
     }
     return items;

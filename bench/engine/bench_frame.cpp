@@ -17,7 +17,7 @@ namespace {
 constexpr int kCount = 10'000;
 
 class Empty : public eng::Behaviour {
-protected:
+  protected:
     void Update() override {}
 };
 
@@ -25,8 +25,8 @@ protected:
 class NoBeats : public eng::Behaviour {};
 
 void PerComponent(benchmark::State& state) {
-    state.counters["per_component_ns"] =
-        benchmark::Counter(double(state.iterations()) * kCount, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_component_ns"] = benchmark::Counter(
+        double(state.iterations()) * kCount, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_FrameStep(benchmark::State& state) {

@@ -1,6 +1,10 @@
 // Path queries and agents walking, each beside the bare Detour calls that do the same work,
 // measured in the same run. The printed ratios are the engine layer's overhead (goal: 1.3 or
 // less).
+#include <DetourCommon.h>
+#include <DetourNavMesh.h>
+#include <DetourNavMeshQuery.h>
+#include <DetourPathCorridor.h>
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -8,11 +12,6 @@
 #include <random>
 #include <string>
 #include <vector>
-
-#include <DetourCommon.h>
-#include <DetourNavMesh.h>
-#include <DetourNavMeshQuery.h>
-#include <DetourPathCorridor.h>
 
 #include "bench/support/BenchRatio.hpp"
 #include "engine/core/Engine.hpp"
@@ -43,7 +42,8 @@ std::shared_ptr<eng::NavMesh> GeneratedSurface() {
                 float fx = float(x), fz = float(z);
                 floor.vertices.insert(floor.vertices.end(),
                                       {{fx, 0, fz}, {fx, 0, fz + 1}, {fx + 1, 0, fz + 1}, {fx + 1, 0, fz}});
-                floor.indices.insert(floor.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+                floor.indices.insert(floor.indices.end(),
+                                     {base, base + 1, base + 2, base, base + 2, base + 3});
             }
         eng::NavMeshBuildSettings settings;
         settings.cellSize = 0.25f;
@@ -165,7 +165,8 @@ void BM_DetourAgentsFrame(benchmark::State& state) {
             float e[3];
             query->findNearestPoly(&goals[a].x, extents, &filter, &end, e);
             int n = 0;
-            query->findPath(corridors[a].getFirstPoly(), end, corridors[a].getPos(), e, &filter, polys, &n, 256);
+            query->findPath(corridors[a].getFirstPoly(), end, corridors[a].getPos(), e, &filter, polys, &n,
+                            256);
             corridors[a].setCorridor(e, polys, n);
         }
     };
@@ -195,7 +196,7 @@ void BM_DetourAgentsFrame(benchmark::State& state) {
 }
 
 class RatioReporter : public benchmark::ConsoleReporter {
-public:
+  public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             double us = run.GetAdjustedRealTime();
@@ -221,7 +222,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    bench::PrintRatio("path query / Detour alone", detourPathUs > 0 ? pathUs / detourPathUs : NAN, bench::AtMost(1.3));
+    bench::PrintRatio("path query / Detour alone", detourPathUs > 0 ? pathUs / detourPathUs : NAN,
+                      bench::AtMost(1.3));
     bench::PrintRatio(std::to_string(kAgents) + " agents walking, one frame / Detour alone",
                       detourAgentsUs > 0 ? agentsUs / detourAgentsUs : NAN, bench::AtMost(1.3));
     benchmark::Shutdown();

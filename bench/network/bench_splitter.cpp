@@ -30,7 +30,9 @@ const std::vector<std::uint8_t>& Stream() {
         s.reserve(9u << 20);
         while (s.size() < (8u << 20)) {
             const int kind = static_cast<int>(random() % 10);
-            std::size_t len = kind < 5 ? 9 + random() % 56 : kind < 9 ? 64 + random() % 960 : 1024 + random() % 15360;
+            std::size_t len = kind < 5   ? 9 + random() % 56
+                              : kind < 9 ? 64 + random() % 960
+                                         : 1024 + random() % 15360;
             s.push_back(static_cast<std::uint8_t>(len & 0xFF));
             s.push_back(static_cast<std::uint8_t>(len >> 8));
             for (std::size_t i = 0; i < len; ++i) s.push_back(static_cast<std::uint8_t>(random()));
@@ -96,7 +98,7 @@ void BM_Memcpy(benchmark::State& state) {
 }
 
 class RatioReporter : public benchmark::ConsoleReporter {
-public:
+  public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             // With repetitions, the mean stands for the runs.
@@ -119,8 +121,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    bench::PrintRatio("frame splitter / memcpy bandwidth on the same reads", splitNs > 0 ? memcpyNs / splitNs : NAN,
-                      bench::AtLeast(0.33));
+    bench::PrintRatio("frame splitter / memcpy bandwidth on the same reads",
+                      splitNs > 0 ? memcpyNs / splitNs : NAN, bench::AtLeast(0.33));
     benchmark::Shutdown();
     return 0;
 }

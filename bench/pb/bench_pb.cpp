@@ -1,12 +1,10 @@
 // Scripts decode their tables with pb.decode at start-up: a 20,000-row table decoded into Lua
 // tables against libprotobuf's generated parser reading the same bytes, in the same run.
 #include <benchmark/benchmark.h>
-
-#include <string>
-
 #include <fmt/format.h>
 
 #include <lua.hpp>
+#include <string>
 
 #include "bench/support/BenchRatio.hpp"
 #include "bench/support/SkillTable.hpp"
@@ -30,11 +28,13 @@ void BM_LuaDecode(benchmark::State& state) {
     eng::Debug::SetConsoleEnabled(false);
     LuaManager::Instance().Create();
     lua_State* L = LuaManager::Instance().LuaState_;
-    LuaManager::Instance().DoString("function DecodeSkills(b) return #pb.decode('schemes.Skill', b).items end");
+    LuaManager::Instance().DoString(
+        "function DecodeSkills(b) return #pb.decode('schemes.Skill', b).items end");
     for (auto _ : state) {
         lua_getglobal(L, "DecodeSkills");
         lua_pushlstring(L, bytes.data(), bytes.size());
-        if (lua_pcall(L, 1, 1, 0) != 0 || lua_tointeger(L, -1) != bench::kSkillRows) state.SkipWithError("decode");
+        if (lua_pcall(L, 1, 1, 0) != 0 || lua_tointeger(L, -1) != bench::kSkillRows)
+            state.SkipWithError("decode");
         lua_pop(L, 1);
     }
     LuaManager::DestroyInstance();
@@ -52,8 +52,9 @@ int main(int argc, char** argv) {
     bench::TimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     // A speed ratio: how much of C++ parsing speed the scripts' decoding reaches.
-    bench::PrintRatio(fmt::format("pb.decode of {} rows: speed / C++ parse of the same bytes", bench::kSkillRows),
-                      reporter.Ratio("BM_CppParse", "BM_LuaDecode"), bench::AtLeast(0.2));
+    bench::PrintRatio(
+        fmt::format("pb.decode of {} rows: speed / C++ parse of the same bytes", bench::kSkillRows),
+        reporter.Ratio("BM_CppParse", "BM_LuaDecode"), bench::AtLeast(0.2));
     benchmark::Shutdown();
     return 0;
 }

@@ -3,13 +3,12 @@
 // clock with and without drawing off-screen at 1280x720 on the software rasteriser, limited to
 // two of its threads. The goal: drawing costs less than a frame of 30 fps.
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-
-#include <fmt/format.h>
 
 #include "bench/support/BenchRatio.hpp"
 #include "engine/core/Engine.hpp"
@@ -35,10 +34,10 @@ double withoutMs = 0, withMs = 0;
 
 // Walks the hero in a circle and the monsters after it, so every frame differs.
 class Walker : public eng::Behaviour {
-public:
+  public:
     float radius = 3, speed = 1, phase = 0;
 
-protected:
+  protected:
     void Update() override {
         const float t = static_cast<float>(eng::Time::time) * speed + phase;
         transform()->SetPosition({std::cos(t) * radius, 0, std::sin(t) * radius});
@@ -76,8 +75,8 @@ void BuildBattle() {
     eng::Screen::width = kWidth;
     eng::Screen::height = kHeight;
     auto* ground = eng::GameObject::Create("Ground");
-    ground->AddComponent<eng::MeshCollider>()->SetMesh({{-20, 0, -20}, {20, 0, -20}, {20, 0, 20}, {-20, 0, 20}},
-                                                       {0, 2, 1, 0, 3, 2});
+    ground->AddComponent<eng::MeshCollider>()->SetMesh(
+        {{-20, 0, -20}, {20, 0, -20}, {20, 0, 20}, {-20, 0, 20}}, {0, 2, 1, 0, 3, 2});
     ground->AddComponent<eng::MeshRenderer>()->SetMaterial(Colour(0.42f, 0.5f, 0.3f));
 
     eng::GameObject* hero = Character("Hero", {0.25f, 0.45f, 0.9f, 1}, 2, 1, 0);
@@ -90,7 +89,8 @@ void BuildBattle() {
     trail->time = 0.4f;
     trail->SetMaterial(Colour(1, 0.8f, 0.3f, 3000));
     for (int i = 0; i < 6; ++i)
-        Character("Monster", {0.55f, 0.55f, 0.6f, 1}, 4 + static_cast<float>(i % 3), 0.5f, static_cast<float>(i));
+        Character("Monster", {0.55f, 0.55f, 0.6f, 1}, 4 + static_cast<float>(i % 3), 0.5f,
+                  static_cast<float>(i));
     for (int i = 0; i < 4; ++i) {
         auto* fx = eng::GameObject::Create("Effect");
         fx->transform()->SetPosition({static_cast<float>(i * 2 - 3), 1, 2});
@@ -119,11 +119,14 @@ void BuildBattle() {
         w->height = height;
         return w;
     };
-    widget(eng::GameObject::Create("Bar")->AddComponent<eng::UISlider>(), {0, -320, 0}, 600, 24)->SetValue(0.6f);
+    widget(eng::GameObject::Create("Bar")->AddComponent<eng::UISlider>(), {0, -320, 0}, 600, 24)
+        ->SetValue(0.6f);
     for (int i = 0; i < 3; ++i)
-        widget(eng::GameObject::Create("Button")->AddComponent<eng::UISprite>(), {500.f, -250.f + 90.f * i, 0}, 80, 80)
+        widget(eng::GameObject::Create("Button")->AddComponent<eng::UISprite>(),
+               {500.f, -250.f + 90.f * i, 0}, 80, 80)
             ->spriteName = "skill";
-    widget(eng::GameObject::Create("Name")->AddComponent<eng::UILabel>(), {-500, 320, 0}, 260, 30)->SetText("勇者 等级 12");
+    widget(eng::GameObject::Create("Name")->AddComponent<eng::UILabel>(), {-500, 320, 0}, 260, 30)
+        ->SetText("勇者 等级 12");
     widget(eng::GameObject::Create("Tip")->AddComponent<eng::UILabel>(), {0, -280, 0}, 600, 30)
         ->SetText("[FFCC00]提示：[-]点击地面移动，按技能键攻击");
 }
@@ -156,18 +159,23 @@ void RunBattle(benchmark::State& state, bool draw) {
         // Frames are finished, not just queued: the picture is ready when the step ends.
         if (draw) benchmark::DoNotOptimize(target->Read().rgba.data());
     }
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     renderer.reset();
     target.reset();
     eng::Engine::Reset();
     context.reset();
 }
 
-void BM_BattleFrameNoDrawing(benchmark::State& state) { RunBattle(state, false); }
-void BM_BattleFrameDrawn1280x720(benchmark::State& state) { RunBattle(state, true); }
+void BM_BattleFrameNoDrawing(benchmark::State& state) {
+    RunBattle(state, false);
+}
+void BM_BattleFrameDrawn1280x720(benchmark::State& state) {
+    RunBattle(state, true);
+}
 
 class BudgetReporter : public benchmark::ConsoleReporter {
-public:
+  public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             const double ms = run.GetAdjustedRealTime();
@@ -192,12 +200,14 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     if (withMs > 0) {
         const double cost = withMs - withoutMs, budget = 1000.0 / 30;
-        std::printf("drawing the battle at %dx%d: %.2f ms a frame (%.0f fps with drawing, %.0f without); "
-                    "cost / budget of 30 fps = %.2f (goal: below 1.00)\n",
-                    kWidth, kHeight, cost, 1000.0 / withMs, 1000.0 / withoutMs, cost / budget);
+        std::printf(
+            "drawing the battle at %dx%d: %.2f ms a frame (%.0f fps with drawing, %.0f without); "
+            "cost / budget of 30 fps = %.2f (goal: below 1.00)\n",
+            kWidth, kHeight, cost, 1000.0 / withMs, 1000.0 / withoutMs, cost / budget);
     }
-    bench::PrintRatio(fmt::format("drawing the battle at {0}x{1} / the frame budget of 30 fps", kWidth, kHeight),
-                      withMs > 0 ? (withMs - withoutMs) / (1000.0 / 30) : NAN, bench::AtMost(1.0));
+    bench::PrintRatio(
+        fmt::format("drawing the battle at {0}x{1} / the frame budget of 30 fps", kWidth, kHeight),
+        withMs > 0 ? (withMs - withoutMs) / (1000.0 / 30) : NAN, bench::AtMost(1.0));
     benchmark::Shutdown();
     return 0;
 }

@@ -3,6 +3,8 @@
 // fetching the same files with twenty parallel transfers, in the same run from the same local
 // server.
 #include <arpa/inet.h>
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -14,15 +16,12 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <optional>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <benchmark/benchmark.h>
-#include <fmt/format.h>
 
 #include "bench/support/BenchRatio.hpp"
 #include "engine/core/Engine.hpp"
@@ -42,7 +41,7 @@ constexpr std::size_t kSize = 64 * 1024;
 
 // A small HTTP/1.0 file server: one thread per connection, the whole body in one go.
 class FileServer {
-public:
+  public:
     explicit FileServer(std::map<std::string, std::string> files) : files_(std::move(files)) {
         listen_ = socket(AF_INET, SOCK_STREAM, 0);
         int yes = 1;
@@ -67,9 +66,11 @@ public:
         std::lock_guard lock(mutex_);
         files_[path] = std::move(body);
     }
-    std::string Url(const std::string& path) const { return fmt::format("http://127.0.0.1:{0}{1}", port_, path); }
+    std::string Url(const std::string& path) const {
+        return fmt::format("http://127.0.0.1:{0}{1}", port_, path);
+    }
 
-private:
+  private:
     void Accept() {
         while (!stopping_) {
             int fd = accept(listen_, nullptr, nullptr);
@@ -89,10 +90,12 @@ private:
         std::string path = request.substr(start, request.find_first_of(" ?", start) - start);
         std::unique_lock lock(mutex_);
         auto it = files_.find(path);
-        std::string reply = it == files_.end()
-                                ? std::string("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n")
-                                : fmt::format("HTTP/1.1 200 OK\r\nContent-Length: {0}\r\nConnection: close\r\n\r\n",
-                                              it->second.size()) + it->second;
+        std::string reply =
+            it == files_.end()
+                ? std::string("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n")
+                : fmt::format("HTTP/1.1 200 OK\r\nContent-Length: {0}\r\nConnection: close\r\n\r\n",
+                              it->second.size()) +
+                      it->second;
         lock.unlock();
         std::size_t sent = 0;
         while (sent < reply.size()) {
@@ -135,7 +138,8 @@ struct Fixture {
             for (char& c : body) c = static_cast<char>(random());
             std::string name = fmt::format("ui_bench{0:03}", i);
             xml += fmt::format("<file name=\"{0}\" type=\"ui\" md5=\"{1}\" size=\"{2}\" ver=\"1\"/>\n", name,
-                               UpdateContext::GetStreamMd5({reinterpret_cast<const std::uint8_t*>(body.data()), body.size()}),
+                               UpdateContext::GetStreamMd5(
+                                   {reinterpret_cast<const std::uint8_t*>(body.data()), body.size()}),
                                body.size());
             files["/m1/" + name] = std::move(body);
         }
@@ -148,8 +152,8 @@ struct Fixture {
         std::ofstream list(curlConfig);
         for (int i = 0; i < s.count; ++i) {
             std::string name = fmt::format("ui_bench{0:03}", i);
-            list << "url = \"" << server->Url("/m1/" + name) << "\"\noutput = \"" << (dir / "curl" / name).string()
-                 << "\"\n";
+            list << "url = \"" << server->Url("/m1/" + name) << "\"\noutput = \""
+                 << (dir / "curl" / name).string() << "\"\n";
         }
     }
     ~Fixture() {
@@ -171,7 +175,8 @@ double curlSeconds[std::size(kShapes)] = {};
 void BM_CurlParallel20(benchmark::State& state) {
     auto shape = static_cast<std::size_t>(state.range(0));
     auto& f = TheFixture(shape);
-    std::string command = "curl --parallel --parallel-max 20 -s --no-progress-meter -K '" + f.curlConfig.string() + "'";
+    std::string command =
+        "curl --parallel --parallel-max 20 -s --no-progress-meter -K '" + f.curlConfig.string() + "'";
     double seconds = 0;
     for (auto _ : state) {
         auto start = Clock::now();
@@ -231,8 +236,8 @@ void BM_StartupDownloads(benchmark::State& state) {
         double ratio = seconds / double(state.iterations()) / curlSeconds[shape];
         state.counters["vs_curl"] = ratio;
         state.counters["goal"] = kGoal;
-        state.SetLabel(fmt::format("{0} x {1} KB: {2:.2f}x curl (goal <= {3}x){4}", f.shape.count, f.shape.size / 1024,
-                                   ratio, kGoal, ratio <= kGoal ? "" : " MISSED"));
+        state.SetLabel(fmt::format("{0} x {1} KB: {2:.2f}x curl (goal <= {3}x){4}", f.shape.count,
+                                   f.shape.size / 1024, ratio, kGoal, ratio <= kGoal ? "" : " MISSED"));
         bench::PrintRatio(fmt::format("{0} x {1} KB at start, real time / curl --parallel", f.shape.count,
                                       f.shape.size / 1024),
                           ratio, bench::AtMost(kGoal));

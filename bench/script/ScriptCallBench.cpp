@@ -7,7 +7,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-
 #include <lua.hpp>
 
 #include "bench/support/BenchRatio.hpp"
@@ -27,7 +26,9 @@ struct BenchObject {
 };
 
 BenchObject g_object;
-BenchObject* TheObject() { return &g_object; }
+BenchObject* TheObject() {
+    return &g_object;
+}
 
 // The baselines: what a careful hand-written binding does, with the same checks as the kit's
 // (argument count, the object's class, the argument's type), raising Lua errors.
@@ -150,10 +151,18 @@ void RunLoop(benchmark::State& st, const char* name) {
     st.SetItemsProcessed(st.iterations() * kLoop);
 }
 
-void BM_RawCFunction(benchmark::State& st) { RunLoop(st, "LoopRaw"); }
-void BM_BoundMethod(benchmark::State& st) { RunLoop(st, "LoopBound"); }
-void BM_RawVector3Function(benchmark::State& st) { RunLoop(st, "LoopRawProperty"); }
-void BM_BoundVector3Property(benchmark::State& st) { RunLoop(st, "LoopProperty"); }
+void BM_RawCFunction(benchmark::State& st) {
+    RunLoop(st, "LoopRaw");
+}
+void BM_BoundMethod(benchmark::State& st) {
+    RunLoop(st, "LoopBound");
+}
+void BM_RawVector3Function(benchmark::State& st) {
+    RunLoop(st, "LoopRawProperty");
+}
+void BM_BoundVector3Property(benchmark::State& st) {
+    RunLoop(st, "LoopProperty");
+}
 
 // Medians of several runs: the machine is shared and noisy.
 BENCHMARK(BM_RawPcall)->Repetitions(5)->ReportAggregatesOnly(true);

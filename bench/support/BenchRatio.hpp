@@ -22,21 +22,25 @@ struct Goal {
     bool atMost;
     double value;
 };
-inline Goal AtMost(double value) { return {true, value}; }
-inline Goal AtLeast(double value) { return {false, value}; }
+inline Goal AtMost(double value) {
+    return {true, value};
+}
+inline Goal AtLeast(double value) {
+    return {false, value};
+}
 
 /// The line the runner reads: "ratio<TAB>name<TAB>value<TAB><= or >=<TAB>goal". A ratio that
 /// could not be measured (a baseline of 0) is printed as "nan" and counts as a miss.
 inline void PrintRatio(std::string_view name, double value, Goal goal) {
-    std::printf("ratio\t%.*s\t%.3f\t%s\t%.3f\n", int(name.size()), name.data(), value, goal.atMost ? "<=" : ">=",
-                goal.value);
+    std::printf("ratio\t%.*s\t%.3f\t%s\t%.3f\n", int(name.size()), name.data(), value,
+                goal.atMost ? "<=" : ">=", goal.value);
     std::fflush(stdout);
 }
 
 /// Console output as usual, and the real time per iteration of each benchmark (the median of its
 /// repetitions: the machine is shared and noisy).
 class TimesReporter : public benchmark::ConsoleReporter {
-public:
+  public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.error_occurred) continue;
@@ -62,7 +66,7 @@ public:
         return ta > 0 && tb > 0 ? ta / tb : std::numeric_limits<double>::quiet_NaN();
     }
 
-private:
+  private:
     // The benchmark's name and arguments, without the repetition count.
     static std::string Key(const Run& run) {
         const auto& n = run.run_name;

@@ -1,9 +1,9 @@
 #pragma once
 // A skill table of 20,000 rows (about 2 MB), the size of a large table a game ships: the same
 // bytes for every benchmark that reads tables.
-#include <string>
-
 #include <fmt/format.h>
+
+#include <string>
 
 #include "config/tables/Skill.pb.h"
 

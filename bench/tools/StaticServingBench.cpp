@@ -3,6 +3,7 @@
 // handle, connections reused). nginx is the baseline when installed; the ratio is printed.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
+#include <fmt/format.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,8 +14,6 @@
 #include <fstream>
 #include <random>
 #include <thread>
-
-#include <fmt/format.h>
 
 #include "bench/support/BenchRatio.hpp"
 #include "tools/vordev/update/UpdateServer.hpp"
@@ -107,7 +106,7 @@ BENCHMARK(BM_Vordev)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0)
 
 /// Prints the runs, then vordev's time as a ratio of nginx's.
 class RatioReporter : public benchmark::ConsoleReporter {
-public:
+  public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.error_occurred) continue;
@@ -118,11 +117,12 @@ public:
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        bench::PrintRatio(fmt::format("same downloads from vordev / nginx, {0} x {1} KB", kFiles, kSize / 1024),
-                          nginx_ > 0 && vordev_ > 0 ? vordev_ / nginx_ : NAN, bench::AtMost(1.5));
+        bench::PrintRatio(
+            fmt::format("same downloads from vordev / nginx, {0} x {1} KB", kFiles, kSize / 1024),
+            nginx_ > 0 && vordev_ > 0 ? vordev_ / nginx_ : NAN, bench::AtMost(1.5));
     }
 
-private:
+  private:
     double nginx_ = 0, vordev_ = 0;
 };
 

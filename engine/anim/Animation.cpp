@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-
 #include <nlohmann/json.hpp>
 
 #include "engine/core/GameObject.hpp"
@@ -42,12 +41,14 @@ float AnimationState::WrappedTime() const {
     const float len = length();
     if (len <= 0) return 0;
     switch (wrapMode) {
-        case WrapMode::Loop: return std::fmod(std::max(time, 0.f), len);
+        case WrapMode::Loop:
+            return std::fmod(std::max(time, 0.f), len);
         case WrapMode::PingPong: {
             const float t = std::fmod(std::max(time, 0.f), 2 * len);
             return t > len ? 2 * len - t : t;
         }
-        default: return std::clamp(time, 0.f, len);
+        default:
+            return std::clamp(time, 0.f, len);
     }
 }
 
@@ -105,7 +106,8 @@ std::vector<AnimationState*> Animation::States() const {
 }
 
 WrapMode Animation::ModeOf(const AnimationState& s) const {
-    return s.wrapMode == WrapMode::Default ? (wrapMode == WrapMode::Default ? WrapMode::Once : wrapMode) : s.wrapMode;
+    return s.wrapMode == WrapMode::Default ? (wrapMode == WrapMode::Default ? WrapMode::Once : wrapMode)
+                                           : s.wrapMode;
 }
 
 void Animation::StopOthers(const AnimationState& keep, PlayMode mode, bool fade, float fadeLength) {
@@ -136,7 +138,8 @@ bool Animation::Play(PlayMode mode) {
 bool Animation::Play(std::string_view name, PlayMode mode) {
     Entry* e = Find(name);
     if (!e) {
-        Debug::LogWarning(fmt::format("The animation state {0} could not be played because it couldn't be found!", name));
+        Debug::LogWarning(
+            fmt::format("The animation state {0} could not be played because it couldn't be found!", name));
         return false;
     }
     AnimationState& s = *e->state;
@@ -155,7 +158,8 @@ bool Animation::Play(std::string_view name, PlayMode mode) {
 void Animation::CrossFade(std::string_view name, float fadeLength, PlayMode mode) {
     Entry* e = Find(name);
     if (!e) {
-        Debug::LogWarning(fmt::format("The animation state {0} could not be played because it couldn't be found!", name));
+        Debug::LogWarning(
+            fmt::format("The animation state {0} could not be played because it couldn't be found!", name));
         return;
     }
     AnimationState& s = *e->state;
@@ -313,7 +317,9 @@ void Animation::Start() {
     if (playAutomatically && clip && !isPlaying()) Play();
 }
 
-void Animation::Update() { Step(static_cast<float>(Time::deltaTime)); }
+void Animation::Update() {
+    Step(static_cast<float>(Time::deltaTime));
+}
 
 void RegisterLegacyAnimationTypes() {
     auto& registry = TypeRegistry::Instance();
@@ -329,9 +335,11 @@ void RegisterLegacyAnimationTypes() {
             if (auto w = cj.find("wrapMode"); w != cj.end()) clip->wrapMode = ParseWrapMode(*w);
             if (auto ev = cj.find("events"); ev != cj.end())
                 for (const auto& ej : *ev) {
-                    RequireKnownKeys(ej, {"time", "function", "float", "int", "string"}, "Animation.clips.events");
+                    RequireKnownKeys(ej, {"time", "function", "float", "int", "string"},
+                                     "Animation.clips.events");
                     clip->AddEvent(ej.at("function").get<std::string>(), ej.value("time", 0.0f),
-                                   ej.value("float", 0.0f), ej.value("int", 0), ej.value("string", std::string()));
+                                   ej.value("float", 0.0f), ej.value("int", 0),
+                                   ej.value("string", std::string()));
                 }
             a.AddClip(clip, clip->GetName());
         }

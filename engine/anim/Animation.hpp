@@ -20,8 +20,9 @@ enum class QueueMode : int { CompleteOthers = 0, PlayNow = 2 };
 enum class AnimationBlendMode : int { Blend = 0, Additive = 1 };
 
 class AnimationClip final : public Object {
-public:
-    explicit AnimationClip(std::string name = "clip", float length = 1) : Object(std::move(name)), length(length) {}
+  public:
+    explicit AnimationClip(std::string name = "clip", float length = 1)
+        : Object(std::move(name)), length(length) {}
     std::string_view GetKindName() const override { return "AnimationClip"; }
     float length = 1;  ///< seconds
     float frameRate = 30;
@@ -33,7 +34,7 @@ public:
 };
 
 class AnimationState final : public Object {
-public:
+  public:
     std::string_view GetKindName() const override { return "AnimationState"; }
     std::shared_ptr<AnimationClip> clip;
     bool enabled = false;  ///< playing
@@ -49,16 +50,16 @@ public:
     /// The time inside the clip that the wrap mode makes of `time`.
     float WrappedTime() const;
 
-private:
+  private:
     friend class Animation;
     float targetWeight = 0;
     float fadeSpeed = 0;  // weight per second; 0 = no fade
     bool stopAtZero = false;
-    bool fresh = false;   // events at the start time are still due
+    bool fresh = false;  // events at the start time are still due
 };
 
 class Animation final : public Behaviour {
-public:
+  public:
     std::string_view GetKindName() const override { return "Animation"; }
 
     std::shared_ptr<AnimationClip> clip;  ///< the default clip
@@ -97,11 +98,11 @@ public:
     /// One step of `deltaTime` game seconds (Update runs it with the frame's time).
     void Step(float deltaTime);
 
-protected:
+  protected:
     void Start() override;
     void Update() override;
 
-private:
+  private:
     struct Entry {
         std::string name;
         std::unique_ptr<AnimationState> state;

@@ -9,10 +9,13 @@ namespace eng {
 
 /// Delivered by name (GameObject::SendMessage) with a pointer to itself as the argument.
 class AnimationEvent final : public Object {
-public:
+  public:
     AnimationEvent() = default;
     AnimationEvent(std::string function, float time, float f = 0, int i = 0, std::string s = {})
-        : functionName(std::move(function)), floatParameter(f), intParameter(i), stringParameter(std::move(s)),
+        : functionName(std::move(function)),
+          floatParameter(f),
+          intParameter(i),
+          stringParameter(std::move(s)),
           time(time) {}
 
     std::string_view GetKindName() const override { return "AnimationEvent"; }

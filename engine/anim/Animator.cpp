@@ -1,12 +1,10 @@
 #include "engine/anim/Animator.hpp"
 
-#include "engine/anim/Animation.hpp"
-
 #include <algorithm>
 #include <cmath>
-
 #include <nlohmann/json.hpp>
 
+#include "engine/anim/Animation.hpp"
 #include "engine/core/Engine.hpp"
 #include "engine/core/GameObject.hpp"
 #include "engine/core/Log.hpp"
@@ -109,7 +107,8 @@ void Animator::UpdateAll(float deltaTime) {
 
 std::size_t Animator::ActiveCount() {
     auto& v = Animators().animators;
-    return static_cast<std::size_t>(std::count_if(v.begin(), v.end(), [](Animator* a) { return a != nullptr; }));
+    return static_cast<std::size_t>(
+        std::count_if(v.begin(), v.end(), [](Animator* a) { return a != nullptr; }));
 }
 
 void Animator::SetController(std::shared_ptr<AnimatorController> controller) {
@@ -121,10 +120,13 @@ void Animator::SetController(std::shared_ptr<AnimatorController> controller) {
         parameters_[p.name] = Parameter{p.type, p.defaultFloat, p.defaultInt, p.defaultBool};
     plays_.resize(controller_->layers().size());
     for (std::size_t l = 0; l < plays_.size(); ++l)
-        if (controller_->layers()[l].defaultState >= 0) EnterState(static_cast<int>(l), controller_->layers()[l].defaultState, 0);
+        if (controller_->layers()[l].defaultState >= 0)
+            EnterState(static_cast<int>(l), controller_->layers()[l].defaultState, 0);
 }
 
-int Animator::layerCount() const { return controller_ ? static_cast<int>(controller_->layers().size()) : 0; }
+int Animator::layerCount() const {
+    return controller_ ? static_cast<int>(controller_->layers().size()) : 0;
+}
 
 bool Animator::ResolveState(int& layer, int stateHash) const {
     if (!controller_) return false;
@@ -168,8 +170,9 @@ void Animator::Play(std::string_view stateName, int layer, float normalizedTime)
     int l = layer;
     int state = FindByName(l, stateName);
     if (state < 0) {
-        Debug::LogWarning(fmt::format("Animator.GotoState: State could not be found: {0} (object '{1}', layer {2})",
-                                      stateName, gameObject() ? gameObject()->GetName() : std::string(), layer));
+        Debug::LogWarning(
+            fmt::format("Animator.GotoState: State could not be found: {0} (object '{1}', layer {2})",
+                        stateName, gameObject() ? gameObject()->GetName() : std::string(), layer));
         return;
     }
     EnterState(l, state, normalizedTime);
@@ -178,8 +181,9 @@ void Animator::Play(std::string_view stateName, int layer, float normalizedTime)
 void Animator::Play(int stateHash, int layer, float normalizedTime) {
     int l = layer;
     if (!ResolveState(l, stateHash)) {
-        Debug::LogWarning(fmt::format("Animator.GotoState: State could not be found (object '{0}', layer {1})",
-                                      gameObject() ? gameObject()->GetName() : std::string(), layer));
+        Debug::LogWarning(
+            fmt::format("Animator.GotoState: State could not be found (object '{0}', layer {1})",
+                        gameObject() ? gameObject()->GetName() : std::string(), layer));
         return;
     }
     EnterState(l, controller_->layers()[l].FindState(stateHash), normalizedTime);
@@ -246,14 +250,16 @@ bool Animator::IsInTransition(int layer) const {
     return layer >= 0 && layer < static_cast<int>(plays_.size()) && plays_[layer].next >= 0;
 }
 
-bool Animator::FireEvents(int layer, const AnimatorStateDefinition& s, double from, double to, bool includeFrom) {
+bool Animator::FireEvents(int layer, const AnimatorStateDefinition& s, double from, double to,
+                          bool includeFrom) {
     if (s.events.empty() || to < from) return true;
     const std::uint32_t generation = plays_[layer].generation;
     const std::shared_ptr<AnimatorController> keep = controller_;  // a receiver may swap it
     GameObject* go = gameObject();
     auto send = [&](AnimationEvent* e) {
         go->SendMessage(e->functionName, MessageArg(static_cast<Object*>(e)), true);
-        return controller_ == keep && layer < static_cast<int>(plays_.size()) && plays_[layer].generation == generation;
+        return controller_ == keep && layer < static_cast<int>(plays_.size()) &&
+               plays_[layer].generation == generation;
     };
     const double len = s.length;
     if (!s.loop) {
@@ -380,7 +386,8 @@ void RegisterAnimationTypes() {
         auto& animator = static_cast<Animator&>(c);
         if (j.is_string()) {
             auto controller = AnimatorController::Find(j.get<std::string>());
-            if (!controller) Debug::LogWarning(fmt::format("Animator: no controller named {0}", j.get<std::string>()));
+            if (!controller)
+                Debug::LogWarning(fmt::format("Animator: no controller named {0}", j.get<std::string>()));
             animator.SetController(std::move(controller));
         } else if (j.is_object()) {
             std::string error;
@@ -392,14 +399,21 @@ void RegisterAnimationTypes() {
     info.fields["speed"] = FieldOf(&Animator::speed);
     info.fields["cullingMode"] = [](Component& c, const nlohmann::json& j) {
         auto& a = static_cast<Animator&>(c);
-        if (j.is_number()) a.cullingMode = static_cast<AnimatorCullingMode>(j.get<int>());
-        else if (j == "AlwaysAnimate") a.cullingMode = AnimatorCullingMode::AlwaysAnimate;
-        else if (j == "CullUpdateTransforms") a.cullingMode = AnimatorCullingMode::CullUpdateTransforms;
-        else if (j == "CullCompletely") a.cullingMode = AnimatorCullingMode::CullCompletely;
-        else throw std::runtime_error("unknown culling mode " + j.dump());
+        if (j.is_number())
+            a.cullingMode = static_cast<AnimatorCullingMode>(j.get<int>());
+        else if (j == "AlwaysAnimate")
+            a.cullingMode = AnimatorCullingMode::AlwaysAnimate;
+        else if (j == "CullUpdateTransforms")
+            a.cullingMode = AnimatorCullingMode::CullUpdateTransforms;
+        else if (j == "CullCompletely")
+            a.cullingMode = AnimatorCullingMode::CullCompletely;
+        else
+            throw std::runtime_error("unknown culling mode " + j.dump());
     };
     info.fields["applyRootMotion"] = FieldOf(&Animator::applyRootMotion);
-    info.fields["enabled"] = [](Component& c, const nlohmann::json& j) { static_cast<Animator&>(c).SetEnabled(j.get<bool>()); };
+    info.fields["enabled"] = [](Component& c, const nlohmann::json& j) {
+        static_cast<Animator&>(c).SetEnabled(j.get<bool>());
+    };
 }
 
 }  // namespace eng

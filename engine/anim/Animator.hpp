@@ -32,7 +32,7 @@ struct AnimatorStateInfo {
 enum class AnimatorCullingMode : int { AlwaysAnimate = 0, CullUpdateTransforms = 1, CullCompletely = 2 };
 
 class Animator final : public Behaviour {
-public:
+  public:
     static constexpr float kKeepTime = -std::numeric_limits<float>::infinity();
 
     Animator() = default;
@@ -87,16 +87,16 @@ public:
     static void UpdateAll(float deltaTime);
     static std::size_t ActiveCount();
 
-protected:
+  protected:
     void OnEnable() override;
     void OnDisable() override;
 
-private:
+  private:
     struct LayerPlay {
         int state = -1;
-        double time = 0;  // seconds into the clip, not wrapped
+        double time = 0;     // seconds into the clip, not wrapped
         bool fresh = false;  // events at the start time are still due
-        int next = -1;    // state being faded into
+        int next = -1;       // state being faded into
         double nextTime = 0;
         bool nextFresh = false;
         double fadeDuration = 0;  // seconds
@@ -115,7 +115,8 @@ private:
     void EnterState(int layer, int state, float normalizedTime);
     /// Sends the events of `state` whose time lies in [from, to] (from excluded unless fresh);
     /// false when a receiver started another state on this layer.
-    bool FireEvents(int layer, const AnimatorStateDefinition& state, double from, double to, bool includeFrom);
+    bool FireEvents(int layer, const AnimatorStateDefinition& state, double from, double to,
+                    bool includeFrom);
     Parameter* FindParameter(std::string_view name, AnimatorControllerParameterType type, bool logMissing);
     const Parameter* FindParameter(std::string_view name) const;
     AnimatorStateInfo Info(int layer, int state, double time) const;

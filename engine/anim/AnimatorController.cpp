@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <map>
-
 #include <nlohmann/json.hpp>
 
 #include "engine/anim/Animator.hpp"
@@ -43,10 +42,12 @@ std::shared_ptr<AnimatorController> FromLoadedBundles(std::string_view name) {
     std::string file = std::string(name) + ".controller";
     for (auto& bundle : AssetBundle::GetAllLoadedAssetBundles()) {
         if (!bundle->Contains(file)) continue;
-        if (auto asset = bundle->LoadAsset<JsonAsset>(file); asset && asset->GetAssetType() == AssetType::Controller)
+        if (auto asset = bundle->LoadAsset<JsonAsset>(file);
+            asset && asset->GetAssetType() == AssetType::Controller)
             return AnimatorController::FromAsset(*asset);
     }
-    if (auto asset = Resources::Load<JsonAsset>(name); asset && asset->GetAssetType() == AssetType::Controller)
+    if (auto asset = Resources::Load<JsonAsset>(name);
+        asset && asset->GetAssetType() == AssetType::Controller)
         return AnimatorController::FromAsset(*asset);
     return nullptr;
 }
@@ -89,7 +90,8 @@ std::shared_ptr<AnimatorController> AnimatorController::FromJson(std::string nam
                 if (!type) return Fail(error, "parameter " + param.name + ": unknown type");
                 param.type = *type;
                 if (auto d = pj.find("default"); d != pj.end()) {
-                    if (d->is_boolean()) param.defaultBool = d->get<bool>();
+                    if (d->is_boolean())
+                        param.defaultBool = d->get<bool>();
                     else if (d->is_number()) {
                         param.defaultFloat = d->get<float>();
                         param.defaultInt = d->get<int>();
@@ -105,16 +107,19 @@ std::shared_ptr<AnimatorController> AnimatorController::FromJson(std::string nam
         for (const auto& lj : *layers) {
             RequireKnownKeys(lj, {"name", "defaultState", "states"}, file, "a layer");
             AnimatorLayerDefinition layer;
-            layer.name = lj.value("name", c->layers_.empty() ? std::string("Base Layer") : "Layer" + std::to_string(c->layers_.size()));
+            layer.name = lj.value("name", c->layers_.empty() ? std::string("Base Layer")
+                                                             : "Layer" + std::to_string(c->layers_.size()));
             auto states = lj.find("states");
-            if (states == lj.end() || !states->is_array()) return Fail(error, "layer " + layer.name + ": \"states\" must be a list");
+            if (states == lj.end() || !states->is_array())
+                return Fail(error, "layer " + layer.name + ": \"states\" must be a list");
             for (const auto& sj : *states) {
                 RequireKnownKeys(sj, {"name", "clip", "length", "loop", "speed", "events"}, file,
                                  "a state of layer " + layer.name);
                 AnimatorStateDefinition s;
                 s.name = sj.at("name").get<std::string>();
                 if (s.name.empty()) return Fail(error, "layer " + layer.name + ": a state without a name");
-                if (layer.byName_.count(s.name)) return Fail(error, "layer " + layer.name + ": state " + s.name + " twice");
+                if (layer.byName_.count(s.name))
+                    return Fail(error, "layer " + layer.name + ": state " + s.name + " twice");
                 s.clip = sj.value("clip", s.name);
                 s.length = std::max(sj.value("length", 1.0f), 0.001f);
                 s.loop = sj.value("loop", false);
@@ -122,14 +127,16 @@ std::shared_ptr<AnimatorController> AnimatorController::FromJson(std::string nam
                 s.shortNameHash = Animator::StringToHash(s.name);
                 s.nameHash = Animator::StringToHash(layer.name + "." + s.name);
                 if (auto ev = sj.find("events"); ev != sj.end()) {
-                    if (!ev->is_array()) return Fail(error, "state " + s.name + ": \"events\" must be a list");
+                    if (!ev->is_array())
+                        return Fail(error, "state " + s.name + ": \"events\" must be a list");
                     for (const auto& ej : *ev) {
                         RequireKnownKeys(ej, {"time", "function", "string", "int", "float"}, file,
                                          "an event of state " + s.name);
                         auto e = std::make_unique<AnimationEvent>(
-                            ej.at("function").get<std::string>(), ej.value("time", 0.0f), ej.value("float", 0.0f),
-                            ej.value("int", 0), ej.value("string", std::string()));
-                        if (e->functionName.empty()) return Fail(error, "state " + s.name + ": an event without a function");
+                            ej.at("function").get<std::string>(), ej.value("time", 0.0f),
+                            ej.value("float", 0.0f), ej.value("int", 0), ej.value("string", std::string()));
+                        if (e->functionName.empty())
+                            return Fail(error, "state " + s.name + ": an event without a function");
                         s.events.push_back(std::move(e));
                     }
                     std::stable_sort(s.events.begin(), s.events.end(),
@@ -165,7 +172,8 @@ std::shared_ptr<AnimatorController> AnimatorController::FromText(std::string nam
     return FromJson(std::move(name), doc, error);
 }
 
-std::shared_ptr<AnimatorController> AnimatorController::FromAsset(const JsonAsset& asset, std::string* error) {
+std::shared_ptr<AnimatorController> AnimatorController::FromAsset(const JsonAsset& asset,
+                                                                  std::string* error) {
     std::string message;
     auto c = FromJson(asset.GetName(), asset.document(), &message);
     // The asset's file name is the controller's name, whatever the document says.
@@ -191,7 +199,9 @@ void AnimatorController::AddNamed(std::shared_ptr<AnimatorController> controller
     Named().byName[name] = std::move(controller);
 }
 
-void AnimatorController::SetResolver(Resolver resolver) { Named().resolver = std::move(resolver); }
+void AnimatorController::SetResolver(Resolver resolver) {
+    Named().resolver = std::move(resolver);
+}
 
 void AnimatorController::ClearNamed() {
     Named().byName.clear();

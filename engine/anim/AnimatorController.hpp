@@ -9,13 +9,12 @@
 // A controller is shared by every animator that uses it and never changes after loading.
 #include <functional>
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
-
-#include <nlohmann/json_fwd.hpp>
 
 #include "engine/anim/AnimationEvent.hpp"
 
@@ -52,13 +51,13 @@ struct AnimatorLayerDefinition {
     int FindState(std::string_view name) const;
     int FindState(int hash) const;  ///< short-name or full-path hash
 
-private:
+  private:
     friend class AnimatorController;
     std::unordered_map<std::string, int> byName_;
 };
 
 class AnimatorController {
-public:
+  public:
     /// The controller described by `document`; null, with the reason in `error`, when
     /// the document is not a controller.
     static std::shared_ptr<AnimatorController> FromJson(std::string name, const nlohmann::json& document,
@@ -66,7 +65,8 @@ public:
     static std::shared_ptr<AnimatorController> FromText(std::string name, std::string_view text,
                                                         std::string* error = nullptr);
     /// A ".controller" asset of the asset system.
-    static std::shared_ptr<AnimatorController> FromAsset(const JsonAsset& asset, std::string* error = nullptr);
+    static std::shared_ptr<AnimatorController> FromAsset(const JsonAsset& asset,
+                                                         std::string* error = nullptr);
 
     /// Finds controllers named in templates ({"type": "Animator", "controller": "hero"}).
     /// Looks in the named controllers, then in the loaded bundles ("hero.controller"), then in
@@ -85,7 +85,7 @@ public:
     const std::vector<AnimatorControllerParameter>& parameters() const { return parameters_; }
     const AnimatorStateDefinition* FindState(int layer, std::string_view state) const;
 
-private:
+  private:
     std::string name_;
     std::vector<AnimatorLayerDefinition> layers_;
     std::vector<AnimatorControllerParameter> parameters_;

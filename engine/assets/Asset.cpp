@@ -15,13 +15,20 @@ std::string LowerExtension(std::string_view fileName) {
     std::size_t dot = base.find_last_of('.');
     if (dot == std::string_view::npos) return {};
     std::string ext(base.substr(dot));
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
     return ext;
 }
 
-std::uint32_t U32(const std::uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t(p[3]) << 24); }
-std::uint16_t U16(const std::uint8_t* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
-std::uint64_t U64(const std::uint8_t* p) { return U32(p) | (std::uint64_t(U32(p + 4)) << 32); }
+std::uint32_t U32(const std::uint8_t* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t(p[3]) << 24);
+}
+std::uint16_t U16(const std::uint8_t* p) {
+    return std::uint16_t(p[0] | (p[1] << 8));
+}
+std::uint64_t U64(const std::uint8_t* p) {
+    return U32(p) | (std::uint64_t(U32(p + 4)) << 32);
+}
 
 bool ReadWav(std::span<const std::uint8_t> b, AudioInfo& out) {
     if (b.size() < 12 || std::memcmp(b.data(), "RIFF", 4) != 0 || std::memcmp(b.data() + 8, "WAVE", 4) != 0)
@@ -92,16 +99,26 @@ AssetType AssetTypeForFile(std::string_view fileName) {
 
 const char* AssetTypeName(AssetType type) {
     switch (type) {
-        case AssetType::Text: return "TextAsset";
-        case AssetType::Prefab: return "GameObject";
-        case AssetType::Texture: return "Texture2D";
-        case AssetType::Audio: return "AudioClip";
-        case AssetType::Controller: return "RuntimeAnimatorController";
-        case AssetType::Mesh: return "Mesh";
-        case AssetType::Material: return "Material";
-        case AssetType::Scene: return "SceneAsset";
-        case AssetType::NavMesh: return "NavMeshData";
-        case AssetType::Font: return "Font";
+        case AssetType::Text:
+            return "TextAsset";
+        case AssetType::Prefab:
+            return "GameObject";
+        case AssetType::Texture:
+            return "Texture2D";
+        case AssetType::Audio:
+            return "AudioClip";
+        case AssetType::Controller:
+            return "RuntimeAnimatorController";
+        case AssetType::Mesh:
+            return "Mesh";
+        case AssetType::Material:
+            return "Material";
+        case AssetType::Scene:
+            return "SceneAsset";
+        case AssetType::NavMesh:
+            return "NavMeshData";
+        case AssetType::Font:
+            return "Font";
     }
     return "Asset";
 }
@@ -112,7 +129,9 @@ std::string_view TextAsset::text() const {
     return t;
 }
 
-GameObject* PrefabAsset::Instantiate(Transform* parent) const { return Prefab::Instantiate(document(), parent, GetName()); }
+GameObject* PrefabAsset::Instantiate(Transform* parent) const {
+    return Prefab::Instantiate(document(), parent, GetName());
+}
 
 bool ReadAudioInfo(std::span<const std::uint8_t> bytes, std::string_view fileName, AudioInfo& out) {
     out = {};

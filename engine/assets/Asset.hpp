@@ -4,11 +4,10 @@
 // holds any more is let go by Resources::UnloadUnusedAssets.
 #include <cstdint>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <span>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/core/Object.hpp"
 
@@ -35,7 +34,7 @@ AssetType AssetTypeForFile(std::string_view fileName);
 const char* AssetTypeName(AssetType type);
 
 class Asset : public Object {
-public:
+  public:
     Asset(std::string name, AssetType type) : Object(std::move(name)), type_(type) {}
     AssetType GetAssetType() const { return type_; }
     std::string_view GetKindName() const override { return AssetTypeName(type_); }
@@ -46,17 +45,17 @@ public:
     }
     bool IsReleased() const { return released_; }
 
-protected:
+  protected:
     virtual void OnRelease() {}
 
-private:
+  private:
     AssetType type_;
     bool released_ = false;
 };
 
 /// Raw bytes (text, scripts, tables, navigation data).
 class TextAsset : public Asset {
-public:
+  public:
     TextAsset(std::string name, std::string bytes, AssetType type = AssetType::Text)
         : Asset(std::move(name), type), bytes_(std::move(bytes)) {}
     /// The bytes as text (a leading UTF-8 byte order mark skipped).
@@ -66,30 +65,30 @@ public:
         return {reinterpret_cast<const std::uint8_t*>(bytes_.data()), bytes_.size()};
     }
 
-protected:
+  protected:
     void OnRelease() override { std::string().swap(bytes_); }
 
-private:
+  private:
     std::string bytes_;
 };
 
 /// Documents the engine reads as JSON: controllers, meshes, materials, scenes, fonts.
 class JsonAsset : public Asset {
-public:
+  public:
     JsonAsset(std::string name, AssetType type, nlohmann::json document)
         : Asset(std::move(name), type), document_(std::move(document)) {}
     const nlohmann::json& document() const { return document_; }
 
-protected:
+  protected:
     void OnRelease() override { document_ = nlohmann::json(); }
 
-private:
+  private:
     nlohmann::json document_;
 };
 
 /// An object template; Instantiate builds it into the world.
 class PrefabAsset : public JsonAsset {
-public:
+  public:
     PrefabAsset(std::string name, nlohmann::json document)
         : JsonAsset(std::move(name), AssetType::Prefab, std::move(document)) {}
     /// A new object tree; its local placement is the template's, relative to `parent`.
@@ -98,9 +97,12 @@ public:
 
 /// Sound data: only the header is read, for the length.
 class AudioClip : public Asset {
-public:
+  public:
     AudioClip(std::string name, int channels, int frequency, std::int64_t samples)
-        : Asset(std::move(name), AssetType::Audio), channels_(channels), frequency_(frequency), samples_(samples) {}
+        : Asset(std::move(name), AssetType::Audio),
+          channels_(channels),
+          frequency_(frequency),
+          samples_(samples) {}
     int channels() const { return channels_; }
     /// Samples per second.
     int frequency() const { return frequency_; }
@@ -108,7 +110,7 @@ public:
     /// Seconds.
     float length() const { return frequency_ > 0 ? float(double(samples_) / frequency_) : 0.f; }
 
-private:
+  private:
     int channels_;
     int frequency_;
     std::int64_t samples_;

@@ -1,13 +1,12 @@
 #include "engine/assets/AssetBundle.hpp"
 
+#include <fmt/format.h>
 #include <zip.h>
 
 #include <algorithm>
 #include <map>
 #include <mutex>
 #include <optional>
-
-#include <fmt/format.h>
 
 #include "engine/assets/AssetDecoder.hpp"
 #include "engine/assets/AssetLoader.hpp"
@@ -129,7 +128,9 @@ bool IsLoadedNow(const std::string& key) {
     return it != Loaded().end() && !it->second.expired() && it->second.lock()->IsLoaded();
 }
 
-std::string DescribePath(const std::filesystem::path& path) { return path.string(); }
+std::string DescribePath(const std::filesystem::path& path) {
+    return path.string();
+}
 
 }  // namespace
 
@@ -140,12 +141,14 @@ AssetBundle::~AssetBundle() {
     if (archive_) Unload(false);
 }
 
-std::shared_ptr<AssetBundle> AssetBundle::Register(std::filesystem::path path, std::shared_ptr<Archive> archive) {
+std::shared_ptr<AssetBundle> AssetBundle::Register(std::filesystem::path path,
+                                                   std::shared_ptr<Archive> archive) {
     std::string key = KeyOf(path);
     if (IsLoadedNow(key)) {
-        Debug::LogError(fmt::format(
-            "The AssetBundle '{0}' can't be loaded because another AssetBundle with the same files is already loaded.",
-            DescribePath(path)));
+        Debug::LogError(
+            fmt::format("The AssetBundle '{0}' can't be loaded because another AssetBundle with the same "
+                        "files is already loaded.",
+                        DescribePath(path)));
         return nullptr;
     }
     auto bundle = std::make_shared<AssetBundle>(std::move(path), std::move(archive));
@@ -173,7 +176,8 @@ std::shared_ptr<AssetBundleCreateRequest> AssetBundle::LoadFromFileAsync(const s
             if (archive) {
                 request->bundle_ = Register(path, std::move(archive));
             } else {
-                Debug::LogError(fmt::format("Unable to open archive file: {0} ({1})", DescribePath(path), error));
+                Debug::LogError(
+                    fmt::format("Unable to open archive file: {0} ({1})", DescribePath(path), error));
             }
             request->done_ = true;
         });

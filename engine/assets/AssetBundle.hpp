@@ -18,37 +18,37 @@ class AssetBundle;
 
 /// The progress of an asynchronous load; done on a later frame than the one that started it.
 class AsyncOperation {
-public:
+  public:
     virtual ~AsyncOperation() = default;
     bool isDone() const { return done_; }
     float progress() const { return done_ ? 1.f : 0.f; }
 
-protected:
+  protected:
     bool done_ = false;
 };
 
 class AssetBundleCreateRequest : public AsyncOperation {
-public:
+  public:
     /// The bundle once done; none when the file could not be opened.
     const std::shared_ptr<AssetBundle>& assetBundle() const { return bundle_; }
 
-private:
+  private:
     friend class AssetBundle;
     std::shared_ptr<AssetBundle> bundle_;
 };
 
 class AssetBundleRequest : public AsyncOperation {
-public:
+  public:
     /// The asset once done; none when the bundle lacks it or it failed to decode.
     const std::shared_ptr<Asset>& asset() const { return asset_; }
 
-private:
+  private:
     friend class AssetBundle;
     std::shared_ptr<Asset> asset_;
 };
 
 class AssetBundle : public Object, public std::enable_shared_from_this<AssetBundle> {
-public:
+  public:
     /// None, with a logged error, when the file is missing, is not a bundle, or is loaded already.
     static std::shared_ptr<AssetBundle> LoadFromFile(const std::filesystem::path& path);
     /// The same, with the file opened on the loading worker.
@@ -86,8 +86,9 @@ public:
     struct Archive;  // the open zip file, in the .cpp
     AssetBundle(std::filesystem::path path, std::shared_ptr<Archive> archive);
 
-private:
-    static std::shared_ptr<AssetBundle> Register(std::filesystem::path path, std::shared_ptr<Archive> archive);
+  private:
+    static std::shared_ptr<AssetBundle> Register(std::filesystem::path path,
+                                                 std::shared_ptr<Archive> archive);
 
     std::filesystem::path path_;
     std::shared_ptr<Archive> archive_;

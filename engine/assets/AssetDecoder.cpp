@@ -52,16 +52,20 @@ std::shared_ptr<Asset> MaterializeAsset(DecodedAsset d, std::string_view where) 
     }
     switch (d.type) {
         case AssetType::Text:
-        case AssetType::NavMesh: return std::make_shared<TextAsset>(std::move(d.name), std::move(d.bytes), d.type);
+        case AssetType::NavMesh:
+            return std::make_shared<TextAsset>(std::move(d.name), std::move(d.bytes), d.type);
         case AssetType::Texture: {
             auto tex = std::make_shared<Texture2D>(0, 0, std::move(d.name));
             tex->Adopt(std::move(d.image));
             return tex;
         }
         case AssetType::Audio:
-            return std::make_shared<AudioClip>(std::move(d.name), d.audio.channels, d.audio.frequency, d.audio.samples);
-        case AssetType::Prefab: return std::make_shared<PrefabAsset>(std::move(d.name), std::move(d.document));
-        default: return std::make_shared<JsonAsset>(std::move(d.name), d.type, std::move(d.document));
+            return std::make_shared<AudioClip>(std::move(d.name), d.audio.channels, d.audio.frequency,
+                                               d.audio.samples);
+        case AssetType::Prefab:
+            return std::make_shared<PrefabAsset>(std::move(d.name), std::move(d.document));
+        default:
+            return std::make_shared<JsonAsset>(std::move(d.name), d.type, std::move(d.document));
     }
 }
 

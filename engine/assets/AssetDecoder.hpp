@@ -3,10 +3,9 @@
 // the loading worker; Materialize makes the asset object and must run on the main thread (the
 // object table is the main thread's).
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/assets/Asset.hpp"
 #include "engine/assets/Texture2D.hpp"

@@ -72,7 +72,9 @@ void AssetLoader::Enqueue(std::function<void()> work) {
     w.wake.notify_one();
 }
 
-void AssetLoader::Shutdown() { TheWorker().Stop(); }
+void AssetLoader::Shutdown() {
+    TheWorker().Stop();
+}
 
 void AssetLoader::WaitIdle() {
     Worker& w = TheWorker();

@@ -7,7 +7,7 @@
 namespace eng {
 
 class AssetLoader {
-public:
+  public:
     /// Any thread. Queues `work` for the worker, starting it on first use.
     static void Enqueue(std::function<void()> work);
     /// Main thread. Lets queued work finish, then stops the worker (exit, tests). A later Enqueue

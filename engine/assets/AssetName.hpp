@@ -19,12 +19,12 @@ std::string_view FileNameOf(std::string_view path);
 std::string_view StemOf(std::string_view path);
 
 class AssetNameIndex {
-public:
+  public:
     explicit AssetNameIndex(const std::vector<std::string>& paths = {});
     /// Index of the entry that answers `name`, if any.
     std::optional<std::size_t> Find(std::string_view name) const;
 
-private:
+  private:
     std::unordered_map<std::string, std::size_t> byPath_;
     std::unordered_map<std::string, std::size_t> byFile_;
     std::unordered_map<std::string, std::size_t> byStem_;

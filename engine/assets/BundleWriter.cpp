@@ -1,13 +1,12 @@
 #include "engine/assets/BundleWriter.hpp"
 
+#include <fmt/format.h>
 #include <zip.h>
 
 #include <algorithm>
 #include <fstream>
 #include <set>
 #include <sstream>
-
-#include <fmt/format.h>
 
 #include "engine/assets/AssetName.hpp"
 
@@ -27,7 +26,9 @@ bool IsPreCompressed(std::string_view path) {
     return false;
 }
 
-BundleWriter::Result Fail(std::string error) { return {false, std::move(error), 0}; }
+BundleWriter::Result Fail(std::string error) {
+    return {false, std::move(error), 0};
+}
 
 }  // namespace
 
@@ -38,7 +39,8 @@ bool BundleWriter::IsValidEntryPath(std::string_view path) {
     std::size_t start = 0;
     while (start <= path.size()) {
         std::size_t slash = path.find('/', start);
-        std::string_view segment = path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+        std::string_view segment =
+            path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
         if (segment.empty() || segment == "." || segment == "..") return false;
         if (slash == std::string_view::npos) break;
         start = slash + 1;
@@ -51,8 +53,8 @@ BundleWriter::Result BundleWriter::WriteFolder(const fs::path& folder, const fs:
     if (!fs::is_directory(folder, ec)) return Fail(fmt::format("{0} is not a folder", folder.string()));
     std::vector<Entry> entries;
     fs::path outAbsolute = fs::weakly_canonical(fs::absolute(outFile, ec), ec);
-    for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
+    for (auto it = fs::recursive_directory_iterator(folder, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         if (!it->is_regular_file(ec)) continue;
         if (fs::weakly_canonical(it->path(), ec) == outAbsolute) continue;  // packing into the folder itself
         std::string relative = fs::relative(it->path(), folder, ec).generic_string();
@@ -67,7 +69,8 @@ BundleWriter::Result BundleWriter::WriteFolder(const fs::path& folder, const fs:
 }
 
 BundleWriter::Result BundleWriter::WriteEntries(std::vector<Entry> entries, const fs::path& outFile) {
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.first < b.first; });
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry& a, const Entry& b) { return a.first < b.first; });
     std::set<std::string> seen;
     for (const auto& [path, content] : entries) {
         if (!IsValidEntryPath(path)) return Fail(fmt::format("bad entry path \"{0}\"", path));
@@ -98,7 +101,8 @@ BundleWriter::Result BundleWriter::WriteEntries(std::vector<Entry> entries, cons
             fs::remove(temp, ec);
             return Fail(fmt::format("cannot add {0}: {1}", path, why));
         }
-        zip_set_file_compression(zip, zip_uint64_t(index), IsPreCompressed(path) ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 9);
+        zip_set_file_compression(zip, zip_uint64_t(index),
+                                 IsPreCompressed(path) ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 9);
         zip_file_set_mtime(zip, zip_uint64_t(index), kFixedTime, 0);
     }
     if (zip_close(zip) != 0) {

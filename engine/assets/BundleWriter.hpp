@@ -10,7 +10,7 @@
 namespace eng {
 
 class BundleWriter {
-public:
+  public:
     struct Result {
         bool ok = false;
         std::string error;

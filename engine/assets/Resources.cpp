@@ -32,7 +32,8 @@ std::optional<fs::path> FindChild(const fs::path& dir, std::string_view name, bo
         bool kind = wantFile ? entry.is_regular_file(ec) : entry.is_directory(ec);
         if (!kind) continue;
         std::string file = entry.path().filename().string();
-        if (ToLowerAscii(file) == lower && (!found || file < found->filename().string())) found = entry.path();
+        if (ToLowerAscii(file) == lower && (!found || file < found->filename().string()))
+            found = entry.path();
     }
     return found;
 }
@@ -58,7 +59,8 @@ std::optional<fs::path> Resolve(std::string_view path) {
     std::size_t start = 0;
     while (true) {
         std::size_t slash = path.find('/', start);
-        std::string_view segment = path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+        std::string_view segment =
+            path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
         if (segment.empty() || segment == "." || segment == "..") return std::nullopt;
         if (slash == std::string_view::npos) return FindFileByStem(dir, segment);
         auto child = FindChild(dir, segment, false);
@@ -80,17 +82,21 @@ std::shared_ptr<Asset> Resources::Load(std::string_view path) {
     std::ostringstream bytes;
     bytes << in.rdbuf();
     std::string fileName = file->filename().string();
-    auto asset = MaterializeAsset(DecodeAsset(fileName, std::move(bytes).str()), "resource " + std::string(path));
+    auto asset =
+        MaterializeAsset(DecodeAsset(fileName, std::move(bytes).str()), "resource " + std::string(path));
     if (asset) Cache()[key] = asset;
     return asset;
 }
 
 std::size_t Resources::UnloadUnusedAssets() {
-    std::size_t dropped = std::erase_if(Cache(), [](const auto& entry) { return entry.second.use_count() == 1; });
+    std::size_t dropped =
+        std::erase_if(Cache(), [](const auto& entry) { return entry.second.use_count() == 1; });
     for (auto& bundle : AssetBundle::GetAllLoadedAssetBundles()) dropped += bundle->DropUnusedAssets();
     return dropped;
 }
 
-void Resources::Reset() { Cache().clear(); }
+void Resources::Reset() {
+    Cache().clear();
+}
 
 }  // namespace eng

@@ -10,7 +10,7 @@
 namespace eng {
 
 class Resources {
-public:
+  public:
     /// The asset, kept for later loads; none when no file answers or it does not decode. Paths
     /// that leave the resources folder (absolute, "..") answer none.
     static std::shared_ptr<Asset> Load(std::string_view path);

@@ -90,9 +90,10 @@ std::shared_ptr<JsonAsset> SceneLoader::FindScene(std::string_view name) {
 bool SceneLoader::LoadScene(std::string_view name) {
     auto scene = FindScene(name);
     if (!scene) {
-        Debug::LogError(fmt::format("Scene '{0}' couldn't be loaded because it is not in a loaded bundle or the "
-                                    "built-in resources",
-                                    name));
+        Debug::LogError(
+            fmt::format("Scene '{0}' couldn't be loaded because it is not in a loaded bundle or the "
+                        "built-in resources",
+                        name));
         return false;
     }
     nlohmann::json document = scene->document();
@@ -121,7 +122,9 @@ bool SceneLoader::LoadScene(std::string_view name) {
     return true;
 }
 
-bool SceneManager::LoadScene(std::string_view name) { return SceneLoader::LoadScene(name); }
+bool SceneManager::LoadScene(std::string_view name) {
+    return SceneLoader::LoadScene(name);
+}
 
 void SceneLoadOperation::OnCompleted(std::function<void(SceneLoadOperation&)> callback) {
     if (done_)
@@ -149,18 +152,18 @@ std::shared_ptr<SceneLoadOperation> SceneManager::LoadSceneAsync(std::string_vie
     auto op = std::make_shared<SceneLoadOperation>();
     auto token = std::make_shared<int>(0);
     auto frames = std::make_shared<int>(0);
-    *token = Engine::Instance().AddSystem(
-        FramePhase::AfterRoutines, [op, token, frames, scene = std::string(name)] {
-            if (op->isDone()) return;
-            if (++*frames == 1) {
-                op->progress_ = 0.9f;
-                return;
-            }
-            if (!op->allowSceneActivation) return;
-            SceneLoader::LoadScene(scene);
-            Engine::Instance().RemoveSystem(*token);
-            op->Complete();
-        });
+    *token = Engine::Instance().AddSystem(FramePhase::AfterRoutines,
+                                          [op, token, frames, scene = std::string(name)] {
+                                              if (op->isDone()) return;
+                                              if (++*frames == 1) {
+                                                  op->progress_ = 0.9f;
+                                                  return;
+                                              }
+                                              if (!op->allowSceneActivation) return;
+                                              SceneLoader::LoadScene(scene);
+                                              Engine::Instance().RemoveSystem(*token);
+                                              op->Complete();
+                                          });
     return op;
 }
 

@@ -8,7 +8,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-
 #include <vector>
 
 #include "engine/assets/Asset.hpp"
@@ -17,7 +16,7 @@
 namespace eng {
 
 class SceneLoader {
-public:
+  public:
     /// The scene document that answers `name` in a loaded bundle, else among the built-in
     /// resources; none when there is none.
     static std::shared_ptr<JsonAsset> FindScene(std::string_view name);
@@ -31,7 +30,7 @@ public:
 
 /// A scene opening on a later frame: its progress, and callbacks run once when it is done.
 class SceneLoadOperation : public AsyncOperation {
-public:
+  public:
     float GetProgress() const { return done_ ? 1.f : progress_; }
     int priority = 0;
     /// While false, the load stops at 0.9 and waits.
@@ -39,7 +38,7 @@ public:
     /// Runs at completion, or at once when already done.
     void OnCompleted(std::function<void(SceneLoadOperation&)> callback);
 
-private:
+  private:
     friend class SceneManager;
     void Complete();
     float progress_ = 0;
@@ -56,7 +55,7 @@ struct Scene {
 };
 
 class SceneManager {
-public:
+  public:
     /// At once; false when the scene is not there (logged).
     static bool LoadScene(std::string_view name);
     /// The scene opens on a later frame: progress reaches 0.9 the next frame, and the load is done

@@ -10,7 +10,7 @@
 namespace eng {
 
 class Texture2D : public Asset {
-public:
+  public:
     /// A blank (transparent) texture of that size in pixels.
     Texture2D(int width = 2, int height = 2, std::string name = {});
 
@@ -32,10 +32,10 @@ public:
     static bool Decode(std::span<const std::uint8_t> bytes, Decoded& out);
     void Adopt(Decoded decoded);
 
-protected:
+  protected:
     void OnRelease() override;
 
-private:
+  private:
     int width_;
     int height_;
     std::vector<std::uint8_t> pixels_;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Time.hpp"
@@ -38,7 +37,9 @@ void AudioSource::Pause() {
     if (playing_) paused_ = true;
 }
 
-void AudioSource::UnPause() { paused_ = false; }
+void AudioSource::UnPause() {
+    paused_ = false;
+}
 
 void AudioSource::PlayOneShot(std::shared_ptr<AudioClip> oneShot, float volumeScale) {
     if (!oneShot || !isActiveAndEnabled()) return;
@@ -55,9 +56,12 @@ float AudioSource::VolumeAt(float distance) const {
     float attenuation = 1;
     switch (rolloffMode) {
         case AudioRolloffMode::Linear:
-            if (distance <= minD) attenuation = 1;
-            else if (distance >= maxDistance) attenuation = 0;
-            else attenuation = 1 - (distance - minD) / std::max(maxDistance - minD, 0.0001f);
+            if (distance <= minD)
+                attenuation = 1;
+            else if (distance >= maxDistance)
+                attenuation = 0;
+            else
+                attenuation = 1 - (distance - minD) / std::max(maxDistance - minD, 0.0001f);
             break;
         case AudioRolloffMode::Logarithmic:
         case AudioRolloffMode::Custom:
@@ -71,7 +75,9 @@ void AudioSource::OnEnable() {
     if (playOnAwake && clip) Play();
 }
 
-void AudioSource::OnDisable() { Stop(); }
+void AudioSource::OnDisable() {
+    Stop();
+}
 
 void AudioSource::Update() {
     if (AudioListener::pause) return;
@@ -116,10 +122,14 @@ void RegisterAudioTypes() {
     info.fields["spatialBlend"] = FieldOf(&AudioSource::spatialBlend);
     info.fields["rolloffMode"] = [](Component& c, const nlohmann::json& j) {
         auto& s = static_cast<AudioSource&>(c);
-        if (j.is_number()) s.rolloffMode = static_cast<AudioRolloffMode>(j.get<int>());
-        else if (j == "Linear") s.rolloffMode = AudioRolloffMode::Linear;
-        else if (j == "Custom") s.rolloffMode = AudioRolloffMode::Custom;
-        else s.rolloffMode = AudioRolloffMode::Logarithmic;
+        if (j.is_number())
+            s.rolloffMode = static_cast<AudioRolloffMode>(j.get<int>());
+        else if (j == "Linear")
+            s.rolloffMode = AudioRolloffMode::Linear;
+        else if (j == "Custom")
+            s.rolloffMode = AudioRolloffMode::Custom;
+        else
+            s.rolloffMode = AudioRolloffMode::Logarithmic;
     };
     registry.Register<AudioListener>("AudioListener");
 }

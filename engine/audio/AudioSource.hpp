@@ -13,12 +13,12 @@ namespace eng {
 enum class AudioRolloffMode { Logarithmic = 0, Linear = 1, Custom = 2 };
 
 class AudioSource final : public Behaviour {
-public:
+  public:
     std::string_view GetKindName() const override { return "AudioSource"; }
 
     std::shared_ptr<AudioClip> clip;
-    float volume = 1;   ///< 0 to 1
-    float pitch = 1;    ///< playback rate
+    float volume = 1;  ///< 0 to 1
+    float pitch = 1;   ///< playback rate
     bool loop = false;
     bool mute = false;
     bool playOnAwake = true;  ///< starts playing when enabled
@@ -52,12 +52,12 @@ public:
     };
     const std::vector<OneShot>& oneShots() const { return oneShots_; }
 
-protected:
+  protected:
     void OnEnable() override;
     void OnDisable() override;
     void Update() override;
 
-private:
+  private:
     bool playing_ = false;
     bool paused_ = false;
     float time_ = 0;
@@ -67,7 +67,7 @@ private:
 
 /// Where sounds are heard from. Process-wide volume and pause, as the platform has them.
 class AudioListener final : public Behaviour {
-public:
+  public:
     std::string_view GetKindName() const override { return "AudioListener"; }
     static inline float volume = 1;
     static inline bool pause = false;

@@ -7,9 +7,13 @@
 
 namespace eng {
 
-Transform* Component::transform() const { return gameObject_ ? gameObject_->transform() : nullptr; }
+Transform* Component::transform() const {
+    return gameObject_ ? gameObject_->transform() : nullptr;
+}
 
-std::string_view Component::GetKindName() const { return typeInfo_ ? std::string_view(typeInfo_->name) : "Component"; }
+std::string_view Component::GetKindName() const {
+    return typeInfo_ ? std::string_view(typeInfo_->name) : "Component";
+}
 
 bool Component::IsA(std::string_view typeName) const {
     if (typeInfo_) return typeInfo_->IsA(typeName);
@@ -35,14 +39,19 @@ void Behaviour::SetEnabled(bool enabled) {
 
 RoutineId Behaviour::StartRoutine(Routine routine) {
     if (!gameObject() || !gameObject()->activeInHierarchy()) {
-        Debug::LogError(fmt::format("routine could not be started: game object '{0}' is inactive", GetName()));
+        Debug::LogError(
+            fmt::format("routine could not be started: game object '{0}' is inactive", GetName()));
         return {};
     }
     return RoutineScheduler::Instance().Start(this, std::move(routine));
 }
 
-void Behaviour::StopRoutine(RoutineId id) { RoutineScheduler::Instance().Stop(id); }
-void Behaviour::StopAllRoutines() { RoutineScheduler::Instance().StopAll(this); }
+void Behaviour::StopRoutine(RoutineId id) {
+    RoutineScheduler::Instance().Stop(id);
+}
+void Behaviour::StopAllRoutines() {
+    RoutineScheduler::Instance().StopAll(this);
+}
 
 bool Behaviour::isActiveAndEnabled() const {
     return enabled_ && gameObject() && gameObject()->activeInHierarchy();

@@ -13,7 +13,7 @@ struct TypeInfo;
 
 /// Something attached to a game object. Life-cycle hooks are called by the world.
 class Component : public Object {
-public:
+  public:
     GameObject* gameObject() const { return gameObject_; }
     Transform* transform() const;
     const TypeInfo* GetTypeInfo() const { return typeInfo_; }
@@ -28,12 +28,12 @@ public:
 
     bool IsDestroyQueued() const { return destroyQueued_; }
 
-protected:
+  protected:
     Component() = default;
     virtual void Awake() {}
     virtual void OnDestroy() {}
 
-private:
+  private:
     friend class GameObject;
     friend class World;
     GameObject* gameObject_ = nullptr;
@@ -44,7 +44,7 @@ private:
 
 /// A component that can be enabled and takes part in the frame loop.
 class Behaviour : public Component {
-public:
+  public:
     bool GetEnabled() const { return enabled_; }
     void SetEnabled(bool enabled);
     /// Enabled and on an object that is active in the hierarchy.
@@ -55,7 +55,7 @@ public:
     void StopRoutine(RoutineId id);
     void StopAllRoutines();
 
-protected:
+  protected:
     virtual void OnEnable() {}
     virtual void OnDisable() {}
     virtual void Start() {}
@@ -71,7 +71,7 @@ protected:
     /// After a scene finished loading (the kept objects hear it too).
     virtual void OnSceneLoaded(std::string_view /*sceneName*/) {}
 
-private:
+  private:
     friend class World;
     friend class GameObject;
     friend class Pool;

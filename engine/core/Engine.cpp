@@ -42,8 +42,12 @@ void Engine::Reset() {
     TheEngine().reset();
 }
 
-void Engine::UseManualClock(double dt) { manualDt_ = dt; }
-void Engine::UseRealClock() { manualDt_.reset(); }
+void Engine::UseManualClock(double dt) {
+    manualDt_ = dt;
+}
+void Engine::UseRealClock() {
+    manualDt_.reset();
+}
 
 int Engine::AddSystem(FramePhase phase, std::function<void()> system) {
     int token = nextToken_++;
@@ -153,8 +157,10 @@ int Engine::Run(const RunOptions& options) {
     if (options.fixedDt) UseManualClock(*options.fixedDt);
     nextFrameDue_ = std::chrono::steady_clock::now();
     while (true) {
-        if (options.maxFrames && framesRun_ >= *options.maxFrames) return Application::QuitRequested().value_or(0);
-        if (options.timeLimit && Time::time >= *options.timeLimit - 1e-9) return Application::QuitRequested().value_or(0);
+        if (options.maxFrames && framesRun_ >= *options.maxFrames)
+            return Application::QuitRequested().value_or(0);
+        if (options.timeLimit && Time::time >= *options.timeLimit - 1e-9)
+            return Application::QuitRequested().value_or(0);
         Step();
         if (auto code = Application::QuitRequested()) return *code;
     }

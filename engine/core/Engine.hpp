@@ -14,11 +14,11 @@ namespace eng {
 enum class FramePhase { FrameStart, Input, AfterUpdate, AfterRoutines, AfterLateUpdate, FrameEnd };
 
 class Engine {
-public:
+  public:
     struct RunOptions {
-        std::optional<double> fixedDt;     ///< manual clock: this step, no sleeping
-        std::optional<long> maxFrames;     ///< stop after this many frames
-        std::optional<double> timeLimit;   ///< stop after this much game time (seconds)
+        std::optional<double> fixedDt;    ///< manual clock: this step, no sleeping
+        std::optional<long> maxFrames;    ///< stop after this many frames
+        std::optional<double> timeLimit;  ///< stop after this much game time (seconds)
     };
 
     static Engine& Instance();
@@ -41,7 +41,7 @@ public:
     int AddSystem(FramePhase phase, std::function<void()> system);
     void RemoveSystem(int token);
 
-private:
+  private:
     Engine();
     void AdvanceClocks();
     void RunPhase(FramePhase phase);

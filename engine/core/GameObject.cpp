@@ -20,7 +20,9 @@ GameObject::~GameObject() {
     while (!components_.empty()) components_.pop_back();
 }
 
-GameObject* GameObject::Create(std::string name) { return World::Instance().CreateGameObject(std::move(name)); }
+GameObject* GameObject::Create(std::string name) {
+    return World::Instance().CreateGameObject(std::move(name));
+}
 
 GameObject* GameObject::Find(std::string_view name) {
     if (name.empty()) return nullptr;
@@ -59,8 +61,12 @@ std::vector<GameObject*> GameObject::FindGameObjectsWithTag(std::string_view tag
     return out;
 }
 
-void GameObject::Destroy(Object* object) { World::Instance().Destroy(object); }
-void GameObject::DestroyImmediate(Object* object) { World::Instance().DestroyImmediate(object); }
+void GameObject::Destroy(Object* object) {
+    World::Instance().Destroy(object);
+}
+void GameObject::DestroyImmediate(Object* object) {
+    World::Instance().DestroyImmediate(object);
+}
 
 void GameObject::DontDestroyOnLoad(GameObject* object) {
     if (!object) return;
@@ -77,7 +83,8 @@ Component* GameObject::AddComponent(std::string_view typeName) {
     if (type && type->singleInstance)
         if (Component* existing = GetComponent(typeName)) return existing;
     if (!type || !type->factory) {
-        Debug::LogError(fmt::format("AddComponent: '{0}' is not a component type that can be added", typeName));
+        Debug::LogError(
+            fmt::format("AddComponent: '{0}' is not a component type that can be added", typeName));
         return nullptr;
     }
     auto component = type->factory();
@@ -134,7 +141,8 @@ bool GameObject::SendMessage(std::string_view message, const MessageArg& arg, bo
         for (std::size_t i = 0; i < count && i < components_.size(); ++i) {
             Component& c = *components_[i];
             if (c.destroyQueued_) continue;
-            const TypeInfo::MessageHandler* handler = c.typeInfo_ ? c.typeInfo_->FindMessage(message) : nullptr;
+            const TypeInfo::MessageHandler* handler =
+                c.typeInfo_ ? c.typeInfo_->FindMessage(message) : nullptr;
             if (handler) {
                 (*handler)(c, arg);
                 received = true;
@@ -157,7 +165,8 @@ void GameObject::BroadcastMessage(std::string_view message, const MessageArg& ar
         go->BroadcastChildren(message, arg, received);
     }
     if (!received && required)
-        Debug::LogError(fmt::format("BroadcastMessage {0} has no receiver! (object '{1}')", message, GetName()));
+        Debug::LogError(
+            fmt::format("BroadcastMessage {0} has no receiver! (object '{1}')", message, GetName()));
 }
 
 void GameObject::BroadcastChildren(std::string_view message, const MessageArg& arg, bool& received) {

@@ -11,7 +11,7 @@ namespace eng {
 
 /// A scene object: name, tag, layer, active flag, a transform and its components.
 class GameObject final : public Object {
-public:
+  public:
     /// Made in the world, active, at the origin. The world owns it.
     static GameObject* Create(std::string name = "GameObject");
     /// First active object of that name; a '/' path walks down from a root.
@@ -77,7 +77,7 @@ public:
     /// The same on this object and all its descendants.
     void BroadcastMessage(std::string_view message, const MessageArg& arg = {}, bool required = false);
 
-private:
+  private:
     friend class World;
     friend class Component;
     friend class Transform;

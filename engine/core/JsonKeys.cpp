@@ -1,10 +1,9 @@
 #include "engine/core/JsonKeys.hpp"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/core/Text.hpp"
 

@@ -2,11 +2,10 @@
 // Checks that a JSON object holds only the keys a format knows: a misspelt key must fail loudly,
 // naming the file and the nearest known key, instead of being read as absent.
 #include <initializer_list>
+#include <nlohmann/json_fwd.hpp>
 #include <span>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json_fwd.hpp>
 
 namespace eng {
 

@@ -8,11 +8,16 @@ namespace eng {
 
 const char* LogTypeName(LogType type) {
     switch (type) {
-        case LogType::Error: return "error";
-        case LogType::Assert: return "assert";
-        case LogType::Warning: return "warning";
-        case LogType::Log: return "info";
-        case LogType::Exception: return "exception";
+        case LogType::Error:
+            return "error";
+        case LogType::Assert:
+            return "assert";
+        case LogType::Warning:
+            return "warning";
+        case LogType::Log:
+            return "info";
+        case LogType::Exception:
+            return "exception";
     }
     return "info";
 }
@@ -55,7 +60,9 @@ void LogException(const std::exception& e) {
     ObserveException(e);
 }
 
-void SetExceptionObserver(std::function<void(const std::exception&)> observer) { Observer() = std::move(observer); }
+void SetExceptionObserver(std::function<void(const std::exception&)> observer) {
+    Observer() = std::move(observer);
+}
 
 void ObserveException(const std::exception& e) {
     if (Observer()) Observer()(e);

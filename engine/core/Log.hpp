@@ -1,11 +1,11 @@
 #pragma once
 // The engine log: one line per entry on standard error, and listeners that may subscribe from any
 // thread (entries are delivered on the thread that wrote them).
+#include <fmt/format.h>
+
 #include <functional>
 #include <string>
 #include <string_view>
-
-#include <fmt/format.h>
 
 namespace eng {
 
@@ -19,9 +19,15 @@ namespace Debug {
 using Listener = std::function<void(LogType type, std::string_view message, std::string_view stackTrace)>;
 
 void Write(LogType type, std::string_view message, std::string_view stackTrace = {});
-inline void Log(std::string_view message) { Write(LogType::Log, message); }
-inline void LogWarning(std::string_view message) { Write(LogType::Warning, message); }
-inline void LogError(std::string_view message) { Write(LogType::Error, message); }
+inline void Log(std::string_view message) {
+    Write(LogType::Log, message);
+}
+inline void LogWarning(std::string_view message) {
+    Write(LogType::Warning, message);
+}
+inline void LogError(std::string_view message) {
+    Write(LogType::Error, message);
+}
 void LogException(const std::exception& e);
 
 /// Called with every exception that is logged (LogException, ObserveException), after its entry;

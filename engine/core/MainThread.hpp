@@ -9,7 +9,7 @@
 namespace eng {
 
 class MainThread {
-public:
+  public:
     /// Safe from any thread.
     static void Post(std::function<void()> work);
     /// Runs everything posted so far; work posted while running waits for the next call.

@@ -39,7 +39,9 @@ void ObjectTable::Remove(ObjectHandle handle) {
     FreeList().push_back(handle.index);
 }
 
-std::size_t ObjectTable::LiveCount() { return Slots().size() - 1 - FreeList().size(); }
+std::size_t ObjectTable::LiveCount() {
+    return Slots().size() - 1 - FreeList().size();
+}
 
 namespace {
 int NextInstanceId() {
@@ -49,7 +51,10 @@ int NextInstanceId() {
 }  // namespace
 
 Object::Object() : instanceId_(NextInstanceId()), handle_(ObjectTable::Add(this)) {}
-Object::Object(std::string name) : name_(std::move(name)), instanceId_(NextInstanceId()), handle_(ObjectTable::Add(this)) {}
-Object::~Object() { ObjectTable::Remove(handle_); }
+Object::Object(std::string name)
+    : name_(std::move(name)), instanceId_(NextInstanceId()), handle_(ObjectTable::Add(this)) {}
+Object::~Object() {
+    ObjectTable::Remove(handle_);
+}
 
 }  // namespace eng

@@ -17,7 +17,7 @@ class Object;
 
 /// Process-wide table of live objects. Main thread only.
 class ObjectTable {
-public:
+  public:
     static ObjectHandle Add(Object* object);
     static void Remove(ObjectHandle handle);
     static Object* Resolve(ObjectHandle handle) {
@@ -28,7 +28,7 @@ public:
     }
     static std::size_t LiveCount();
 
-private:
+  private:
     struct Slot {
         Object* object = nullptr;
         std::uint32_t generation = 1;
@@ -38,7 +38,7 @@ private:
 };
 
 class Object {
-public:
+  public:
     Object();
     explicit Object(std::string name);
     Object(const Object&) = delete;
@@ -52,7 +52,7 @@ public:
     /// Readable kind for messages ("GameObject", "Transform", a component's type name).
     virtual std::string_view GetKindName() const { return "Object"; }
 
-private:
+  private:
     std::string name_;
     int instanceId_;
     ObjectHandle handle_;
@@ -61,13 +61,12 @@ private:
 /// Weak handle to a world object: turns false once the object is destroyed.
 template <class T>
 class Ref {
-public:
+  public:
     Ref() = default;
     Ref(std::nullptr_t) {}
     Ref(T* object) : ptr_(object), handle_(object ? object->GetHandle() : ObjectHandle{}) {}
     template <class U>
-        requires std::is_convertible_v<U*, T*>
-    Ref(const Ref<U>& other) : Ref(other.Get()) {}
+    requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& other) : Ref(other.Get()) {}
 
     T* Get() const { return ptr_ && ObjectTable::Resolve(handle_) ? ptr_ : nullptr; }
     T* operator->() const { return Get(); }
@@ -84,7 +83,7 @@ public:
     }
     bool operator==(const T* other) const { return Get() == other; }
 
-private:
+  private:
     T* ptr_ = nullptr;
     ObjectHandle handle_;
 };

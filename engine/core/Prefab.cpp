@@ -1,9 +1,8 @@
 #include "engine/core/Prefab.hpp"
 
+#include <nlohmann/json.hpp>
 #include <unordered_map>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/core/JsonKeys.hpp"
 #include "engine/core/JsonMath.hpp"
@@ -14,13 +13,14 @@ namespace eng {
 
 namespace {
 
-constexpr std::string_view kObjectKeys[] = {"name", "tag", "layer", "active", "position",
+constexpr std::string_view kObjectKeys[] = {"name",     "tag",   "layer",      "active",  "position",
                                             "rotation", "scale", "components", "children"};
 
 // The template each object was built from, so a copy of it can be built the same way. Pruned
 // of destroyed objects as it grows.
 struct Sources {
-    std::unordered_map<std::uint32_t, std::pair<Ref<GameObject>, std::shared_ptr<const nlohmann::json>>> byIndex;
+    std::unordered_map<std::uint32_t, std::pair<Ref<GameObject>, std::shared_ptr<const nlohmann::json>>>
+        byIndex;
     std::size_t pruneAt = 64;
 };
 
@@ -63,7 +63,8 @@ void Check(const nlohmann::json& d, std::string_view file, const std::string& wh
         for (std::size_t i = 0; i < it->size(); ++i) {
             const auto& cd = (*it)[i];
             const std::string at = fmt::format("{0}.components[{1}]", where, i);
-            if (!cd.is_object()) throw std::runtime_error(fmt::format("{0}: {1} is not a JSON object", file, at));
+            if (!cd.is_object())
+                throw std::runtime_error(fmt::format("{0}: {1} is not a JSON object", file, at));
             const TypeInfo* info = TypeRegistry::Instance().Find(cd.value("type", std::string()));
             if (!info) continue;  // logged and skipped when built
             std::vector<std::string_view> known{"type"};

@@ -6,10 +6,9 @@
 // template's root ("Hero", "Rig/Camera"; "." is the root itself); see ReferenceField.
 #include <functional>
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json_fwd.hpp>
 
 #include "engine/core/GameObject.hpp"
 #include "engine/core/TypeRegistry.hpp"
@@ -17,7 +16,7 @@
 namespace eng {
 
 class Prefab {
-public:
+  public:
     /// Builds the tree inactive, sets every field, then activates it, so Awake sees the fields.
     /// Local placement is relative to parent. Unknown component types are logged and skipped.
     /// A key that the format or the component type does not know is an error naming `file`,

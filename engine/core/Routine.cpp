@@ -48,18 +48,35 @@ void detail::WaitAwaiter::await_suspend(Routine::Handle h) const {
     task->leaf = h;
     task->wait = kind;
     switch (kind) {
-        case WaitKind::NextFrame: task->frame = Time::frameCount; break;
-        case WaitKind::Seconds: task->until = Time::time + amount; break;
-        case WaitKind::SecondsRealtime: task->until = Time::unscaledTime + amount; break;
-        case WaitKind::Until: task->predicate = predicate; break;
-        default: break;
+        case WaitKind::NextFrame:
+            task->frame = Time::frameCount;
+            break;
+        case WaitKind::Seconds:
+            task->until = Time::time + amount;
+            break;
+        case WaitKind::SecondsRealtime:
+            task->until = Time::unscaledTime + amount;
+            break;
+        case WaitKind::Until:
+            task->predicate = predicate;
+            break;
+        default:
+            break;
     }
 }
 
-detail::WaitAwaiter NextFrame() { return {WaitKind::NextFrame}; }
-detail::WaitAwaiter Seconds(double seconds) { return {WaitKind::Seconds, seconds}; }
-detail::WaitAwaiter SecondsRealtime(double seconds) { return {WaitKind::SecondsRealtime, seconds}; }
-detail::WaitAwaiter EndOfFrame() { return {WaitKind::EndOfFrame}; }
+detail::WaitAwaiter NextFrame() {
+    return {WaitKind::NextFrame};
+}
+detail::WaitAwaiter Seconds(double seconds) {
+    return {WaitKind::Seconds, seconds};
+}
+detail::WaitAwaiter SecondsRealtime(double seconds) {
+    return {WaitKind::SecondsRealtime, seconds};
+}
+detail::WaitAwaiter EndOfFrame() {
+    return {WaitKind::EndOfFrame};
+}
 detail::WaitAwaiter UntilPredicate(std::function<bool()> predicate) {
     return {WaitKind::Until, 0, std::move(predicate)};
 }
@@ -130,9 +147,15 @@ void RoutineScheduler::ResumeFrameWaits() {
         }
         bool ready = false;
         switch (t.wait) {
-            case WaitKind::NextFrame: ready = Time::frameCount > t.frame; break;
-            case WaitKind::Seconds: ready = Time::time >= t.until; break;
-            case WaitKind::SecondsRealtime: ready = Time::unscaledTime >= t.until; break;
+            case WaitKind::NextFrame:
+                ready = Time::frameCount > t.frame;
+                break;
+            case WaitKind::Seconds:
+                ready = Time::time >= t.until;
+                break;
+            case WaitKind::SecondsRealtime:
+                ready = Time::unscaledTime >= t.until;
+                break;
             case WaitKind::Until:
                 try {
                     ready = t.predicate && t.predicate();
@@ -141,8 +164,12 @@ void RoutineScheduler::ResumeFrameWaits() {
                     t.stopped = true;
                 }
                 break;
-            case WaitKind::None: ready = false; break;
-            case WaitKind::EndOfFrame: ready = false; break;
+            case WaitKind::None:
+                ready = false;
+                break;
+            case WaitKind::EndOfFrame:
+                ready = false;
+                break;
         }
         if (ready) Resume(t);
     }
@@ -171,7 +198,8 @@ std::size_t RoutineScheduler::Count() const {
     return std::count_if(tasks_.begin(), tasks_.end(), [](auto& t) { return !t->done && !t->stopped; });
 }
 
-void RoutineScheduler::Clear() { tasks_.clear(); }
+void RoutineScheduler::Clear() {
+    tasks_.clear();
+}
 
 }  // namespace eng
-

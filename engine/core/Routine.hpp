@@ -24,7 +24,7 @@ class Behaviour;
 struct RoutineTask;
 
 class [[nodiscard]] Routine {
-public:
+  public:
     struct promise_type;
     using Handle = std::coroutine_handle<promise_type>;
 
@@ -59,7 +59,7 @@ public:
     std::coroutine_handle<> await_suspend(Handle parent) noexcept;
     void await_resume();
 
-private:
+  private:
     friend class RoutineScheduler;
     explicit Routine(Handle h) : handle_(h) {}
     Handle handle_;
@@ -74,8 +74,8 @@ struct RoutineTask {
     Ref<Behaviour> owner;
     bool hasOwner = false;
     WaitKind wait = WaitKind::None;
-    int frame = 0;        // NextFrame: frame on which it was suspended
-    double until = 0;     // Seconds / SecondsRealtime: time to reach
+    int frame = 0;     // NextFrame: frame on which it was suspended
+    double until = 0;  // Seconds / SecondsRealtime: time to reach
     std::function<bool()> predicate;
     bool done = false;
     bool stopped = false;
@@ -89,7 +89,7 @@ struct RoutineId {
 };
 
 class RoutineScheduler {
-public:
+  public:
     static RoutineScheduler& Instance();
 
     /// Runs the routine at once up to its first wait. Owner may be null (runs until done).
@@ -102,7 +102,7 @@ public:
     std::size_t Count() const;
     void Clear();
 
-private:
+  private:
     void Resume(RoutineTask& task);
     void Compact();
     std::vector<std::unique_ptr<RoutineTask>> tasks_;
@@ -140,8 +140,7 @@ detail::WaitAwaiter Until(F& predicate) {
     return UntilPredicate(std::function<bool()>(predicate));
 }
 template <class F>
-    requires(!std::is_lvalue_reference_v<F>)
-detail::WaitAwaiter Until(F&&) {
+requires(!std::is_lvalue_reference_v<F>) detail::WaitAwaiter Until(F&&) {
     static_assert(std::is_lvalue_reference_v<F>, "name the predicate in a local variable first (see Until)");
     return {};
 }

@@ -1,9 +1,9 @@
 #include "engine/core/Settings.hpp"
 
+#include <fmt/format.h>
+
 #include <fstream>
 #include <stdexcept>
-
-#include <fmt/format.h>
 
 #include "engine/core/Text.hpp"
 
@@ -21,9 +21,11 @@ std::vector<std::string> Settings::LoadFile(const std::filesystem::path& file) {
     try {
         j = nlohmann::json::parse(in);
     } catch (const nlohmann::json::exception& e) {
-        throw std::runtime_error(fmt::format("settings file {0} is not valid JSON: {1}", file.string(), e.what()));
+        throw std::runtime_error(
+            fmt::format("settings file {0} is not valid JSON: {1}", file.string(), e.what()));
     }
-    if (!j.is_object()) throw std::runtime_error(fmt::format("settings file {0} must hold a JSON object", file.string()));
+    if (!j.is_object())
+        throw std::runtime_error(fmt::format("settings file {0} must hold a JSON object", file.string()));
     std::vector<std::string> keys;
     for (auto it = j.begin(); it != j.end(); ++it) {
         values_[it.key()] = it.value();
@@ -98,7 +100,9 @@ std::string Settings::Describe() const {
     std::string out;
     // Text that is not UTF-8 is shown with replacement marks rather than thrown on.
     for (auto it = values_.begin(); it != values_.end(); ++it) {
-        std::string shown = IsSecret(it.key()) ? std::string("****") : it.value().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        std::string shown = IsSecret(it.key())
+                                ? std::string("****")
+                                : it.value().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
         out += fmt::format("{0}={1}\n", it.key(), shown);
     }
     return out;

@@ -2,17 +2,16 @@
 // Deployment settings: a flat JSON object read at start (hosts, app ids, keys, switches), with
 // --set overrides. Values named as secrets are never shown by Describe.
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 namespace eng {
 
 class Settings {
-public:
+  public:
     static Settings& Instance();
 
     /// Merges a JSON object file and returns the keys it held; throws std::runtime_error with the
@@ -37,7 +36,7 @@ public:
 
     void Clear() { values_ = nlohmann::json::object(); }
 
-private:
+  private:
     nlohmann::json values_ = nlohmann::json::object();
 };
 

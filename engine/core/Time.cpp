@@ -43,13 +43,25 @@ std::int64_t WallClock::UtcTicks() {
     return UnixEpochTicks + since / 100;
 }
 
-std::int64_t WallClock::LocalTicks() { return UtcTicks() + UtcOffsetSeconds() * TicksPerSecond; }
-std::int64_t WallClock::FileTimeUtc() { return UtcTicks() - FileTimeEpochTicks; }
+std::int64_t WallClock::LocalTicks() {
+    return UtcTicks() + UtcOffsetSeconds() * TicksPerSecond;
+}
+std::int64_t WallClock::FileTimeUtc() {
+    return UtcTicks() - FileTimeEpochTicks;
+}
 
-void WallClock::SetSource(Source source) { ClockSource() = std::move(source); }
-bool WallClock::HasTestSource() { return static_cast<bool>(ClockSource()); }
-void WallClock::SetUtcOffset(std::int64_t seconds) { OffsetOverride() = seconds; }
-void WallClock::ClearUtcOffset() { OffsetOverride().reset(); }
+void WallClock::SetSource(Source source) {
+    ClockSource() = std::move(source);
+}
+bool WallClock::HasTestSource() {
+    return static_cast<bool>(ClockSource());
+}
+void WallClock::SetUtcOffset(std::int64_t seconds) {
+    OffsetOverride() = seconds;
+}
+void WallClock::ClearUtcOffset() {
+    OffsetOverride().reset();
+}
 
 namespace {
 std::int64_t ReadNs(clockid_t id) {

@@ -8,10 +8,10 @@
 namespace eng {
 
 struct Time {
-    static inline double time = 0;               ///< seconds of game time since start
-    static inline double deltaTime = 0;          ///< seconds of game time of this frame
+    static inline double time = 0;       ///< seconds of game time since start
+    static inline double deltaTime = 0;  ///< seconds of game time of this frame
     static inline double timeScale = 1;
-    static inline double unscaledTime = 0;       ///< seconds since start, not scaled
+    static inline double unscaledTime = 0;  ///< seconds since start, not scaled
     static inline double unscaledDeltaTime = 0;
     static inline double fixedDeltaTime = 0.02;  ///< seconds per fixed step
     static inline double fixedTime = 0;
@@ -26,7 +26,7 @@ struct Time {
 /// The device clock. Ticks are 100-ns units: local ticks count from 0001-01-01 00:00 local time,
 /// file time from 1601-01-01 00:00 UTC.
 class WallClock {
-public:
+  public:
     using Source = std::function<std::chrono::system_clock::time_point()>;
 
     static std::chrono::system_clock::time_point Now();
@@ -46,7 +46,7 @@ public:
     static bool HasTestSource();
 
     static constexpr std::int64_t TicksPerSecond = 10'000'000;
-    static constexpr std::int64_t UnixEpochTicks = 621'355'968'000'000'000;  // 1970 in 0001-based ticks
+    static constexpr std::int64_t UnixEpochTicks = 621'355'968'000'000'000;      // 1970 in 0001-based ticks
     static constexpr std::int64_t FileTimeEpochTicks = 504'911'232'000'000'000;  // 1601 in 0001-based ticks
 };
 
@@ -55,12 +55,12 @@ public:
 /// ticks of the limit, and only then the precise clock (about 20 ns on some devices). Follows the
 /// wall clock's test source while one is set.
 class WorkBudget {
-public:
+  public:
     explicit WorkBudget(std::chrono::milliseconds limit);
     /// True once more than `limit` whole milliseconds have passed since construction.
     bool Spent();
 
-private:
+  private:
     bool SpentPrecisely();
 
     std::chrono::milliseconds limit_;
@@ -73,13 +73,15 @@ private:
 
 /// A fake wall clock for tests: starts at a given instant and moves only when told.
 class FakeWallClock {
-public:
+  public:
     explicit FakeWallClock(std::chrono::system_clock::time_point start, std::int64_t utcOffsetSeconds = 0);
     ~FakeWallClock();
-    void Advance(std::chrono::nanoseconds by) { now_ += std::chrono::duration_cast<std::chrono::system_clock::duration>(by); }
+    void Advance(std::chrono::nanoseconds by) {
+        now_ += std::chrono::duration_cast<std::chrono::system_clock::duration>(by);
+    }
     void Set(std::chrono::system_clock::time_point t) { now_ = t; }
 
-private:
+  private:
     std::chrono::system_clock::time_point now_;
 };
 

@@ -1,7 +1,6 @@
 #include "engine/core/Transform.hpp"
 
 #include <algorithm>
-
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/GameObject.hpp"
@@ -35,7 +34,9 @@ Matrix4x4 Transform::GetLocalToWorldMatrix() const {
     return parent_ ? parent_->GetLocalToWorldMatrix() * local : local;
 }
 
-Matrix4x4 Transform::GetWorldToLocalMatrix() const { return glm::inverse(GetLocalToWorldMatrix()); }
+Matrix4x4 Transform::GetWorldToLocalMatrix() const {
+    return glm::inverse(GetLocalToWorldMatrix());
+}
 
 Vector3 Transform::TransformPoint(Vector3 p) const {
     Vector3 local = localRotation_ * (localScale_ * p) + localPosition_;

@@ -9,7 +9,7 @@ namespace eng {
 
 /// Position, rotation and scale relative to the parent; always a game object's first component.
 class Transform final : public Component {
-public:
+  public:
     Vector3 GetLocalPosition() const { return localPosition_; }
     void SetLocalPosition(Vector3 p) { localPosition_ = p; }
     Quaternion GetLocalRotation() const { return localRotation_; }
@@ -61,7 +61,7 @@ public:
 
     std::string_view GetKindName() const override { return "Transform"; }
 
-private:
+  private:
     friend class GameObject;
     friend class World;
     Vector3 localPosition_{0};

@@ -3,12 +3,11 @@
 // and the message handlers that SendMessage reaches.
 #include <functional>
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 #include <typeindex>
 #include <unordered_map>
-
-#include <nlohmann/json_fwd.hpp>
 
 #include "engine/core/Message.hpp"
 
@@ -24,7 +23,7 @@ struct TypeInfo {
 
     std::string name;
     const TypeInfo* base = nullptr;
-    Factory factory;  // empty for abstract kinds and kinds scripts may not add
+    Factory factory;              // empty for abstract kinds and kinds scripts may not add
     bool singleInstance = false;  // at most one per game object (Transform)
     std::unordered_map<std::string, FieldReader> fields;
     std::unordered_map<std::string, MessageHandler> messages;
@@ -35,7 +34,7 @@ struct TypeInfo {
 };
 
 class TypeRegistry {
-public:
+  public:
     static TypeRegistry& Instance();
 
     /// Registers T under name, deriving from an already registered base ("Component", "Behaviour").
@@ -53,7 +52,7 @@ public:
         return Find(std::type_index(typeid(T)));
     }
 
-private:
+  private:
     TypeRegistry();
     TypeInfo& Add(std::type_index type, std::string name, std::string_view baseName);
     struct NameHash {

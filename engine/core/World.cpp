@@ -1,7 +1,6 @@
 #include "engine/core/World.hpp"
 
 #include <algorithm>
-
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Log.hpp"
@@ -96,7 +95,8 @@ void World::AddLive(Behaviour& b) {
 
 void World::RemoveLive(Behaviour& b) {
     b.live_ = false;
-    if (b.liveIndex_ >= 0 && b.liveIndex_ < int(live_.size()) && live_[b.liveIndex_] == &b) live_[b.liveIndex_] = nullptr;
+    if (b.liveIndex_ >= 0 && b.liveIndex_ < int(live_.size()) && live_[b.liveIndex_] == &b)
+        live_[b.liveIndex_] = nullptr;
     b.liveIndex_ = -1;
     liveHoles_ = true;
     RemoveFromBeats(b);
@@ -168,10 +168,18 @@ void World::RunStarts() {
     starts_.clear();
 }
 
-void World::RunUpdate() { RunBeat(0, [](Behaviour& b) { b.Update(); }); }
-void World::RunLateUpdate() { RunBeat(1, [](Behaviour& b) { b.LateUpdate(); }); }
-void World::RunFixedUpdate() { RunBeat(2, [](Behaviour& b) { b.FixedUpdate(); }); }
-void World::RunGUI() { RunBeat(3, [](Behaviour& b) { b.OnGUI(); }); }
+void World::RunUpdate() {
+    RunBeat(0, [](Behaviour& b) { b.Update(); });
+}
+void World::RunLateUpdate() {
+    RunBeat(1, [](Behaviour& b) { b.LateUpdate(); });
+}
+void World::RunFixedUpdate() {
+    RunBeat(2, [](Behaviour& b) { b.FixedUpdate(); });
+}
+void World::RunGUI() {
+    RunBeat(3, [](Behaviour& b) { b.OnGUI(); });
+}
 
 void World::Destroy(Object* object) {
     if (!object) return;
@@ -269,7 +277,9 @@ void World::FlushDestroys() {
     SweepDead();
 }
 
-void World::LoadEmptyScene(std::string name) { LoadScene(nlohmann::json{{"name", std::move(name)}}); }
+void World::LoadEmptyScene(std::string name) {
+    LoadScene(nlohmann::json{{"name", std::move(name)}});
+}
 
 void World::LoadScene(const nlohmann::json& scene, const std::function<void()>& beforeNotices) {
     ++sweepDepth_;

@@ -3,17 +3,16 @@
 // beats, disable, and the destroys deferred to the end of the frame.
 #include <functional>
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json_fwd.hpp>
 
 #include "engine/core/GameObject.hpp"
 
 namespace eng {
 
 class World {
-public:
+  public:
     static World& Instance();
     /// Destroys everything at once (tests, shutdown).
     static void Reset();
@@ -52,7 +51,7 @@ public:
 
     ~World();
 
-private:
+  private:
     World() = default;
     void AddLive(Behaviour& b);
     void RemoveLive(Behaviour& b);

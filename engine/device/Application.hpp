@@ -33,7 +33,7 @@ struct Application {
 
     static void Reset();
 
-private:
+  private:
     static inline std::optional<int> quitCode_;
 };
 

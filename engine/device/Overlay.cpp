@@ -15,9 +15,17 @@ OverlayState& State() {
 void Overlay::Label(Rect rect, std::string text, Color color) {
     State().building.push_back({rect, std::move(text), color});
 }
-const std::vector<OverlayLabel>& Overlay::Labels() { return State().shown; }
-void Overlay::BeginFrame() { State().building.clear(); }
-void Overlay::EndFrame() { State().shown.swap(State().building); }
-void Overlay::Clear() { State() = {}; }
+const std::vector<OverlayLabel>& Overlay::Labels() {
+    return State().shown;
+}
+void Overlay::BeginFrame() {
+    State().building.clear();
+}
+void Overlay::EndFrame() {
+    State().shown.swap(State().building);
+}
+void Overlay::Clear() {
+    State() = {};
+}
 
 }  // namespace eng

@@ -14,7 +14,7 @@ struct OverlayLabel {
 };
 
 class Overlay {
-public:
+  public:
     static void Label(Rect rect, std::string text, Color color = {1, 1, 1, 1});
     /// The labels drawn in the last completed overlay pass.
     static const std::vector<OverlayLabel>& Labels();

@@ -1,8 +1,8 @@
 #include "engine/device/Phone.hpp"
 
-#include <mutex>
-
 #include <fmt/format.h>
+
+#include <mutex>
 
 #include "engine/core/GameObject.hpp"
 #include "engine/core/Log.hpp"
@@ -40,7 +40,8 @@ void Deliver(const std::string& method, const std::string& content) {
     GameObject* target = FindReceiver(receiver);
     if (!target) {
         // The content may carry a login token: it is not logged.
-        Debug::LogWarning(fmt::format("phone message {0} dropped: no active object carries {1}", method, receiver));
+        Debug::LogWarning(
+            fmt::format("phone message {0} dropped: no active object carries {1}", method, receiver));
         return;
     }
     try {
@@ -104,24 +105,30 @@ PhoneStandIn& Phone::UseEmptyStandIn() {
     return ref;
 }
 
-bool Phone::HasBackend() { return Backend() != nullptr; }
+bool Phone::HasBackend() {
+    return Backend() != nullptr;
+}
 
 PhoneBackend* Phone::Backend() {
     std::lock_guard lock(State().mutex);
     return State().backend.get();
 }
 
-PhoneStandIn* Phone::StandIn() { return dynamic_cast<PhoneStandIn*>(Backend()); }
+PhoneStandIn* Phone::StandIn() {
+    return dynamic_cast<PhoneStandIn*>(Backend());
+}
 
 PhoneValue Phone::Call(std::string_view method, std::span<const PhoneValue> args) {
     PhoneBackend* backend = Backend();
-    if (!backend) throw PhoneError(fmt::format("phone call {0} failed: no phone side on this device", method));
+    if (!backend)
+        throw PhoneError(fmt::format("phone call {0} failed: no phone side on this device", method));
     return backend->Call(method, args);
 }
 
 namespace {
 [[noreturn]] void WrongResult(std::string_view method, const PhoneValue& got, const char* expected) {
-    throw PhoneError(fmt::format("phone call {0} answered {1}, {2} expected", method, PhoneTypeName(got), expected));
+    throw PhoneError(
+        fmt::format("phone call {0} answered {1}, {2} expected", method, PhoneTypeName(got), expected));
 }
 }  // namespace
 
@@ -158,7 +165,8 @@ std::string Phone::Receiver() {
 }
 
 void Phone::Send(std::string method, std::string content) {
-    MainThread::Post([method = std::move(method), content = std::move(content)] { Deliver(method, content); });
+    MainThread::Post(
+        [method = std::move(method), content = std::move(content)] { Deliver(method, content); });
 }
 
 void Phone::Reset() {

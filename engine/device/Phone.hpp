@@ -33,13 +33,13 @@ std::string PhoneValueText(const PhoneValue& value);
 
 /// A phone-side call that failed: no such method, a wrong result type, no phone side.
 class PhoneError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 /// The phone side as the client sees it.
 class PhoneBackend {
-public:
+  public:
     virtual ~PhoneBackend() = default;
     /// Runs the method on the main activity. Throws PhoneError when the call fails.
     virtual PhoneValue Call(std::string_view method, std::span<const PhoneValue> args) = 0;
@@ -50,7 +50,7 @@ public:
 class PhoneStandIn;
 
 class Phone {
-public:
+  public:
     Phone() = delete;
 
     /// Installs a backend in place of the current one (null: none).

@@ -1,9 +1,9 @@
 #include "engine/device/PhoneStandIn.hpp"
 
+#include <fmt/format.h>
+
 #include <fstream>
 #include <limits>
-
-#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/JsonKeys.hpp"
@@ -18,20 +18,28 @@ using nlohmann::json;
 
 PhoneValue ResultFromJson(const json& j, const std::string& method) {
     switch (j.type()) {
-        case json::value_t::null: return {};
-        case json::value_t::boolean: return j.get<bool>();
-        case json::value_t::string: return j.get<std::string>();
+        case json::value_t::null:
+            return {};
+        case json::value_t::boolean:
+            return j.get<bool>();
+        case json::value_t::string:
+            return j.get<std::string>();
         case json::value_t::number_integer:
         case json::value_t::number_unsigned: {
-            if (j.is_number_unsigned() && j.get<std::uint64_t>() > std::uint64_t(std::numeric_limits<std::int64_t>::max()))
+            if (j.is_number_unsigned() &&
+                j.get<std::uint64_t>() > std::uint64_t(std::numeric_limits<std::int64_t>::max()))
                 throw std::runtime_error(fmt::format("answer of {0}: result out of range", method));
             std::int64_t v = j.get<std::int64_t>();
-            if (v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max())
+            if (v >= std::numeric_limits<std::int32_t>::min() &&
+                v <= std::numeric_limits<std::int32_t>::max())
                 return static_cast<std::int32_t>(v);
             return v;
         }
-        case json::value_t::number_float: return j.get<double>();
-        default: throw std::runtime_error(fmt::format("answer of {0}: result must be null, bool, number or text", method));
+        case json::value_t::number_float:
+            return j.get<double>();
+        default:
+            throw std::runtime_error(
+                fmt::format("answer of {0}: result must be null, bool, number or text", method));
     }
 }
 
@@ -57,7 +65,8 @@ PhoneMessage MessageFromJson(const json& j, const std::string& where, std::strin
     if (method == j.end() || !method->is_string() || method->get<std::string>().empty())
         throw std::runtime_error(where + ": a message needs a \"method\" name");
     m.method = method->get<std::string>();
-    if (auto c = j.find("content"); c != j.end()) m.content = c->is_string() ? c->get<std::string>() : c->dump();
+    if (auto c = j.find("content"); c != j.end())
+        m.content = c->is_string() ? c->get<std::string>() : c->dump();
     if (auto d = j.find("delay"); d != j.end()) {
         if (!d->is_number() || d->get<double>() < 0)
             throw std::runtime_error(where + ": \"delay\" must be a number of seconds, 0 or more");
@@ -109,7 +118,8 @@ std::unique_ptr<PhoneStandIn> PhoneStandIn::FromFile(const std::filesystem::path
     std::ifstream in(file, std::ios::binary);
     if (!in) throw std::runtime_error(fmt::format("phone file {0}: cannot be read", file.string()));
     json doc = json::parse(in, nullptr, false);
-    if (doc.is_discarded()) throw std::runtime_error(fmt::format("phone file {0}: not valid JSON", file.string()));
+    if (doc.is_discarded())
+        throw std::runtime_error(fmt::format("phone file {0}: not valid JSON", file.string()));
     try {
         return FromJson(doc, "phone file " + file.string());
     } catch (const UnknownKey&) {
@@ -131,7 +141,8 @@ std::unique_ptr<PhoneStandIn> PhoneStandIn::FromJson(const json& doc, std::strin
             RequireKnown(*it, {"result", "messages", "error"}, source, where);
             PhoneAnswer answer;
             if (auto r = it->find("result"); r != it->end()) answer.result = ResultFromJson(*r, it.key());
-            if (auto m = it->find("messages"); m != it->end()) answer.messages = MessagesFromJson(*m, where, source);
+            if (auto m = it->find("messages"); m != it->end())
+                answer.messages = MessagesFromJson(*m, where, source);
             if (auto e = it->find("error"); e != it->end()) {
                 if (!e->is_string() || e->get<std::string>().empty())
                     throw std::runtime_error(where + ": \"error\" must be a non-empty text");
@@ -140,7 +151,8 @@ std::unique_ptr<PhoneStandIn> PhoneStandIn::FromJson(const json& doc, std::strin
             standIn->answers_[it.key()] = std::move(answer);
         }
     }
-    if (auto m = doc.find("messages"); m != doc.end()) standIn->startMessages_ = MessagesFromJson(*m, "start messages", source);
+    if (auto m = doc.find("messages"); m != doc.end())
+        standIn->startMessages_ = MessagesFromJson(*m, "start messages", source);
     if (auto u = doc.find("unknown"); u != doc.end()) {
         if (*u == "fail")
             standIn->failUnknown_ = true;
@@ -164,10 +176,12 @@ PhoneValue PhoneStandIn::Call(std::string_view method, std::span<const PhoneValu
             tell = !failUnknown_ && untold_.insert(std::string(method)).second;
         }
     }
-    if (!known && failUnknown_) throw PhoneError(fmt::format("phone call {0} failed: no such method", method));
+    if (!known && failUnknown_)
+        throw PhoneError(fmt::format("phone call {0} failed: no such method", method));
     // Once per method: a call that quietly does nothing is what makes a login never come.
     if (tell) Debug::Log(fmt::format("phone stand-in: no answer for {0}, it answers nothing", method));
-    if (!answer.error.empty()) throw PhoneError(fmt::format("phone call {0} failed: {1}", method, answer.error));
+    if (!answer.error.empty())
+        throw PhoneError(fmt::format("phone call {0} failed: {1}", method, answer.error));
     for (PhoneMessage& m : answer.messages) {
         m.content = Substitute(m.content, args);
         SendLater(std::move(m));

@@ -24,12 +24,11 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <nlohmann/json_fwd.hpp>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json_fwd.hpp>
 
 #include "engine/device/Phone.hpp"
 
@@ -39,8 +38,8 @@ namespace eng {
 struct PhoneCall {
     std::string method;
     std::vector<PhoneValue> args;
-    int frame = 0;     ///< Time::frameCount when called
-    double time = 0;   ///< Time::time when called
+    int frame = 0;    ///< Time::frameCount when called
+    double time = 0;  ///< Time::time when called
 };
 
 /// A message the stand-in sends back.
@@ -58,13 +57,14 @@ struct PhoneAnswer {
 };
 
 class PhoneStandIn final : public PhoneBackend {
-public:
+  public:
     PhoneStandIn() = default;
     /// Throws std::runtime_error naming the file and the fault.
     static std::unique_ptr<PhoneStandIn> FromFile(const std::filesystem::path& file);
     /// Throws std::runtime_error naming the fault; an unknown key names `source` and the nearest
     /// known key.
-    static std::unique_ptr<PhoneStandIn> FromJson(const nlohmann::json& doc, std::string_view source = "phone stand-in");
+    static std::unique_ptr<PhoneStandIn> FromJson(const nlohmann::json& doc,
+                                                  std::string_view source = "phone stand-in");
 
     PhoneValue Call(std::string_view method, std::span<const PhoneValue> args) override;
     std::string_view Name() const override { return "stand-in"; }
@@ -83,7 +83,7 @@ public:
     std::size_t CallCount(std::string_view method = {}) const;
     void ClearCalls();
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::map<std::string, PhoneAnswer, std::less<>> answers_;
     std::vector<PhoneMessage> startMessages_;

@@ -13,7 +13,13 @@
 
 namespace eng {
 
-enum class VoiceMode : int { RealTime = 0, Messages = 1, Translation = 2, RealTimeTranslation = 3, HighQuality = 4 };
+enum class VoiceMode : int {
+    RealTime = 0,
+    Messages = 1,
+    Translation = 2,
+    RealTimeTranslation = 3,
+    HighQuality = 4
+};
 
 /// What a call returns at once.
 enum class VoiceStatus : int {
@@ -49,15 +55,18 @@ constexpr int kVoiceRoleAnchor = 1;
 constexpr int kVoiceRoleAudience = 2;
 
 class VoiceEngine {
-public:
+  public:
     struct Handlers {
         std::function<void(VoiceCompletion, const std::string& room, int memberId)> onJoinRoom;
         std::function<void(VoiceCompletion, const std::string& room, int memberId)> onQuitRoom;
         std::function<void(VoiceCompletion)> onMessageKey;
-        std::function<void(VoiceCompletion, const std::string& filePath, const std::string& fileId)> onUploadFile;
-        std::function<void(VoiceCompletion, const std::string& filePath, const std::string& fileId)> onDownloadFile;
+        std::function<void(VoiceCompletion, const std::string& filePath, const std::string& fileId)>
+            onUploadFile;
+        std::function<void(VoiceCompletion, const std::string& filePath, const std::string& fileId)>
+            onDownloadFile;
         std::function<void(VoiceCompletion, const std::string& filePath)> onPlayRecordedFile;
-        std::function<void(VoiceCompletion, const std::string& fileId, const std::string& text)> onSpeechToText;
+        std::function<void(VoiceCompletion, const std::string& fileId, const std::string& text)>
+            onSpeechToText;
         std::function<void(VoiceCompletion, const std::string& room, int role)> onRoleChanged;
         /// Members who started (status 1) or stopped (0) speaking.
         std::function<void(int memberId, int status)> onMemberVoice;
@@ -79,7 +88,8 @@ public:
     virtual VoiceStatus StartRecording(const std::string& filePath) = 0;
     virtual VoiceStatus StopRecording() = 0;
     virtual VoiceStatus UploadRecordedFile(const std::string& filePath, int timeoutMs) = 0;
-    virtual VoiceStatus DownloadRecordedFile(const std::string& fileId, const std::string& filePath, int timeoutMs) = 0;
+    virtual VoiceStatus DownloadRecordedFile(const std::string& fileId, const std::string& filePath,
+                                             int timeoutMs) = 0;
     virtual VoiceStatus PlayRecordedFile(const std::string& filePath) = 0;
     virtual VoiceStatus StopPlayFile() = 0;
     virtual VoiceStatus SpeechToText(const std::string& fileId, int language, int timeoutMs) = 0;
@@ -100,7 +110,7 @@ public:
 
 /// The process's voice engine.
 class Voice {
-public:
+  public:
     Voice() = delete;
     /// The installed engine; on first need, a VoiceStandIn configured from the settings.
     static VoiceEngine& GetEngine();

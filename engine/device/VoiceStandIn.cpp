@@ -1,5 +1,7 @@
 #include "engine/device/VoiceStandIn.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -7,11 +9,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
-
-#include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include "engine/core/Log.hpp"
 #include "engine/core/Settings.hpp"
@@ -65,7 +65,8 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes) {
 
 /// Seconds of sound in a PCM WAV file; nullopt when it is no such file.
 std::optional<double> WavSeconds(const std::string& bytes) {
-    if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0) return std::nullopt;
+    if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0)
+        return std::nullopt;
     std::uint32_t byteRate = 0;
     for (std::size_t at = 12; at + 8 <= bytes.size();) {
         std::string id = bytes.substr(at, 4);
@@ -74,7 +75,8 @@ std::optional<double> WavSeconds(const std::string& bytes) {
             byteRate = GetU32(bytes, at + 8 + 8);
         } else if (id == "data") {
             if (byteRate == 0) return std::nullopt;
-            std::uint32_t available = static_cast<std::uint32_t>(std::min<std::size_t>(size, bytes.size() - at - 8));
+            std::uint32_t available =
+                static_cast<std::uint32_t>(std::min<std::size_t>(size, bytes.size() - at - 8));
             return double(available) / byteRate;
         }
         at += 8 + size + (size & 1);
@@ -97,15 +99,22 @@ VoiceEngine& Voice::GetEngine() {
     return *engine;
 }
 
-void Voice::UseEngine(std::unique_ptr<VoiceEngine> engine) { Installed() = std::move(engine); }
-bool Voice::HasEngine() { return Installed() != nullptr; }
-void Voice::Reset() { Installed().reset(); }
+void Voice::UseEngine(std::unique_ptr<VoiceEngine> engine) {
+    Installed() = std::move(engine);
+}
+bool Voice::HasEngine() {
+    return Installed() != nullptr;
+}
+void Voice::Reset() {
+    Installed().reset();
+}
 
 VoiceStandIn::Options VoiceStandIn::Options::FromSettings() {
     Options o;
     const Settings& s = Settings::Instance();
     o.serverUrl = s.GetString("voice_host", s.GetString("update_host"));
-    if (!o.serverUrl.empty() && o.serverUrl.find("://") == std::string::npos) o.serverUrl = "http://" + o.serverUrl;
+    if (!o.serverUrl.empty() && o.serverUrl.find("://") == std::string::npos)
+        o.serverUrl = "http://" + o.serverUrl;
     while (!o.serverUrl.empty() && o.serverUrl.back() == '/') o.serverUrl.pop_back();
     return o;
 }
@@ -122,14 +131,17 @@ VoiceStatus VoiceStandIn::Ready(const char* call) {
     return initialised_ ? VoiceStatus::Ok : VoiceStatus::NotInitialised;
 }
 
-void VoiceStandIn::Queue(std::function<void(const Handlers&)> result) { results_->push_back(std::move(result)); }
+void VoiceStandIn::Queue(std::function<void(const Handlers&)> result) {
+    results_->push_back(std::move(result));
+}
 
 void VoiceStandIn::CheckRoomName(const std::string& room) {
     if (room.empty() || room.size() > kMaxRoomName)
         throw std::invalid_argument(fmt::format("room name must be 1 to {0} characters", kMaxRoomName));
     for (unsigned char c : room)
         if (!std::isalnum(c) && c != '_' && c != '-' && c != '.')
-            throw std::invalid_argument(fmt::format("room name \"{0}\" has a character other than letters, digits, '_', '-', '.'", room));
+            throw std::invalid_argument(fmt::format(
+                "room name \"{0}\" has a character other than letters, digits, '_', '-', '.'", room));
 }
 
 VoiceStatus VoiceStandIn::SetAppInfo(std::string appId, std::string appKey, std::string openId) {
@@ -199,7 +211,8 @@ VoiceStatus VoiceStandIn::StopRecording() {
     if (!recording_) return VoiceStatus::NotRecording;
     recording_ = false;
     double seconds = std::min(Time::unscaledTime - recordStart_, maxLengthMs_ / 1000.0);
-    if (!WriteRecording(recordPath_, std::max(seconds, 0.0), options_.sampleRate)) return VoiceStatus::FileError;
+    if (!WriteRecording(recordPath_, std::max(seconds, 0.0), options_.sampleRate))
+        return VoiceStatus::FileError;
     return VoiceStatus::Ok;
 }
 
@@ -221,7 +234,8 @@ bool VoiceStandIn::WriteRecording(const std::string& path, double seconds, int s
     PutU32(wav, samples * 2);
     // A quiet tone, so a played-back message is audible as something.
     for (std::uint32_t i = 0; i < samples; ++i)
-        PutU16(wav, static_cast<std::uint16_t>(static_cast<std::int16_t>(1500 * std::sin(2 * M_PI * 440 * i / sampleRate))));
+        PutU16(wav, static_cast<std::uint16_t>(
+                        static_cast<std::int16_t>(1500 * std::sin(2 * M_PI * 440 * i / sampleRate))));
     return WriteFileAtomically(path, wav);
 }
 
@@ -248,7 +262,8 @@ VoiceStatus VoiceStandIn::UploadRecordedFile(const std::string& filePath, int ti
                           auto queue = results.lock();
                           if (auto n = inFlight.lock()) --*n;
                           if (!queue) return;
-                          std::string id = r.error().empty() && r.responseCode() == 200 ? FileIdOf(r.text()) : "";
+                          std::string id =
+                              r.error().empty() && r.responseCode() == 200 ? FileIdOf(r.text()) : "";
                           if (id.empty()) {
                               queue->push_back(fail);
                               return;
@@ -260,7 +275,8 @@ VoiceStatus VoiceStandIn::UploadRecordedFile(const std::string& filePath, int ti
     return VoiceStatus::Ok;
 }
 
-VoiceStatus VoiceStandIn::DownloadRecordedFile(const std::string& fileId, const std::string& filePath, int timeoutMs) {
+VoiceStatus VoiceStandIn::DownloadRecordedFile(const std::string& fileId, const std::string& filePath,
+                                               int timeoutMs) {
     if (auto s = Ready("DownloadRecordedFile"); s != VoiceStatus::Ok) return s;
     if (fileId.empty() || filePath.empty()) return VoiceStatus::BadArgument;
     auto done = [filePath, fileId](VoiceCompletion code) {
@@ -275,17 +291,18 @@ VoiceStatus VoiceStandIn::DownloadRecordedFile(const std::string& fileId, const 
     std::weak_ptr results = results_;
     std::weak_ptr inFlight = inFlight_;
     ++*inFlight_;
-    WebRequest::Get(options_.serverUrl + "/voice/download?fileid=" + WebForm::UrlEncode(fileId),
-                    {.headers = {{"X-Voice-App", appId_}, {"X-Voice-Member", openId_}},
-                     .timeoutSeconds = timeoutMs / 1000.0,
-                     .onComplete = [results, inFlight, filePath, done](WebRequest& r) {
-                         auto queue = results.lock();
-                         if (auto n = inFlight.lock()) --*n;
-                         if (!queue) return;
-                         bool ok = r.error().empty() && r.responseCode() == 200 &&
-                                   WriteFileAtomically(filePath, r.text());
-                         queue->push_back(done(ok ? VoiceCompletion::DownloadDone : VoiceCompletion::DownloadFailed));
-                     }});
+    WebRequest::Get(
+        options_.serverUrl + "/voice/download?fileid=" + WebForm::UrlEncode(fileId),
+        {.headers = {{"X-Voice-App", appId_}, {"X-Voice-Member", openId_}},
+         .timeoutSeconds = timeoutMs / 1000.0,
+         .onComplete = [results, inFlight, filePath, done](WebRequest& r) {
+             auto queue = results.lock();
+             if (auto n = inFlight.lock()) --*n;
+             if (!queue) return;
+             bool ok =
+                 r.error().empty() && r.responseCode() == 200 && WriteFileAtomically(filePath, r.text());
+             queue->push_back(done(ok ? VoiceCompletion::DownloadDone : VoiceCompletion::DownloadFailed));
+         }});
     return VoiceStatus::Ok;
 }
 
@@ -321,22 +338,24 @@ VoiceStatus VoiceStandIn::SpeechToText(const std::string& fileId, int language, 
     std::weak_ptr results = results_;
     std::weak_ptr inFlight = inFlight_;
     ++*inFlight_;
-    WebRequest::Get(fmt::format("{0}/voice/stt?fileid={1}&lang={2}", options_.serverUrl, WebForm::UrlEncode(fileId), language),
-                    {.headers = {{"X-Voice-App", appId_}, {"X-Voice-Member", openId_}},
-                     .timeoutSeconds = timeoutMs / 1000.0,
-                     .onComplete = [results, inFlight, done](WebRequest& r) {
-                         auto queue = results.lock();
-                         if (auto n = inFlight.lock()) --*n;
-                         if (!queue) return;
-                         nlohmann::json j = r.error().empty() && r.responseCode() == 200
-                                                ? nlohmann::json::parse(r.text(), nullptr, false)
-                                                : nlohmann::json();
-                         auto text = j.is_object() ? j.find("text") : j.end();
-                         if (j.is_object() && text != j.end() && text->is_string())
-                             queue->push_back(done(VoiceCompletion::SpeechToTextDone, text->get<std::string>()));
-                         else
-                             queue->push_back(done(VoiceCompletion::SpeechToTextFailed, ""));
-                     }});
+    WebRequest::Get(
+        fmt::format("{0}/voice/stt?fileid={1}&lang={2}", options_.serverUrl, WebForm::UrlEncode(fileId),
+                    language),
+        {.headers = {{"X-Voice-App", appId_}, {"X-Voice-Member", openId_}},
+         .timeoutSeconds = timeoutMs / 1000.0,
+         .onComplete = [results, inFlight, done](WebRequest& r) {
+             auto queue = results.lock();
+             if (auto n = inFlight.lock()) --*n;
+             if (!queue) return;
+             nlohmann::json j = r.error().empty() && r.responseCode() == 200
+                                    ? nlohmann::json::parse(r.text(), nullptr, false)
+                                    : nlohmann::json();
+             auto text = j.is_object() ? j.find("text") : j.end();
+             if (j.is_object() && text != j.end() && text->is_string())
+                 queue->push_back(done(VoiceCompletion::SpeechToTextDone, text->get<std::string>()));
+             else
+                 queue->push_back(done(VoiceCompletion::SpeechToTextFailed, ""));
+         }});
     return VoiceStatus::Ok;
 }
 

@@ -18,7 +18,7 @@
 namespace eng {
 
 class VoiceStandIn final : public VoiceEngine {
-public:
+  public:
     struct Options {
         /// Base URL of the voice endpoint ("http://127.0.0.1:8080"); empty: uploads fail.
         std::string serverUrl;
@@ -42,7 +42,8 @@ public:
     VoiceStatus StartRecording(const std::string& filePath) override;
     VoiceStatus StopRecording() override;
     VoiceStatus UploadRecordedFile(const std::string& filePath, int timeoutMs) override;
-    VoiceStatus DownloadRecordedFile(const std::string& fileId, const std::string& filePath, int timeoutMs) override;
+    VoiceStatus DownloadRecordedFile(const std::string& fileId, const std::string& filePath,
+                                     int timeoutMs) override;
     VoiceStatus PlayRecordedFile(const std::string& filePath) override;
     VoiceStatus StopPlayFile() override;
     VoiceStatus SpeechToText(const std::string& fileId, int language, int timeoutMs) override;
@@ -78,7 +79,7 @@ public:
     /// Writes a recording of `seconds` at `sampleRate` as a WAV file, atomically.
     static bool WriteRecording(const std::string& path, double seconds, int sampleRate);
 
-private:
+  private:
     VoiceStatus Ready(const char* call);
     void Queue(std::function<void(const Handlers&)> result);
     static void CheckRoomName(const std::string& room);

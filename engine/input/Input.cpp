@@ -35,7 +35,7 @@ struct InputState {
     std::set<int> keysHeld, keysDown, keysUp;
     std::array<bool, kButtons> mouseHeld{}, mouseDown{}, mouseUp{};
     Vector2 mouse{0};
-    int mouseTouch = kNoTouch;  // the finger that drives the mouse
+    int mouseTouch = kNoTouch;       // the finger that drives the mouse
     std::deque<InputEvent> pending;  // in time order; equal times in arrival order
     std::set<std::int64_t> changed;  // subjects that changed this frame
     int generation = 0;
@@ -53,12 +53,15 @@ std::int64_t Subject(SubjectKind kind, int value) {
 
 std::int64_t SubjectOf(const InputEvent& e) {
     switch (e.kind) {
-    case InputEvent::Kind::KeyDown:
-    case InputEvent::Kind::KeyUp: return Subject(kKey, static_cast<int>(e.key));
-    case InputEvent::Kind::MouseDown:
-    case InputEvent::Kind::MouseUp:
-    case InputEvent::Kind::MouseMove: return Subject(kButton, e.button);
-    case InputEvent::Kind::Touch: return Subject(kTouch, e.fingerId);
+        case InputEvent::Kind::KeyDown:
+        case InputEvent::Kind::KeyUp:
+            return Subject(kKey, static_cast<int>(e.key));
+        case InputEvent::Kind::MouseDown:
+        case InputEvent::Kind::MouseUp:
+        case InputEvent::Kind::MouseMove:
+            return Subject(kButton, e.button);
+        case InputEvent::Kind::Touch:
+            return Subject(kTouch, e.fingerId);
     }
     return 0;
 }
@@ -68,7 +71,9 @@ bool IsMouse(const InputEvent& e) {
            e.kind == InputEvent::Kind::MouseMove;
 }
 
-bool ValidButton(int button) { return button >= 0 && button < kButtons; }
+bool ValidButton(int button) {
+    return button >= 0 && button < kButtons;
+}
 
 void RefreshTouches() {
     auto& s = S();
@@ -93,10 +98,12 @@ void PressButton(int button, bool down) {
 void ApplyTouch(const InputEvent& e) {
     auto& s = S();
     const double now = Time::time;
-    auto it = std::find_if(s.tracked.begin(), s.tracked.end(), [&](auto& t) { return t.touch.fingerId == e.fingerId; });
+    auto it = std::find_if(s.tracked.begin(), s.tracked.end(),
+                           [&](auto& t) { return t.touch.fingerId == e.fingerId; });
     if (e.phase == TouchPhase::Began) {
         if (it != s.tracked.end()) {
-            Debug::LogWarning("input: touch " + std::to_string(e.fingerId) + " began while it is down; ignored");
+            Debug::LogWarning("input: touch " + std::to_string(e.fingerId) +
+                              " began while it is down; ignored");
             return;
         }
         if (!Input::multiTouchEnabled && !s.tracked.empty()) return;
@@ -138,29 +145,34 @@ void ApplyTouch(const InputEvent& e) {
 void Apply(const InputEvent& e) {
     auto& s = S();
     switch (e.kind) {
-    case InputEvent::Kind::KeyDown:
-        if (s.keysHeld.insert(static_cast<int>(e.key)).second) {
-            s.keysDown.insert(static_cast<int>(e.key));
-            s.changed.insert(SubjectOf(e));
-        }
-        break;
-    case InputEvent::Kind::KeyUp:
-        if (s.keysHeld.erase(static_cast<int>(e.key))) {
-            s.keysUp.insert(static_cast<int>(e.key));
-            s.changed.insert(SubjectOf(e));
-        }
-        break;
-    case InputEvent::Kind::MouseDown:
-    case InputEvent::Kind::MouseUp:
-        if (!ValidButton(e.button)) {
-            Debug::LogWarning("input: mouse button " + std::to_string(e.button) + " does not exist; event ignored");
+        case InputEvent::Kind::KeyDown:
+            if (s.keysHeld.insert(static_cast<int>(e.key)).second) {
+                s.keysDown.insert(static_cast<int>(e.key));
+                s.changed.insert(SubjectOf(e));
+            }
             break;
-        }
-        if (e.hasPosition) s.mouse = e.position;
-        PressButton(e.button, e.kind == InputEvent::Kind::MouseDown);
-        break;
-    case InputEvent::Kind::MouseMove: s.mouse = e.position; break;
-    case InputEvent::Kind::Touch: ApplyTouch(e); break;
+        case InputEvent::Kind::KeyUp:
+            if (s.keysHeld.erase(static_cast<int>(e.key))) {
+                s.keysUp.insert(static_cast<int>(e.key));
+                s.changed.insert(SubjectOf(e));
+            }
+            break;
+        case InputEvent::Kind::MouseDown:
+        case InputEvent::Kind::MouseUp:
+            if (!ValidButton(e.button)) {
+                Debug::LogWarning("input: mouse button " + std::to_string(e.button) +
+                                  " does not exist; event ignored");
+                break;
+            }
+            if (e.hasPosition) s.mouse = e.position;
+            PressButton(e.button, e.kind == InputEvent::Kind::MouseDown);
+            break;
+        case InputEvent::Kind::MouseMove:
+            s.mouse = e.position;
+            break;
+        case InputEvent::Kind::Touch:
+            ApplyTouch(e);
+            break;
     }
 }
 
@@ -197,9 +209,15 @@ std::optional<KeyCode> Named(std::string_view name) {
 
 }  // namespace
 
-bool Input::GetKey(KeyCode key) { return S().keysHeld.count(static_cast<int>(key)) > 0; }
-bool Input::GetKeyDown(KeyCode key) { return S().keysDown.count(static_cast<int>(key)) > 0; }
-bool Input::GetKeyUp(KeyCode key) { return S().keysUp.count(static_cast<int>(key)) > 0; }
+bool Input::GetKey(KeyCode key) {
+    return S().keysHeld.count(static_cast<int>(key)) > 0;
+}
+bool Input::GetKeyDown(KeyCode key) {
+    return S().keysDown.count(static_cast<int>(key)) > 0;
+}
+bool Input::GetKeyUp(KeyCode key) {
+    return S().keysUp.count(static_cast<int>(key)) > 0;
+}
 
 bool Input::GetKey(std::string_view name) {
     auto key = Named(name);
@@ -216,20 +234,32 @@ bool Input::GetKeyUp(std::string_view name) {
 
 bool Input::anyKey() {
     auto& s = S();
-    return !s.keysHeld.empty() || std::find(s.mouseHeld.begin(), s.mouseHeld.end(), true) != s.mouseHeld.end();
+    return !s.keysHeld.empty() ||
+           std::find(s.mouseHeld.begin(), s.mouseHeld.end(), true) != s.mouseHeld.end();
 }
 
 bool Input::anyKeyDown() {
     auto& s = S();
-    return !s.keysDown.empty() || std::find(s.mouseDown.begin(), s.mouseDown.end(), true) != s.mouseDown.end();
+    return !s.keysDown.empty() ||
+           std::find(s.mouseDown.begin(), s.mouseDown.end(), true) != s.mouseDown.end();
 }
 
-bool Input::GetMouseButton(int button) { return ValidButton(button) && S().mouseHeld[button]; }
-bool Input::GetMouseButtonDown(int button) { return ValidButton(button) && S().mouseDown[button]; }
-bool Input::GetMouseButtonUp(int button) { return ValidButton(button) && S().mouseUp[button]; }
-Vector3 Input::mousePosition() { return {S().mouse.x, S().mouse.y, 0}; }
+bool Input::GetMouseButton(int button) {
+    return ValidButton(button) && S().mouseHeld[button];
+}
+bool Input::GetMouseButtonDown(int button) {
+    return ValidButton(button) && S().mouseDown[button];
+}
+bool Input::GetMouseButtonUp(int button) {
+    return ValidButton(button) && S().mouseUp[button];
+}
+Vector3 Input::mousePosition() {
+    return {S().mouse.x, S().mouse.y, 0};
+}
 
-int Input::touchCount() { return static_cast<int>(S().touches.size()); }
+int Input::touchCount() {
+    return static_cast<int>(S().touches.size());
+}
 
 Touch Input::GetTouch(int index) {
     auto& t = S().touches;
@@ -239,15 +269,21 @@ Touch Input::GetTouch(int index) {
     return t[static_cast<std::size_t>(index)];
 }
 
-const std::vector<Touch>& Input::touches() { return S().touches; }
+const std::vector<Touch>& Input::touches() {
+    return S().touches;
+}
 
-void Input::Queue(InputEvent event) { Insert(event); }
+void Input::Queue(InputEvent event) {
+    Insert(event);
+}
 
 void Input::Play(const InputScript& script) {
     for (const InputEvent& e : script.Events()) Insert(e);
 }
 
-std::size_t Input::PendingCount() { return S().pending.size(); }
+std::size_t Input::PendingCount() {
+    return S().pending.size();
+}
 
 void Input::Update() {
     auto& s = S();

@@ -35,16 +35,16 @@ struct InputEvent {
     enum class Kind { KeyDown, KeyUp, MouseDown, MouseUp, MouseMove, Touch };
     double time = 0;  ///< seconds of game time
     Kind kind = Kind::KeyDown;
-    KeyCode key = KeyCode::None;          ///< KeyDown, KeyUp
-    int button = 0;                       ///< MouseDown, MouseUp: 0 left, 1 right, 2 middle
-    int fingerId = 0;                     ///< Touch
-    TouchPhase phase = TouchPhase::Began; ///< Touch
-    bool hasPosition = false;             ///< position given (always for MouseMove and Began)
-    Vector2 position{0};                  ///< screen pixels
+    KeyCode key = KeyCode::None;           ///< KeyDown, KeyUp
+    int button = 0;                        ///< MouseDown, MouseUp: 0 left, 1 right, 2 middle
+    int fingerId = 0;                      ///< Touch
+    TouchPhase phase = TouchPhase::Began;  ///< Touch
+    bool hasPosition = false;              ///< position given (always for MouseMove and Began)
+    Vector2 position{0};                   ///< screen pixels
 };
 
 class Input {
-public:
+  public:
     static bool GetKey(KeyCode key);
     static bool GetKeyDown(KeyCode key);
     static bool GetKeyUp(KeyCode key);

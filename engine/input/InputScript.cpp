@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <stdexcept>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/core/JsonKeys.hpp"
 
@@ -57,7 +56,8 @@ bool Position(const json& j, Vector2& out) {
 void Expand(const json& j, std::vector<InputEvent>& out) {
     if (!j.is_object()) throw BadEvent("an event must be an object");
     auto time = j.find("time");
-    if (time == j.end() || !time->is_number()) throw BadEvent("\"time\" (seconds) is missing or not a number");
+    if (time == j.end() || !time->is_number())
+        throw BadEvent("\"time\" (seconds) is missing or not a number");
     InputEvent e;
     e.time = time->get<double>();
     if (e.time < 0) throw BadEvent("\"time\" must not be negative");
@@ -72,7 +72,8 @@ void Expand(const json& j, std::vector<InputEvent>& out) {
             {"began", TouchPhase::Began},           {"moved", TouchPhase::Moved},
             {"stationary", TouchPhase::Stationary}, {"ended", TouchPhase::Ended},
             {"canceled", TouchPhase::Canceled},     {"tap", TouchPhase::Began}};
-        auto found = std::find_if(std::begin(phases), std::end(phases), [&](auto& p) { return phase == p.first; });
+        auto found =
+            std::find_if(std::begin(phases), std::end(phases), [&](auto& p) { return phase == p.first; });
         if (found == std::end(phases)) throw BadEvent("unknown touch phase \"" + phase + "\"");
         e.phase = found->second;
         const bool needsPosition = phase == "began" || phase == "moved" || phase == "tap";
@@ -139,8 +140,8 @@ InputScript InputScript::FromJson(const json& document, std::string_view source)
     InputScript script;
     for (std::size_t i = 0; i < list->size(); ++i) {
         const std::string where = "event " + std::to_string(i);
-        RequireKnownKeys((*list)[i], {"time", "type", "phase", "id", "position", "key", "action", "button"}, source,
-                         where);
+        RequireKnownKeys((*list)[i], {"time", "type", "phase", "id", "position", "key", "action", "button"},
+                         source, where);
         if (auto p = (*list)[i].find("position"); p != (*list)[i].end())
             RequireKnownKeys(*p, {"x", "y"}, source, where + ", \"position\"");
         try {

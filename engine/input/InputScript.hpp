@@ -20,17 +20,16 @@
 // mouse: "action" is down, up, click (down, then up a frame later) or move; "button" 0 left,
 //   1 right, 2 middle (default 0); "position" is optional except for move.
 #include <filesystem>
+#include <nlohmann/json_fwd.hpp>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json_fwd.hpp>
 
 #include "engine/input/Input.hpp"
 
 namespace eng {
 
 class InputScript {
-public:
+  public:
     /// Reads and checks the file; throws std::runtime_error naming the file and the first bad
     /// event (its index from 0 and the reason).
     static InputScript LoadFile(const std::filesystem::path& path);
@@ -43,7 +42,7 @@ public:
     /// Game time of the last event (0 for none).
     double Duration() const { return events_.empty() ? 0 : events_.back().time; }
 
-private:
+  private:
     std::vector<InputEvent> events_;
 };
 

@@ -16,26 +16,46 @@ std::string Lower(std::string_view s) {
 
 std::vector<std::pair<std::string_view, KeyCode>> MakeNames() {
     std::vector<std::pair<std::string_view, KeyCode>> v = {
-        {"None", KeyCode::None},           {"Backspace", KeyCode::Backspace},
-        {"Tab", KeyCode::Tab},             {"Clear", KeyCode::Clear},
-        {"Return", KeyCode::Return},       {"Pause", KeyCode::Pause},
-        {"Escape", KeyCode::Escape},       {"Space", KeyCode::Space},
-        {"Quote", KeyCode::Quote},         {"Comma", KeyCode::Comma},
-        {"Minus", KeyCode::Minus},         {"Period", KeyCode::Period},
-        {"Slash", KeyCode::Slash},         {"Semicolon", KeyCode::Semicolon},
-        {"Equals", KeyCode::Equals},       {"LeftBracket", KeyCode::LeftBracket},
-        {"Backslash", KeyCode::Backslash}, {"RightBracket", KeyCode::RightBracket},
-        {"BackQuote", KeyCode::BackQuote}, {"Delete", KeyCode::Delete},
-        {"KeypadEnter", KeyCode::KeypadEnter}, {"UpArrow", KeyCode::UpArrow},
-        {"DownArrow", KeyCode::DownArrow}, {"RightArrow", KeyCode::RightArrow},
-        {"LeftArrow", KeyCode::LeftArrow}, {"Insert", KeyCode::Insert},
-        {"Home", KeyCode::Home},           {"End", KeyCode::End},
-        {"PageUp", KeyCode::PageUp},       {"PageDown", KeyCode::PageDown},
-        {"RightShift", KeyCode::RightShift}, {"LeftShift", KeyCode::LeftShift},
-        {"RightControl", KeyCode::RightControl}, {"LeftControl", KeyCode::LeftControl},
-        {"RightAlt", KeyCode::RightAlt},   {"LeftAlt", KeyCode::LeftAlt},
-        {"Menu", KeyCode::Menu},           {"Mouse0", KeyCode::Mouse0},
-        {"Mouse1", KeyCode::Mouse1},       {"Mouse2", KeyCode::Mouse2},
+        {"None", KeyCode::None},
+        {"Backspace", KeyCode::Backspace},
+        {"Tab", KeyCode::Tab},
+        {"Clear", KeyCode::Clear},
+        {"Return", KeyCode::Return},
+        {"Pause", KeyCode::Pause},
+        {"Escape", KeyCode::Escape},
+        {"Space", KeyCode::Space},
+        {"Quote", KeyCode::Quote},
+        {"Comma", KeyCode::Comma},
+        {"Minus", KeyCode::Minus},
+        {"Period", KeyCode::Period},
+        {"Slash", KeyCode::Slash},
+        {"Semicolon", KeyCode::Semicolon},
+        {"Equals", KeyCode::Equals},
+        {"LeftBracket", KeyCode::LeftBracket},
+        {"Backslash", KeyCode::Backslash},
+        {"RightBracket", KeyCode::RightBracket},
+        {"BackQuote", KeyCode::BackQuote},
+        {"Delete", KeyCode::Delete},
+        {"KeypadEnter", KeyCode::KeypadEnter},
+        {"UpArrow", KeyCode::UpArrow},
+        {"DownArrow", KeyCode::DownArrow},
+        {"RightArrow", KeyCode::RightArrow},
+        {"LeftArrow", KeyCode::LeftArrow},
+        {"Insert", KeyCode::Insert},
+        {"Home", KeyCode::Home},
+        {"End", KeyCode::End},
+        {"PageUp", KeyCode::PageUp},
+        {"PageDown", KeyCode::PageDown},
+        {"RightShift", KeyCode::RightShift},
+        {"LeftShift", KeyCode::LeftShift},
+        {"RightControl", KeyCode::RightControl},
+        {"LeftControl", KeyCode::LeftControl},
+        {"RightAlt", KeyCode::RightAlt},
+        {"LeftAlt", KeyCode::LeftAlt},
+        {"Menu", KeyCode::Menu},
+        {"Mouse0", KeyCode::Mouse0},
+        {"Mouse1", KeyCode::Mouse1},
+        {"Mouse2", KeyCode::Mouse2},
     };
     static const char* const digits[] = {"Alpha0", "Alpha1", "Alpha2", "Alpha3", "Alpha4",
                                          "Alpha5", "Alpha6", "Alpha7", "Alpha8", "Alpha9"};
@@ -47,9 +67,12 @@ std::vector<std::pair<std::string_view, KeyCode>> MakeNames() {
     }
     static const char* const letters[] = {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M",
                                           "N", "O", "P", "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z"};
-    for (int i = 0; i < 26; ++i) v.emplace_back(letters[i], static_cast<KeyCode>(static_cast<int>(KeyCode::A) + i));
-    static const char* const functions[] = {"F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12"};
-    for (int i = 0; i < 12; ++i) v.emplace_back(functions[i], static_cast<KeyCode>(static_cast<int>(KeyCode::F1) + i));
+    for (int i = 0; i < 26; ++i)
+        v.emplace_back(letters[i], static_cast<KeyCode>(static_cast<int>(KeyCode::A) + i));
+    static const char* const functions[] = {"F1", "F2", "F3", "F4",  "F5",  "F6",
+                                            "F7", "F8", "F9", "F10", "F11", "F12"};
+    for (int i = 0; i < 12; ++i)
+        v.emplace_back(functions[i], static_cast<KeyCode>(static_cast<int>(KeyCode::F1) + i));
     std::stable_sort(v.begin(), v.end(), [](auto& a, auto& b) { return a.second < b.second; });
     return v;
 }
@@ -68,12 +91,22 @@ std::optional<KeyCode> KeyCodeFromName(std::string_view name) {
         if (Lower(n) == key) return code;
     // The short names that scripts and input files use.
     static const std::pair<std::string_view, KeyCode> aliases[] = {
-        {"back", KeyCode::Escape},      {"esc", KeyCode::Escape},       {"enter", KeyCode::Return},
-        {"up", KeyCode::UpArrow},       {"down", KeyCode::DownArrow},   {"left", KeyCode::LeftArrow},
-        {"right", KeyCode::RightArrow}, {"left shift", KeyCode::LeftShift}, {"right shift", KeyCode::RightShift},
-        {"left ctrl", KeyCode::LeftControl}, {"right ctrl", KeyCode::RightControl},
-        {"left alt", KeyCode::LeftAlt}, {"right alt", KeyCode::RightAlt}, {"page up", KeyCode::PageUp},
-        {"page down", KeyCode::PageDown}, {"menu", KeyCode::Menu},
+        {"back", KeyCode::Escape},
+        {"esc", KeyCode::Escape},
+        {"enter", KeyCode::Return},
+        {"up", KeyCode::UpArrow},
+        {"down", KeyCode::DownArrow},
+        {"left", KeyCode::LeftArrow},
+        {"right", KeyCode::RightArrow},
+        {"left shift", KeyCode::LeftShift},
+        {"right shift", KeyCode::RightShift},
+        {"left ctrl", KeyCode::LeftControl},
+        {"right ctrl", KeyCode::RightControl},
+        {"left alt", KeyCode::LeftAlt},
+        {"right alt", KeyCode::RightAlt},
+        {"page up", KeyCode::PageUp},
+        {"page down", KeyCode::PageDown},
+        {"menu", KeyCode::Menu},
     };
     for (auto& [n, code] : aliases)
         if (n == key) return code;

@@ -43,10 +43,13 @@ void DispatchPointerEvents() {
         if (!pressed) return;
         Collider* hit = ColliderUnderPointer();
         pressed->gameObject()->SendMessage("OnMouseUp", {}, false);
-        if (pressed && hit == pressed.Get()) pressed->gameObject()->SendMessage("OnMouseUpAsButton", {}, false);
+        if (pressed && hit == pressed.Get())
+            pressed->gameObject()->SendMessage("OnMouseUpAsButton", {}, false);
     }
 }
 
-void ResetPointerEvents() { Pressed().Reset(); }
+void ResetPointerEvents() {
+    Pressed().Reset();
+}
 
 }  // namespace eng::detail

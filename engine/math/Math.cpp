@@ -1,24 +1,36 @@
 #include "engine/math/Math.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 
-#include <fmt/format.h>
-
 namespace eng::Math {
 
-float Clamp(float value, float min, float max) { return value < min ? min : (value > max ? max : value); }
-float Clamp01(float value) { return Clamp(value, 0.f, 1.f); }
-float Lerp(float a, float b, float t) { return a + (b - a) * Clamp01(t); }
-float LerpUnclamped(float a, float b, float t) { return a + (b - a) * t; }
-float InverseLerp(float a, float b, float value) { return a != b ? Clamp01((value - a) / (b - a)) : 0.f; }
+float Clamp(float value, float min, float max) {
+    return value < min ? min : (value > max ? max : value);
+}
+float Clamp01(float value) {
+    return Clamp(value, 0.f, 1.f);
+}
+float Lerp(float a, float b, float t) {
+    return a + (b - a) * Clamp01(t);
+}
+float LerpUnclamped(float a, float b, float t) {
+    return a + (b - a) * t;
+}
+float InverseLerp(float a, float b, float value) {
+    return a != b ? Clamp01((value - a) / (b - a)) : 0.f;
+}
 
 float MoveTowards(float current, float target, float maxDelta) {
     if (std::fabs(target - current) <= maxDelta) return target;
     return current + (target > current ? maxDelta : -maxDelta);
 }
 
-float Repeat(float t, float length) { return Clamp(t - std::floor(t / length) * length, 0.f, length); }
+float Repeat(float t, float length) {
+    return Clamp(t - std::floor(t / length) * length, 0.f, length);
+}
 
 float PingPong(float t, float length) {
     t = Repeat(t, length * 2.f);
@@ -37,7 +49,9 @@ float MoveTowardsAngle(float current, float target, float maxDelta) {
     return MoveTowards(current, current + delta, maxDelta);
 }
 
-float LerpAngle(float a, float b, float t) { return a + DeltaAngle(a, b) * Clamp01(t); }
+float LerpAngle(float a, float b, float t) {
+    return a + DeltaAngle(a, b) * Clamp01(t);
+}
 
 float NormalizeAngle(float degrees) {
     float r = std::fmod(degrees, 360.f);
@@ -46,7 +60,8 @@ float NormalizeAngle(float degrees) {
     return r;
 }
 
-float SmoothDamp(float current, float target, float& velocity, float smoothTime, float maxSpeed, float deltaTime) {
+float SmoothDamp(float current, float target, float& velocity, float smoothTime, float maxSpeed,
+                 float deltaTime) {
     smoothTime = std::max(0.0001f, smoothTime);
     float omega = 2.f / smoothTime;
     float x = omega * deltaTime;
@@ -73,7 +88,9 @@ float SmoothDampAngle(float current, float target, float& velocity, float smooth
     return SmoothDamp(current, target, velocity, smoothTime, maxSpeed, deltaTime);
 }
 
-Vector3 Lerp(Vector3 a, Vector3 b, float t) { return a + (b - a) * Clamp01(t); }
+Vector3 Lerp(Vector3 a, Vector3 b, float t) {
+    return a + (b - a) * Clamp01(t);
+}
 
 Vector3 MoveTowards(Vector3 current, Vector3 target, float maxDistanceDelta) {
     Vector3 d = target - current;
@@ -102,9 +119,15 @@ Vector3 SmoothDamp(Vector3 current, Vector3 target, Vector3& velocity, float smo
     return output;
 }
 
-float Magnitude(Vector3 v) { return std::sqrt(glm::dot(v, v)); }
-float SqrMagnitude(Vector3 v) { return glm::dot(v, v); }
-float Distance(Vector3 a, Vector3 b) { return Magnitude(a - b); }
+float Magnitude(Vector3 v) {
+    return std::sqrt(glm::dot(v, v));
+}
+float SqrMagnitude(Vector3 v) {
+    return glm::dot(v, v);
+}
+float Distance(Vector3 a, Vector3 b) {
+    return Magnitude(a - b);
+}
 
 Vector3 Normalize(Vector3 v) {
     float m = Magnitude(v);
@@ -136,9 +159,15 @@ Vector3 Project(Vector3 v, Vector3 onNormal) {
     return onNormal * glm::dot(v, onNormal) / sq;
 }
 
-Vector3 ProjectOnPlane(Vector3 v, Vector3 planeNormal) { return v - Project(v, planeNormal); }
-Vector3 Scale(Vector3 a, Vector3 b) { return a * b; }
-bool Approximately(Vector3 a, Vector3 b) { return SqrMagnitude(a - b) < 1e-10f; }
+Vector3 ProjectOnPlane(Vector3 v, Vector3 planeNormal) {
+    return v - Project(v, planeNormal);
+}
+Vector3 Scale(Vector3 a, Vector3 b) {
+    return a * b;
+}
+bool Approximately(Vector3 a, Vector3 b) {
+    return SqrMagnitude(a - b) < 1e-10f;
+}
 bool Approximately(float a, float b) {
     return std::fabs(b - a) < std::max(1e-6f * std::max(std::fabs(a), std::fabs(b)), Epsilon * 8.f);
 }
@@ -204,7 +233,9 @@ float Angle(Quaternion a, Quaternion b) {
     return d > 0.999999f ? 0.f : std::acos(d) * 2.f * Rad2Deg;
 }
 
-Quaternion Slerp(Quaternion a, Quaternion b, float t) { return glm::slerp(a, b, Clamp01(t)); }
+Quaternion Slerp(Quaternion a, Quaternion b, float t) {
+    return glm::slerp(a, b, Clamp01(t));
+}
 
 Quaternion Lerp(Quaternion a, Quaternion b, float t) {
     t = Clamp01(t);
@@ -219,17 +250,27 @@ Quaternion RotateTowards(Quaternion from, Quaternion to, float maxDegreesDelta) 
     return glm::slerp(from, to, std::min(1.f, maxDegreesDelta / angle));
 }
 
-Quaternion Inverse(Quaternion q) { return glm::inverse(q); }
+Quaternion Inverse(Quaternion q) {
+    return glm::inverse(q);
+}
 // q and -q are the same rotation.
-bool Approximately(Quaternion a, Quaternion b) { return std::fabs(glm::dot(a, b)) > 1.f - 1e-6f; }
-Vector3 Rotate(Quaternion q, Vector3 v) { return q * v; }
+bool Approximately(Quaternion a, Quaternion b) {
+    return std::fabs(glm::dot(a, b)) > 1.f - 1e-6f;
+}
+Vector3 Rotate(Quaternion q, Vector3 v) {
+    return q * v;
+}
 
 Color Lerp(Color a, Color b, float t) {
     t = Clamp01(t);
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
 }
 
-std::string ToString(Vector3 v) { return fmt::format("({:.2f}, {:.2f}, {:.2f})", v.x, v.y, v.z); }
-std::string ToString(Quaternion q) { return fmt::format("({:.5f}, {:.5f}, {:.5f}, {:.5f})", q.x, q.y, q.z, q.w); }
+std::string ToString(Vector3 v) {
+    return fmt::format("({:.2f}, {:.2f}, {:.2f})", v.x, v.y, v.z);
+}
+std::string ToString(Quaternion q) {
+    return fmt::format("({:.5f}, {:.5f}, {:.5f}, {:.5f})", q.x, q.y, q.z, q.w);
+}
 
 }  // namespace eng::Math

@@ -3,7 +3,6 @@
 // forward; angles in degrees; Euler angles apply Z, then X, then Y.
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
-
 #include <string>
 
 namespace eng {
@@ -51,7 +50,8 @@ float PingPong(float t, float length);
 /// Wraps an angle into [0, 360).
 float NormalizeAngle(float degrees);
 /// Critically damped smoothing toward target; velocity is carried between calls.
-float SmoothDamp(float current, float target, float& velocity, float smoothTime, float maxSpeed, float deltaTime);
+float SmoothDamp(float current, float target, float& velocity, float smoothTime, float maxSpeed,
+                 float deltaTime);
 float SmoothDampAngle(float current, float target, float& velocity, float smoothTime, float maxSpeed,
                       float deltaTime);
 
@@ -76,7 +76,9 @@ bool Approximately(Vector3 a, Vector3 b);
 bool Approximately(float a, float b);
 
 Quaternion Euler(float x, float y, float z);
-inline Quaternion Euler(Vector3 e) { return Euler(e.x, e.y, e.z); }
+inline Quaternion Euler(Vector3 e) {
+    return Euler(e.x, e.y, e.z);
+}
 /// Euler angles in [0, 360) that Euler() turns back into q.
 Vector3 EulerAngles(Quaternion q);
 Quaternion AngleAxis(float degrees, Vector3 axis);

@@ -1,16 +1,16 @@
 #include "engine/nav/NavMesh.hpp"
 
+#include <DetourAlloc.h>
+#include <DetourCommon.h>
+#include <DetourNavMesh.h>
+#include <DetourNavMeshQuery.h>
+
 #include <array>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
-
-#include <DetourAlloc.h>
-#include <DetourCommon.h>
-#include <DetourNavMesh.h>
-#include <DetourNavMeshQuery.h>
 
 #include "engine/core/Log.hpp"
 #include "engine/nav/NavMeshAgent.hpp"
@@ -51,8 +51,12 @@ SurfaceState& State() {
     return state;
 }
 
-const float* Ptr(const Vector3& v) { return &v.x; }
-Vector3 Vec(const float* p) { return {p[0], p[1], p[2]}; }
+const float* Ptr(const Vector3& v) {
+    return &v.x;
+}
+Vector3 Vec(const float* p) {
+    return {p[0], p[1], p[2]};
+}
 
 // Far enough for any level; near enough that Detour's squared distances stay finite.
 constexpr float kMaxCoordinate = 1e6f;
@@ -64,7 +68,9 @@ bool Finite(const float* v, std::size_t n) {
     return true;
 }
 
-bool InRange(const Vector3& v) { return Finite(&v.x, 3); }
+bool InRange(const Vector3& v) {
+    return Finite(&v.x, 3);
+}
 
 // Detour visits every tile cell under a search box, one by one; a box many cells wide would keep
 // it busy for minutes, so such a search finds nothing.
@@ -72,8 +78,8 @@ constexpr double kMaxSearchCells = 1 << 16;
 // A surface narrower than this would make even the path ends' small search box that wide.
 constexpr float kMinSurfaceSize = 0.01f;
 
-dtStatus FindNearest(const dtNavMesh& mesh, const dtNavMeshQuery& query, const float* center, const float* extents,
-                     const dtQueryFilter& filter, dtPolyRef* ref, float* nearest) {
+dtStatus FindNearest(const dtNavMesh& mesh, const dtNavMeshQuery& query, const float* center,
+                     const float* extents, const dtQueryFilter& filter, dtPolyRef* ref, float* nearest) {
     *ref = 0;
     const dtNavMeshParams* params = mesh.getParams();
     const double across = (std::floor(2.0 * extents[0] / params->tileWidth) + 2) *
@@ -108,8 +114,9 @@ bool CheckTileData(std::span<const std::uint8_t> bytes, std::string& error) {
         error = fmt::format("unsupported tile data version {0}", h.version);
         return false;
     }
-    const int counts[] = {h.polyCount, h.vertCount, h.maxLinkCount, h.detailMeshCount, h.detailVertCount,
-                          h.detailTriCount, h.bvNodeCount, h.offMeshConCount, h.offMeshBase};
+    const int counts[] = {h.polyCount,       h.vertCount,       h.maxLinkCount,
+                          h.detailMeshCount, h.detailVertCount, h.detailTriCount,
+                          h.bvNodeCount,     h.offMeshConCount, h.offMeshBase};
     for (int c : counts)
         if (c < 0 || c > (1 << 24)) {
             error = "tile data has an impossible element count";
@@ -147,8 +154,8 @@ bool CheckTileData(std::span<const std::uint8_t> bytes, std::string& error) {
     const std::size_t detailTrisSize = align(4 * std::size_t(h.detailTriCount));
     const std::size_t bvSize = align(sizeof(dtBVNode) * std::size_t(h.bvNodeCount));
     const std::size_t offMeshSize = align(sizeof(dtOffMeshConnection) * std::size_t(h.offMeshConCount));
-    const std::size_t total = headerSize + vertsSize + polysSize + linksSize + detailMeshesSize + detailVertsSize +
-                              detailTrisSize + bvSize + offMeshSize;
+    const std::size_t total = headerSize + vertsSize + polysSize + linksSize + detailMeshesSize +
+                              detailVertsSize + detailTrisSize + bvSize + offMeshSize;
     if (total > bytes.size()) {
         error = fmt::format("tile data is truncated ({0} bytes, {1} needed)", bytes.size(), total);
         return false;
@@ -159,7 +166,8 @@ bool CheckTileData(std::span<const std::uint8_t> bytes, std::string& error) {
     }
     // Detour reads the detail mesh of every ground polygon without looking at the count.
     if (h.detailMeshCount != h.offMeshBase) {
-        error = fmt::format("tile data has {0} detail meshes for {1} polygons", h.detailMeshCount, h.offMeshBase);
+        error =
+            fmt::format("tile data has {0} detail meshes for {1} polygons", h.detailMeshCount, h.offMeshBase);
         return false;
     }
     const std::uint8_t* base = bytes.data();
@@ -168,7 +176,8 @@ bool CheckTileData(std::span<const std::uint8_t> bytes, std::string& error) {
         error = "tile data has a vertex that is not a number or out of range";
         return false;
     }
-    const std::vector<dtPoly> polys = ReadArray<dtPoly>(base + headerSize + vertsSize, std::size_t(h.polyCount));
+    const std::vector<dtPoly> polys =
+        ReadArray<dtPoly>(base + headerSize + vertsSize, std::size_t(h.polyCount));
     for (int i = 0; i < h.polyCount; ++i) {
         const dtPoly& p = polys[i];
         const bool offMesh = i >= h.offMeshBase;
@@ -210,7 +219,8 @@ bool CheckTileData(std::span<const std::uint8_t> bytes, std::string& error) {
     }
     std::size_t at = headerSize + vertsSize + polysSize + linksSize;
     const std::size_t detailVertsAt = at + detailMeshesSize;
-    const std::vector<float> detailVerts = ReadArray<float>(base + detailVertsAt, 3 * std::size_t(h.detailVertCount));
+    const std::vector<float> detailVerts =
+        ReadArray<float>(base + detailVertsAt, 3 * std::size_t(h.detailVertCount));
     if (!Finite(detailVerts.data(), detailVerts.size())) {
         error = "tile data has a detail vertex that is not a number or out of range";
         return false;
@@ -233,7 +243,8 @@ bool CheckTileData(std::span<const std::uint8_t> bytes, std::string& error) {
         bool boundary = false;
         for (int t = 0; t < d.triCount; ++t) {
             const std::uint8_t* tri = tris + t * 4;
-            for (int e = 0; e < 3; ++e) boundary |= (dtGetDetailTriEdgeFlags(tri[3], e) & DT_DETAIL_EDGE_BOUNDARY) != 0;
+            for (int e = 0; e < 3; ++e)
+                boundary |= (dtGetDetailTriEdgeFlags(tri[3], e) & DT_DETAIL_EDGE_BOUNDARY) != 0;
             for (int k = 0; k < 3; ++k)
                 if (tri[k] >= p.vertCount + d.vertCount) {
                     error = fmt::format("detail triangle of polygon {0} names a missing vertex", i);
@@ -277,7 +288,9 @@ bool CheckTileData(std::span<const std::uint8_t> bytes, std::string& error) {
     return true;
 }
 
-int AreaBit(unsigned char area) { return area < NavMesh::MaxAreas ? (1 << area) : 0; }
+int AreaBit(unsigned char area) {
+    return area < NavMesh::MaxAreas ? (1 << area) : 0;
+}
 
 struct SurfaceRay {
     float t = 0;  ///< FLT_MAX when the end lies on the surface
@@ -318,7 +331,8 @@ SurfaceRay WalkRay(const dtNavMesh& mesh, dtPolyRef startRef, const float* start
             mesh.getTileAndPolyByRefUnsafe(link.ref, &nextTile, &nextPoly);
             if (nextPoly->getType() == DT_POLYTYPE_OFFMESH_CONNECTION) continue;
             // The filter's own test is not exported by the library; it is this.
-            if (!(nextPoly->flags & filter.getIncludeFlags()) || (nextPoly->flags & filter.getExcludeFlags())) continue;
+            if (!(nextPoly->flags & filter.getIncludeFlags()) || (nextPoly->flags & filter.getExcludeFlags()))
+                continue;
             if (link.side == 0xff || (link.bmin == 0 && link.bmax == 255)) {
                 nextRef = link.ref;
                 continue;
@@ -420,7 +434,9 @@ void NavMesh::SetActive(std::shared_ptr<NavMesh> surface) {
     NavMeshAgent::OnSurfaceChanged();
 }
 
-const std::shared_ptr<NavMesh>& NavMesh::GetActive() { return State().active; }
+const std::shared_ptr<NavMesh>& NavMesh::GetActive() {
+    return State().active;
+}
 
 void NavMesh::Reset() {
     SetActive(nullptr);
@@ -450,11 +466,17 @@ void NavMesh::SetAreaCost(int area, float cost) {
     ++State().costVersion;
 }
 
-float NavMesh::GetAreaCost(int area) { return area >= 0 && area < MaxAreas ? State().costs[area] : 1.f; }
+float NavMesh::GetAreaCost(int area) {
+    return area >= 0 && area < MaxAreas ? State().costs[area] : 1.f;
+}
 
-std::uint32_t NavMesh::AreaCostVersion() { return State().costVersion; }
+std::uint32_t NavMesh::AreaCostVersion() {
+    return State().costVersion;
+}
 
-bool NavMesh::InQueryRange(Vector3 point) { return InRange(point); }
+bool NavMesh::InQueryRange(Vector3 point) {
+    return InRange(point);
+}
 
 void NavMesh::FillFilter(dtQueryFilter& filter, int areaMask) {
     filter.setIncludeFlags(static_cast<unsigned short>(areaMask & 0xffff));
@@ -502,10 +524,12 @@ bool NavMesh::Sample(Vector3 sourcePosition, NavMeshHit& hit, float maxDistance,
     float extents[3];
     for (int i = 0; i < 3; ++i)
         extents[i] = std::min(maxDistance, std::max(std::abs(sourcePosition[i] - boundsMin_[i]),
-                                                    std::abs(sourcePosition[i] - boundsMax_[i])) + 1.f);
+                                                    std::abs(sourcePosition[i] - boundsMax_[i])) +
+                                               1.f);
     dtPolyRef ref = 0;
     float nearest[3];
-    if (dtStatusFailed(FindNearest(*mesh_, *query_, Ptr(sourcePosition), extents, filter, &ref, nearest)) || !ref)
+    if (dtStatusFailed(FindNearest(*mesh_, *query_, Ptr(sourcePosition), extents, filter, &ref, nearest)) ||
+        !ref)
         return false;
     Vector3 point = Vec(nearest);
     float distance = glm::distance(point, sourcePosition);
@@ -519,7 +543,8 @@ bool NavMesh::Sample(Vector3 sourcePosition, NavMeshHit& hit, float maxDistance,
     return true;
 }
 
-bool NavMesh::FindPath(Vector3 sourcePosition, Vector3 targetPosition, int areaMask, NavMeshPath& path) const {
+bool NavMesh::FindPath(Vector3 sourcePosition, Vector3 targetPosition, int areaMask,
+                       NavMeshPath& path) const {
     path.ClearCorners();
     if (!InRange(sourcePosition) || !InRange(targetPosition)) return false;
     dtQueryFilter filter;
@@ -532,7 +557,8 @@ bool NavMesh::FindPath(Vector3 sourcePosition, Vector3 targetPosition, int areaM
 
     dtPolyRef polys[kMaxPathPolys];
     int polyCount = 0;
-    dtStatus status = query_->findPath(startRef, endRef, start, end, &filter, polys, &polyCount, kMaxPathPolys);
+    dtStatus status =
+        query_->findPath(startRef, endRef, start, end, &filter, polys, &polyCount, kMaxPathPolys);
     if (dtStatusFailed(status) || polyCount == 0) return false;
     bool partial = polys[polyCount - 1] != endRef;
     if (partial) {
@@ -601,7 +627,8 @@ NavMeshTriangulation NavMesh::Triangulate() const {
             const dtPoly& p = tile->polys[i];
             if (p.getType() == DT_POLYTYPE_OFFMESH_CONNECTION) continue;
             auto index = [&](unsigned char k, const dtPolyDetail* d) {
-                return k < p.vertCount ? base + p.verts[k] : detailBase + int(d->vertBase) + (k - p.vertCount);
+                return k < p.vertCount ? base + p.verts[k]
+                                       : detailBase + int(d->vertBase) + (k - p.vertCount);
             };
             if (tile->detailMeshes && i < tile->header->detailMeshCount) {
                 const dtPolyDetail* d = &tile->detailMeshes[i];
@@ -612,7 +639,8 @@ NavMeshTriangulation NavMesh::Triangulate() const {
                 }
             } else {
                 for (int k = 2; k < p.vertCount; ++k) {
-                    out.indices.insert(out.indices.end(), {base + p.verts[0], base + p.verts[k - 1], base + p.verts[k]});
+                    out.indices.insert(out.indices.end(),
+                                       {base + p.verts[0], base + p.verts[k - 1], base + p.verts[k]});
                     out.areas.push_back(p.getArea());
                 }
             }

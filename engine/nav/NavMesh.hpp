@@ -31,7 +31,7 @@ enum class NavMeshPathStatus { PathComplete = 0, PathPartial = 1, PathInvalid = 
 
 /// A path as corner points, from the start to the end (or to the nearest reachable point).
 class NavMeshPath {
-public:
+  public:
     std::vector<Vector3> corners;
     NavMeshPathStatus status = NavMeshPathStatus::PathInvalid;
 
@@ -51,7 +51,7 @@ struct NavMeshTriangulation {
 };
 
 class NavMesh {
-public:
+  public:
     /// Area mask that lets every area through.
     static constexpr int AllAreas = -1;
     /// Areas are kept as polygon flag bits, so there are 16 of them.
@@ -85,7 +85,8 @@ public:
     /// the areas of areaMask.
     static bool SamplePosition(Vector3 sourcePosition, NavMeshHit& hit, float maxDistance, int areaMask);
     /// Path between two points near the surface; true for complete and partial paths.
-    static bool CalculatePath(Vector3 sourcePosition, Vector3 targetPosition, int areaMask, NavMeshPath& path);
+    static bool CalculatePath(Vector3 sourcePosition, Vector3 targetPosition, int areaMask,
+                              NavMeshPath& path);
     /// Walks a straight line on the surface; true when an edge stops it before the target
     /// (hit.position is then the stop point and hit.normal the edge's normal).
     static bool Raycast(Vector3 sourcePosition, Vector3 targetPosition, NavMeshHit& hit, int areaMask);
@@ -112,7 +113,7 @@ public:
     /// Changes whenever an area cost changes, so cached filters know to refresh.
     static std::uint32_t AreaCostVersion();
 
-private:
+  private:
     NavMesh() = default;
     dtNavMesh* mesh_ = nullptr;
     dtNavMeshQuery* query_ = nullptr;

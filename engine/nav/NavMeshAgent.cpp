@@ -1,13 +1,13 @@
 #include "engine/nav/NavMeshAgent.hpp"
 
-#include <algorithm>
-#include <cmath>
-#include <vector>
-
 #include <DetourCommon.h>
 #include <DetourNavMesh.h>
 #include <DetourNavMeshQuery.h>
 #include <DetourPathCorridor.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
 #include "engine/core/Engine.hpp"
 #include "engine/core/GameObject.hpp"
@@ -31,8 +31,12 @@ constexpr float kArriveSlack = 1e-3f;
 // A transform that moved further than this since the agent wrote it was moved by someone else.
 constexpr float kMovedSqr = 1e-6f;
 
-const float* Ptr(const Vector3& v) { return &v.x; }
-Vector3 Vec(const float* p) { return {p[0], p[1], p[2]}; }
+const float* Ptr(const Vector3& v) {
+    return &v.x;
+}
+Vector3 Vec(const float* p) {
+    return {p[0], p[1], p[2]};
+}
 
 struct Registry {
     std::vector<NavMeshAgent*> agents;
@@ -89,21 +93,24 @@ NavMeshAgent::~NavMeshAgent() {
     if (listIndex_ >= 0) Unlist(this, listIndex_);
 }
 
-std::size_t NavMeshAgent::ActiveAgentCount() { return Agents().agents.size(); }
+std::size_t NavMeshAgent::ActiveAgentCount() {
+    return Agents().agents.size();
+}
 
 void NavMeshAgent::OnEnable() {
     Registry& r = Agents();
     listIndex_ = static_cast<int>(r.agents.size());
     r.agents.push_back(this);
     if (r.systemToken == 0)
-        r.systemToken = Engine::Instance().AddSystem(FramePhase::AfterRoutines,
-                                                     [] { UpdateAgents(static_cast<float>(Time::deltaTime)); });
+        r.systemToken = Engine::Instance().AddSystem(
+            FramePhase::AfterRoutines, [] { UpdateAgents(static_cast<float>(Time::deltaTime)); });
     velocity_ = desiredVelocity_ = Vector3(0);
     state_->currentSpeed = 0;
     Vector3 at = transform()->GetPosition() - Vector3(0, baseOffset, 0);
     if (!Place(at, false) && NavMesh::GetActive())
-        Debug::LogWarning(fmt::format("Failed to create agent because it is not close enough to the NavMesh ({0} at {1})",
-                                      GetName(), Math::ToString(at)));
+        Debug::LogWarning(
+            fmt::format("Failed to create agent because it is not close enough to the NavMesh ({0} at {1})",
+                        GetName(), Math::ToString(at)));
 }
 
 void NavMeshAgent::OnDisable() {
@@ -126,15 +133,23 @@ void NavMeshAgent::OnSurfaceChanged() {
     }
 }
 
-bool NavMeshAgent::isOnNavMesh() const { return state_->placed && isActiveAndEnabled() && NavMesh::GetActive(); }
-bool NavMeshAgent::hasPath() const { return state_->hasPath; }
-NavMeshPathStatus NavMeshAgent::pathStatus() const { return state_->status; }
+bool NavMeshAgent::isOnNavMesh() const {
+    return state_->placed && isActiveAndEnabled() && NavMesh::GetActive();
+}
+bool NavMeshAgent::hasPath() const {
+    return state_->hasPath;
+}
+NavMeshPathStatus NavMeshAgent::pathStatus() const {
+    return state_->status;
+}
 
 Vector3 NavMeshAgent::GetNextPosition() const {
     return state_->placed ? state_->position : transform()->GetPosition() - Vector3(0, baseOffset, 0);
 }
 
-Vector3 NavMeshAgent::GetDestination() const { return state_->hasPath ? state_->destination : GetNextPosition(); }
+Vector3 NavMeshAgent::GetDestination() const {
+    return state_->hasPath ? state_->destination : GetNextPosition();
+}
 
 void NavMeshAgent::DropPath() {
     State& s = *state_;
@@ -203,7 +218,8 @@ bool NavMeshAgent::Warp(Vector3 position) {
 bool NavMeshAgent::SetDestination(Vector3 target) {
     if (!isOnNavMesh()) {
         Debug::LogWarning(fmt::format(
-            "SetDestination can only be called on an active agent that has been placed on a NavMesh ({0})", GetName()));
+            "SetDestination can only be called on an active agent that has been placed on a NavMesh ({0})",
+            GetName()));
         return false;
     }
     State& s = *state_;
@@ -211,17 +227,19 @@ bool NavMeshAgent::SetDestination(Vector3 target) {
     const dtQueryFilter& filter = s.Filter(areaMask);
     dtPolyRef endRef = 0;
     float end[3];
-    if (NavMesh::InQueryRange(target)) query->findNearestPoly(Ptr(target), kTargetExtents, &filter, &endRef, end);
+    if (NavMesh::InQueryRange(target))
+        query->findNearestPoly(Ptr(target), kTargetExtents, &filter, &endRef, end);
     if (!endRef) return false;
     dtPolyRef polys[kMaxPathPolys];
     int count = 0;
-    dtStatus status = query->findPath(s.corridor.getFirstPoly(), endRef, s.corridor.getPos(), end, &filter, polys,
-                                      &count, kMaxPathPolys);
+    dtStatus status = query->findPath(s.corridor.getFirstPoly(), endRef, s.corridor.getPos(), end, &filter,
+                                      polys, &count, kMaxPathPolys);
     if (dtStatusFailed(status) || count == 0) return false;
     bool partial = polys[count - 1] != endRef;
     if (partial) {
         float clamped[3];
-        if (dtStatusSucceed(query->closestPointOnPoly(polys[count - 1], end, clamped, nullptr))) dtVcopy(end, clamped);
+        if (dtStatusSucceed(query->closestPointOnPoly(polys[count - 1], end, clamped, nullptr)))
+            dtVcopy(end, clamped);
     }
     s.corridor.setCorridor(end, polys, count);
     s.hasPath = true;
@@ -337,7 +355,8 @@ void NavMeshAgent::Step(float dt) {
 
     float desired = speed;
     if (autoBraking && endKnown) desired = std::min(desired, std::sqrt(2.f * acceleration * toStop));
-    s.currentSpeed = s.currentSpeed > desired ? desired : std::min(desired, s.currentSpeed + acceleration * dt);
+    s.currentSpeed =
+        s.currentSpeed > desired ? desired : std::min(desired, s.currentSpeed + acceleration * dt);
     float travel = std::min(s.currentSpeed * dt, toStop);
     bool reachesStop = endKnown && travel >= toStop;
 

@@ -11,22 +11,22 @@
 namespace eng {
 
 class NavMeshAgent final : public Behaviour {
-public:
+  public:
     NavMeshAgent();
     ~NavMeshAgent() override;
 
     // Settings, read every frame.
-    float speed = 3.5f;             ///< world units per second
-    float acceleration = 8.f;       ///< world units per second squared
-    float angularSpeed = 120.f;     ///< degrees per second
-    float stoppingDistance = 0.f;   ///< world units from the destination where the agent halts
-    bool autoBraking = true;        ///< slow down before the stopping point instead of halting
-    bool updatePosition = true;     ///< the agent moves the transform
-    bool updateRotation = true;     ///< the agent turns the transform towards its motion
-    bool isStopped = false;         ///< keeps the path but does not move
+    float speed = 3.5f;            ///< world units per second
+    float acceleration = 8.f;      ///< world units per second squared
+    float angularSpeed = 120.f;    ///< degrees per second
+    float stoppingDistance = 0.f;  ///< world units from the destination where the agent halts
+    bool autoBraking = true;       ///< slow down before the stopping point instead of halting
+    bool updatePosition = true;    ///< the agent moves the transform
+    bool updateRotation = true;    ///< the agent turns the transform towards its motion
+    bool isStopped = false;        ///< keeps the path but does not move
     float radius = 0.5f;
     float height = 2.f;
-    float baseOffset = 0.f;         ///< the transform sits this far above the surface
+    float baseOffset = 0.f;  ///< the transform sits this far above the surface
     int areaMask = NavMesh::AllAreas;
 
     /// Enabled, on an active object, and placed on the active surface.
@@ -70,11 +70,11 @@ public:
     /// Place in the agent list (kept by the list itself).
     void SetListIndex(int index) { listIndex_ = index; }
 
-protected:
+  protected:
     void OnEnable() override;
     void OnDisable() override;
 
-private:
+  private:
     struct State;
     bool Place(Vector3 position, bool keepPath);
     void Step(float deltaTime);

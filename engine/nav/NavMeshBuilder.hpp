@@ -17,16 +17,16 @@ struct NavMeshBuildSource {
 
 /// World units and degrees.
 struct NavMeshBuildSettings {
-    float cellSize = 0.2f;          ///< horizontal voxel size
-    float cellHeight = 0.1f;        ///< vertical voxel size
+    float cellSize = 0.2f;    ///< horizontal voxel size
+    float cellHeight = 0.1f;  ///< vertical voxel size
     float agentRadius = 0.5f;
     float agentHeight = 2.f;
-    float agentClimb = 0.4f;        ///< highest step the agent walks up
-    float agentSlope = 45.f;        ///< steepest walkable slope
-    float minRegionArea = 2.f;      ///< islands smaller than this (square units) are dropped
+    float agentClimb = 0.4f;    ///< highest step the agent walks up
+    float agentSlope = 45.f;    ///< steepest walkable slope
+    float minRegionArea = 2.f;  ///< islands smaller than this (square units) are dropped
     float mergeRegionArea = 20.f;
     float edgeMaxLength = 12.f;
-    float edgeMaxError = 1.3f;      ///< in cells
+    float edgeMaxError = 1.3f;         ///< in cells
     float detailSampleDistance = 6.f;  ///< in cells; 0 for no height detail
     float detailSampleMaxError = 1.f;  ///< in cell heights
 };
@@ -39,8 +39,9 @@ struct NavMeshBuildResult {
 };
 
 class NavMeshBuilder {
-public:
-    static NavMeshBuildResult Build(const std::vector<NavMeshBuildSource>& sources, const NavMeshBuildSettings& settings);
+  public:
+    static NavMeshBuildResult Build(const std::vector<NavMeshBuildSource>& sources,
+                                    const NavMeshBuildSettings& settings);
 };
 
 }  // namespace eng

@@ -18,7 +18,9 @@ struct Collider::Body {
     Vector3 min{0}, max{0};
 };
 
-Transform* RaycastHit::transform() const { return collider ? collider->transform() : nullptr; }
+Transform* RaycastHit::transform() const {
+    return collider ? collider->transform() : nullptr;
+}
 
 Collider::Collider() : body_(std::make_unique<Body>()) {
     body_->object.setUserPointer(this);
@@ -30,7 +32,9 @@ Collider::~Collider() {
     if (body_->registered) OnDisable();
 }
 
-btCollisionObject* Collider::GetCollisionObject() const { return body_->inBullet ? &body_->object : nullptr; }
+btCollisionObject* Collider::GetCollisionObject() const {
+    return body_->inBullet ? &body_->object : nullptr;
+}
 
 void Collider::OnEnable() {
     body_->registered = true;
@@ -105,8 +109,9 @@ bool Collider::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance) {
     btVector3 from = ToBullet(ray.origin), to = ToBullet(ray.origin + dir * length);
     SingleCallback callback(from, to);
     callback.m_flags |= btTriangleRaycastCallback::kF_FilterBackfaces;
-    btCollisionWorld::rayTestSingle(btTransform(btQuaternion(0, 0, 0, 1), from), btTransform(btQuaternion(0, 0, 0, 1), to),
-                                    &b.object, b.shape.get(), b.object.getWorldTransform(), callback);
+    btCollisionWorld::rayTestSingle(btTransform(btQuaternion(0, 0, 0, 1), from),
+                                    btTransform(btQuaternion(0, 0, 0, 1), to), &b.object, b.shape.get(),
+                                    b.object.getWorldTransform(), callback);
     if (!callback.hasHit()) return false;
     hit.distance = callback.m_closestHitFraction * length;
     hit.point = ray.origin + dir * hit.distance;

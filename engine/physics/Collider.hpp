@@ -26,7 +26,7 @@ struct RaycastHit {
 };
 
 class Collider : public Behaviour {
-public:
+  public:
     ~Collider() override;
 
     bool isTrigger = false;
@@ -42,7 +42,7 @@ public:
     /// The object in the collision world; null while disabled or shapeless.
     btCollisionObject* GetCollisionObject() const;
 
-protected:
+  protected:
     Collider();
     void OnEnable() override;
     void OnDisable() override;
@@ -58,7 +58,7 @@ protected:
     /// The shape for the current settings at that world scale; null for none.
     virtual std::unique_ptr<btCollisionShape> MakeShape(Vector3 scale) const = 0;
 
-private:
+  private:
     struct Body;
     std::unique_ptr<Body> body_;
 };

@@ -1,8 +1,7 @@
 #include "engine/physics/MeshCollider.hpp"
 
-#include <stdexcept>
-
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 
 #include "engine/core/JsonMath.hpp"
 #include "engine/core/Log.hpp"
@@ -17,7 +16,8 @@ bool CollisionMesh::Validate(std::string& error) const {
     }
     for (std::size_t i = 0; i < triangles.size(); ++i)
         if (triangles[i] < 0 || std::size_t(triangles[i]) >= vertices.size()) {
-            error = fmt::format("triangle index {0} names vertex {1} of {2}", i, triangles[i], vertices.size());
+            error =
+                fmt::format("triangle index {0} names vertex {1} of {2}", i, triangles[i], vertices.size());
             return false;
         }
     return true;
@@ -57,7 +57,9 @@ bool MeshCollider::SetSharedMesh(std::shared_ptr<const CollisionMesh> mesh) {
     return true;
 }
 
-Collider::ShapeKey MeshCollider::GetShapeKey(Vector3 scale) const { return {{}, scale, mesh_.get()}; }
+Collider::ShapeKey MeshCollider::GetShapeKey(Vector3 scale) const {
+    return {{}, scale, mesh_.get()};
+}
 
 namespace {
 // The vertex arrays must outlive the shape that reads them, so both live in one object; the
@@ -65,14 +67,15 @@ namespace {
 struct MeshArrays {
     explicit MeshArrays(std::shared_ptr<const CollisionMesh> m)
         : mesh(std::move(m)),
-          arrays(int(mesh->triangles.size() / 3), const_cast<int*>(mesh->triangles.data()), 3 * int(sizeof(int)),
-                 int(mesh->vertices.size()), const_cast<float*>(&mesh->vertices[0].x), int(sizeof(Vector3))) {}
+          arrays(int(mesh->triangles.size() / 3), const_cast<int*>(mesh->triangles.data()),
+                 3 * int(sizeof(int)), int(mesh->vertices.size()), const_cast<float*>(&mesh->vertices[0].x),
+                 int(sizeof(Vector3))) {}
     std::shared_ptr<const CollisionMesh> mesh;
     btTriangleIndexVertexArray arrays;
 };
 
 class OwnedMeshShape : private MeshArrays, public btBvhTriangleMeshShape {
-public:
+  public:
     explicit OwnedMeshShape(std::shared_ptr<const CollisionMesh> m)
         : MeshArrays(std::move(m)), btBvhTriangleMeshShape(&arrays, true) {}
 };

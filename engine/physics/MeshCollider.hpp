@@ -2,10 +2,9 @@
 // A collider made of triangles (terrain geometry). Rays hit the front faces only: a triangle
 // (a, b, c) faces the side that (b - a) x (c - a) points to.
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json_fwd.hpp>
 
 #include "engine/physics/Collider.hpp"
 
@@ -23,17 +22,17 @@ struct CollisionMesh {
 };
 
 class MeshCollider final : public Collider {
-public:
+  public:
     /// False (and an error log) for a mesh with bad indices; the old mesh is kept then.
     bool SetMesh(std::vector<Vector3> vertices, std::vector<int> triangles);
     bool SetSharedMesh(std::shared_ptr<const CollisionMesh> mesh);
     const std::shared_ptr<const CollisionMesh>& GetSharedMesh() const { return mesh_; }
 
-protected:
+  protected:
     ShapeKey GetShapeKey(Vector3 scale) const override;
     std::unique_ptr<btCollisionShape> MakeShape(Vector3 scale) const override;
 
-private:
+  private:
     std::shared_ptr<const CollisionMesh> mesh_;
 };
 

@@ -18,11 +18,16 @@ PhysicsWorld::PhysicsWorld()
     : configuration_(std::make_unique<btDefaultCollisionConfiguration>()),
       dispatcher_(std::make_unique<btCollisionDispatcher>(configuration_.get())),
       broadphase_(std::make_unique<btDbvtBroadphase>()),
-      world_(std::make_unique<btCollisionWorld>(dispatcher_.get(), broadphase_.get(), configuration_.get())) {}
+      world_(std::make_unique<btCollisionWorld>(dispatcher_.get(), broadphase_.get(), configuration_.get())) {
+}
 
-void PhysicsWorld::Add(Collider& collider) { colliders_.push_back(&collider); }
+void PhysicsWorld::Add(Collider& collider) {
+    colliders_.push_back(&collider);
+}
 
-void PhysicsWorld::Remove(Collider& collider) { std::erase(colliders_, &collider); }
+void PhysicsWorld::Remove(Collider& collider) {
+    std::erase(colliders_, &collider);
+}
 
 void PhysicsWorld::Sync() {
     hasBounds_ = false;
@@ -50,12 +55,14 @@ bool PhysicsWorld::Bounds(btVector3& min, btVector3& max) const {
 namespace {
 
 bool HitsTriggers(QueryTriggerInteraction q) {
-    return q == QueryTriggerInteraction::Collide || (q == QueryTriggerInteraction::UseGlobal && Physics::queriesHitTriggers);
+    return q == QueryTriggerInteraction::Collide ||
+           (q == QueryTriggerInteraction::UseGlobal && Physics::queriesHitTriggers);
 }
 
 /// Collects the nearest hit of each collider that passes the layer and trigger rules.
 struct FilteredCallback : btCollisionWorld::RayResultCallback {
-    FilteredCallback(int mask, bool triggers, bool all) : layerMask(mask), hitTriggers(triggers), collectAll(all) {
+    FilteredCallback(int mask, bool triggers, bool all)
+        : layerMask(mask), hitTriggers(triggers), collectAll(all) {
         m_flags |= btTriangleRaycastCallback::kF_FilterBackfaces;
     }
 
@@ -69,8 +76,9 @@ struct FilteredCallback : btCollisionWorld::RayResultCallback {
 
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
         auto* collider = static_cast<Collider*>(r.m_collisionObject->getUserPointer());
-        btVector3 normal = normalInWorldSpace ? r.m_hitNormalLocal
-                                              : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        btVector3 normal = normalInWorldSpace
+                               ? r.m_hitNormalLocal
+                               : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
         auto [it, fresh] = nearest.try_emplace(collider, Found{r.m_hitFraction, normal});
         if (!fresh && r.m_hitFraction < it->second.fraction) it->second = Found{r.m_hitFraction, normal};
         if (r.m_hitFraction < m_closestHitFraction && !collectAll) m_closestHitFraction = r.m_hitFraction;
@@ -113,7 +121,8 @@ std::vector<RaycastHit> Cast(Vector3 origin, Vector3 direction, float maxDistanc
         hit.collider = collider;
         hits.push_back(hit);
     }
-    std::sort(hits.begin(), hits.end(), [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
+    std::sort(hits.begin(), hits.end(),
+              [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
     if (!all && hits.size() > 1) hits.resize(1);
     return hits;
 }
@@ -133,13 +142,17 @@ bool Physics::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, int la
     return Raycast(ray.origin, ray.direction, hit, maxDistance, layerMask, triggers);
 }
 
-std::vector<RaycastHit> Physics::RaycastAll(Vector3 origin, Vector3 direction, float maxDistance, int layerMask,
-                                            QueryTriggerInteraction triggers) {
+std::vector<RaycastHit> Physics::RaycastAll(Vector3 origin, Vector3 direction, float maxDistance,
+                                            int layerMask, QueryTriggerInteraction triggers) {
     return Cast(origin, direction, maxDistance, layerMask, triggers, true);
 }
 
-void Physics::SyncTransforms() { PhysicsWorld::Instance().Sync(); }
+void Physics::SyncTransforms() {
+    PhysicsWorld::Instance().Sync();
+}
 
-std::size_t Physics::ColliderCount() { return PhysicsWorld::Instance().Count(); }
+std::size_t Physics::ColliderCount() {
+    return PhysicsWorld::Instance().Count();
+}
 
 }  // namespace eng

@@ -14,7 +14,9 @@ TypeInfo& RegisterCollider(const char* name) {
     TypeInfo& info = TypeRegistry::Instance().Register<T>(name, "Collider");
     info.fields["isTrigger"] = FieldOf(&T::isTrigger);
     info.fields["center"] = FieldOf(&T::center);
-    info.fields["enabled"] = [](Component& c, const nlohmann::json& j) { static_cast<T&>(c).SetEnabled(j.get<bool>()); };
+    info.fields["enabled"] = [](Component& c, const nlohmann::json& j) {
+        static_cast<T&>(c).SetEnabled(j.get<bool>());
+    };
     return info;
 }
 }  // namespace
@@ -31,7 +33,8 @@ void RegisterPhysicsTypes() {
     TypeInfo& mesh = RegisterCollider<MeshCollider>("MeshCollider");
     // Inline geometry: {"mesh": {"vertices": [...], "triangles": [...]}}.
     mesh.fields["mesh"] = [](Component& c, const nlohmann::json& j) {
-        static_cast<MeshCollider&>(c).SetSharedMesh(std::make_shared<CollisionMesh>(CollisionMesh::FromJson(j)));
+        static_cast<MeshCollider&>(c).SetSharedMesh(
+            std::make_shared<CollisionMesh>(CollisionMesh::FromJson(j)));
     };
 }
 

@@ -1,17 +1,17 @@
 #pragma once
 // The one Bullet collision world behind the colliders (internal to engine/physics).
-#include <memory>
-#include <vector>
-
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <btBulletCollisionCommon.h>
+
+#include <memory>
+#include <vector>
 
 namespace eng {
 
 class Collider;
 
 class PhysicsWorld {
-public:
+  public:
     static PhysicsWorld& Instance();
 
     void Add(Collider& collider);
@@ -22,7 +22,7 @@ public:
     btCollisionWorld& World() { return *world_; }
     std::size_t Count() const { return colliders_.size(); }
 
-private:
+  private:
     PhysicsWorld();
     std::unique_ptr<btDefaultCollisionConfiguration> configuration_;
     std::unique_ptr<btCollisionDispatcher> dispatcher_;
@@ -33,7 +33,11 @@ private:
     bool hasBounds_ = false;
 };
 
-inline btVector3 ToBullet(const glm::vec3& v) { return {v.x, v.y, v.z}; }
-inline glm::vec3 FromBullet(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline btVector3 ToBullet(const glm::vec3& v) {
+    return {v.x, v.y, v.z};
+}
+inline glm::vec3 FromBullet(const btVector3& v) {
+    return {v.x(), v.y(), v.z()};
+}
 
 }  // namespace eng

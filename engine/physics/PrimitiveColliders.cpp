@@ -8,7 +8,9 @@
 namespace eng {
 
 namespace {
-float MaxAbs(float a, float b) { return std::max(std::fabs(a), std::fabs(b)); }
+float MaxAbs(float a, float b) {
+    return std::max(std::fabs(a), std::fabs(b));
+}
 }  // namespace
 
 Collider::ShapeKey BoxCollider::GetShapeKey(Vector3 scale) const {
@@ -23,7 +25,9 @@ std::unique_ptr<btCollisionShape> BoxCollider::MakeShape(Vector3 scale) const {
     return shape;
 }
 
-Collider::ShapeKey SphereCollider::GetShapeKey(Vector3 scale) const { return {{radius, 0, 0, 0, 0, 0}, scale, nullptr}; }
+Collider::ShapeKey SphereCollider::GetShapeKey(Vector3 scale) const {
+    return {{radius, 0, 0, 0, 0, 0}, scale, nullptr};
+}
 
 std::unique_ptr<btCollisionShape> SphereCollider::MakeShape(Vector3 scale) const {
     float s = std::max(std::fabs(scale.x), MaxAbs(scale.y, scale.z));
@@ -42,9 +46,12 @@ std::unique_ptr<btCollisionShape> CapsuleCollider::MakeShape(Vector3 scale) cons
     float h = std::fabs(height) * along;
     float cylinder = std::max(0.f, h - 2 * r);
     switch (axis) {
-        case 0: return std::make_unique<btCapsuleShapeX>(r, cylinder);
-        case 2: return std::make_unique<btCapsuleShapeZ>(r, cylinder);
-        default: return std::make_unique<btCapsuleShape>(r, cylinder);
+        case 0:
+            return std::make_unique<btCapsuleShapeX>(r, cylinder);
+        case 2:
+            return std::make_unique<btCapsuleShapeZ>(r, cylinder);
+        default:
+            return std::make_unique<btCapsuleShape>(r, cylinder);
     }
 }
 

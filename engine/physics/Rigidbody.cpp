@@ -1,7 +1,6 @@
 #include "engine/physics/Rigidbody.hpp"
 
 #include <cmath>
-
 #include <nlohmann/json.hpp>
 
 #include "engine/core/GameObject.hpp"
@@ -19,10 +18,18 @@ void Rigidbody::AddForce(Vector3 force, ForceMode mode) {
     const float m = mass > 0 ? mass : 1;
     const float dt = static_cast<float>(Time::fixedDeltaTime);
     switch (mode) {
-        case ForceMode::Force: force_ += force / m; break;
-        case ForceMode::Acceleration: force_ += force; break;
-        case ForceMode::Impulse: force_ += force / m / dt; break;
-        case ForceMode::VelocityChange: force_ += force / dt; break;
+        case ForceMode::Force:
+            force_ += force / m;
+            break;
+        case ForceMode::Acceleration:
+            force_ += force;
+            break;
+        case ForceMode::Impulse:
+            force_ += force / m / dt;
+            break;
+        case ForceMode::VelocityChange:
+            force_ += force / dt;
+            break;
     }
 }
 
@@ -32,10 +39,18 @@ void Rigidbody::AddTorque(Vector3 torque, ForceMode mode) {
     const float m = mass > 0 ? mass : 1;
     const float dt = static_cast<float>(Time::fixedDeltaTime);
     switch (mode) {
-        case ForceMode::Force: torque_ += torque / m; break;
-        case ForceMode::Acceleration: torque_ += torque; break;
-        case ForceMode::Impulse: torque_ += torque / m / dt; break;
-        case ForceMode::VelocityChange: torque_ += torque / dt; break;
+        case ForceMode::Force:
+            torque_ += torque / m;
+            break;
+        case ForceMode::Acceleration:
+            torque_ += torque;
+            break;
+        case ForceMode::Impulse:
+            torque_ += torque / m / dt;
+            break;
+        case ForceMode::VelocityChange:
+            torque_ += torque / dt;
+            break;
     }
 }
 
@@ -49,8 +64,12 @@ void Rigidbody::MoveRotation(Quaternion rotation) {
     turn_ = rotation;
 }
 
-Vector3 Rigidbody::GetPosition() const { return transform()->GetPosition(); }
-void Rigidbody::SetPosition(Vector3 p) { transform()->SetPosition(p); }
+Vector3 Rigidbody::GetPosition() const {
+    return transform()->GetPosition();
+}
+void Rigidbody::SetPosition(Vector3 p) {
+    transform()->SetPosition(p);
+}
 
 void Rigidbody::Step(float dt) {
     Transform* t = transform();
@@ -73,11 +92,12 @@ void Rigidbody::Step(float dt) {
     if (constraints & static_cast<int>(RigidbodyConstraints::FreezePositionZ)) velocity.z = 0;
     if (constraints & static_cast<int>(RigidbodyConstraints::FreezeRotation)) angularVelocity = Vector3(0);
     t->SetPosition(t->GetPosition() + velocity * dt);
-    if (angularVelocity != Vector3(0))
-        t->SetRotation(Math::Euler(angularVelocity * dt) * t->GetRotation());
+    if (angularVelocity != Vector3(0)) t->SetRotation(Math::Euler(angularVelocity * dt) * t->GetRotation());
 }
 
-void Rigidbody::FixedUpdate() { Step(static_cast<float>(Time::fixedDeltaTime)); }
+void Rigidbody::FixedUpdate() {
+    Step(static_cast<float>(Time::fixedDeltaTime));
+}
 
 int CharacterController::Move(Vector3 motion) {
     flags_ = 0;
@@ -96,8 +116,8 @@ int CharacterController::Move(Vector3 motion) {
     const float feet = next.y + center.y - halfHeight;
     grounded_ = false;
     RaycastHit hit;
-    if (Physics::Raycast(top, Vector3(0, -1, 0), hit, top.y - feet + stepOffset + skinWidth, Physics::DefaultRaycastLayers,
-                         QueryTriggerInteraction::Ignore) &&
+    if (Physics::Raycast(top, Vector3(0, -1, 0), hit, top.y - feet + stepOffset + skinWidth,
+                         Physics::DefaultRaycastLayers, QueryTriggerInteraction::Ignore) &&
         feet <= hit.point.y + skinWidth) {
         next.y = hit.point.y - center.y + halfHeight;
         grounded_ = true;

@@ -12,21 +12,28 @@ namespace eng {
 /// The platform's numbers.
 enum class ForceMode : int { Force = 0, Acceleration = 5, Impulse = 1, VelocityChange = 2 };
 enum class CollisionFlags : int { None = 0, Sides = 1, Above = 2, Below = 4 };
-enum class RigidbodyConstraints : int { None = 0, FreezePositionX = 2, FreezePositionY = 4, FreezePositionZ = 8,
-                                        FreezePosition = 14, FreezeRotation = 112, FreezeAll = 126 };
+enum class RigidbodyConstraints : int {
+    None = 0,
+    FreezePositionX = 2,
+    FreezePositionY = 4,
+    FreezePositionZ = 8,
+    FreezePosition = 14,
+    FreezeRotation = 112,
+    FreezeAll = 126
+};
 
 class Rigidbody final : public Behaviour {
-public:
+  public:
     std::string_view GetKindName() const override { return "Rigidbody"; }
     static inline Vector3 gravity{0, -9.81f, 0};  ///< world units per second squared
 
     float mass = 1;
-    float drag = 0;         ///< 1/s; velocity falls by 1/(1 + drag * dt) each step
+    float drag = 0;  ///< 1/s; velocity falls by 1/(1 + drag * dt) each step
     float angularDrag = 0.05f;
     bool useGravity = true;
     bool isKinematic = false;  ///< moved only by its transform and MovePosition
     bool detectCollisions = true;
-    int constraints = 0;       ///< RigidbodyConstraints bits
+    int constraints = 0;  ///< RigidbodyConstraints bits
     Vector3 velocity{0};
     Vector3 angularVelocity{0};  ///< degrees per second, about each axis
 
@@ -35,7 +42,10 @@ public:
     /// Moves there in the next fixed step.
     void MovePosition(Vector3 position);
     void MoveRotation(Quaternion rotation);
-    void Sleep() { sleeping_ = true; velocity = angularVelocity = Vector3(0); }
+    void Sleep() {
+        sleeping_ = true;
+        velocity = angularVelocity = Vector3(0);
+    }
     void WakeUp() { sleeping_ = false; }
     bool IsSleeping() const { return sleeping_; }
     Vector3 GetPosition() const;
@@ -44,11 +54,11 @@ public:
     /// One fixed step of dt seconds (FixedUpdate runs it).
     void Step(float dt);
 
-protected:
+  protected:
     void FixedUpdate() override;
 
-private:
-    Vector3 force_{0};    // accumulated until the next step, as acceleration
+  private:
+    Vector3 force_{0};  // accumulated until the next step, as acceleration
     Vector3 torque_{0};
     bool hasMove_ = false;
     Vector3 move_{0};
@@ -58,7 +68,7 @@ private:
 };
 
 class CharacterController final : public Behaviour {
-public:
+  public:
     std::string_view GetKindName() const override { return "CharacterController"; }
 
     float height = 2;
@@ -77,7 +87,7 @@ public:
     Vector3 velocity() const { return velocity_; }
     int collisionFlags() const { return flags_; }
 
-private:
+  private:
     bool grounded_ = false;
     Vector3 velocity_{0};
     float fallSpeed_ = 0;

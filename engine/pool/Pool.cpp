@@ -65,7 +65,9 @@ Pool::PrefabPool& Pool::Learn(std::string_view name, const nlohmann::json& descr
     return *prefabs_.back();
 }
 
-bool Pool::HasPrefab(std::string_view prefabName) const { return FindPrefab(prefabName) != nullptr; }
+bool Pool::HasPrefab(std::string_view prefabName) const {
+    return FindPrefab(prefabName) != nullptr;
+}
 
 GameObject* Pool::SpawnFrom(PrefabPool& prefab, Transform* parent) {
     Transform* to = parent ? parent : group();
@@ -79,7 +81,8 @@ GameObject* Pool::SpawnFrom(PrefabPool& prefab, Transform* parent) {
     } else {
         instance = Prefab::Instantiate(prefab.description, to);
         if (!instance) return nullptr;
-        if (instance->GetName().empty() || instance->GetName() == "GameObject") instance->SetName(prefab.name);
+        if (instance->GetName().empty() || instance->GetName() == "GameObject")
+            instance->SetName(prefab.name);
         if (!instance->activeSelf()) instance->SetActive(true);
     }
     members_[instance->GetInstanceID()] = Member{&prefab, NextSerial()};
@@ -113,7 +116,8 @@ bool Pool::Despawn(GameObject* instance) {
     if (!instance) return false;
     auto it = members_.find(instance->GetInstanceID());
     if (it == members_.end()) {
-        Debug::LogWarning(fmt::format("Pool {0}: {1} was not spawned by this pool", poolName, instance->GetName()));
+        Debug::LogWarning(
+            fmt::format("Pool {0}: {1} was not spawned by this pool", poolName, instance->GetName()));
         return false;
     }
     PrefabPool& prefab = *it->second.prefab;
@@ -198,8 +202,8 @@ void PoolManager::Add(Pool* pool) {
     auto& pools = Pools();
     std::erase_if(pools, [](const Ref<Pool>& p) { return !p; });
     if (Find(pool->poolName)) {
-        Debug::LogWarning(fmt::format("PoolManager: a pool named {0} exists already; the new one is not listed",
-                                      pool->poolName));
+        Debug::LogWarning(fmt::format(
+            "PoolManager: a pool named {0} exists already; the new one is not listed", pool->poolName));
         return;
     }
     pools.emplace_back(pool);
@@ -226,7 +230,9 @@ Pool* PoolManager::Find(std::string_view name) {
     return nullptr;
 }
 
-std::size_t PoolManager::Count() { return All().size(); }
+std::size_t PoolManager::Count() {
+    return All().size();
+}
 
 std::vector<Pool*> PoolManager::All() {
     std::vector<Pool*> out;

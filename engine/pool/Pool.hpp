@@ -6,12 +6,11 @@
 // before it goes back. Main thread only.
 #include <cstdint>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/core/Component.hpp"
 #include "engine/core/GameObject.hpp"
@@ -21,7 +20,7 @@ namespace eng {
 class PrefabAsset;
 
 class Pool final : public Behaviour {
-public:
+  public:
     std::string_view GetKindName() const override { return "Pool"; }
 
     /// The name the pool is found by; the group object's name when empty at Awake.
@@ -32,7 +31,8 @@ public:
     /// An instance of the template; the pool learns the template under the asset's name.
     GameObject* Spawn(const PrefabAsset& prefab, Transform* parent = nullptr);
     /// The same with a template description (prefab JSON) under a name of the caller's choice.
-    GameObject* Spawn(std::string_view prefabName, const nlohmann::json& description, Transform* parent = nullptr);
+    GameObject* Spawn(std::string_view prefabName, const nlohmann::json& description,
+                      Transform* parent = nullptr);
     /// An instance of a template the pool knows by name; null when it does not know it.
     GameObject* Spawn(std::string_view prefabName, Transform* parent = nullptr);
     bool HasPrefab(std::string_view prefabName) const;
@@ -56,11 +56,11 @@ public:
     int Count() const { return SpawnedCount() + DespawnedCount(); }
     int SpawnedCount(std::string_view prefabName) const;
 
-protected:
+  protected:
     void Awake() override;
     void OnDestroy() override;
 
-private:
+  private:
     struct PrefabPool {
         std::string name;
         nlohmann::json description;
@@ -84,7 +84,7 @@ private:
 
 /// The named pools of the process.
 class PoolManager {
-public:
+  public:
     /// A pool on a new group object of that name; an existing pool of the name is returned as is.
     static Pool* Create(std::string name, bool keepAcrossLoads = true);
     /// Null when there is none (or it was destroyed).
@@ -96,7 +96,7 @@ public:
     /// Destroys every pool with its instances at once (tests, shutdown).
     static void DestroyAll();
 
-private:
+  private:
     friend class Pool;
     static void Add(Pool* pool);
     static void Remove(Pool* pool);

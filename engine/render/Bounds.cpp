@@ -11,13 +11,17 @@ void Bounds::SetMinMax(Vector3 lo, Vector3 hi) {
     center = lo + extents;
 }
 
-void Bounds::Encapsulate(Vector3 point) { SetMinMax(glm::min(min(), point), glm::max(max(), point)); }
+void Bounds::Encapsulate(Vector3 point) {
+    SetMinMax(glm::min(min(), point), glm::max(max(), point));
+}
 
 void Bounds::Encapsulate(const Bounds& other) {
     SetMinMax(glm::min(min(), other.min()), glm::max(max(), other.max()));
 }
 
-void Bounds::Expand(float amount) { extents += Vector3(amount * 0.5f); }
+void Bounds::Expand(float amount) {
+    extents += Vector3(amount * 0.5f);
+}
 
 bool Bounds::Contains(Vector3 p) const {
     Vector3 lo = min(), hi = max();
@@ -29,7 +33,9 @@ bool Bounds::Intersects(const Bounds& o) const {
     return a0.x <= b1.x && a1.x >= b0.x && a0.y <= b1.y && a1.y >= b0.y && a0.z <= b1.z && a1.z >= b0.z;
 }
 
-Vector3 Bounds::ClosestPoint(Vector3 p) const { return glm::clamp(p, min(), max()); }
+Vector3 Bounds::ClosestPoint(Vector3 p) const {
+    return glm::clamp(p, min(), max());
+}
 
 float Bounds::SqrDistance(Vector3 p) const {
     Vector3 d = p - ClosestPoint(p);

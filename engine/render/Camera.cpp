@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-
 #include <glm/gtc/matrix_transform.hpp>
 #include <nlohmann/json.hpp>
 
@@ -23,8 +22,8 @@ std::vector<Camera*>& Registry() {
 }
 
 bool IsLive(const Camera* c) {
-    return c->GetEnabled() && !c->IsDestroyQueued() && c->gameObject() && c->gameObject()->activeInHierarchy() &&
-           !c->gameObject()->IsDestroyQueued();
+    return c->GetEnabled() && !c->IsDestroyQueued() && c->gameObject() &&
+           c->gameObject()->activeInHierarchy() && !c->gameObject()->IsDestroyQueued();
 }
 
 // Keeps divisions finite for points in the camera's own plane.
@@ -36,9 +35,13 @@ float NonZero(float z) {
 
 }  // namespace
 
-Camera::Camera() { Registry().push_back(this); }
+Camera::Camera() {
+    Registry().push_back(this);
+}
 
-Camera::~Camera() { std::erase(Registry(), this); }
+Camera::~Camera() {
+    std::erase(Registry(), this);
+}
 
 float Camera::GetAspect() const {
     if (aspect_ > 0) return aspect_;
@@ -46,8 +49,12 @@ float Camera::GetAspect() const {
     return h > 0 ? static_cast<float>(pixelWidth()) / static_cast<float>(h) : 1.f;
 }
 
-void Camera::SetAspect(float aspect) { aspect_ = aspect > 0 ? aspect : 0; }
-void Camera::ResetAspect() { aspect_ = 0; }
+void Camera::SetAspect(float aspect) {
+    aspect_ = aspect > 0 ? aspect : 0;
+}
+void Camera::ResetAspect() {
+    aspect_ = 0;
+}
 
 Rect Camera::pixelRect() const {
     const float w = static_cast<float>(Screen::width), h = static_cast<float>(Screen::height);
@@ -57,12 +64,17 @@ Rect Camera::pixelRect() const {
     return {x0 * w, y0 * h, std::max(0.f, x1 - x0) * w, std::max(0.f, y1 - y0) * h};
 }
 
-int Camera::pixelWidth() const { return static_cast<int>(std::lround(pixelRect().width)); }
-int Camera::pixelHeight() const { return static_cast<int>(std::lround(pixelRect().height)); }
+int Camera::pixelWidth() const {
+    return static_cast<int>(std::lround(pixelRect().width));
+}
+int Camera::pixelHeight() const {
+    return static_cast<int>(std::lround(pixelRect().height));
+}
 
 Matrix4x4 Camera::GetWorldToCameraMatrix() const {
     const Transform* t = transform();
-    Matrix4x4 cameraToWorld = glm::translate(Matrix4x4(1.f), t->GetPosition()) * glm::mat4_cast(t->GetRotation());
+    Matrix4x4 cameraToWorld =
+        glm::translate(Matrix4x4(1.f), t->GetPosition()) * glm::mat4_cast(t->GetRotation());
     return glm::inverse(cameraToWorld);
 }
 
@@ -114,8 +126,12 @@ Vector3 Camera::ViewportToScreenPoint(Vector3 viewport) const {
     return {r.x + viewport.x * r.width, r.y + viewport.y * r.height, viewport.z};
 }
 
-Vector3 Camera::WorldToScreenPoint(Vector3 world) const { return ViewportToScreenPoint(WorldToViewportPoint(world)); }
-Vector3 Camera::ScreenToWorldPoint(Vector3 screen) const { return ViewportToWorldPoint(ScreenToViewportPoint(screen)); }
+Vector3 Camera::WorldToScreenPoint(Vector3 world) const {
+    return ViewportToScreenPoint(WorldToViewportPoint(world));
+}
+Vector3 Camera::ScreenToWorldPoint(Vector3 screen) const {
+    return ViewportToWorldPoint(ScreenToViewportPoint(screen));
+}
 
 Ray Camera::ViewportPointToRay(Vector3 viewport) const {
     const Vector3 origin = ViewportToWorldPoint({viewport.x, viewport.y, nearClipPlane});
@@ -123,9 +139,13 @@ Ray Camera::ViewportPointToRay(Vector3 viewport) const {
     return Ray(origin, origin - transform()->GetPosition());
 }
 
-Ray Camera::ScreenPointToRay(Vector3 screen) const { return ViewportPointToRay(ScreenToViewportPoint(screen)); }
+Ray Camera::ScreenPointToRay(Vector3 screen) const {
+    return ViewportPointToRay(ScreenToViewportPoint(screen));
+}
 
-bool Camera::CanSee(const Bounds& worldBounds) const { return Frustum::FromCamera(*this).Intersects(worldBounds); }
+bool Camera::CanSee(const Bounds& worldBounds) const {
+    return Frustum::FromCamera(*this).Intersects(worldBounds);
+}
 
 Camera* Camera::main() {
     for (Camera* c : Registry())
@@ -169,8 +189,12 @@ void RegisterRenderTypes() {
     camera.fields["clearFlags"] = [](Component& c, const nlohmann::json& j) {
         static_cast<Camera&>(c).clearFlags = ClearFlagsFromJson(j);
     };
-    camera.fields["aspect"] = [](Component& c, const nlohmann::json& j) { static_cast<Camera&>(c).SetAspect(j.get<float>()); };
-    camera.fields["enabled"] = [](Component& c, const nlohmann::json& j) { static_cast<Camera&>(c).SetEnabled(j.get<bool>()); };
+    camera.fields["aspect"] = [](Component& c, const nlohmann::json& j) {
+        static_cast<Camera&>(c).SetAspect(j.get<float>());
+    };
+    camera.fields["enabled"] = [](Component& c, const nlohmann::json& j) {
+        static_cast<Camera&>(c).SetEnabled(j.get<bool>());
+    };
 
     TypeInfo& projector = registry.Register<Projector>("Projector");
     projector.fields["fieldOfView"] = FieldOf(&Projector::fieldOfView);

@@ -17,20 +17,20 @@ struct Bounds;
 enum class CameraClearFlags : int { Skybox = 1, SolidColor = 2, Depth = 3, Nothing = 4 };
 
 class Camera : public Behaviour {
-public:
+  public:
     Camera();
     ~Camera() override;
 
-    float fieldOfView = 60;       ///< vertical, degrees (perspective)
+    float fieldOfView = 60;  ///< vertical, degrees (perspective)
     bool orthographic = false;
-    float orthographicSize = 5;   ///< half the view height in world units (orthographic)
-    float nearClipPlane = 0.3f;   ///< world units
+    float orthographicSize = 5;  ///< half the view height in world units (orthographic)
+    float nearClipPlane = 0.3f;  ///< world units
     float farClipPlane = 1000;
-    int cullingMask = -1;         ///< layers shown, one bit per layer
-    float depth = 0;              ///< drawing order among cameras
+    int cullingMask = -1;  ///< layers shown, one bit per layer
+    float depth = 0;       ///< drawing order among cameras
     CameraClearFlags clearFlags = CameraClearFlags::Skybox;
     Color backgroundColor{0.19215687f, 0.3019608f, 0.4745098f, 0.019607844f};
-    Rect rect{0, 0, 1, 1};        ///< part of the screen, in viewport units
+    Rect rect{0, 0, 1, 1};  ///< part of the screen, in viewport units
 
     /// Width over height: the pixel rectangle's, unless set.
     float GetAspect() const;
@@ -67,8 +67,7 @@ public:
     static std::vector<Camera*> allCameras();
     static int allCamerasCount() { return static_cast<int>(allCameras().size()); }
 
-
-private:
+  private:
     float aspect_ = 0;  // 0: follow the screen
 };
 

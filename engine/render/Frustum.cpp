@@ -5,7 +5,8 @@
 
 namespace eng {
 
-Plane::Plane(Vector3 normal_, Vector3 point) : normal(Math::Normalize(normal_)), distance(-glm::dot(normal, point)) {}
+Plane::Plane(Vector3 normal_, Vector3 point)
+    : normal(Math::Normalize(normal_)), distance(-glm::dot(normal, point)) {}
 
 Frustum Frustum::FromMatrix(const Matrix4x4& m) {
     // Each plane is a sum of the clip matrix's rows: -w <= x, y, z <= w inside.

@@ -9,7 +9,7 @@
 namespace eng {
 
 class MotionBlur final : public Behaviour {
-public:
+  public:
     std::string_view GetKindName() const override { return "MotionBlur"; }
     float blurAmount = 0.8f;  ///< 0 to 1: how much of the previous frames stays
     bool extraBlur = false;
@@ -17,7 +17,7 @@ public:
 };
 
 class Vignette final : public Behaviour {
-public:
+  public:
     std::string_view GetKindName() const override { return "Vignette"; }
     float intensity = 0;  ///< 0 leaves the picture unchanged; larger darkens the edges
 };

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-
 #include <nlohmann/json.hpp>
 
 #include "engine/core/GameObject.hpp"
@@ -12,7 +11,9 @@
 
 namespace eng {
 
-void ParticleEmitter::Emit() { Emit(static_cast<int>(std::lround((minEmission + maxEmission) * 0.5f))); }
+void ParticleEmitter::Emit() {
+    Emit(static_cast<int>(std::lround((minEmission + maxEmission) * 0.5f)));
+}
 
 void ParticleEmitter::Emit(int count) {
     const float energy = (minEnergy + maxEnergy) * 0.5f;
@@ -20,7 +21,9 @@ void ParticleEmitter::Emit(int count) {
     if (count > 0) hadParticles_ = true;
 }
 
-void ParticleEmitter::ClearParticles() { ages_.clear(); }
+void ParticleEmitter::ClearParticles() {
+    ages_.clear();
+}
 
 void ParticleEmitter::Step(float dt) {
     for (float& left : ages_) left -= dt;
@@ -35,7 +38,9 @@ void ParticleEmitter::Step(float dt) {
     Emit(born);
 }
 
-void ParticleEmitter::Update() { Step(static_cast<float>(Time::deltaTime)); }
+void ParticleEmitter::Update() {
+    Step(static_cast<float>(Time::deltaTime));
+}
 
 void ParticleAnimator::LateUpdate() {
     if (!autodestruct) return;

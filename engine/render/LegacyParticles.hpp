@@ -12,7 +12,7 @@
 namespace eng {
 
 class ParticleEmitter final : public Behaviour {
-public:
+  public:
     std::string_view GetKindName() const override { return "ParticleEmitter"; }
     bool emit = true;
     float minSize = 0.1f, maxSize = 0.1f;
@@ -31,10 +31,10 @@ public:
     /// One step of dt seconds.
     void Step(float dt);
 
-protected:
+  protected:
     void Update() override;
 
-private:
+  private:
     std::vector<float> ages_;  // seconds left per particle
     float owed_ = 0;           // fractional particles carried between steps
     bool hadParticles_ = false;
@@ -42,11 +42,11 @@ private:
 };
 
 class ParticleAnimator final : public Behaviour {
-public:
+  public:
     std::string_view GetKindName() const override { return "ParticleAnimator"; }
     bool doesAnimateColor = true;
-    std::vector<Color> colorAnimation{Color{1, 1, 1, 1}, Color{1, 1, 1, 1}, Color{1, 1, 1, 1}, Color{1, 1, 1, 1},
-                                      Color{1, 1, 1, 1}};
+    std::vector<Color> colorAnimation{Color{1, 1, 1, 1}, Color{1, 1, 1, 1}, Color{1, 1, 1, 1},
+                                      Color{1, 1, 1, 1}, Color{1, 1, 1, 1}};
     Vector3 force{0};
     Vector3 rndForce{0};
     float damping = 1;
@@ -54,7 +54,7 @@ public:
     /// Destroys the object once its emitter has had particles and has none left.
     bool autodestruct = false;
 
-protected:
+  protected:
     void LateUpdate() override;
 };
 

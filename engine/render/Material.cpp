@@ -20,7 +20,9 @@ Color Material::GetColor(std::string_view name) const {
     return Color{it->second.x, it->second.y, it->second.z, it->second.w};
 }
 
-void Material::SetColor(std::string_view name, Color c) { SetVector(name, Vector4(c.r, c.g, c.b, c.a)); }
+void Material::SetColor(std::string_view name, Color c) {
+    SetVector(name, Vector4(c.r, c.g, c.b, c.a));
+}
 
 Vector4 Material::GetVector(std::string_view name) const {
     auto it = vectors_.find(name);
@@ -73,7 +75,8 @@ std::shared_ptr<Material> Material::FromJson(const nlohmann::json& j) {
     if (auto it = j.find("vectors"); it != j.end() && it->is_object())
         for (auto& [k, v] : it->items()) {
             Vector4 vec(0);
-            for (std::size_t i = 0; i < 4 && i < v.size(); ++i) vec[static_cast<int>(i)] = v.at(i).get<float>();
+            for (std::size_t i = 0; i < 4 && i < v.size(); ++i)
+                vec[static_cast<int>(i)] = v.at(i).get<float>();
             m->SetVector(k, vec);
         }
     if (auto it = j.find("floats"); it != j.end() && it->is_object())

@@ -3,11 +3,10 @@
 // vectors and floats, the main texture's offset and scale, and the render queue. Nothing is drawn;
 // what a material would be drawn with is read from its fields.
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 #include <unordered_map>
-
-#include <nlohmann/json_fwd.hpp>
 
 #include "engine/core/Object.hpp"
 #include "engine/math/Math.hpp"
@@ -17,7 +16,7 @@ namespace eng {
 class Texture2D;
 
 class Material final : public Object {
-public:
+  public:
     /// "_Color": the main colour.
     static constexpr const char* kMainColor = "_Color";
 
@@ -61,7 +60,7 @@ public:
 
     static constexpr int kDefaultQueue = 2000;
 
-private:
+  private:
     // Properties are kept as vectors; a colour is a vector read as (r, g, b, a).
     struct Hash {
         using is_transparent = void;

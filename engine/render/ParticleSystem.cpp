@@ -68,9 +68,12 @@ void ParticleSystem::ClearOne() {
 bool ParticleSystem::AliveOne() const {
     switch (state_) {
         case State::Playing:
-        case State::Paused: return true;
-        case State::Dying: return dyingLeft_ > 0;
-        case State::Stopped: return false;
+        case State::Paused:
+            return true;
+        case State::Dying:
+            return dyingLeft_ > 0;
+        case State::Stopped:
+            return false;
     }
     return false;
 }

@@ -13,22 +13,30 @@ namespace eng {
 
 /// The platform's numbers.
 enum class ParticleSystemSimulationSpace : int { Local = 0, World = 1, Custom = 2 };
-enum class ParticleSystemShapeType : int { Sphere = 0, Hemisphere = 2, Cone = 4, Box = 5, Mesh = 6, Circle = 10, Edge = 12 };
+enum class ParticleSystemShapeType : int {
+    Sphere = 0,
+    Hemisphere = 2,
+    Cone = 4,
+    Box = 5,
+    Mesh = 6,
+    Circle = 10,
+    Edge = 12
+};
 
 /// Where particles are born.
 struct ParticleShapeModule {
     bool enabled = true;
     ParticleSystemShapeType shapeType = ParticleSystemShapeType::Cone;
-    Vector3 box{1};      ///< edge lengths of the box shape
-    float radius = 1;    ///< sphere, hemisphere, cone and circle shapes
-    float angle = 25;    ///< cone, degrees
+    Vector3 box{1};    ///< edge lengths of the box shape
+    float radius = 1;  ///< sphere, hemisphere, cone and circle shapes
+    float angle = 25;  ///< cone, degrees
 };
 
 class ParticleSystem final : public Behaviour {
-public:
+  public:
     std::string_view GetKindName() const override { return "ParticleSystem"; }
 
-    float duration = 5;       ///< seconds of one emission cycle
+    float duration = 5;  ///< seconds of one emission cycle
     bool loop = true;
     float startDelay = 0;     ///< seconds
     float startLifetime = 5;  ///< seconds a particle lives
@@ -55,12 +63,12 @@ public:
     /// Seconds since the system started playing (within the current cycle when looping).
     float GetTime() const;
 
-protected:
+  protected:
     void OnEnable() override;
     void OnDisable() override;
     void Update() override;
 
-private:
+  private:
     enum class State { Stopped, Playing, Paused, Dying };
     void PlayOne();
     void PauseOne();
@@ -71,7 +79,7 @@ private:
     void ForEach(bool withChildren, F&& f);
 
     State state_ = State::Stopped;
-    float time_ = 0;     // seconds played
+    float time_ = 0;       // seconds played
     float dyingLeft_ = 0;  // seconds the last particles still live after Stop
 };
 

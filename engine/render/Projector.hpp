@@ -10,7 +10,7 @@
 namespace eng {
 
 class Projector : public Behaviour {
-public:
+  public:
     float fieldOfView = 60;  ///< vertical, degrees
     float aspectRatio = 1;
     float nearClipPlane = 0.1f;
@@ -23,7 +23,6 @@ public:
     /// World to projector space and projector space to clip space, as for a camera.
     Matrix4x4 GetWorldToProjectorMatrix() const;
     Matrix4x4 GetProjectionMatrix() const;
-
 };
 
 }  // namespace eng

@@ -93,7 +93,9 @@ void RegisterRenderDataTypes() {
     ps.fields["simulationSpace"] = [](Component& c, const nlohmann::json& j) {
         static_cast<ParticleSystem&>(c).simulationSpace = ReadSpace(j);
     };
-    ps.fields["shape"] = [](Component& c, const nlohmann::json& j) { ReadShape(static_cast<ParticleSystem&>(c).shape, j); };
+    ps.fields["shape"] = [](Component& c, const nlohmann::json& j) {
+        ReadShape(static_cast<ParticleSystem&>(c).shape, j);
+    };
 }
 
 }  // namespace eng

@@ -10,7 +10,8 @@ namespace eng {
 enum class FogMode : int { Linear = 1, Exponential = 2, ExponentialSquared = 3 };
 
 struct QualitySettings {
-    static inline std::vector<std::string> names{"Fastest", "Fast", "Simple", "Good", "Beautiful", "Fantastic"};
+    static inline std::vector<std::string> names{"Fastest", "Fast",      "Simple",
+                                                 "Good",    "Beautiful", "Fantastic"};
     /// Clamped to the levels there are; the level's own settings follow it.
     static int GetQualityLevel() { return level_; }
     static void SetQualityLevel(int level, bool applyExpensiveChanges = true);
@@ -25,7 +26,7 @@ struct QualitySettings {
     static inline bool softVegetation = false;
     static void Reset();
 
-private:
+  private:
     static inline int level_ = 3;
 };
 

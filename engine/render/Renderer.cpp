@@ -23,16 +23,21 @@ int SortingLayer::NameToID(std::string_view name) {
 
 std::string SortingLayer::IDToName(int id) {
     auto& names = LayerNames();
-    return id >= 0 && id < static_cast<int>(names.size()) ? names[static_cast<std::size_t>(id)] : std::string();
+    return id >= 0 && id < static_cast<int>(names.size()) ? names[static_cast<std::size_t>(id)]
+                                                          : std::string();
 }
 
 int SortingLayer::GetLayerValueFromID(int id) {
     return id >= 0 && id < static_cast<int>(LayerNames().size()) ? id : -1;
 }
 
-std::vector<std::string> SortingLayer::Layers() { return LayerNames(); }
+std::vector<std::string> SortingLayer::Layers() {
+    return LayerNames();
+}
 
-void SortingLayer::Reset() { LayerNames() = {"Default"}; }
+void SortingLayer::Reset() {
+    LayerNames() = {"Default"};
+}
 
 void Renderer::SetMaterial(std::shared_ptr<Material> m) {
     if (materials.empty())

@@ -14,7 +14,7 @@ namespace eng {
 
 /// Named sorting layers, drawn in the order they were added; "Default" (id 0) always exists.
 class SortingLayer {
-public:
+  public:
     /// The id of the layer; a name not yet known is added after the others.
     static int NameToID(std::string_view name);
     /// The name of the id; "" for ids never handed out.
@@ -27,7 +27,7 @@ public:
 };
 
 class Renderer : public Behaviour {
-public:
+  public:
     std::string_view GetKindName() const override { return "Renderer"; }
 
     /// Null entries are allowed (a slot without a material).
@@ -46,13 +46,13 @@ public:
     bool castShadows = true;
     bool receiveShadows = true;
 
-private:
+  private:
     std::string sortingLayerName_ = "Default";
     int sortingLayerID_ = 0;
 };
 
 class MeshRenderer final : public Renderer {
-public:
+  public:
     std::string_view GetKindName() const override { return "MeshRenderer"; }
     /// What to draw: a primitive ("Quad", "Plane", "Box", ...) or a mesh asset; empty draws the
     /// shape of the object's collider.
@@ -60,7 +60,7 @@ public:
 };
 
 class SkinnedMeshRenderer final : public Renderer {
-public:
+  public:
     std::string_view GetKindName() const override { return "SkinnedMeshRenderer"; }
     /// Name of the mesh asset; the bones are the object's hierarchy.
     std::string sharedMesh;
@@ -68,12 +68,12 @@ public:
 
 /// Draws the particles of the ParticleSystem on the same object.
 class ParticleSystemRenderer final : public Renderer {
-public:
+  public:
     std::string_view GetKindName() const override { return "ParticleSystemRenderer"; }
 };
 
 class TrailRenderer final : public Renderer {
-public:
+  public:
     std::string_view GetKindName() const override { return "TrailRenderer"; }
     float startWidth = 1;  ///< world units at the head
     float endWidth = 1;    ///< world units at the tail

@@ -14,7 +14,8 @@ std::vector<std::filesystem::path>& Pending() {
 
 bool ScreenCapture::CaptureScreenshot(const std::string& filename) {
     if (!drawing) {
-        Debug::LogWarning("CaptureScreenshot(" + filename + "): nothing is drawn (use --snapshot, --record or --window)");
+        Debug::LogWarning("CaptureScreenshot(" + filename +
+                          "): nothing is drawn (use --snapshot, --record or --window)");
         return false;
     }
     const std::filesystem::path name(filename);
@@ -24,7 +25,8 @@ bool ScreenCapture::CaptureScreenshot(const std::string& filename) {
         Debug::LogError("CaptureScreenshot: '" + filename + "' is not a file name under the pictures folder");
         return false;
     }
-    const std::filesystem::path folder = picturesFolder.empty() ? Application::persistentDataPath() / "pictures" : picturesFolder;
+    const std::filesystem::path folder =
+        picturesFolder.empty() ? Application::persistentDataPath() / "pictures" : picturesFolder;
     Pending().push_back(folder / name);
     return true;
 }

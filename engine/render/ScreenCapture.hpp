@@ -10,7 +10,7 @@
 namespace eng {
 
 class ScreenCapture {
-public:
+  public:
     /// A PNG of this frame, under picturesFolder. False when nothing is drawn, or for a name that
     /// is empty, absolute or climbs out of the folder with "..".
     static bool CaptureScreenshot(const std::string& filename);

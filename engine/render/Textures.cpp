@@ -29,11 +29,14 @@ Shader* Shader::Find(std::string_view name) {
     if (name.empty()) return nullptr;
     auto& shaders = Shaders();
     auto it = shaders.find(name);
-    if (it == shaders.end()) it = shaders.emplace(std::string(name), std::make_unique<Shader>(std::string(name))).first;
+    if (it == shaders.end())
+        it = shaders.emplace(std::string(name), std::make_unique<Shader>(std::string(name))).first;
     return it->second.get();
 }
 
-int Shader::PropertyToID(std::string_view name) { return Animator::StringToHash(name); }
+int Shader::PropertyToID(std::string_view name) {
+    return Animator::StringToHash(name);
+}
 
 RenderTexture::RenderTexture(int w, int h, int d, RenderTextureFormat f)
     : Object("RenderTexture"), width(w), height(h), depth(d), format(f) {}
@@ -61,6 +64,8 @@ void RenderTexture::ReleaseTemporary(RenderTexture* texture) {
         if (t.texture.get() == texture) t.inUse = false;
 }
 
-std::size_t RenderTexture::TemporaryCount() { return Temporaries().size(); }
+std::size_t RenderTexture::TemporaryCount() {
+    return Temporaries().size();
+}
 
 }  // namespace eng

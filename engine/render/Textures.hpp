@@ -12,17 +12,44 @@
 namespace eng {
 
 /// The platform's numbers.
-enum class RenderTextureFormat : int { ARGB32 = 0, Depth = 1, ARGBHalf = 2, Shadowmap = 3, RGB565 = 4, ARGB4444 = 5,
-                                       ARGB1555 = 6, Default = 7, ARGBFloat = 11, RGFloat = 12, RGHalf = 13,
-                                       RFloat = 14, RHalf = 15, R8 = 16 };
-enum class TextureFormat : int { Alpha8 = 1, ARGB4444 = 2, RGB24 = 3, RGBA32 = 4, ARGB32 = 5, RGB565 = 7,
-                                 DXT1 = 10, DXT5 = 12, RGBA4444 = 13, PVRTC_RGB2 = 30, PVRTC_RGBA2 = 31,
-                                 PVRTC_RGB4 = 32, PVRTC_RGBA4 = 33, ETC_RGB4 = 34, ETC2_RGBA8 = 47 };
+enum class RenderTextureFormat : int {
+    ARGB32 = 0,
+    Depth = 1,
+    ARGBHalf = 2,
+    Shadowmap = 3,
+    RGB565 = 4,
+    ARGB4444 = 5,
+    ARGB1555 = 6,
+    Default = 7,
+    ARGBFloat = 11,
+    RGFloat = 12,
+    RGHalf = 13,
+    RFloat = 14,
+    RHalf = 15,
+    R8 = 16
+};
+enum class TextureFormat : int {
+    Alpha8 = 1,
+    ARGB4444 = 2,
+    RGB24 = 3,
+    RGBA32 = 4,
+    ARGB32 = 5,
+    RGB565 = 7,
+    DXT1 = 10,
+    DXT5 = 12,
+    RGBA4444 = 13,
+    PVRTC_RGB2 = 30,
+    PVRTC_RGBA2 = 31,
+    PVRTC_RGB4 = 32,
+    PVRTC_RGBA4 = 33,
+    ETC_RGB4 = 34,
+    ETC2_RGBA8 = 47
+};
 enum class FilterMode : int { Point = 0, Bilinear = 1, Trilinear = 2 };
 enum class TextureWrapMode : int { Repeat = 0, Clamp = 1 };
 
 class Shader final : public Object {
-public:
+  public:
     explicit Shader(std::string name) : Object(std::move(name)) {}
     std::string_view GetKindName() const override { return "Shader"; }
     /// The shader of that name, made on first use (every name is supported headless); none for "".
@@ -36,8 +63,9 @@ public:
 };
 
 class RenderTexture final : public Object {
-public:
-    RenderTexture(int width, int height, int depth, RenderTextureFormat format = RenderTextureFormat::Default);
+  public:
+    RenderTexture(int width, int height, int depth,
+                  RenderTextureFormat format = RenderTextureFormat::Default);
     std::string_view GetKindName() const override { return "RenderTexture"; }
 
     int width;
@@ -62,7 +90,7 @@ public:
     /// The texture drawn into; none is the screen.
     static inline RenderTexture* active = nullptr;
 
-private:
+  private:
     bool created_ = false;
 };
 

@@ -96,6 +96,8 @@ void Visibility::Update() {
     }
 }
 
-std::size_t Visibility::SourceCount() { return R().entries.size(); }
+std::size_t Visibility::SourceCount() {
+    return R().entries.size();
+}
 
 }  // namespace eng

@@ -19,7 +19,7 @@ class Behaviour;
 class Camera;
 
 class VisibilitySource {
-public:
+  public:
     VisibilitySource(const VisibilitySource&) = delete;
     VisibilitySource& operator=(const VisibilitySource&) = delete;
     virtual ~VisibilitySource();
@@ -31,19 +31,19 @@ public:
     /// Seen by some camera at the last test.
     bool isVisible() const { return visible_; }
 
-protected:
+  protected:
     VisibilitySource();
     /// Called before the object's message.
     virtual void OnVisibilityChanged(bool /*visible*/) {}
 
-private:
+  private:
     friend class Visibility;
     int id_ = 0;
     bool visible_ = false;
 };
 
 class Visibility {
-public:
+  public:
     /// Whether the camera is enabled, shows the layer and sees the box.
     static bool IsVisibleTo(const Camera& camera, const Bounds& worldBounds, int layer);
     static bool IsVisibleToAnyCamera(const Bounds& worldBounds, int layer);

@@ -18,15 +18,18 @@ struct EventDelegate {
 };
 
 class EventDelegateList {
-public:
+  public:
     EventDelegateList() : items_(std::make_shared<std::vector<EventDelegate>>()) {}
-    EventDelegateList(const EventDelegateList& other) : items_(std::make_shared<std::vector<EventDelegate>>(*other.items_)) {}
+    EventDelegateList(const EventDelegateList& other)
+        : items_(std::make_shared<std::vector<EventDelegate>>(*other.items_)) {}
     EventDelegateList& operator=(const EventDelegateList& other) {
         if (this != &other) *items_ = *other.items_;
         return *this;
     }
 
-    void Add(std::function<void()> callback, bool oneShot = false) { items_->push_back({std::move(callback), oneShot}); }
+    void Add(std::function<void()> callback, bool oneShot = false) {
+        items_->push_back({std::move(callback), oneShot});
+    }
     void push_back(std::function<void()> callback) { Add(std::move(callback)); }
     /// Replaces every entry with this one.
     void Set(std::function<void()> callback) { *items_ = {{std::move(callback), false}}; }
@@ -44,16 +47,16 @@ public:
 
     /// A shared view of a list for scripts.
     class Handle {
-    public:
+      public:
         explicit Handle(const EventDelegateList& list) : items_(list.items_) {}
         std::vector<EventDelegate>& items() const { return *items_; }
         void Execute() const { Run(*items_); }
 
-    private:
+      private:
         std::shared_ptr<std::vector<EventDelegate>> items_;
     };
 
-private:
+  private:
     std::shared_ptr<std::vector<EventDelegate>> items_;
 };
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-
 #include <nlohmann/json.hpp>
 
 #include "engine/core/GameObject.hpp"
@@ -14,7 +13,9 @@
 
 namespace eng {
 
-void UIBasicSprite::SetFillAmount(float amount) { fillAmount_ = std::clamp(amount, 0.f, 1.f); }
+void UIBasicSprite::SetFillAmount(float amount) {
+    fillAmount_ = std::clamp(amount, 0.f, 1.f);
+}
 
 std::optional<UISpriteData> UIAtlas::GetSprite(const std::string& name) const {
     for (const UISpriteData& s : spriteList)
@@ -106,7 +107,8 @@ void UISpriteAnimation::Update() {
             playing_ = false;
         }
     }
-    if (auto* sprite = gameObject()->GetComponent<UISprite>()) sprite->spriteName = names_[static_cast<std::size_t>(index_)];
+    if (auto* sprite = gameObject()->GetComponent<UISprite>())
+        sprite->spriteName = names_[static_cast<std::size_t>(index_)];
 }
 
 void UIProgressBar::Set(float value, bool notify) {
@@ -126,19 +128,26 @@ void UIProgressBar::Set(float value, bool notify) {
 }
 
 void UIProgressBar::ForceUpdate() {
-    const bool horizontal = fillDirection == FillDirection::LeftToRight || fillDirection == FillDirection::RightToLeft;
-    const bool inverted = fillDirection == FillDirection::RightToLeft || fillDirection == FillDirection::TopToBottom;
+    const bool horizontal =
+        fillDirection == FillDirection::LeftToRight || fillDirection == FillDirection::RightToLeft;
+    const bool inverted =
+        fillDirection == FillDirection::RightToLeft || fillDirection == FillDirection::TopToBottom;
     if (UIWidget* fg = foregroundWidget.Get()) {
-        if (auto* sprite = dynamic_cast<UIBasicSprite*>(fg); sprite && sprite->type == UIBasicSprite::Type::Filled) {
-            sprite->fillDirection = horizontal ? UIBasicSprite::FillDirection::Horizontal : UIBasicSprite::FillDirection::Vertical;
+        if (auto* sprite = dynamic_cast<UIBasicSprite*>(fg);
+            sprite && sprite->type == UIBasicSprite::Type::Filled) {
+            sprite->fillDirection = horizontal ? UIBasicSprite::FillDirection::Horizontal
+                                               : UIBasicSprite::FillDirection::Vertical;
             sprite->invert = inverted;
             sprite->SetFillAmount(value_);
         } else {
             // A plain foreground shrinks from its size at a full bar.
-            if (fullForeground_ < 0) fullForeground_ = static_cast<float>(horizontal ? fg->width : fg->height);
+            if (fullForeground_ < 0)
+                fullForeground_ = static_cast<float>(horizontal ? fg->width : fg->height);
             const int size = static_cast<int>(std::lround(fullForeground_ * value_));
-            if (horizontal) fg->SetSize(size, fg->height);
-            else fg->SetSize(fg->width, size);
+            if (horizontal)
+                fg->SetSize(size, fg->height);
+            else
+                fg->SetSize(fg->width, size);
         }
     }
     if (Transform* t = thumb.Get()) {
@@ -153,8 +162,10 @@ void UIProgressBar::ForceUpdate() {
 void UISlider::SetFromTouch() {
     const Vector3 local = transform()->InverseTransformPoint(UICamera::lastWorldPosition);
     const auto c = localCorners();
-    const bool horizontal = fillDirection == FillDirection::LeftToRight || fillDirection == FillDirection::RightToLeft;
-    const bool inverted = fillDirection == FillDirection::RightToLeft || fillDirection == FillDirection::TopToBottom;
+    const bool horizontal =
+        fillDirection == FillDirection::LeftToRight || fillDirection == FillDirection::RightToLeft;
+    const bool inverted =
+        fillDirection == FillDirection::RightToLeft || fillDirection == FillDirection::TopToBottom;
     const float lo = horizontal ? c[0].x : c[0].y, hi = horizontal ? c[2].x : c[2].y;
     if (hi <= lo) return;
     const float f = ((horizontal ? local.x : local.y) - lo) / (hi - lo);
@@ -192,16 +203,25 @@ void UIButtonColours::SetState(GameObject* target, State next) {
     state = next;
     if (!w) return;
     switch (next) {
-    case State::Normal: w->color = defaultColor; break;
-    case State::Hover: w->color = hover; break;
-    case State::Pressed: w->color = pressed; break;
-    case State::Disabled: w->color = disabledColor; break;
+        case State::Normal:
+            w->color = defaultColor;
+            break;
+        case State::Hover:
+            w->color = hover;
+            break;
+        case State::Pressed:
+            w->color = pressed;
+            break;
+        case State::Disabled:
+            w->color = disabledColor;
+            break;
     }
 }
 
 namespace {
 // Press and hover messages move a control between its states; a disabled one stays disabled.
-std::optional<UIButtonColours::State> StateFor(std::string_view name, const MessageArg& arg, UIButtonColours::State now) {
+std::optional<UIButtonColours::State> StateFor(std::string_view name, const MessageArg& arg,
+                                               UIButtonColours::State now) {
     if (now == UIButtonColours::State::Disabled) return std::nullopt;
     const bool* on = std::get_if<bool>(&arg);
     if (!on) return std::nullopt;
@@ -247,13 +267,19 @@ namespace {
 bool Allowed(UIInput::Validation v, const std::string& sofar, char c) {
     const auto u = static_cast<unsigned char>(c);
     switch (v) {
-    case UIInput::Validation::None: return true;
-    case UIInput::Validation::Integer: return std::isdigit(u) || (c == '-' && sofar.empty());
-    case UIInput::Validation::Float:
-        return std::isdigit(u) || (c == '-' && sofar.empty()) || (c == '.' && sofar.find('.') == std::string::npos);
-    case UIInput::Validation::Alphanumeric: return std::isalnum(u) != 0;
-    case UIInput::Validation::Username: return std::isalnum(u) || c == '_';
-    case UIInput::Validation::Name: return std::isalpha(u) || c == ' ' || c == '\'';
+        case UIInput::Validation::None:
+            return true;
+        case UIInput::Validation::Integer:
+            return std::isdigit(u) || (c == '-' && sofar.empty());
+        case UIInput::Validation::Float:
+            return std::isdigit(u) || (c == '-' && sofar.empty()) ||
+                   (c == '.' && sofar.find('.') == std::string::npos);
+        case UIInput::Validation::Alphanumeric:
+            return std::isalnum(u) != 0;
+        case UIInput::Validation::Username:
+            return std::isalnum(u) || c == '_';
+        case UIInput::Validation::Name:
+            return std::isalpha(u) || c == ' ' || c == '\'';
     }
     return true;
 }
@@ -272,7 +298,8 @@ void UIInput::SetValue(std::string text) {
         i += n;
         if (n == 1 && !Allowed(validation, kept, ch[0])) continue;
         if (onValidate && n == 1) {
-            const int out = onValidate(kept, static_cast<int>(kept.size()), static_cast<unsigned char>(ch[0]));
+            const int out =
+                onValidate(kept, static_cast<int>(kept.size()), static_cast<unsigned char>(ch[0]));
             if (out <= 0 || out > 127) continue;
             ch = std::string(1, static_cast<char>(out));
         }
@@ -326,7 +353,9 @@ void UIPopupList::Set(std::string v, bool notify) {
     current = previous;
 }
 
-void UIPopupList::RemoveItem(const std::string& text) { std::erase(items, text); }
+void UIPopupList::RemoveItem(const std::string& text) {
+    std::erase(items, text);
+}
 
 bool UIPopupList::Select(int index) {
     if (index < 0 || static_cast<std::size_t>(index) >= items.size()) return false;

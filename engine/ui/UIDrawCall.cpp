@@ -12,8 +12,10 @@ namespace eng {
 
 std::string UIDrawCall::MaterialOf(const UIWidget& w) {
     if (auto* s = dynamic_cast<const UISprite*>(&w)) return s->atlas ? s->atlas->GetName() : std::string();
-    if (auto* t = dynamic_cast<const UITexture*>(&w)) return t->mainTexture ? t->mainTexture->GetName() : std::string();
-    if (auto* l = dynamic_cast<const UILabel*>(&w)) return l->bitmapFont ? l->bitmapFont->GetName() : std::string("font");
+    if (auto* t = dynamic_cast<const UITexture*>(&w))
+        return t->mainTexture ? t->mainTexture->GetName() : std::string();
+    if (auto* l = dynamic_cast<const UILabel*>(&w))
+        return l->bitmapFont ? l->bitmapFont->GetName() : std::string("font");
     return {};
 }
 
@@ -36,7 +38,8 @@ std::vector<UIDrawCall> UIDrawCall::activeList() {
     std::vector<UIDrawCall> out;
     for (auto& [key, entry] : panels) {
         auto& widgets = entry.second;
-        std::stable_sort(widgets.begin(), widgets.end(), [](UIWidget* a, UIWidget* b) { return a->depth < b->depth; });
+        std::stable_sort(widgets.begin(), widgets.end(),
+                         [](UIWidget* a, UIWidget* b) { return a->depth < b->depth; });
         UIDrawCall* current = nullptr;
         for (UIWidget* w : widgets) {
             const std::string material = MaterialOf(*w);

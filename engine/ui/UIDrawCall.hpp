@@ -14,8 +14,8 @@ class UIWidget;
 struct UIDrawCall {
     std::string panelName;
     int panelDepth = 0;
-    int depthStart = 0;  ///< lowest widget depth in the batch
-    int depthEnd = 0;    ///< highest
+    int depthStart = 0;    ///< lowest widget depth in the batch
+    int depthEnd = 0;      ///< highest
     std::string material;  ///< the picture source's name (empty for plain widgets)
     std::vector<Ref<UIWidget>> widgets;
     int widgetCount() const { return static_cast<int>(widgets.size()); }

@@ -52,8 +52,8 @@ bool TakesTouches(const GameObject& go) {
             continue;
         }
         if (dynamic_cast<UIEventListener*>(p) || dynamic_cast<UIButton*>(p) || dynamic_cast<UIToggle*>(p) ||
-            dynamic_cast<UIInput*>(p) || dynamic_cast<UIDragScrollView*>(p) || dynamic_cast<UIButtonColor*>(p) ||
-            dynamic_cast<UISlider*>(p))
+            dynamic_cast<UIInput*>(p) || dynamic_cast<UIDragScrollView*>(p) ||
+            dynamic_cast<UIButtonColor*>(p) || dynamic_cast<UISlider*>(p))
             return true;
     }
     return false;
@@ -65,17 +65,21 @@ void SetTouch(int id, Vector2 pos) {
     UICamera::lastWorldPosition = UICamera::ScreenToWorld(pos);
 }
 
-UIEventListener* ListenerOf(GameObject* go) { return go ? go->GetComponent<UIEventListener>() : nullptr; }
+UIEventListener* ListenerOf(GameObject* go) {
+    return go ? go->GetComponent<UIEventListener>() : nullptr;
+}
 
 // Each receiver may destroy the object; `keep` turns false then and the rest is skipped.
-void SendBool(GameObject* go, std::function<void(GameObject*, bool)> UIEventListener::*member, const char* message, bool on) {
+void SendBool(GameObject* go, std::function<void(GameObject*, bool)> UIEventListener::*member,
+              const char* message, bool on) {
     if (!go) return;
     Ref<GameObject> keep(go);
     if (auto* l = ListenerOf(go); l && l->*member) (l->*member)(go, on);
     if (keep.Get()) go->SendMessage(message, MessageArg(on), false);
 }
 
-void SendPlain(GameObject* go, std::function<void(GameObject*)> UIEventListener::*member, const char* message) {
+void SendPlain(GameObject* go, std::function<void(GameObject*)> UIEventListener::*member,
+               const char* message) {
     if (!go) return;
     Ref<GameObject> keep(go);
     if (auto* l = ListenerOf(go); l && l->*member) (l->*member)(go);
@@ -242,8 +246,9 @@ void Hover(Vector2 pos) {
 
 // Keys go to the selected object; Enter also submits a selected input.
 void SendKeys() {
-    static constexpr KeyCode keys[] = {KeyCode::Return, KeyCode::Escape, KeyCode::Tab, KeyCode::Backspace,
-                                       KeyCode::UpArrow, KeyCode::DownArrow, KeyCode::LeftArrow, KeyCode::RightArrow};
+    static constexpr KeyCode keys[] = {KeyCode::Return,    KeyCode::Escape,    KeyCode::Tab,
+                                       KeyCode::Backspace, KeyCode::UpArrow,   KeyCode::DownArrow,
+                                       KeyCode::LeftArrow, KeyCode::RightArrow};
     for (KeyCode key : keys) {
         GameObject* go = Selected().Get();
         if (!go) return;
@@ -258,16 +263,26 @@ void SendKeys() {
 
 }  // namespace
 
-GameObject* UICamera::pressedObject() { return CurrentPressed().Get(); }
+GameObject* UICamera::pressedObject() {
+    return CurrentPressed().Get();
+}
 
-MouseOrTouch UICamera::currentTouch() { return LastTouch(); }
-int UICamera::touchCount() { return static_cast<int>(Presses().size()); }
+MouseOrTouch UICamera::currentTouch() {
+    return LastTouch();
+}
+int UICamera::touchCount() {
+    return static_cast<int>(Presses().size());
+}
 MouseOrTouch UICamera::GetTouch(int id) {
     auto it = Presses().find(id);
     return it == Presses().end() ? MouseOrTouch{} : it->second;
 }
-GameObject* UICamera::selectedObject() { return Selected().Get(); }
-GameObject* UICamera::hoveredObject() { return Hovered().Get(); }
+GameObject* UICamera::selectedObject() {
+    return Selected().Get();
+}
+GameObject* UICamera::hoveredObject() {
+    return Hovered().Get();
+}
 bool UICamera::isDragging() {
     for (auto& [id, t] : Presses())
         if (t.dragStarted) return true;
@@ -302,20 +317,33 @@ void UICamera::ProcessTouches() {
         LastHover() = Input::touches().back().position;
         for (const Touch& t : Input::touches()) {
             switch (t.phase) {
-            case TouchPhase::Began: Began(t.fingerId, t.position); break;
-            case TouchPhase::Moved: Moved(t.fingerId, t.position); break;
-            case TouchPhase::Stationary: break;
-            case TouchPhase::Ended: Ended(t.fingerId, t.position, false); break;
-            case TouchPhase::Canceled: Ended(t.fingerId, t.position, true); break;
+                case TouchPhase::Began:
+                    Began(t.fingerId, t.position);
+                    break;
+                case TouchPhase::Moved:
+                    Moved(t.fingerId, t.position);
+                    break;
+                case TouchPhase::Stationary:
+                    break;
+                case TouchPhase::Ended:
+                    Ended(t.fingerId, t.position, false);
+                    break;
+                case TouchPhase::Canceled:
+                    Ended(t.fingerId, t.position, true);
+                    break;
             }
         }
         return;
     }
     const Vector2 mouse(Input::mousePosition());
-    if (Input::GetMouseButtonDown(0)) Began(-1, mouse);
-    else if (Input::GetMouseButton(0)) Moved(-1, mouse);
-    if (Input::GetMouseButtonUp(0)) Ended(-1, mouse, false);
-    else if (!Input::GetMouseButton(0)) Hover(mouse);
+    if (Input::GetMouseButtonDown(0))
+        Began(-1, mouse);
+    else if (Input::GetMouseButton(0))
+        Moved(-1, mouse);
+    if (Input::GetMouseButtonUp(0))
+        Ended(-1, mouse, false);
+    else if (!Input::GetMouseButton(0))
+        Hover(mouse);
 }
 
 UIWidget* UICamera::Raycast(Vector2 screenPos) {

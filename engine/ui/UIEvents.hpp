@@ -35,7 +35,7 @@ struct MouseOrTouch {
 };
 
 class UICamera {
-public:
+  public:
     /// What a UI camera's rays hit: the world or the UI, in 3D or 2D.
     enum class EventType { World_3D, UI_3D, World_2D, UI_2D };
     static inline EventType eventType = EventType::UI_3D;
@@ -79,7 +79,7 @@ public:
 /// Callbacks for UI events on one object (the event-listener callbacks); `parameter` is any value
 /// a script keeps with it.
 class UIEventListener : public Behaviour {
-public:
+  public:
     std::function<void(GameObject*)> onSubmit;
     std::function<void(GameObject*)> onClick;
     std::function<void(GameObject*)> onDoubleClick;

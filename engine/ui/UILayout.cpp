@@ -9,26 +9,32 @@
 
 namespace eng {
 
-void SortChildren(std::vector<Transform*>& list, UISorting sorting, const std::function<int(GameObject*, GameObject*)>& custom) {
+void SortChildren(std::vector<Transform*>& list, UISorting sorting,
+                  const std::function<int(GameObject*, GameObject*)>& custom) {
     switch (sorting) {
-    case UISorting::None: return;
-    case UISorting::Alphabetic:
-        std::stable_sort(list.begin(), list.end(),
-                         [](Transform* a, Transform* b) { return a->gameObject()->GetName() < b->gameObject()->GetName(); });
-        return;
-    case UISorting::Horizontal:
-        std::stable_sort(list.begin(), list.end(),
-                         [](Transform* a, Transform* b) { return a->GetLocalPosition().x < b->GetLocalPosition().x; });
-        return;
-    case UISorting::Vertical:
-        std::stable_sort(list.begin(), list.end(),
-                         [](Transform* a, Transform* b) { return a->GetLocalPosition().y > b->GetLocalPosition().y; });
-        return;
-    case UISorting::Custom:
-        if (!custom) return;
-        std::stable_sort(list.begin(), list.end(),
-                         [&custom](Transform* a, Transform* b) { return custom(a->gameObject(), b->gameObject()) < 0; });
-        return;
+        case UISorting::None:
+            return;
+        case UISorting::Alphabetic:
+            std::stable_sort(list.begin(), list.end(), [](Transform* a, Transform* b) {
+                return a->gameObject()->GetName() < b->gameObject()->GetName();
+            });
+            return;
+        case UISorting::Horizontal:
+            std::stable_sort(list.begin(), list.end(), [](Transform* a, Transform* b) {
+                return a->GetLocalPosition().x < b->GetLocalPosition().x;
+            });
+            return;
+        case UISorting::Vertical:
+            std::stable_sort(list.begin(), list.end(), [](Transform* a, Transform* b) {
+                return a->GetLocalPosition().y > b->GetLocalPosition().y;
+            });
+            return;
+        case UISorting::Custom:
+            if (!custom) return;
+            std::stable_sort(list.begin(), list.end(), [&custom](Transform* a, Transform* b) {
+                return custom(a->gameObject(), b->gameObject()) < 0;
+            });
+            return;
     }
 }
 
@@ -92,9 +98,9 @@ void UIGrid::Place(const std::vector<Transform*>& list) {
     }
 }
 
-
 void UITable::Place(const std::vector<Transform*>& list) {
-    const std::size_t perRow = columns > 0 ? static_cast<std::size_t>(columns) : std::max<std::size_t>(1, list.size());
+    const std::size_t perRow =
+        columns > 0 ? static_cast<std::size_t>(columns) : std::max<std::size_t>(1, list.size());
     std::vector<Bounds> bounds;
     std::vector<float> widths(perRow, 0.f), heights((list.size() + perRow - 1) / perRow, 0.f);
     for (std::size_t i = 0; i < list.size(); ++i) {
@@ -120,8 +126,9 @@ void UITable::Place(const std::vector<Transform*>& list) {
     }
 }
 
-
-UIScrollView* UIWrapContent::View() const { return gameObject()->GetComponentInParent<UIScrollView>(); }
+UIScrollView* UIWrapContent::View() const {
+    return gameObject()->GetComponentInParent<UIScrollView>();
+}
 
 void UIWrapContent::Start() {
     if (UIScrollView* view = View()) horizontal_ = view->movement == UIScrollView::Movement::Horizontal;
@@ -129,7 +136,9 @@ void UIWrapContent::Start() {
     WrapContent();
 }
 
-void UIWrapContent::LateUpdate() { WrapContent(); }
+void UIWrapContent::LateUpdate() {
+    WrapContent();
+}
 
 void UIWrapContent::SortAlphabetically() {
     auto list = Children(transform(), false);
@@ -148,7 +157,8 @@ void UIWrapContent::Arrange(std::vector<Transform*> list) {
     for (std::size_t i = 0; i < list.size(); ++i) {
         const float at = static_cast<float>(i) * size;
         list[i]->SetLocalPosition(horizontal_ ? Vector3(at, 0, 0) : Vector3(0, -at, 0));
-        if (onInitializeItem) onInitializeItem(list[i]->gameObject(), static_cast<int>(i), static_cast<int>(i));
+        if (onInitializeItem)
+            onInitializeItem(list[i]->gameObject(), static_cast<int>(i), static_cast<int>(i));
     }
 }
 
@@ -166,12 +176,16 @@ void UIWrapContent::WrapContent() {
         const Vector3 inPanel = panelT->InverseTransformPoint(t->GetPosition());
         const float distance = horizontal_ ? inPanel.x - centre.x : inPanel.y - centre.y;
         float move = 0;
-        if (distance < -extents) move = extents * 2;
-        else if (distance > extents) move = -extents * 2;
+        if (distance < -extents)
+            move = extents * 2;
+        else if (distance > extents)
+            move = -extents * 2;
         if (move == 0) continue;
         Vector3 pos = t->GetLocalPosition();
-        if (horizontal_) pos.x += move;
-        else pos.y += move;
+        if (horizontal_)
+            pos.x += move;
+        else
+            pos.y += move;
         const int item = static_cast<int>(std::lround(horizontal_ ? pos.x / size : -pos.y / size));
         if (minIndex != maxIndex && (item < minIndex || item > maxIndex)) continue;
         t->SetLocalPosition(pos);
@@ -208,7 +222,8 @@ void UICenterOnChild::CenterOn(Transform* target) {
     if (!view->canMoveVertically()) offset.y = 0;
     offset.z = 0;
     centered_ = Ref<GameObject>(target->gameObject());
-    SpringPanel* spring = SpringPanel::Begin(panel->gameObject(), panelT->GetLocalPosition() - offset, springStrength);
+    SpringPanel* spring =
+        SpringPanel::Begin(panel->gameObject(), panelT->GetLocalPosition() - offset, springStrength);
     spring->onFinished = onFinished;
     if (onCenter) onCenter(target->gameObject());
 }

@@ -26,7 +26,7 @@ void SortChildren(std::vector<Transform*>& list, UISorting sorting,
 /// hideInactive), in the order of `sorting`, on Reposition, when it starts and at the next update
 /// after repositionNow is set; onReposition follows each layout (a grid or table callback).
 class UILayoutContainer : public UIWidgetContainer {
-public:
+  public:
     UISorting sorting = UISorting::None;
     bool hideInactive = true;
     bool repositionNow = false;
@@ -36,7 +36,7 @@ public:
     std::vector<Transform*> GetChildList() const;
     void Reposition();
 
-protected:
+  protected:
     virtual void Place(const std::vector<Transform*>& list) = 0;
     void Start() override { Reposition(); }
     void Update() override;
@@ -47,7 +47,7 @@ protected:
 /// the origin and the cells grow right and down; the pivot moves the whole block so that this
 /// point of it sits at the origin.
 class UIGrid : public UILayoutContainer {
-public:
+  public:
     enum class Arrangement { Horizontal, Vertical };
     Arrangement arrangement = Arrangement::Horizontal;
     UIPivot pivot = UIPivot::TopLeft;
@@ -55,7 +55,7 @@ public:
     float cellWidth = 200;
     float cellHeight = 200;
 
-protected:
+  protected:
     void Place(const std::vector<Transform*>& list) override;
 };
 
@@ -63,13 +63,13 @@ protected:
 /// widest child, each row as high as its highest, with padding on every side of a cell; rows go
 /// down (or up) from the origin. A child's size is the box around its widgets.
 class UITable : public UILayoutContainer {
-public:
+  public:
     enum class Direction { Down, Up };
     int columns = 0;
     Direction direction = Direction::Down;
     Vector2 padding{0};
 
-protected:
+  protected:
     void Place(const std::vector<Transform*>& list) override;
 };
 
@@ -79,7 +79,7 @@ protected:
 /// index from 0 along the scroll direction). minIndex..maxIndex bounds the item indexes when
 /// they differ.
 class UIWrapContent : public Behaviour {
-public:
+  public:
     int itemSize = 100;
     int minIndex = 0;
     int maxIndex = 0;
@@ -92,11 +92,11 @@ public:
     /// Moves the children that have left the clip region.
     void WrapContent();
 
-protected:
+  protected:
     void Start() override;
     void LateUpdate() override;
 
-private:
+  private:
     void Arrange(std::vector<Transform*> list);
     UIScrollView* View() const;
     bool horizontal_ = true;
@@ -104,7 +104,7 @@ private:
 
 /// Springs the scroll view above so that the child nearest to its centre comes to the centre.
 class UICenterOnChild : public Behaviour {
-public:
+  public:
     float springStrength = 8;
     /// Called with the child being centred (a centring callback).
     std::function<void(GameObject*)> onCenter;
@@ -113,10 +113,10 @@ public:
     void Recenter();
     void CenterOn(Transform* target);
 
-protected:
+  protected:
     void Start() override { Recenter(); }
 
-private:
+  private:
     Ref<GameObject> centered_;
 };
 

@@ -8,7 +8,9 @@ namespace eng {
 
 template <class T, class E>
 TypeInfo::FieldReader EnumField(E T::*member) {
-    return [member](Component& c, const nlohmann::json& j) { static_cast<T&>(c).*member = static_cast<E>(j.get<int>()); };
+    return [member](Component& c, const nlohmann::json& j) {
+        static_cast<T&>(c).*member = static_cast<E>(j.get<int>());
+    };
 }
 
 }  // namespace eng

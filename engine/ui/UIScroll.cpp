@@ -9,7 +9,9 @@
 
 namespace eng {
 
-UIPanel* UIScrollView::panel() const { return gameObject()->GetComponent<UIPanel>(); }
+UIPanel* UIScrollView::panel() const {
+    return gameObject()->GetComponent<UIPanel>();
+}
 
 void UIScrollView::MoveRelative(Vector3 delta) {
     transform()->SetLocalPosition(transform()->GetLocalPosition() + delta);
@@ -65,7 +67,8 @@ void UIScrollView::UpdateScrollbars() {
     const Vector2 content = max - min;
     auto place = [](UIProgressBar* bar, float lo, float hi, float at, float shown, float whole) {
         if (!bar) return;
-        if (auto* sb = dynamic_cast<UIScrollBar*>(bar)) sb->barSize = whole > 0 ? std::min(1.f, shown / whole) : 1.f;
+        if (auto* sb = dynamic_cast<UIScrollBar*>(bar))
+            sb->barSize = whole > 0 ? std::min(1.f, shown / whole) : 1.f;
         bar->Set(hi > lo ? (at - lo) / (hi - lo) : 0.f, true);
     };
     place(horizontalScrollBar.Get(), min.x + half.x, max.x - half.x, clip.x, p->clipSize.x, content.x);

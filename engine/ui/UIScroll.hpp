@@ -16,7 +16,7 @@ class GameObject;
 class UIProgressBar;
 
 class UIScrollView : public Behaviour {
-public:
+  public:
     /// Bars that show (and set) the drag amount along each axis; their barSize is the share of
     /// the content the clip region shows.
     Ref<UIProgressBar> horizontalScrollBar;
@@ -46,10 +46,10 @@ public:
     /// The widgets' extent under the panel, in panel space: (min x, min y, max x, max y).
     bool ContentBounds(Vector2& min, Vector2& max) const;
 
-protected:
+  protected:
     void Start() override;
 
-private:
+  private:
     bool pressed_ = false;
     bool dragging_ = false;
     bool updatingBars_ = false;
@@ -59,7 +59,7 @@ private:
 /// Drags on this object scroll a scroll view. A page-controlled element leaves page snapping to
 /// the view: its presses and releases go to the view's object as "OnItemPressed" (bool).
 class UIDragScrollView : public Behaviour {
-public:
+  public:
     UIScrollView* scrollView = nullptr;  ///< found among the parents when not set
     bool pageControlled = false;
     UIScrollView* GetScrollView();
@@ -67,14 +67,14 @@ public:
 };
 
 class SpringPanel : public Behaviour {
-public:
+  public:
     Vector3 target{0};
     float strength = 10;
     std::function<void()> onFinished;
     /// Starts (or redirects) the spring of the object's panel.
     static SpringPanel* Begin(GameObject* go, Vector3 pos, float strength);
 
-protected:
+  protected:
     void Update() override;
 };
 

@@ -19,8 +19,10 @@ Bounds NGUIMath::CalculateRelativeWidgetBounds(const Transform* relativeTo, cons
         if (!w->GetEnabled()) continue;
         for (Vector3 corner : w->worldCorners()) {
             const Vector3 p = relativeTo->InverseTransformPoint(corner);
-            if (!any) b = Bounds(p, Vector3(0));
-            else b.Encapsulate(p);
+            if (!any)
+                b = Bounds(p, Vector3(0));
+            else
+                b.Encapsulate(p);
             any = true;
         }
     }
@@ -64,9 +66,13 @@ std::string NGUIText::StripSymbols(const std::string& text) {
     return StripMarkup(text);
 }
 
-std::string NGUIText::EncodeColor(Color c) { return NGUIMath::ColorToHex(c).substr(0, 6); }
+std::string NGUIText::EncodeColor(Color c) {
+    return NGUIMath::ColorToHex(c).substr(0, 6);
+}
 
-std::string NGUIText::EncodeColor(const std::string& text, Color c) { return "[" + EncodeColor(c) + "]" + text + "[-]"; }
+std::string NGUIText::EncodeColor(const std::string& text, Color c) {
+    return "[" + EncodeColor(c) + "]" + text + "[-]";
+}
 
 int NGUIText::CharacterCount(const std::string& text) {
     int n = 0;
@@ -94,7 +100,9 @@ void NGUITools::SetActive(GameObject* go, bool state) {
     if (go) go->SetActive(state);
 }
 
-bool NGUITools::GetActive(GameObject* go) { return go && go->activeInHierarchy(); }
+bool NGUITools::GetActive(GameObject* go) {
+    return go && go->activeInHierarchy();
+}
 
 void NGUITools::Destroy(GameObject* go) {
     if (!go) return;
@@ -123,7 +131,8 @@ void NGUITools::AdjustDepth(GameObject* go, int adjustment) {
 void NGUITools::SetLayer(GameObject* go, int layer) {
     if (!go) return;
     go->SetLayer(layer);
-    for (int i = 0; i < go->transform()->GetChildCount(); ++i) SetLayer(go->transform()->GetChild(i)->gameObject(), layer);
+    for (int i = 0; i < go->transform()->GetChildCount(); ++i)
+        SetLayer(go->transform()->GetChild(i)->gameObject(), layer);
 }
 
 }  // namespace eng

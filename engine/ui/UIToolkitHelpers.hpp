@@ -15,7 +15,9 @@ class Transform;
 struct NGUIMath {
     /// The box around every widget under `content`, in the space of `relativeTo` (zero when none).
     static Bounds CalculateRelativeWidgetBounds(const Transform* relativeTo, const Transform* content);
-    static Bounds CalculateRelativeWidgetBounds(const Transform* content) { return CalculateRelativeWidgetBounds(content, content); }
+    static Bounds CalculateRelativeWidgetBounds(const Transform* content) {
+        return CalculateRelativeWidgetBounds(content, content);
+    }
     /// A value brought into the range [0, max) by wrapping round.
     static int RepeatIndex(int value, int max);
     /// A colour from its hex digits, "RRGGBB" or "RRGGBBAA" (white when malformed).

@@ -2,21 +2,21 @@
 
 #include "engine/core/JsonMath.hpp"
 #include "engine/core/TypeRegistry.hpp"
-#include "engine/ui/UIRegistry.hpp"
 #include "engine/ui/UIEvents.hpp"
 #include "engine/ui/UILayout.hpp"
+#include "engine/ui/UIRegistry.hpp"
 #include "engine/ui/UIScroll.hpp"
 #include "engine/ui/UITweens.hpp"
 #include "engine/ui/UIWidgets.hpp"
 
 namespace eng {
 
-
 void RegisterUIToolkitTypes() {
     RegisterUITypes();
     auto& registry = TypeRegistry::Instance();
     if (registry.Find("UIScrollView")) return;
-    registry.Register<UIScrollView>("UIScrollView").fields["movement"] = [](Component& c, const nlohmann::json& j) {
+    registry.Register<UIScrollView>("UIScrollView").fields["movement"] = [](Component& c,
+                                                                            const nlohmann::json& j) {
         static_cast<UIScrollView&>(c).movement = static_cast<UIScrollView::Movement>(j.get<int>());
     };
     registry.Register<UIDragScrollView>("UIDragScrollView").fields["pageControlled"] =
@@ -63,8 +63,8 @@ void RegisterUIToolkitTypes() {
     wrap.fields["itemSize"] = FieldOf(&UIWrapContent::itemSize);
     wrap.fields["minIndex"] = FieldOf(&UIWrapContent::minIndex);
     wrap.fields["maxIndex"] = FieldOf(&UIWrapContent::maxIndex);
-    registry.Register<UICenterOnChild>("UICenterOnChild").fields["springStrength"] = FieldOf(&UICenterOnChild::springStrength);
-
+    registry.Register<UICenterOnChild>("UICenterOnChild").fields["springStrength"] =
+        FieldOf(&UICenterOnChild::springStrength);
 }
 
 }  // namespace eng

@@ -32,12 +32,18 @@ float BounceOut(float t) {
 
 float UITweener::Ease(Method m, float t) {
     switch (m) {
-    case Method::Linear: return t;
-    case Method::EaseIn: return 1 - std::cos(0.5f * kPi * t);
-    case Method::EaseOut: return std::sin(0.5f * kPi * t);
-    case Method::EaseInOut: return t - std::sin(2 * kPi * t) / (2 * kPi);
-    case Method::BounceIn: return 1 - BounceOut(1 - t);
-    case Method::BounceOut: return BounceOut(t);
+        case Method::Linear:
+            return t;
+        case Method::EaseIn:
+            return 1 - std::cos(0.5f * kPi * t);
+        case Method::EaseOut:
+            return std::sin(0.5f * kPi * t);
+        case Method::EaseInOut:
+            return t - std::sin(2 * kPi * t) / (2 * kPi);
+        case Method::BounceIn:
+            return 1 - BounceOut(1 - t);
+        case Method::BounceOut:
+            return BounceOut(t);
     }
     return t;
 }
@@ -48,14 +54,18 @@ void UITweener::Play(bool forwardDirection) {
     SetEnabled(true);
 }
 
-void UITweener::OnEnable() { delayLeft_ = delay; }
+void UITweener::OnEnable() {
+    delayLeft_ = delay;
+}
 
 void UITweener::ResetToBeginning() {
     tweenFactor = forward ? 0.f : 1.f;
     Sample(tweenFactor);
 }
 
-void UITweener::Sample(float factor) { OnUpdate(Ease(method, std::clamp(factor, 0.f, 1.f))); }
+void UITweener::Sample(float factor) {
+    OnUpdate(Ease(method, std::clamp(factor, 0.f, 1.f)));
+}
 
 void UITweener::Restart(float seconds) {
     duration = seconds;
@@ -82,23 +92,23 @@ void UITweener::Update() {
     tweenFactor += forward ? step : -step;
     bool finished = false;
     switch (style) {
-    case Style::Once:
-        finished = forward ? tweenFactor >= 1.f : tweenFactor <= 0.f;
-        tweenFactor = std::clamp(tweenFactor, 0.f, 1.f);
-        break;
-    case Style::Loop:
-        if (tweenFactor > 1.f || tweenFactor < 0.f) tweenFactor -= std::floor(tweenFactor);
-        break;
-    case Style::PingPong:
-        if (tweenFactor > 1.f) {
-            tweenFactor = 1.f - (tweenFactor - std::floor(tweenFactor));
-            forward = !forward;
-        } else if (tweenFactor < 0.f) {
-            tweenFactor = -tweenFactor;
-            tweenFactor -= std::floor(tweenFactor);
-            forward = !forward;
-        }
-        break;
+        case Style::Once:
+            finished = forward ? tweenFactor >= 1.f : tweenFactor <= 0.f;
+            tweenFactor = std::clamp(tweenFactor, 0.f, 1.f);
+            break;
+        case Style::Loop:
+            if (tweenFactor > 1.f || tweenFactor < 0.f) tweenFactor -= std::floor(tweenFactor);
+            break;
+        case Style::PingPong:
+            if (tweenFactor > 1.f) {
+                tweenFactor = 1.f - (tweenFactor - std::floor(tweenFactor));
+                forward = !forward;
+            } else if (tweenFactor < 0.f) {
+                tweenFactor = -tweenFactor;
+                tweenFactor -= std::floor(tweenFactor);
+                forward = !forward;
+            }
+            break;
     }
     Sample(tweenFactor);
     if (!finished) return;
@@ -138,13 +148,19 @@ float TweenAlpha::value() const {
 }
 
 void TweenAlpha::SetValue(float v) {
-    if (auto* w = gameObject()->GetComponent<UIWidget>()) w->alpha = v;
-    else if (auto* p = gameObject()->GetComponent<UIPanel>()) p->alpha = v;
+    if (auto* w = gameObject()->GetComponent<UIWidget>())
+        w->alpha = v;
+    else if (auto* p = gameObject()->GetComponent<UIPanel>())
+        p->alpha = v;
 }
 
-void TweenAlpha::OnUpdate(float f) { SetValue(from + (to - from) * f); }
+void TweenAlpha::OnUpdate(float f) {
+    SetValue(from + (to - from) * f);
+}
 
-TweenAlpha* TweenAlpha::Begin(GameObject* go, float seconds, float alpha) { return BeginTween<TweenAlpha>(go, seconds, alpha); }
+TweenAlpha* TweenAlpha::Begin(GameObject* go, float seconds, float alpha) {
+    return BeginTween<TweenAlpha>(go, seconds, alpha);
+}
 
 int TweenHeight::value() const {
     auto* w = gameObject()->GetComponent<UIWidget>();
@@ -159,26 +175,42 @@ void TweenHeight::OnUpdate(float f) {
     SetValue(static_cast<int>(std::lround(static_cast<float>(from) + static_cast<float>(to - from) * f)));
 }
 
-TweenHeight* TweenHeight::Begin(GameObject* go, float seconds, int height) { return BeginTween<TweenHeight>(go, seconds, height); }
+TweenHeight* TweenHeight::Begin(GameObject* go, float seconds, int height) {
+    return BeginTween<TweenHeight>(go, seconds, height);
+}
 
 TweenHeight* TweenHeight::Begin(UIWidget* widget, float seconds, int height) {
     return Begin(widget ? widget->gameObject() : nullptr, seconds, height);
 }
 
-Vector3 TweenPosition::value() const { return worldSpace ? transform()->GetPosition() : transform()->GetLocalPosition(); }
-
-void TweenPosition::SetValue(Vector3 v) {
-    if (worldSpace) transform()->SetPosition(v);
-    else transform()->SetLocalPosition(v);
+Vector3 TweenPosition::value() const {
+    return worldSpace ? transform()->GetPosition() : transform()->GetLocalPosition();
 }
 
-void TweenPosition::OnUpdate(float f) { SetValue(from + (to - from) * f); }
+void TweenPosition::SetValue(Vector3 v) {
+    if (worldSpace)
+        transform()->SetPosition(v);
+    else
+        transform()->SetLocalPosition(v);
+}
 
-TweenPosition* TweenPosition::Begin(GameObject* go, float seconds, Vector3 pos) { return BeginTween<TweenPosition>(go, seconds, pos); }
+void TweenPosition::OnUpdate(float f) {
+    SetValue(from + (to - from) * f);
+}
 
-Quaternion TweenRotation::value() const { return transform()->GetLocalRotation(); }
-void TweenRotation::SetValue(Quaternion q) { transform()->SetLocalRotation(q); }
-void TweenRotation::OnUpdate(float f) { SetValue(Math::Euler(from + (to - from) * f)); }
+TweenPosition* TweenPosition::Begin(GameObject* go, float seconds, Vector3 pos) {
+    return BeginTween<TweenPosition>(go, seconds, pos);
+}
+
+Quaternion TweenRotation::value() const {
+    return transform()->GetLocalRotation();
+}
+void TweenRotation::SetValue(Quaternion q) {
+    transform()->SetLocalRotation(q);
+}
+void TweenRotation::OnUpdate(float f) {
+    SetValue(Math::Euler(from + (to - from) * f));
+}
 
 TweenRotation* TweenRotation::Begin(GameObject* go, float seconds, Quaternion rot) {
     auto* t = TweenOn<TweenRotation>(go);
@@ -189,10 +221,18 @@ TweenRotation* TweenRotation::Begin(GameObject* go, float seconds, Quaternion ro
     return t;
 }
 
-Vector3 TweenScale::value() const { return transform()->GetLocalScale(); }
-void TweenScale::SetValue(Vector3 v) { transform()->SetLocalScale(v); }
-void TweenScale::OnUpdate(float f) { SetValue(from + (to - from) * f); }
+Vector3 TweenScale::value() const {
+    return transform()->GetLocalScale();
+}
+void TweenScale::SetValue(Vector3 v) {
+    transform()->SetLocalScale(v);
+}
+void TweenScale::OnUpdate(float f) {
+    SetValue(from + (to - from) * f);
+}
 
-TweenScale* TweenScale::Begin(GameObject* go, float seconds, Vector3 scale) { return BeginTween<TweenScale>(go, seconds, scale); }
+TweenScale* TweenScale::Begin(GameObject* go, float seconds, Vector3 scale) {
+    return BeginTween<TweenScale>(go, seconds, scale);
+}
 
 }  // namespace eng

@@ -16,7 +16,7 @@ class GameObject;
 class UIWidget;
 
 class UITweener : public Behaviour {
-public:
+  public:
     enum class Method { Linear, EaseIn, EaseOut, EaseInOut, BounceIn, BounceOut };
     enum class Style { Once, Loop, PingPong };
     Method method = Method::Linear;
@@ -32,7 +32,9 @@ public:
     static inline UITweener* current = nullptr;
 
     void SetOnFinished(std::function<void()> cb) { onFinished.Set(std::move(cb)); }
-    void AddOnFinished(std::function<void()> cb, bool oneShot = false) { onFinished.Add(std::move(cb), oneShot); }
+    void AddOnFinished(std::function<void()> cb, bool oneShot = false) {
+        onFinished.Add(std::move(cb), oneShot);
+    }
     void PlayForward() { Play(true); }
     void PlayReverse() { Play(false); }
     void Play(bool forwardDirection);
@@ -48,31 +50,31 @@ public:
     /// `seconds` (or jump to the end when that is not above 0).
     void Restart(float seconds);
 
-protected:
+  protected:
     virtual void OnUpdate(float value) = 0;
     void OnEnable() override;
     void Update() override;
 
-private:
+  private:
     float delayLeft_ = 0;
 };
 
 /// The alpha of the object's widget (or panel).
 class TweenAlpha : public UITweener {
-public:
+  public:
     float from = 1;
     float to = 1;
     float value() const;
     void SetValue(float v);
     static TweenAlpha* Begin(GameObject* go, float duration, float alpha);
 
-protected:
+  protected:
     void OnUpdate(float factor) override;
 };
 
 /// The height of the object's widget, in virtual pixels.
 class TweenHeight : public UITweener {
-public:
+  public:
     int from = 100;
     int to = 100;
     int value() const;
@@ -80,13 +82,13 @@ public:
     static TweenHeight* Begin(GameObject* go, float duration, int height);
     static TweenHeight* Begin(UIWidget* widget, float duration, int height);
 
-protected:
+  protected:
     void OnUpdate(float factor) override;
 };
 
 /// The object's local position (or its world position with worldSpace).
 class TweenPosition : public UITweener {
-public:
+  public:
     Vector3 from{0};
     Vector3 to{0};
     bool worldSpace = false;
@@ -94,32 +96,32 @@ public:
     void SetValue(Vector3 v);
     static TweenPosition* Begin(GameObject* go, float duration, Vector3 pos);
 
-protected:
+  protected:
     void OnUpdate(float factor) override;
 };
 
 /// The object's local rotation, between two sets of Euler angles (degrees).
 class TweenRotation : public UITweener {
-public:
+  public:
     Vector3 from{0};
     Vector3 to{0};
     Quaternion value() const;
     void SetValue(Quaternion q);
     static TweenRotation* Begin(GameObject* go, float duration, Quaternion rot);
 
-protected:
+  protected:
     void OnUpdate(float factor) override;
 };
 
 class TweenScale : public UITweener {
-public:
+  public:
     Vector3 from{1};
     Vector3 to{1};
     Vector3 value() const;
     void SetValue(Vector3 v);
     static TweenScale* Begin(GameObject* go, float duration, Vector3 scale);
 
-protected:
+  protected:
     void OnUpdate(float factor) override;
 };
 

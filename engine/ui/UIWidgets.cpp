@@ -3,29 +3,32 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-
 #include <nlohmann/json.hpp>
 
 #include "engine/core/GameObject.hpp"
 #include "engine/core/JsonMath.hpp"
 #include "engine/core/TypeRegistry.hpp"
-#include "engine/ui/UIRegistry.hpp"
 #include "engine/core/World.hpp"
 #include "engine/device/Application.hpp"
 #include "engine/physics/PrimitiveColliders.hpp"
 #include "engine/ui/UIEvents.hpp"
+#include "engine/ui/UIRegistry.hpp"
 
 namespace eng {
 
 namespace {
-bool IsHex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+bool IsHex(char c) {
+    return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+}
 }  // namespace
 
 int UIRoot::GetActiveHeight(int screenWidth, int screenHeight) const {
-    if (scalingStyle == Scaling::Flexible) return std::clamp(screenHeight, minimumHeight, std::max(minimumHeight, maximumHeight));
+    if (scalingStyle == Scaling::Flexible)
+        return std::clamp(screenHeight, minimumHeight, std::max(minimumHeight, maximumHeight));
     if (fitWidth && screenWidth > 0 && screenHeight > 0) {
         const float screenAspect = static_cast<float>(screenWidth) / static_cast<float>(screenHeight);
-        const float manualAspect = static_cast<float>(manualWidth) / static_cast<float>(std::max(1, manualHeight));
+        const float manualAspect =
+            static_cast<float>(manualWidth) / static_cast<float>(std::max(1, manualHeight));
         // With both fits the tighter one wins: a screen narrower than the manual size fits its width.
         if (!fitHeight || screenAspect < manualAspect)
             return static_cast<int>(std::lround(static_cast<float>(manualWidth) / screenAspect));
@@ -33,15 +36,20 @@ int UIRoot::GetActiveHeight(int screenWidth, int screenHeight) const {
     return manualHeight;
 }
 
-int UIRoot::activeHeight() const { return GetActiveHeight(Screen::width, Screen::height); }
+int UIRoot::activeHeight() const {
+    return GetActiveHeight(Screen::width, Screen::height);
+}
 
 float UIRoot::GetPixelSizeAdjustment(int screenHeight) const {
     if (screenHeight <= 0) return 1;
-    const int screenWidth = Screen::height > 0 ? Screen::width * screenHeight / Screen::height : Screen::width;
+    const int screenWidth =
+        Screen::height > 0 ? Screen::width * screenHeight / Screen::height : Screen::width;
     return static_cast<float>(GetActiveHeight(screenWidth, screenHeight)) / static_cast<float>(screenHeight);
 }
 
-float UIRoot::pixelSizeAdjustment() const { return GetPixelSizeAdjustment(Screen::height); }
+float UIRoot::pixelSizeAdjustment() const {
+    return GetPixelSizeAdjustment(Screen::height);
+}
 
 UIRoot* UIRoot::First() {
     for (auto& go : World::Instance().Objects()) {
@@ -140,9 +148,13 @@ void UIWidget::UpdateAnchors() {
     auto span = [&](const AnchorPoint& a, bool horizontal, float& lo, float& hi) {
         GameObject* go = a.target->gameObject();
         std::array<Vector3, 4> corners;
-        if (auto* r = go->GetComponent<UIWidget>()) corners = r->worldCorners();
-        else if (auto* p = go->GetComponent<UIPanel>()) corners = p->worldCorners();
-        else corners = {a.target->GetPosition(), a.target->GetPosition(), a.target->GetPosition(), a.target->GetPosition()};
+        if (auto* r = go->GetComponent<UIWidget>())
+            corners = r->worldCorners();
+        else if (auto* p = go->GetComponent<UIPanel>())
+            corners = p->worldCorners();
+        else
+            corners = {a.target->GetPosition(), a.target->GetPosition(), a.target->GetPosition(),
+                       a.target->GetPosition()};
         const Vector3 bl = toParent(corners[0]), tr = toParent(corners[2]);
         lo = horizontal ? bl.x : bl.y;
         hi = horizontal ? tr.x : tr.y;
@@ -169,10 +181,16 @@ void UIWidget::UpdateAnchors() {
     SetSize(w, h);
 }
 
-float UIWidget::drawnWidth() const { return static_cast<float>(width) * std::abs(transform()->GetLocalScale().x); }
-float UIWidget::drawnHeight() const { return static_cast<float>(height) * std::abs(transform()->GetLocalScale().y); }
+float UIWidget::drawnWidth() const {
+    return static_cast<float>(width) * std::abs(transform()->GetLocalScale().x);
+}
+float UIWidget::drawnHeight() const {
+    return static_cast<float>(height) * std::abs(transform()->GetLocalScale().y);
+}
 
-UIPanel* UIWidget::panel() const { return gameObject()->GetComponentInParent<UIPanel>(); }
+UIPanel* UIWidget::panel() const {
+    return gameObject()->GetComponentInParent<UIPanel>();
+}
 
 Rect UIWidget::ScreenRect() const {
     const auto corners = worldCorners();
@@ -204,8 +222,9 @@ namespace {
 // Length of the markup tag starting at i, 0 when text[i] is shown.
 std::size_t MarkupLength(const std::string& t, std::size_t i) {
     if (t[i] != '[') return 0;
-    static const char* const fixed[] = {"[-]", "[b]", "[/b]", "[i]", "[/i]", "[u]", "[/u]", "[s]", "[/s]",
-                                        "[sub]", "[/sub]", "[sup]", "[/sup]", "[c]", "[/c]", "[/url]"};
+    static const char* const fixed[] = {"[-]",    "[b]", "[/b]", "[i]",   "[/i]",   "[u]",
+                                        "[/u]",   "[s]", "[/s]", "[sub]", "[/sub]", "[sup]",
+                                        "[/sup]", "[c]", "[/c]", "[/url]"};
     for (const char* f : fixed)
         if (t.compare(i, std::char_traits<char>::length(f), f) == 0) return std::char_traits<char>::length(f);
     if (i + 7 < t.size() && t[i + 7] == ']' &&
@@ -358,7 +377,8 @@ std::string UILabel::PlainText() const {
                 continue;
             }
             if (i + 7 < text_.size() && text_[i + 7] == ']' &&
-                std::all_of(text_.begin() + static_cast<long>(i) + 1, text_.begin() + static_cast<long>(i) + 7, IsHex)) {
+                std::all_of(text_.begin() + static_cast<long>(i) + 1,
+                            text_.begin() + static_cast<long>(i) + 7, IsHex)) {
                 i += 7;
                 continue;
             }
@@ -367,8 +387,6 @@ std::string UILabel::PlainText() const {
     }
     return out;
 }
-
-
 
 void RegisterUITypes() {
     auto& registry = TypeRegistry::Instance();
@@ -414,7 +432,8 @@ void RegisterUITypes() {
     auto& sprite = registry.Register<UISprite>("UISprite", "UIBasicSprite");
     spriteFields(sprite);
     sprite.fields["spriteName"] = FieldOf(&UISprite::spriteName);
-    registry.Register<UISpriteAnimation>("UISpriteAnimation").fields["namePrefix"] = FieldOf(&UISpriteAnimation::namePrefix);
+    registry.Register<UISpriteAnimation>("UISpriteAnimation").fields["namePrefix"] =
+        FieldOf(&UISpriteAnimation::namePrefix);
     registry.Register<UIAtlas>("UIAtlas").fields["sprites"] = [](Component& c, const nlohmann::json& j) {
         // The same reader as an atlas template's.
         nlohmann::json doc{{"components", nlohmann::json::array({{{"type", "UIAtlas"}, {"sprites", j}}})}};
@@ -427,7 +446,9 @@ void RegisterUITypes() {
     spriteFields(texture);
     auto& bar = registry.Register<UIProgressBar>("UIProgressBar", "UIWidget");
     auto barFields = [](TypeInfo& info) {
-        info.fields["value"] = [](Component& c, const nlohmann::json& j) { static_cast<UIProgressBar&>(c).Set(j.get<float>(), false); };
+        info.fields["value"] = [](Component& c, const nlohmann::json& j) {
+            static_cast<UIProgressBar&>(c).Set(j.get<float>(), false);
+        };
         info.fields["numberOfSteps"] = FieldOf(&UIProgressBar::numberOfSteps);
         info.fields["fillDirection"] = EnumField(&UIProgressBar::fillDirection);
     };
@@ -446,17 +467,23 @@ void RegisterUITypes() {
     registry.Register<UIWidgetContainer>("UIWidgetContainer");
     registry.Register<UIButtonColor>("UIButtonColor", "UIWidgetContainer");
     auto& toggle = registry.Register<UIToggle>("UIToggle", "UIWidgetContainer");
-    toggle.fields["value"] = [](Component& c, const nlohmann::json& j) { static_cast<UIToggle&>(c).Set(j.get<bool>()); };
+    toggle.fields["value"] = [](Component& c, const nlohmann::json& j) {
+        static_cast<UIToggle&>(c).Set(j.get<bool>());
+    };
     toggle.fields["group"] = FieldOf(&UIToggle::group);
     auto& input = registry.Register<UIInput>("UIInput");
-    input.fields["value"] = [](Component& c, const nlohmann::json& j) { static_cast<UIInput&>(c).SetValue(j.get<std::string>()); };
+    input.fields["value"] = [](Component& c, const nlohmann::json& j) {
+        static_cast<UIInput&>(c).SetValue(j.get<std::string>());
+    };
     input.fields["inputType"] = EnumField(&UIInput::inputType);
     input.fields["validation"] = EnumField(&UIInput::validation);
     input.fields["characterLimit"] = FieldOf(&UIInput::characterLimit);
     input.fields["defaultText"] = FieldOf(&UIInput::defaultText);
     auto& popup = registry.Register<UIPopupList>("UIPopupList", "UIWidgetContainer");
     popup.fields["items"] = FieldOf(&UIPopupList::items);
-    popup.fields["value"] = [](Component& c, const nlohmann::json& j) { static_cast<UIPopupList&>(c).Set(j.get<std::string>(), false); };
+    popup.fields["value"] = [](Component& c, const nlohmann::json& j) {
+        static_cast<UIPopupList&>(c).Set(j.get<std::string>(), false);
+    };
 }
 
 }  // namespace eng

@@ -19,7 +19,7 @@ namespace eng {
 
 /// The top of a UI tree: the virtual height the UI is laid out for.
 class UIRoot : public Behaviour {
-public:
+  public:
     /// Flexible keeps pixels as they are (within the minimum and maximum heights); Constrained
     /// fits the manual size to the screen (phones count as mobiles).
     enum class Scaling { Flexible, Constrained, ConstrainedOnMobiles };
@@ -52,7 +52,7 @@ Vector2 PivotOffset(UIPivot pivot);
 /// a fraction of the target's matching span (0 its left or bottom edge, 1 its right or top edge)
 /// plus a number of virtual pixels.
 class UIRect : public Behaviour {
-public:
+  public:
     struct AnchorPoint {
         Ref<Transform> target;
         float relative = 0;
@@ -71,12 +71,12 @@ public:
     /// World corners: bottom left, top left, top right, bottom right.
     virtual std::array<Vector3, 4> worldCorners() const;
 
-protected:
+  protected:
     void Update() override;
 };
 
 class UIPanel : public UIRect {
-public:
+  public:
     enum class Clipping { None, SoftClip };
     int depth = 0;
     float alpha = 1;
@@ -95,7 +95,7 @@ public:
 /// Anything visible in the UI: a rectangle of width x height virtual pixels whose pivot sits at
 /// the object's position, a depth within its panel, a colour and an alpha.
 class UIWidget : public UIRect {
-public:
+  public:
     float alpha = 1;
     int width = 100;
     int height = 100;
@@ -126,7 +126,7 @@ public:
 /// Text with the toolkit's markup ([RRGGBB] starts a coloured run, [-] ends it; [url=x]..[/url]
 /// marks a link). Laid out left to right from the top left corner with a fixed advance.
 class UILabel : public UIWidget {
-public:
+  public:
     enum class Overflow { ShrinkContent, ClampContent, ResizeFreely, ResizeHeight };
     /// A shadow or outline drawn behind the text, effectDistance pixels away.
     enum class Effect { None, Shadow, Outline, Outline8 };
@@ -157,7 +157,7 @@ public:
     std::string GetUrlAtPosition(Vector3 worldPos) const;
     std::string GetUrlAtCharacterIndex(int index) const;
 
-protected:
+  protected:
     void ApplyOverflow();
     std::string text_;
 };
@@ -165,7 +165,7 @@ protected:
 /// A picture drawn into the widget's rectangle: stretched (Simple), with fixed borders (Sliced),
 /// repeated (Tiled) or shown up to fillAmount along fillDirection (Filled), optionally flipped.
 class UIBasicSprite : public UIWidget {
-public:
+  public:
     enum class Type { Simple, Sliced, Tiled, Filled, Advanced };
     enum class FillDirection { Horizontal, Vertical, Radial90, Radial180, Radial360 };
     enum class Flip { Nothing, Horizontally, Vertically, Both };
@@ -178,7 +178,7 @@ public:
     /// Clamped to 0..1.
     void SetFillAmount(float amount);
 
-private:
+  private:
     float fillAmount_ = 1;
 };
 
@@ -193,7 +193,7 @@ struct UISpriteData {
 
 /// Marks a template as an atlas and lists its pictures ("sprites" in the template).
 class UIAtlas : public Behaviour {
-public:
+  public:
     std::vector<UISpriteData> spriteList;
     /// The picture of this name, ignoring nothing (names are exact).
     std::optional<UISpriteData> GetSprite(const std::string& name) const;
@@ -204,7 +204,7 @@ public:
 
 /// A picture from an atlas: the atlas is a template that carries a UIAtlas.
 class UISprite : public UIBasicSprite {
-public:
+  public:
     std::shared_ptr<PrefabAsset> atlas;
     std::string spriteName;
     /// The named picture of the atlas, if both are there.
@@ -216,7 +216,7 @@ public:
 /// Plays the pictures of the sprite's atlas whose names start with namePrefix (in name order),
 /// framesPerSecond of them a second of real time, once or looping.
 class UISpriteAnimation : public Behaviour {
-public:
+  public:
     int framesPerSecond = 30;
     std::string namePrefix;
     bool loop = true;
@@ -229,11 +229,11 @@ public:
     /// Reads the picture names again (after a change of prefix or atlas).
     void RebuildSpriteList();
 
-protected:
+  protected:
     void Start() override { RebuildSpriteList(); }
     void Update() override;
 
-private:
+  private:
     std::vector<std::string> names_;
     int index_ = 0;
     float elapsed_ = 0;
@@ -241,13 +241,13 @@ private:
 };
 
 class UITexture : public UIBasicSprite {
-public:
+  public:
     std::shared_ptr<Texture2D> mainTexture;
 };
 
 /// Marks a template as a bitmap font (its glyphs come with the font settings asset).
 class UIFont : public Behaviour {
-public:
+  public:
     int defaultSize = 20;
     int lineHeight = 20;
 };
@@ -256,7 +256,7 @@ public:
 /// to the value, its thumb placed at the value. numberOfSteps above 1 snaps the value to that many
 /// evenly spaced steps. Every change runs onChange (the bar is UIProgressBar::current meanwhile).
 class UIProgressBar : public UIWidget {
-public:
+  public:
     enum class FillDirection { LeftToRight, RightToLeft, BottomToTop, TopToBottom };
     FillDirection fillDirection = FillDirection::LeftToRight;
     int numberOfSteps = 0;
@@ -275,7 +275,7 @@ public:
     /// Applies the value to the foreground and thumb.
     void ForceUpdate();
 
-private:
+  private:
     float value_ = 0;
     float fullForeground_ = -1;  // the foreground's size at value 1, taken at the first update
 };
@@ -283,17 +283,17 @@ private:
 /// A progress bar the user drags: a press or drag on it sets the value at the touch; the end of
 /// a drag runs onDragFinished.
 class UISlider : public UIProgressBar {
-public:
+  public:
     bool OnMessage(std::string_view name, const MessageArg& arg) override;
 
-private:
+  private:
     void SetFromTouch();
     bool dragged_ = false;
 };
 
 /// A slider that shows a scroll view's position; barSize is the visible share.
 class UIScrollBar : public UISlider {
-public:
+  public:
     float barSize = 1;
 };
 
@@ -316,7 +316,7 @@ struct UIButtonColours {
 };
 
 class UIButtonColor : public UIWidgetContainer {
-public:
+  public:
     Ref<GameObject> tweenTarget;
     UIButtonColours colours;
     void SetState(UIButtonColours::State state);
@@ -324,7 +324,7 @@ public:
 };
 
 class UIButton : public UIWidget {
-public:
+  public:
     EventDelegateList onClick;
     Ref<GameObject> tweenTarget;
     UIButtonColours colours;
@@ -340,7 +340,7 @@ public:
 
 /// An on/off control; a click flips it.
 class UIToggle : public UIWidgetContainer {
-public:
+  public:
     bool value() const { return value_; }
     void Set(bool state);
     /// Toggles of the same group above 0 exclude each other: setting one clears the others.
@@ -352,17 +352,26 @@ public:
     /// Every toggle's change, after its own handlers (the script host hooks in here).
     static inline std::function<void(UIToggle&)> anyChange;
 
-private:
+  private:
     bool value_ = false;
 };
 
 /// A text input field. The value keeps to the character limit (in characters, 0: none) and the
 /// validation; a password field shows its label as asterisks.
 class UIInput : public Behaviour {
-public:
+  public:
     enum class InputType { Standard, AutoCorrect, Password };
     enum class Validation { None, Integer, Float, Alphanumeric, Username, Name };
-    enum class KeyboardType { Default, ASCIICapable, NumbersAndPunctuation, URL, NumberPad, PhonePad, NamePhonePad, EmailAddress };
+    enum class KeyboardType {
+        Default,
+        ASCIICapable,
+        NumbersAndPunctuation,
+        URL,
+        NumberPad,
+        PhonePad,
+        NamePhonePad,
+        EmailAddress
+    };
     InputType inputType = InputType::Standard;
     Validation validation = Validation::None;
     KeyboardType keyboardType = KeyboardType::Default;
@@ -383,7 +392,7 @@ public:
     EventDelegateList onSubmit;
     static inline std::function<void(UIInput&)> anyChange;
 
-private:
+  private:
     void UpdateLabel();
     std::string value_;
 };
@@ -391,7 +400,7 @@ private:
 /// A choice among items: selecting one sets value and runs onChange (UIPopupList::current is
 /// the list meanwhile). Show and Close open and close the list of items.
 class UIPopupList : public UIWidgetContainer {
-public:
+  public:
     std::vector<std::string> items;
     bool isOpen = false;
     EventDelegateList onChange;
@@ -407,13 +416,13 @@ public:
     /// Picks the item at a place in the list (from 0) and closes the list; false when none is there.
     bool Select(int index);
 
-private:
+  private:
     std::string value_;
 };
 
 /// The sound a widget plays when clicked.
 class UIPlaySound : public Behaviour {
-public:
+  public:
     std::shared_ptr<AudioClip> audioClip;
 };
 

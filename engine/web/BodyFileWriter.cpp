@@ -76,8 +76,8 @@ struct BodyFileWriter::Impl {
     EVP_MD_CTX* md5 = nullptr;
     mutable std::mutex mutex;
     std::condition_variable changed;
-    std::string pending;  // taken in, not yet written
-    std::string writing;  // being written by the thread whose turn it is
+    std::string pending;     // taken in, not yet written
+    std::string writing;     // being written by the thread whose turn it is
     bool scheduled = false;  // a thread has (or will get) its turn
     bool failed = false;
     bool closeRequested = false;
@@ -241,7 +241,9 @@ void BodyFileWriter::CloseNow(bool keep, bool keepPartial) {
     Drain();
 }
 
-bool BodyFileWriter::closed() const { return impl_->closed.load(std::memory_order_acquire); }
+bool BodyFileWriter::closed() const {
+    return impl_->closed.load(std::memory_order_acquire);
+}
 
 BodyFileWriter::Result BodyFileWriter::result() const {
     std::lock_guard lock(impl_->mutex);

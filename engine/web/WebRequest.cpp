@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <map>
-#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -23,7 +23,6 @@ namespace {
 constexpr std::size_t kFileBytesPerPoll = 4u << 20;  // file bytes read per frame, all requests together
 constexpr long kMaxRedirects = 10;
 constexpr std::uint64_t kMaxReserve = std::uint64_t(256) << 20;  // announced lengths trusted this far
-
 
 bool StartsWithIgnoreCase(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && EqualsIgnoreCase(text.substr(0, prefix.size()), prefix);
@@ -87,10 +86,10 @@ struct WebTransfer {
     std::string filePath;
     std::FILE* file = nullptr;
     std::uint64_t fileSize = 0;
-    std::string setupError;  // set when the request failed before it started
-    bool finished = false;   // its result is in the request, to be handed over
-    bool cancelled = false;  // aborted: the transfer thread drops it, nothing more is written
-    bool added = false;      // in the multi handle
+    std::string setupError;     // set when the request failed before it started
+    bool finished = false;      // its result is in the request, to be handed over
+    bool cancelled = false;     // aborted: the transfer thread drops it, nothing more is written
+    bool added = false;         // in the multi handle
     std::uint64_t maxBody = 0;  // 0: no limit
     bool overLimit = false;
     std::string queue;  // empty: none
@@ -105,7 +104,7 @@ struct WebTransfer {
     std::string closingError;
     long closingCode = 0;
     bool closingComplete = false;
-    long status = 0;           // of the response being received
+    long status = 0;  // of the response being received
 
     ~WebTransfer() {
         if (easy) curl_easy_cleanup(easy);
@@ -215,16 +214,18 @@ struct WebTransfer {
             return 0;  // curl ends the transfer with a write error
         }
         curl_off_t total = -1;
-        bool known = curl_easy_getinfo(t->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total) == CURLE_OK && total > 0;
+        bool known =
+            curl_easy_getinfo(t->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total) == CURLE_OK && total > 0;
         // One allocation for an announced length (within the limit): no regrowth and copies.
-        if (known && !t->bodyOut && r.body_.empty() && (t->maxBody == 0 || std::uint64_t(total) <= t->maxBody) &&
-            std::uint64_t(total) <= kMaxReserve)
+        if (known && !t->bodyOut && r.body_.empty() &&
+            (t->maxBody == 0 || std::uint64_t(total) <= t->maxBody) && std::uint64_t(total) <= kMaxReserve)
             r.body_.reserve(static_cast<std::size_t>(total));
         if (!t->Take(data, n)) return 0;
         std::uint64_t done = r.bytesDownloaded_.fetch_add(n, std::memory_order_relaxed) + n;
         if (known) {
             // A partial answer counts the bytes kept from before towards the whole.
-            double whole = static_cast<double>(total) + (t->status == 206 ? static_cast<double>(r.resumedFrom_) : 0.0);
+            double whole =
+                static_cast<double>(total) + (t->status == 206 ? static_cast<double>(r.resumedFrom_) : 0.0);
             r.progress_ = static_cast<float>(std::min(1.0, static_cast<double>(done) / whole));
         }
         return n;
@@ -240,7 +241,9 @@ struct WebTransfer {
             // A new response starts (after a redirect or an interim reply): keep only the last.
             r.responseHeaders_.clear();
             std::size_t space = line.find(' ');
-            t->status = space == std::string_view::npos ? 0 : std::atol(std::string(line.substr(space + 1, 3)).c_str());
+            t->status = space == std::string_view::npos
+                            ? 0
+                            : std::atol(std::string(line.substr(space + 1, 3)).c_str());
             // Asked for the rest, given the whole: take it from the start.
             if (t->status == 200 && r.resumedFrom_ > 0 && !t->RestartBody()) t->writeFailed = true;
         } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
@@ -293,8 +296,8 @@ struct WebTransfer {
             }
         }
         if (fileSize > 0) {
-            r.progress_ = static_cast<float>(
-                std::min(1.0, static_cast<double>(r.bytesDownloaded_.load()) / static_cast<double>(fileSize)));
+            r.progress_ = static_cast<float>(std::min(
+                1.0, static_cast<double>(r.bytesDownloaded_.load()) / static_cast<double>(fileSize)));
         }
     }
 };
@@ -563,7 +566,8 @@ std::shared_ptr<WebRequest> WebRequest::Start(std::string method, std::string ur
             }
             // An announced length above the limit fails before any of the body is taken.
             if (options.maxBodyBytes > 0)
-                curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.maxBodyBytes));
+                curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE,
+                                 static_cast<curl_off_t>(options.maxBodyBytes));
             if (options.timeoutSeconds > 0) {
                 curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS,
                                  static_cast<long>(options.timeoutSeconds * 1000.0));
@@ -639,7 +643,8 @@ bool WebRequest::WaitUntilDone(std::chrono::milliseconds step, std::chrono::mill
     std::unique_lock lock(d.mutex);
     while (!isDone()) {
         d.StepFilesLocked();
-        auto it = std::find_if(d.finished.begin(), d.finished.end(), [&](const auto& r) { return r.get() == this; });
+        auto it = std::find_if(d.finished.begin(), d.finished.end(),
+                               [&](const auto& r) { return r.get() == this; });
         if (it != d.finished.end()) {
             std::shared_ptr<WebRequest> self = *it;
             d.finished.erase(it);
@@ -653,7 +658,9 @@ bool WebRequest::WaitUntilDone(std::chrono::milliseconds step, std::chrono::mill
     return isDone();
 }
 
-void WebRequest::Shutdown() { TheDriver().Shutdown(); }
+void WebRequest::Shutdown() {
+    TheDriver().Shutdown();
+}
 
 std::size_t WebRequest::InFlightCount() {
     auto& d = TheDriver();

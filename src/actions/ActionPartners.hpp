@@ -13,7 +13,7 @@
 
 /// Implemented by the character's navigation component.
 class ActionNavigation {
-public:
+  public:
     virtual ~ActionNavigation() = default;
     /// A destination is being walked to.
     virtual bool NavHasDestination() const = 0;
@@ -30,7 +30,7 @@ public:
 
 /// Implemented by the effect controller that sits on every effect instance.
 class ActionEffectControl {
-public:
+  public:
     virtual ~ActionEffectControl() = default;
     virtual void InitLevelObject() = 0;
     virtual void OnFpsChanged(float curFPS) = 0;

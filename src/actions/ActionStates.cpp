@@ -16,38 +16,64 @@ using Vocation = schemes::SkillVocation::Item;
 
 std::unique_ptr<AvartarStateBase> MakeActionState(eAS e) {
     switch (e) {
-        case eAS_Null: return std::make_unique<NullState>();
-        case eAS_Combo1: return std::make_unique<ComboState>(eAS_Combo1, eAS_Combo2, &Vocation::combo1);
-        case eAS_Combo2: return std::make_unique<ComboState>(eAS_Combo2, eAS_Combo3, &Vocation::combo2);
-        case eAS_Combo3: return std::make_unique<ComboState>(eAS_Combo3, eAS_Combo1, &Vocation::combo3);
-        case eAS_VocationAttack1: return std::make_unique<VocationAttackState>(e, &Vocation::vocationattack1);
-        case eAS_VocationAttack2: return std::make_unique<VocationAttackState>(e, &Vocation::vocationattack2);
-        case eAS_VocationAttack3: return std::make_unique<VocationAttackState>(e, &Vocation::vocationattack3);
-        case eAS_VocationAttack4: return std::make_unique<VocationAttackState>(e, &Vocation::vocationattack4);
-        case eAS_Angry: return std::make_unique<AngryState>();
-        case eAS_GeneralAttack: return std::make_unique<GeneralAttackState>();
-        case eAS_Stand: return std::make_unique<StandState>();
-        case eAS_Idle: return std::make_unique<IdleState>();
-        case eAS_Run: return std::make_unique<RunState>();
-        case eAS_Ready: return std::make_unique<ReadyState>();
-        case eAS_Die: return std::make_unique<DieState>();
-        case eAS_BeHit: return std::make_unique<BeHitState>();
-        case eAS_KnockDown: return std::make_unique<PlainState>(eAS_KnockDown, "knockdown");
-        case eAS_GetUp: return std::make_unique<PlainState>(eAS_GetUp, "getup");
-        case eAS_HorseStand: return std::make_unique<HorseStandState>();
-        case eAS_HorseRun: return std::make_unique<HorseRunState>();
-        case eAS_EscortStand: return std::make_unique<EscortStandState>();
-        case eAS_EscortRun: return std::make_unique<EscortRunState>();
-        case eAS_Fly: return std::make_unique<FlyState>();
-        case eAS_Born: return std::make_unique<PlainState>(eAS_Born, "born");
-        case eAS_Max: break;
+        case eAS_Null:
+            return std::make_unique<NullState>();
+        case eAS_Combo1:
+            return std::make_unique<ComboState>(eAS_Combo1, eAS_Combo2, &Vocation::combo1);
+        case eAS_Combo2:
+            return std::make_unique<ComboState>(eAS_Combo2, eAS_Combo3, &Vocation::combo2);
+        case eAS_Combo3:
+            return std::make_unique<ComboState>(eAS_Combo3, eAS_Combo1, &Vocation::combo3);
+        case eAS_VocationAttack1:
+            return std::make_unique<VocationAttackState>(e, &Vocation::vocationattack1);
+        case eAS_VocationAttack2:
+            return std::make_unique<VocationAttackState>(e, &Vocation::vocationattack2);
+        case eAS_VocationAttack3:
+            return std::make_unique<VocationAttackState>(e, &Vocation::vocationattack3);
+        case eAS_VocationAttack4:
+            return std::make_unique<VocationAttackState>(e, &Vocation::vocationattack4);
+        case eAS_Angry:
+            return std::make_unique<AngryState>();
+        case eAS_GeneralAttack:
+            return std::make_unique<GeneralAttackState>();
+        case eAS_Stand:
+            return std::make_unique<StandState>();
+        case eAS_Idle:
+            return std::make_unique<IdleState>();
+        case eAS_Run:
+            return std::make_unique<RunState>();
+        case eAS_Ready:
+            return std::make_unique<ReadyState>();
+        case eAS_Die:
+            return std::make_unique<DieState>();
+        case eAS_BeHit:
+            return std::make_unique<BeHitState>();
+        case eAS_KnockDown:
+            return std::make_unique<PlainState>(eAS_KnockDown, "knockdown");
+        case eAS_GetUp:
+            return std::make_unique<PlainState>(eAS_GetUp, "getup");
+        case eAS_HorseStand:
+            return std::make_unique<HorseStandState>();
+        case eAS_HorseRun:
+            return std::make_unique<HorseRunState>();
+        case eAS_EscortStand:
+            return std::make_unique<EscortStandState>();
+        case eAS_EscortRun:
+            return std::make_unique<EscortRunState>();
+        case eAS_Fly:
+            return std::make_unique<FlyState>();
+        case eAS_Born:
+            return std::make_unique<PlainState>(eAS_Born, "born");
+        case eAS_Max:
+            break;
     }
     return nullptr;
 }
 
 namespace {
 
-void CreateWith(AvartarStateBase& s, AvartarStateManager* owner, std::int32_t nVocation, const char* animation) {
+void CreateWith(AvartarStateBase& s, AvartarStateManager* owner, std::int32_t nVocation,
+                const char* animation) {
     s.AvartarStateBase::Create(owner, nVocation);
     s.animation_ = animation;
     s.skill_item_ = nullptr;
@@ -57,25 +83,45 @@ void CreateWith(AvartarStateBase& s, AvartarStateManager* owner, std::int32_t nV
 
 // ---- attack answers of the states that take the button at any time
 
-bool FreeAttackState::OnApplyCombo() { return m_asm->GotoState(eAS_Combo1); }
-bool FreeAttackState::OnApplyGeneralAttack(std::int32_t skillID) { return m_asm->GotoGeneralState(skillID); }
-bool FreeAttackState::OnApplyVocationAttack(eAS e) { return m_asm->GotoState(e); }
+bool FreeAttackState::OnApplyCombo() {
+    return m_asm->GotoState(eAS_Combo1);
+}
+bool FreeAttackState::OnApplyGeneralAttack(std::int32_t skillID) {
+    return m_asm->GotoGeneralState(skillID);
+}
+bool FreeAttackState::OnApplyVocationAttack(eAS e) {
+    return m_asm->GotoState(e);
+}
 
 // ---- plain states
 
-void NullState::Create(AvartarStateManager* owner, std::int32_t nVocation) { CreateWith(*this, owner, nVocation, ""); }
-void StandState::Create(AvartarStateManager* owner, std::int32_t nVocation) { CreateWith(*this, owner, nVocation, "stand"); }
-void IdleState::Create(AvartarStateManager* owner, std::int32_t nVocation) { CreateWith(*this, owner, nVocation, "idle"); }
-void ReadyState::Create(AvartarStateManager* owner, std::int32_t nVocation) { CreateWith(*this, owner, nVocation, "ready"); }
+void NullState::Create(AvartarStateManager* owner, std::int32_t nVocation) {
+    CreateWith(*this, owner, nVocation, "");
+}
+void StandState::Create(AvartarStateManager* owner, std::int32_t nVocation) {
+    CreateWith(*this, owner, nVocation, "stand");
+}
+void IdleState::Create(AvartarStateManager* owner, std::int32_t nVocation) {
+    CreateWith(*this, owner, nVocation, "idle");
+}
+void ReadyState::Create(AvartarStateManager* owner, std::int32_t nVocation) {
+    CreateWith(*this, owner, nVocation, "ready");
+}
 void PlainState::Create(AvartarStateManager* owner, std::int32_t nVocation) {
     CreateWith(*this, owner, nVocation, startAnimation_);
 }
-void DieState::Create(AvartarStateManager* owner, std::int32_t nVocation) { CreateWith(*this, owner, nVocation, "die"); }
-void FlyState::Create(AvartarStateManager* owner, std::int32_t nVocation) { CreateWith(*this, owner, nVocation, "stand"); }
+void DieState::Create(AvartarStateManager* owner, std::int32_t nVocation) {
+    CreateWith(*this, owner, nVocation, "die");
+}
+void FlyState::Create(AvartarStateManager* owner, std::int32_t nVocation) {
+    CreateWith(*this, owner, nVocation, "stand");
+}
 void GeneralAttackState::Create(AvartarStateManager* owner, std::int32_t nVocation) {
     CreateWith(*this, owner, nVocation, "pg1");
 }
-void BeHitState::Create(AvartarStateManager* owner, std::int32_t nVocation) { CreateWith(*this, owner, nVocation, "behit"); }
+void BeHitState::Create(AvartarStateManager* owner, std::int32_t nVocation) {
+    CreateWith(*this, owner, nVocation, "behit");
+}
 void HorseStandState::Create(AvartarStateManager* owner, std::int32_t nVocation) {
     CreateWith(*this, owner, nVocation, "ride");
 }
@@ -85,7 +131,9 @@ void EscortStandState::Create(AvartarStateManager* owner, std::int32_t nVocation
 void EscortRunState::Create(AvartarStateManager* owner, std::int32_t nVocation) {
     CreateWith(*this, owner, nVocation, "ride");
 }
-void RunState::Create(AvartarStateManager* owner, std::int32_t nVocation) { CreateWith(*this, owner, nVocation, "run"); }
+void RunState::Create(AvartarStateManager* owner, std::int32_t nVocation) {
+    CreateWith(*this, owner, nVocation, "run");
+}
 void HorseRunState::Create(AvartarStateManager* owner, std::int32_t nVocation) {
     CreateWith(*this, owner, nVocation, "riderun");
 }
@@ -127,21 +175,29 @@ void MovingState::StopMoving(bool movement) {
         if (auto* source = gameObject->GetComponent<eng::AudioSource>()) source->Stop();
 }
 
-const std::string& RunState::StepSound() const { return Helper::strHeroWalkStepSound; }
-const std::string& HorseRunState::StepSound() const { return Helper::strHeroRideStepSound; }
+const std::string& RunState::StepSound() const {
+    return Helper::strHeroWalkStepSound;
+}
+const std::string& HorseRunState::StepSound() const {
+    return Helper::strHeroRideStepSound;
+}
 
 void RunState::OnTransition(eAS dst) {
     // Mounting or starting an escort keeps the character moving; only the step sound ends.
     StopMoving(!(dst == eAS_EscortRun || dst == eAS_HorseRun));
 }
 
-bool HorseRunState::CanGotoState(eAS dst) { return dst != eAS_BeHit || IsKind("Monster"); }
+bool HorseRunState::CanGotoState(eAS dst) {
+    return dst != eAS_BeHit || IsKind("Monster");
+}
 
 void HorseRunState::OnTransition(eAS dst) {
     if (dst != eAS_Run) StopMoving(true);
 }
 
-void HorseRunState::OnNavArrived() { m_asm->GotoState(eAS_HorseStand); }
+void HorseRunState::OnNavArrived() {
+    m_asm->GotoState(eAS_HorseStand);
+}
 
 // ---- states that carry a skill of the vocation row
 
@@ -182,7 +238,8 @@ void AngryState::OnEnable() {
 void AngryState::OnDisable() {
     if (!IsKind("Hero")) return;
     if (eng::Camera* camera = eng::Camera::main())
-        if (auto* blur = camera->gameObject()->GetComponent<eng::MotionBlur>()) eng::GameObject::Destroy(blur);
+        if (auto* blur = camera->gameObject()->GetComponent<eng::MotionBlur>())
+            eng::GameObject::Destroy(blur);
 }
 
 // ---- general attack
@@ -206,7 +263,9 @@ bool BeHitState::OnSetNavDestination(eng::Vector3 dst) {
     return true;
 }
 
-void BeHitState::OnNavArrived() { m_asm->GotoNextState(); }
+void BeHitState::OnNavArrived() {
+    m_asm->GotoNextState();
+}
 
 // ---- dying
 
@@ -227,7 +286,9 @@ bool HorseStandState::OnSetNavDestination(eng::Vector3 dst) {
     return true;
 }
 
-void HorseStandState::OnNavArrived() { m_asm->GotoState(eAS_HorseStand); }
+void HorseStandState::OnNavArrived() {
+    m_asm->GotoState(eAS_HorseStand);
+}
 
 bool EscortStandState::OnSetNavDestination(eng::Vector3 dst) {
     SendToAgent(dst);
@@ -235,7 +296,9 @@ bool EscortStandState::OnSetNavDestination(eng::Vector3 dst) {
     return true;
 }
 
-bool EscortRunState::CanGotoState(eAS dst) { return dst != eAS_BeHit || IsKind("Monster"); }
+bool EscortRunState::CanGotoState(eAS dst) {
+    return dst != eAS_BeHit || IsKind("Monster");
+}
 
 bool EscortRunState::OnSetNavDestination(eng::Vector3 dst) {
     SendToAgent(dst);

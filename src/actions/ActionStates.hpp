@@ -11,21 +11,21 @@ std::unique_ptr<AvartarStateBase> MakeActionState(eAS e);
 
 /// Stand, Idle, Ready, Run, HorseStand, HorseRun and BeHit answer attacks at any time.
 class FreeAttackState : public AvartarStateBase {
-public:
+  public:
     bool OnApplyCombo() override;
     bool OnApplyGeneralAttack(std::int32_t skillID) override;
     bool OnApplyVocationAttack(eAS e) override;
 };
 
 class NullState final : public AvartarStateBase {
-public:
+  public:
     eAS State() const override { return eAS_Null; }
     void Create(AvartarStateManager* owner, std::int32_t nVocation) override;
     void OnEnable() override {}
 };
 
 class StandState final : public FreeAttackState {
-public:
+  public:
     eAS State() const override { return eAS_Stand; }
     void Create(AvartarStateManager* owner, std::int32_t nVocation) override;
     bool OnSetNavDestination(eng::Vector3 dst) override;
@@ -33,14 +33,14 @@ public:
 };
 
 class IdleState final : public FreeAttackState {
-public:
+  public:
     eAS State() const override { return eAS_Idle; }
     void Create(AvartarStateManager* owner, std::int32_t nVocation) override;
     bool CanAutoSelectEnemy() override { return true; }
 };
 
 class ReadyState final : public FreeAttackState {
-public:
+  public:
     eAS State() const override { return eAS_Ready; }
     void Create(AvartarStateManager* owner, std::int32_t nVocation) override;
     bool CanAutoSelectEnemy() override { return true; }
@@ -48,29 +48,29 @@ public:
 
 /// Run and HorseRun: a looping step sound for the hero, movement stopped when left.
 class MovingState : public FreeAttackState {
-public:
+  public:
     bool OnSetNavDestination(eng::Vector3 dst) override;
     bool CanAutoSelectEnemy() override { return true; }
     void OnEnable() override;
 
-protected:
+  protected:
     virtual const std::string& StepSound() const = 0;
     void StopMoving(bool movement);
 };
 
 class RunState final : public MovingState {
-public:
+  public:
     eAS State() const override { return eAS_Run; }
     void Create(AvartarStateManager* owner, std::int32_t nVocation) override;
     bool CanGotoState(eAS dst) override { return dst != eAS_BeHit && dst != eAS_KnockDown; }
     void OnTransition(eAS dst) override;
 
-protected:
+  protected:
     const std::string& StepSound() const override;
 };
 
 class HorseRunState final : public MovingState {
-public:
+  public:
     eAS State() const override { return eAS_HorseRun; }
     void Create(AvartarStateManager* owner, std::int32_t nVocation) override;
     bool CanGotoState(eAS dst) override;
@@ -78,13 +78,13 @@ public:
     void OnDespawned() override { StopMoving(true); }
     void OnNavArrived() override;
 
-protected:
+  protected:
     const std::string& StepSound() const override;
 };
 
 /// The states whose skill comes from the vocation row: combo steps, vocation attacks, angry.
 class VocationSkillState : public AvartarStateBase {
-public:
+  public:
     using SkillField = std::int32_t (schemes::SkillVocation::Item::*)() const;
     explicit VocationSkillState(SkillField field) : field_(field) {}
     void Create(AvartarStateManager* owner, std::int32_t nVocation) override;
@@ -92,33 +92,34 @@ public:
     bool CanGotoState(eAS dst) override { return dst != eAS_BeHit; }
     bool OnSetNavDestination(eng::Vector3 dst) override { return OnSetNavDestinaionSkill(dst); }
 
-private:
+  private:
     SkillField field_;
 };
 
 class ComboState final : public VocationSkillState {
-public:
-    ComboState(eAS self, eAS following, SkillField field) : VocationSkillState(field), self_(self), following_(following) {}
+  public:
+    ComboState(eAS self, eAS following, SkillField field)
+        : VocationSkillState(field), self_(self), following_(following) {}
     eAS State() const override { return self_; }
     bool OnApplyCombo() override;
 
-private:
+  private:
     eAS self_;
     eAS following_;
 };
 
 class VocationAttackState final : public VocationSkillState {
-public:
+  public:
     VocationAttackState(eAS self, SkillField field) : VocationSkillState(field), self_(self) {}
     eAS State() const override { return self_; }
     void OnNavArrived() override {}
 
-private:
+  private:
     eAS self_;
 };
 
 class AngryState final : public VocationSkillState {
-public:
+  public:
     AngryState() : VocationSkillState(&schemes::SkillVocation::Item::angry) {}
     eAS State() const override { return eAS_Angry; }
     void OnEnable() override;
@@ -126,7 +127,7 @@ public:
 };
 
 class GeneralAttackState final : public AvartarStateBase {
-public:
+  public:
     eAS State() const override { return eAS_GeneralAttack; }
     void Create(AvartarStateManager* owner, std::int32_t nVocation) override;
     void OnEnable() override;
@@ -134,7 +135,7 @@ public:
 };
 
 class BeHitState final : public FreeAttackState {
-public:
+  public:
     eAS State() const override { return eAS_BeHit; }
     void Create(AvartarStateManager* owner, std::int32_t nVocation) override;
     bool CanGotoState(eAS dst) override { return dst != eAS_GeneralAttack; }
@@ -144,18 +145,18 @@ public:
 
 /// KnockDown, GetUp, Born: a plain animation, every transition allowed.
 class PlainState final : public AvartarStateBase {
-public:
+  public:
     PlainState(eAS self, const char* animation) : self_(self), startAnimation_(animation) {}
     eAS State() const override { return self_; }
     void Create(AvartarStateManager* owner, std::int32_t nVocation) override;
 
-private:
+  private:
     eAS self_;
     const char* startAnimation_;
 };
 
 class DieState final : public AvartarStateBase {
-public:
+  public:
     eAS State() const override { return eAS_Die; }
     void Create(AvartarStateManager* owner, std::int32_t nVocation) override;
     bool CanGotoState(eAS dst) override;
@@ -163,7 +164,7 @@ public:
 };
 
 class FlyState final : public AvartarStateBase {
-public:
+  public:
     eAS State() const override { return eAS_Fly; }
     void Create(AvartarStateManager* owner, std::int32_t nVocation) override;
     bool CanGotoState(eAS dst) override { return dst == eAS_Stand; }
@@ -172,7 +173,7 @@ public:
 };
 
 class HorseStandState final : public FreeAttackState {
-public:
+  public:
     eAS State() const override { return eAS_HorseStand; }
     void Create(AvartarStateManager* owner, std::int32_t nVocation) override;
     bool CanGotoState(eAS dst) override { return dst != eAS_BeHit; }
@@ -181,7 +182,7 @@ public:
 };
 
 class EscortStandState final : public AvartarStateBase {
-public:
+  public:
     eAS State() const override { return eAS_EscortStand; }
     void Create(AvartarStateManager* owner, std::int32_t nVocation) override;
     bool OnSetNavDestination(eng::Vector3 dst) override;
@@ -189,7 +190,7 @@ public:
 };
 
 class EscortRunState final : public AvartarStateBase {
-public:
+  public:
     eAS State() const override { return eAS_EscortRun; }
     void Create(AvartarStateManager* owner, std::int32_t nVocation) override;
     bool CanGotoState(eAS dst) override;

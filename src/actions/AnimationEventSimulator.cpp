@@ -8,7 +8,9 @@
 #include "engine/core/Log.hpp"
 #include "engine/core/Time.hpp"
 
-bool AnimationEventWrapper::Update() { return Update(static_cast<float>(eng::Time::deltaTime)); }
+bool AnimationEventWrapper::Update() {
+    return Update(static_cast<float>(eng::Time::deltaTime));
+}
 
 namespace {
 
@@ -49,7 +51,8 @@ void AnimationEventSimulator::SetModel() {
         cached->second.pop_back();
     } else {
         AnimationEventMap built;
-        if (auto rows = premier.animation_events_ex.find(Lower(name)); rows != premier.animation_events_ex.end()) {
+        if (auto rows = premier.animation_events_ex.find(Lower(name));
+            rows != premier.animation_events_ex.end()) {
             for (const auto* row : rows->second) {
                 auto w = std::make_shared<AnimationEventWrapper>();
                 w->event_.functionName = row->functionname();
@@ -101,7 +104,9 @@ void AnimationEventSimulator::Play(std::string_view a) {
     for (auto& w : found->second) w->Play();
 }
 
-void AnimationEventSimulator::Update() { Step(static_cast<float>(eng::Time::deltaTime)); }
+void AnimationEventSimulator::Update() {
+    Step(static_cast<float>(eng::Time::deltaTime));
+}
 
 void AnimationEventSimulator::Step(float deltaTime) {
     if (!events_) return;
@@ -127,5 +132,6 @@ void AnimationEventSimulator::Step(float deltaTime) {
 }
 
 void AnimationEventSimulator::Deliver(AnimationEventWrapper& w) {
-    gameObject()->SendMessage(w.event_.functionName, eng::MessageArg(static_cast<eng::Object*>(&w.event_)), true);
+    gameObject()->SendMessage(w.event_.functionName, eng::MessageArg(static_cast<eng::Object*>(&w.event_)),
+                              true);
 }

@@ -34,7 +34,7 @@ struct AnimationEventWrapper {
 };
 
 class AnimationEventSimulator : public eng::Behaviour {
-public:
+  public:
     using AnimationEventWrapper = ::AnimationEventWrapper;
 
     std::string_view GetKindName() const override { return "AnimationEventSimulator"; }
@@ -56,11 +56,11 @@ public:
     /// One frame of `deltaTime` game seconds (Update runs it with the frame's time).
     void Step(float deltaTime);
 
-protected:
+  protected:
     void Start() override;
     void Update() override;
 
-private:
+  private:
     void Deliver(AnimationEventWrapper& w);
     // The list of the animation being played, looked up again when the name changes.
     std::vector<std::shared_ptr<AnimationEventWrapper>>* current_ = nullptr;
@@ -72,7 +72,7 @@ private:
 
 /// Draws one skill area in the editor's scene view only; nothing at run time.
 class SkillDebug : public eng::Behaviour {
-public:
+  public:
     std::string_view GetKindName() const override { return "SkillDebug"; }
     std::int32_t type = -1;  ///< -1 nothing, 0 sphere, 1 fan, 2 quadrilateral
     eng::Vector3 skill_center_{0};

@@ -1,7 +1,6 @@
 #include "src/actions/AnimatorData.hpp"
 
 #include <cctype>
-
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -9,7 +8,8 @@ namespace {
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
     return true;
 }
 
@@ -28,7 +28,8 @@ AnimatorData AnimatorData::FromJson(const nlohmann::json& document) {
         Entry e;
         e.animator_name_ = ej.value("animator_name_", std::string());
         if (auto a = ej.find("animations_"); a != ej.end() && a->is_array())
-            for (const auto& aj : *a) e.animations_.push_back({aj.value("key_", 0), aj.value("animation_name_", std::string())});
+            for (const auto& aj : *a)
+                e.animations_.push_back({aj.value("key_", 0), aj.value("animation_name_", std::string())});
         data.entries_.push_back(std::move(e));
     }
     return data;

@@ -3,14 +3,13 @@
 // tools and scripts may).
 #include <cstdint>
 #include <map>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
-
 class AnimatorData {
-public:
+  public:
     struct Animation {
         std::int32_t key_ = 0;
         std::string animation_name_;
@@ -32,7 +31,7 @@ public:
 };
 
 class AnimatorMap {
-public:
+  public:
     std::map<std::int32_t, std::string> hash_name_map_;
     /// Walks the data; the map is left as it is.
     void Create(const AnimatorData& data);

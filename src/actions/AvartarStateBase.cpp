@@ -1,7 +1,6 @@
 #include "src/actions/AvartarStateBase.hpp"
 
 #include <algorithm>
-
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Log.hpp"
@@ -61,13 +60,17 @@ void AvartarStateBase::OnEnable() {
     PlayAnimation();
 }
 
-bool AvartarStateBase::OnApplyCombo() { return Interrupted ? m_asm->GotoState(eAS_Combo1) : false; }
+bool AvartarStateBase::OnApplyCombo() {
+    return Interrupted ? m_asm->GotoState(eAS_Combo1) : false;
+}
 
 bool AvartarStateBase::OnApplyGeneralAttack(std::int32_t skillID) {
     return Interrupted ? m_asm->GotoGeneralState(skillID) : false;
 }
 
-bool AvartarStateBase::OnApplyVocationAttack(eAS e) { return Interrupted ? m_asm->GotoState(e) : false; }
+bool AvartarStateBase::OnApplyVocationAttack(eAS e) {
+    return Interrupted ? m_asm->GotoState(e) : false;
+}
 
 bool AvartarStateBase::OnSetNavDestination(eng::Vector3 dst) {
     if (!SendToAgent(dst)) return false;
@@ -75,7 +78,9 @@ bool AvartarStateBase::OnSetNavDestination(eng::Vector3 dst) {
     return true;
 }
 
-void AvartarStateBase::OnNavArrived() { m_asm->GotoState(eAS_Stand); }
+void AvartarStateBase::OnNavArrived() {
+    m_asm->GotoState(eAS_Stand);
+}
 
 bool AvartarStateBase::SetStateAnimation(const std::string& strAnimation) {
     animation_ = strAnimation;
@@ -93,7 +98,9 @@ bool AvartarStateBase::OnSetNavDestinaionSkill(eng::Vector3 dst) {
     return true;
 }
 
-bool AvartarStateBase::IsKind(std::string_view tag) const { return gameObject && gameObject->CompareTag(tag); }
+bool AvartarStateBase::IsKind(std::string_view tag) const {
+    return gameObject && gameObject->CompareTag(tag);
+}
 
 bool AvartarStateBase::EffectsPaused() const {
     if (Helper::tPauseEffect_ && (IsKind("Hero") || IsKind("Dummy") || IsKind("Monster"))) return true;
@@ -137,8 +144,10 @@ SpawnedEffect AvartarStateBase::LoadEffect(std::string_view f, std::string_view 
     if (!fx) return {};
 
     eng::Transform* attach = nullptr;
-    if (bone == "root") attach = gameObject->transform();
-    else if (!bone.empty() && bone != "world") attach = FindChild(gameObject->transform(), bone);
+    if (bone == "root")
+        attach = gameObject->transform();
+    else if (!bone.empty() && bone != "world")
+        attach = FindChild(gameObject->transform(), bone);
 
     auto* control = fx->GetComponent<ActionEffectControl>();
     if (!control && eng::TypeRegistry::Instance().Find(ActionHooks::effectControlType))
@@ -167,7 +176,8 @@ void AvartarStateBase::LoadAttackEffect() {
     attack_effect2_ = LoadEffect(skill_item_->attackeffect2(), skill_item_->attackeffectbone2(), true);
     for (SpawnedEffect* fx : {&attack_effect_, &attack_effect2_})
         if (*fx)
-            if (auto* control = fx->Get()->GetComponent<ActionEffectControl>()) control->SetScale(m_asm->attackEffectScale);
+            if (auto* control = fx->Get()->GetComponent<ActionEffectControl>())
+                control->SetScale(m_asm->attackEffectScale);
 }
 
 void AvartarStateBase::DestroyAttackEffect() {

@@ -22,7 +22,7 @@ struct SpawnedEffect {
 };
 
 class AvartarStateBase {
-public:
+  public:
     AvartarStateBase() = default;
     AvartarStateBase(const AvartarStateBase&) = delete;
     AvartarStateBase& operator=(const AvartarStateBase&) = delete;
@@ -69,7 +69,7 @@ public:
     SpawnedEffect attack_effect_;
     SpawnedEffect attack_effect2_;
 
-protected:
+  protected:
     /// The character's kind (its tag) now.
     bool IsKind(std::string_view tag) const;
     /// No attack or hit effects for this character now.

@@ -23,13 +23,31 @@ const schemes::Skill::Item* SkillRow(std::int32_t id) {
 }
 
 // The states of each kind of character, in building order.
-constexpr eAS kPlayerStates[] = {
-    eAS_Null, eAS_Stand, eAS_Idle, eAS_Run, eAS_Ready, eAS_Combo1, eAS_Combo2, eAS_Combo3,
-    eAS_VocationAttack1, eAS_VocationAttack2, eAS_VocationAttack3, eAS_VocationAttack4, eAS_BeHit,
-    eAS_KnockDown, eAS_GetUp, eAS_Die, eAS_GeneralAttack, eAS_Angry, eAS_HorseRun, eAS_HorseStand,
-    eAS_EscortRun, eAS_EscortStand, eAS_Fly};
-constexpr eAS kMonsterStates[] = {eAS_Null, eAS_Stand, eAS_Idle, eAS_Run, eAS_Ready, eAS_BeHit,
-                                                       eAS_KnockDown, eAS_GetUp, eAS_Die, eAS_GeneralAttack, eAS_Born};
+constexpr eAS kPlayerStates[] = {eAS_Null,
+                                 eAS_Stand,
+                                 eAS_Idle,
+                                 eAS_Run,
+                                 eAS_Ready,
+                                 eAS_Combo1,
+                                 eAS_Combo2,
+                                 eAS_Combo3,
+                                 eAS_VocationAttack1,
+                                 eAS_VocationAttack2,
+                                 eAS_VocationAttack3,
+                                 eAS_VocationAttack4,
+                                 eAS_BeHit,
+                                 eAS_KnockDown,
+                                 eAS_GetUp,
+                                 eAS_Die,
+                                 eAS_GeneralAttack,
+                                 eAS_Angry,
+                                 eAS_HorseRun,
+                                 eAS_HorseStand,
+                                 eAS_EscortRun,
+                                 eAS_EscortStand,
+                                 eAS_Fly};
+constexpr eAS kMonsterStates[] = {eAS_Null,      eAS_Stand, eAS_Idle, eAS_Run,           eAS_Ready, eAS_BeHit,
+                                  eAS_KnockDown, eAS_GetUp, eAS_Die,  eAS_GeneralAttack, eAS_Born};
 constexpr eAS kNpcStates[] = {eAS_Null, eAS_Stand, eAS_Idle, eAS_Born};
 
 }  // namespace
@@ -37,9 +55,13 @@ constexpr eAS kNpcStates[] = {eAS_Null, eAS_Stand, eAS_Idle, eAS_Born};
 AvartarStateManager::AvartarStateManager() = default;
 AvartarStateManager::~AvartarStateManager() = default;
 
-LuaDataComp* AvartarStateManager::GetLuaComp() const { return m_luaDataCache.Get(); }
+LuaDataComp* AvartarStateManager::GetLuaComp() const {
+    return m_luaDataCache.Get();
+}
 
-bool AvartarStateManager::IsKind(std::string_view tag) const { return gameObject() && gameObject()->CompareTag(tag); }
+bool AvartarStateManager::IsKind(std::string_view tag) const {
+    return gameObject() && gameObject()->CompareTag(tag);
+}
 
 AvartarStateBase* AvartarStateManager::FindState(eAS e) const {
     return e >= 0 && e < eAS_Max ? states_[e].get() : nullptr;
@@ -73,9 +95,12 @@ void AvartarStateManager::Awake() {
 void AvartarStateManager::BuildStates() {
     const eng::GameObject* go = gameObject();
     std::span<const eAS> kinds;
-    if (go->CompareTag("Hero") || go->CompareTag("Dummy")) kinds = kPlayerStates;
-    else if (go->CompareTag("Monster")) kinds = kMonsterStates;
-    else if (go->CompareTag("NPC")) kinds = kNpcStates;
+    if (go->CompareTag("Hero") || go->CompareTag("Dummy"))
+        kinds = kPlayerStates;
+    else if (go->CompareTag("Monster"))
+        kinds = kMonsterStates;
+    else if (go->CompareTag("NPC"))
+        kinds = kNpcStates;
     // Any other object keeps an empty machine.
     for (eAS e : kinds) {
         states_[e] = MakeActionState(e);
@@ -95,7 +120,8 @@ void AvartarStateManager::Init_() {
     vocation_ = nVocation;
     if (FindState(eAS_Combo1) &&
         !Premier::Instance().GetSchemeCenter().GetSkillVocationScheme().GetItem(nVocation))
-        eng::Debug::LogWarning(fmt::format("AvartarStateManager {0}: no vocation row {1}", gameObject()->GetName(), nVocation));
+        eng::Debug::LogWarning(
+            fmt::format("AvartarStateManager {0}: no vocation row {1}", gameObject()->GetName(), nVocation));
     for (AvartarStateBase* s : order_) s->Create(this, nVocation);
     UpdateAnimator();
     GotoState(eAS_Stand);
@@ -159,7 +185,8 @@ bool AvartarStateManager::GotoGeneralState(std::int32_t skillID) {
         return false;
     }
     AvartarStateBase* current = CurrentState();
-    if (!current || current_state_ == eAS_GeneralAttack || !current->CanGotoState(eAS_GeneralAttack)) return false;
+    if (!current || current_state_ == eAS_GeneralAttack || !current->CanGotoState(eAS_GeneralAttack))
+        return false;
     Leave(*current, eAS_GeneralAttack, true);
     state->animation_ = "pg1";
     if (const auto* row = SkillRow(skillID)) {
@@ -248,7 +275,8 @@ bool AvartarStateManager::OnApplyVocationAttack(eng::Transform* t, eAS e) {
     return current && current->OnApplyVocationAttack(e);
 }
 
-bool AvartarStateManager::ApplySkillID(std::int32_t id, std::int32_t, float orientation, eng::Transform* target) {
+bool AvartarStateManager::ApplySkillID(std::int32_t id, std::int32_t, float orientation,
+                                       eng::Transform* target) {
     const auto* row = SkillRow(id);
     if (!row) {
         eng::Debug::Log(fmt::format("错误的技能id={0}", id));
@@ -283,7 +311,8 @@ bool AvartarStateManager::SetSkillItem(eAS dst, std::int32_t nSkillID) {
 bool AvartarStateManager::SetStateAnimation(eAS state, std::optional<std::string> strAnimation) {
     AvartarStateBase* s = FindState(state);
     if (strAnimation && s) return s->SetStateAnimation(*strAnimation);
-    eng::Debug::LogError(fmt::format("SetStateAnimation 状态不存在 {0}  {1}", gameObject()->GetName(), eASName(state)));
+    eng::Debug::LogError(
+        fmt::format("SetStateAnimation 状态不存在 {0}  {1}", gameObject()->GetName(), eASName(state)));
     return false;
 }
 
@@ -303,7 +332,8 @@ bool AvartarStateManager::IsAttacking() const {
 }
 
 bool AvartarStateManager::IsStand() const {
-    return current_state_ == eAS_Stand || current_state_ == eAS_HorseStand || current_state_ == eAS_EscortStand;
+    return current_state_ == eAS_Stand || current_state_ == eAS_HorseStand ||
+           current_state_ == eAS_EscortStand;
 }
 
 bool AvartarStateManager::CanAutoSelectEnemy() {
@@ -321,7 +351,9 @@ void AvartarStateManager::Reset() {
     Init_();
 }
 
-void AvartarStateManager::OnSpawned() { Init_(); }
+void AvartarStateManager::OnSpawned() {
+    Init_();
+}
 
 void AvartarStateManager::OnDespawned() {
     if (AvartarStateBase* s = CurrentState()) s->OnDespawned();
@@ -358,7 +390,8 @@ void AvartarStateManager::OnAnimationHit(eng::AnimationEvent*) {
     if (IsKind("Hero") && s->skill_item_) {
         const auto& row = *s->skill_item_;
         if (row.canmove())
-            if (auto* timers = gameObject()->GetComponent<TimerManagerComp>()) timers->ForceTimer(eTimer_SynPosition);
+            if (auto* timers = gameObject()->GetComponent<TimerManagerComp>())
+                timers->ForceTimer(eTimer_SynPosition);
         if (row.damageparameter1() == 2 && row.damageparameter4() >= 1)
             if (auto* syn = gameObject()->GetComponent<SynComp>()) syn->SyncOrientation();
     }

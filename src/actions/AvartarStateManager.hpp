@@ -29,7 +29,7 @@ class NavMeshAgent;
 }
 
 class AvartarStateManager : public eng::Behaviour {
-public:
+  public:
     AvartarStateManager();
     ~AvartarStateManager() override;
     std::string_view GetKindName() const override { return "AvartarStateManager"; }
@@ -114,13 +114,13 @@ public:
     /// The vocation row ID worked out by the last Init_.
     std::int32_t Vocation() const { return vocation_; }
 
-protected:
+  protected:
     void Awake() override;
     void Update() override;
     void OnSpawned() override;
     void OnDespawned() override;
 
-private:
+  private:
     void BuildStates();
     void Init_();
     /// Leaves the current state for `dst` without any test (steps of the transitions).

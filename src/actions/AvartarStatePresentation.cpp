@@ -30,7 +30,8 @@ void DefaultShake(eng::GameObject& hero, float range, float seconds) {
 
 void AvartarStateManager::UpdateAnimator() {
     animators.clear();
-    for (eng::Animator* a : gameObject()->GetComponentsInChildren<eng::Animator>(true)) animators.emplace_back(a);
+    for (eng::Animator* a : gameObject()->GetComponentsInChildren<eng::Animator>(true))
+        animators.emplace_back(a);
     animatorsCollected_ = true;
 }
 

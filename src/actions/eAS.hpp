@@ -35,4 +35,6 @@ enum eAS : std::int32_t {
 /// "eAS_Run" for eAS_Run; a value outside the enumeration as its number.
 std::string eASName(std::int32_t e);
 /// Values 1 to 9.
-inline bool IsAttackState(std::int32_t e) { return e >= eAS_Combo1 && e <= eAS_GeneralAttack; }
+inline bool IsAttackState(std::int32_t e) {
+    return e >= eAS_Combo1 && e <= eAS_GeneralAttack;
+}

@@ -13,15 +13,31 @@ struct WrapperHandle {
     std::shared_ptr<AnimationEventWrapper> w;
 };
 
-void WrapperPlay(WrapperHandle& h) { h.w->Play(); }
-bool WrapperUpdate(WrapperHandle& h) { return h.w->Update(); }
-bool GetFired(WrapperHandle& h) { return h.w->fired_; }
-void SetFired(WrapperHandle& h, bool v) { h.w->fired_ = v; }
-float GetLife(WrapperHandle& h) { return h.w->life_; }
-void SetLife(WrapperHandle& h, float v) { h.w->life_ = v; }
-eng::AnimationEvent* GetEvent(WrapperHandle& h) { return &h.w->event_; }
+void WrapperPlay(WrapperHandle& h) {
+    h.w->Play();
+}
+bool WrapperUpdate(WrapperHandle& h) {
+    return h.w->Update();
+}
+bool GetFired(WrapperHandle& h) {
+    return h.w->fired_;
+}
+void SetFired(WrapperHandle& h, bool v) {
+    h.w->fired_ = v;
+}
+float GetLife(WrapperHandle& h) {
+    return h.w->life_;
+}
+void SetLife(WrapperHandle& h, float v) {
+    h.w->life_ = v;
+}
+eng::AnimationEvent* GetEvent(WrapperHandle& h) {
+    return &h.w->event_;
+}
 
-void Play(S& s, std::string_view a) { s.Play(a); }
+void Play(S& s, std::string_view a) {
+    s.Play(a);
+}
 
 AnimationEventMap ReadEventMap(lua_State* L, int t);
 
@@ -107,7 +123,8 @@ void SetEventCache(Premier& p, bind::LuaTable table, lua_State* L) {
         const int n = static_cast<int>(lua_objlen(L, -1));
         for (int i = 1; i <= n; ++i) {
             lua_rawgeti(L, -1, i);
-            if (!lua_istable(L, -1)) bind::ThrowMessage("aniEventObjCache takes {controllerName = {eventMap, ...}}");
+            if (!lua_istable(L, -1))
+                bind::ThrowMessage("aniEventObjCache takes {controllerName = {eventMap, ...}}");
             maps.push_back(ReadEventMap(L, lua_gettop(L)));
             lua_pop(L, 1);
         }

@@ -10,20 +10,38 @@ namespace {
 using M = AvartarStateManager;
 using script::bind::PbRow;
 
-PbRow Row(const schemes::Skill::Item* item) { return {item, nullptr}; }
+PbRow Row(const schemes::Skill::Item* item) {
+    return {item, nullptr};
+}
 
 // Scripts never pass a command: the second argument, if any, is ignored.
-bool GotoState1(M& m, eAS dst) { return m.GotoState(dst); }
-bool GotoState2(M& m, eAS dst, script::LuaValue) { return m.GotoState(dst); }
-void PlayCurrent(M& m) { m.PlayAnimation(); }
-void PlayNamed(M& m, std::string_view name) { m.PlayAnimation(name); }
-PbRow SkillOfCurrent(M& m) { return Row(m.GetSkillItem()); }
-PbRow SkillOfState(M& m, eAS e) { return Row(m.GetSkillItem(e)); }
+bool GotoState1(M& m, eAS dst) {
+    return m.GotoState(dst);
+}
+bool GotoState2(M& m, eAS dst, script::LuaValue) {
+    return m.GotoState(dst);
+}
+void PlayCurrent(M& m) {
+    m.PlayAnimation();
+}
+void PlayNamed(M& m, std::string_view name) {
+    m.PlayAnimation(name);
+}
+PbRow SkillOfCurrent(M& m) {
+    return Row(m.GetSkillItem());
+}
+PbRow SkillOfState(M& m, eAS e) {
+    return Row(m.GetSkillItem(e));
+}
 bool SetStateAnimation(M& m, eAS state, std::optional<std::string> animation) {
     return m.SetStateAnimation(state, std::move(animation));
 }
-eng::GameObject* LoadEffect(M& m, std::string_view f, std::string_view bone) { return m.LoadEffect(f, bone); }
-LuaDataComp* GetLuaComp(M& m) { return m.GetLuaComp(); }
+eng::GameObject* LoadEffect(M& m, std::string_view f, std::string_view bone) {
+    return m.LoadEffect(f, bone);
+}
+LuaDataComp* GetLuaComp(M& m) {
+    return m.GetLuaComp();
+}
 
 }  // namespace
 

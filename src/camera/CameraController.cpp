@@ -15,9 +15,15 @@ constexpr float kFollowHeadingCos = 0.75204843f;
 
 }  // namespace
 
-float CameraController::GetAlpha() const { return GameGlobal::tIs2D_ ? alpha_2d_ : alpha_temp_; }
-float CameraController::GetBeta() const { return GameGlobal::tIs2D_ ? 0.f : beta_temp_; }
-float CameraController::GetDistance() const { return GameGlobal::tIs2D_ ? distance_2d_ : distance_temp_; }
+float CameraController::GetAlpha() const {
+    return GameGlobal::tIs2D_ ? alpha_2d_ : alpha_temp_;
+}
+float CameraController::GetBeta() const {
+    return GameGlobal::tIs2D_ ? 0.f : beta_temp_;
+}
+float CameraController::GetDistance() const {
+    return GameGlobal::tIs2D_ ? distance_2d_ : distance_temp_;
+}
 
 void CameraController::SetIsFollow(bool follow) {
     isFollow = follow;
@@ -61,7 +67,9 @@ void CameraController::StopCameraAction() {
     isInAction = false;
 }
 
-void CameraController::OnEnable() { ResetCamera(); }
+void CameraController::OnEnable() {
+    ResetCamera();
+}
 
 void CameraController::Start() {
     oldAlpha_ = GetAlpha();
@@ -87,7 +95,8 @@ void CameraController::LateUpdate() {
     const float dt = static_cast<float>(eng::Time::deltaTime);
 
     if (GameGlobal::tIs2D_) {
-        eng::Vector3 p = eng::Math::SmoothDamp(t.GetPosition(), OrbitDestination(), tCameraSpeed_, speed_, kNoSpeedLimit, dt);
+        eng::Vector3 p = eng::Math::SmoothDamp(t.GetPosition(), OrbitDestination(), tCameraSpeed_, speed_,
+                                               kNoSpeedLimit, dt);
         // Raised to the lower bound first, then lowered to the upper one.
         if (p.x < camera_inner_left_bottom_.x) p.x = camera_inner_left_bottom_.x;
         if (p.x > camera_inner_right_top_.x) p.x = camera_inner_right_top_.x;
@@ -101,7 +110,8 @@ void CameraController::LateUpdate() {
         PlaceFollow(t);
     } else if (!isGuide) {
         // The glide does not turn the camera: it keeps the orientation of the last reset.
-        t.SetPosition(eng::Math::SmoothDamp(t.GetPosition(), OrbitDestination(), tCameraSpeed_, speed_, kNoSpeedLimit, dt));
+        t.SetPosition(eng::Math::SmoothDamp(t.GetPosition(), OrbitDestination(), tCameraSpeed_, speed_,
+                                            kNoSpeedLimit, dt));
     }
     if (isInAction) camera->fieldOfView = actionCurFov;
 }
@@ -117,7 +127,8 @@ void CameraController::PlaceFollow(eng::Transform& t) {
     const float h = d * std::sin(angle), r = d * std::cos(angle);
 
     if (glm::dot(t.GetForward(), targetForward) < kFollowHeadingCos || followCamIsCoerceAngle)
-        position = eng::Math::Lerp(position, target - targetForward * r + eng::Vector3(0, h, 0), followCamSpeed);
+        position =
+            eng::Math::Lerp(position, target - targetForward * r + eng::Vector3(0, h, 0), followCamSpeed);
 
     if (isFly) {
         const eng::Vector3 dest = target + eng::Math::Normalize(position - target) * followCamDistance;
@@ -130,7 +141,8 @@ void CameraController::PlaceFollow(eng::Transform& t) {
         // with cos(x + pi/2) = -sin x so that it is exactly zero while the angles are at their
         // start-up values. Through it a shake, which jitters the angles, also moves this camera.
         const float da = GetAlpha() - oldAlpha_, db = GetBeta() - oldBeta_;
-        const eng::Vector3 offset(-4 * std::sin(da) * std::sin(db), -4 * std::sin(da), 4 * std::sin(da) * std::sin(db));
+        const eng::Vector3 offset(-4 * std::sin(da) * std::sin(db), -4 * std::sin(da),
+                                  4 * std::sin(da) * std::sin(db));
         position += t.GetForward() + offset;
     }
     t.SetPosition(position);

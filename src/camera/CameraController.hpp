@@ -10,38 +10,38 @@
 #include "engine/math/Math.hpp"
 
 class CameraController : public eng::Behaviour {
-public:
-    float offsetY_ = 0;          ///< height above the target's origin looked at after a reset
-    float alpha_temp_ = 0;       ///< orbit polar angle, radians, 0 = straight above the target
-    float alpha_2d_ = 0.81f;     ///< polar angle in 2D mode
-    float beta_temp_ = 0;        ///< orbit azimuth, radians
-    float speed_ = 0.1f;         ///< smoothing time of the orbit glide, seconds
+  public:
+    float offsetY_ = 0;       ///< height above the target's origin looked at after a reset
+    float alpha_temp_ = 0;    ///< orbit polar angle, radians, 0 = straight above the target
+    float alpha_2d_ = 0.81f;  ///< polar angle in 2D mode
+    float beta_temp_ = 0;     ///< orbit azimuth, radians
+    float speed_ = 0.1f;      ///< smoothing time of the orbit glide, seconds
     eng::Ref<eng::Transform> target_;
     eng::Vector3 tCameraSpeed_{0};  ///< velocity state of the orbit glide
-    float distance_temp_ = 16;   ///< orbit radius
-    float distance_2d_ = 16;     ///< orbit radius in 2D mode
+    float distance_temp_ = 16;      ///< orbit radius
+    float distance_2d_ = 16;        ///< orbit radius in 2D mode
 
-private:
+  private:
     bool isFollow = false;
     bool isGuide = false;
 
-public:
+  public:
     bool isFly = false;
-    float followCamAngle = 20;     ///< degrees above the target in follow mode
+    float followCamAngle = 20;  ///< degrees above the target in follow mode
     float followCamDistance = 10;
     float followCamSpeed = 0.01f;  ///< share of the way per frame when swinging behind the target
     float followCamTargetY = 0;    ///< height added to the look direction in follow mode
     bool followCamIsCoerceAngle = false;
 
-private:
+  private:
     float oldAlpha_ = 0;  // effective angles at start-up
     float oldBeta_ = 0;
     float m_curFOV = 60;  // the main camera's normal field of view, degrees
 
-public:
+  public:
     bool isInAction = false;
-    float actionCurFov = 0;       ///< field of view during the action (scripts animate it)
-    float actionCurDistance = 0;  ///< distance during the action (scripts animate it)
+    float actionCurFov = 0;                     ///< field of view during the action (scripts animate it)
+    float actionCurDistance = 0;                ///< distance during the action (scripts animate it)
     eng::Vector3 camera_inner_left_bottom_{0};  ///< 2D: lower corner (x, z) of the camera's rectangle
     eng::Vector3 camera_inner_right_top_{0};    ///< 2D: upper corner (x, z)
 
@@ -79,11 +79,11 @@ public:
     float GetOldAlpha() const { return oldAlpha_; }
     float GetOldBeta() const { return oldBeta_; }
 
-protected:
+  protected:
     void Start() override;
     void LateUpdate() override;
 
-private:
+  private:
     void ResetCamera();
     void PlaceFollow(eng::Transform& camera);
 };

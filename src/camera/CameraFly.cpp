@@ -16,6 +16,7 @@ void CameraFly::Update() {
     const eng::Vector3 look = focus_->GetPosition() + eng::Vector3(0, offsetY_, 0);
     const float r = radius_.current_, a = alpha_.current_, b = beta_.current_;
     eng::Transform* t = camera->transform();
-    t->SetPosition(look + eng::Vector3(r * std::cos(a) * std::cos(b), r * std::sin(a), r * std::cos(a) * std::sin(b)));
+    t->SetPosition(
+        look + eng::Vector3(r * std::cos(a) * std::cos(b), r * std::sin(a), r * std::cos(a) * std::sin(b)));
     t->LookAt(look);
 }

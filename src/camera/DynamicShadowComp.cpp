@@ -23,6 +23,7 @@ void DynamicShadowComp::Update() {
     eng::GameObject* avatar = eng::GameObject::FindWithTag("Avarta");
     if (!avatar) return;
     eng::Projector* projector = nullptr;
-    if (eng::GameObject* p = eng::GameObject::FindWithTag("PROJECTOR")) projector = p->GetComponent<eng::Projector>();
+    if (eng::GameObject* p = eng::GameObject::FindWithTag("PROJECTOR"))
+        projector = p->GetComponent<eng::Projector>();
     PlaceShadowCamera(*transform(), sc_.Get(), projector, *avatar->transform(), distance_, alpha_, beta_);
 }

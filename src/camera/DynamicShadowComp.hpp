@@ -5,7 +5,7 @@
 #include "engine/render/Camera.hpp"
 
 class DynamicShadowComp : public eng::Behaviour {
-public:
+  public:
     eng::Ref<eng::Camera> sc_;
     float distance_ = 6.26f;
     float alpha_ = 0.94f;
@@ -13,7 +13,7 @@ public:
 
     static constexpr int kShadowLayerMask = 1 << 12;
 
-protected:
+  protected:
     void Start() override;
     void Update() override;
 };

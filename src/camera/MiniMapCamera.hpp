@@ -6,12 +6,12 @@
 #include "engine/render/Camera.hpp"
 
 class MiniMapCamera : public eng::Behaviour {
-public:
+  public:
     eng::Ref<eng::Camera> camera_;  ///< the minimap camera (set in the scene)
     eng::Ref<eng::Transform> hero_;
     float height_ = 70;
 
-protected:
+  protected:
     void FixedUpdate() override;
 };
 

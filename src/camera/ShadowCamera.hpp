@@ -7,7 +7,7 @@
 #include "engine/render/Projector.hpp"
 
 class ShadowCamera : public eng::Behaviour {
-public:
+  public:
     eng::Ref<eng::Camera> sc_;  ///< the shadow camera
     float distance_ = 6.26f;
     float alpha_ = 0.94f;  ///< polar angle from the vertical, radians
@@ -15,7 +15,7 @@ public:
     eng::Ref<eng::Projector> projector_;
     eng::Ref<eng::Transform> hero_;  ///< what to follow
 
-protected:
+  protected:
     void Update() override;
 };
 

@@ -39,7 +39,9 @@ CameraController* ShakeCameraSphereComp::MainController() {
     return camera ? camera->gameObject()->GetComponent<CameraController>() : nullptr;
 }
 
-void ShakeCameraSphereComp::Awake() { SetEnabled(false); }
+void ShakeCameraSphereComp::Awake() {
+    SetEnabled(false);
+}
 
 void ShakeCameraSphereComp::OnEnable() {
     saved_ = false;
@@ -50,7 +52,8 @@ void ShakeCameraSphereComp::OnEnable() {
     }
     speed_ = 0;
     current_ = range_;
-    eng::RoutineScheduler::Instance().Start(nullptr, DisableAfter(eng::Ref<ShakeCameraSphereComp>(this), time_));
+    eng::RoutineScheduler::Instance().Start(nullptr,
+                                            DisableAfter(eng::Ref<ShakeCameraSphereComp>(this), time_));
 }
 
 void ShakeCameraSphereComp::Update() {
@@ -76,6 +79,10 @@ void ShakeCameraSphereComp::Restore() {
     current_ = range_;
 }
 
-void ShakeCameraSphereComp::OnDisable() { Restore(); }
+void ShakeCameraSphereComp::OnDisable() {
+    Restore();
+}
 
-void ShakeCameraSphereComp::OnDespawned() { Restore(); }
+void ShakeCameraSphereComp::OnDespawned() {
+    Restore();
+}

@@ -9,29 +9,29 @@
 class CameraController;
 
 class ShakeCameraSphereComp : public eng::Behaviour {
-public:
+  public:
     float current_ = 0;   ///< present amplitude, radians
     float range_ = 0.1f;  ///< amplitude at the start of a shake, radians
     float speed_ = 0;     ///< velocity state of the decay
     float time_ = 0.3f;   ///< seconds: duration, and the smoothing time of the decay
 
-private:
+  private:
     float alpha_ = 0;  // the camera's angles at the start of the shake
     float beta_ = 0;
 
-public:
+  public:
     bool pauseShake = true;  ///< the jitter is applied only while this is true
     eng::Vector2 rand_{0};   ///< last offset: x to the polar angle, y to the azimuth
 
     void OnEnable() override;
     void OnDisable() override;
 
-protected:
+  protected:
     void Awake() override;
     void Update() override;
     void OnDespawned() override;
 
-private:
+  private:
     static CameraController* MainController();
     void Restore();
     bool saved_ = false;  // angles were taken from a camera at this start

@@ -5,7 +5,8 @@
 
 #include "engine/math/Math.hpp"
 
-SmoothValuef::SmoothValuef(std::vector<float> keys, float smoothTime) : dst_(std::move(keys)), time_(smoothTime) {
+SmoothValuef::SmoothValuef(std::vector<float> keys, float smoothTime)
+    : dst_(std::move(keys)), time_(smoothTime) {
     if (!dst_.empty()) current_ = dst_.front();
 }
 
@@ -18,6 +19,6 @@ void SmoothValuef::Update(float deltaTime) {
         dst_sequence_ = (dst_sequence_ + 1) % count;
         velocity_ = 0;
     }
-    current_ = eng::Math::SmoothDamp(current_, dst_[static_cast<std::size_t>(dst_sequence_)], velocity_, time_,
-                                     std::numeric_limits<float>::infinity(), deltaTime);
+    current_ = eng::Math::SmoothDamp(current_, dst_[static_cast<std::size_t>(dst_sequence_)], velocity_,
+                                     time_, std::numeric_limits<float>::infinity(), deltaTime);
 }

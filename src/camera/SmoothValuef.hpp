@@ -4,12 +4,12 @@
 #include <vector>
 
 class SmoothValuef {
-public:
+  public:
     float current_ = 0;
     std::vector<float> dst_;
     int dst_sequence_ = 1;  ///< index of the key being approached
     float velocity_ = 0;
-    float time_ = 0;        ///< smoothing time, seconds
+    float time_ = 0;  ///< smoothing time, seconds
 
     SmoothValuef() = default;
     /// Starts at the first key, heading for the second.

@@ -11,15 +11,22 @@ using eng::Projector;
 using eng::Ray;
 using eng::Vector3;
 
-Camera* Main() { return Camera::main(); }
-std::vector<Camera*> All() { return Camera::allCameras(); }
-int AllCount() { return Camera::allCamerasCount(); }
+Camera* Main() {
+    return Camera::main();
+}
+std::vector<Camera*> All() {
+    return Camera::allCameras();
+}
+int AllCount() {
+    return Camera::allCamerasCount();
+}
 
 }  // namespace
 
 void RegisterCamera(lua_State* L) {
     namespace bind = script::bind;
-    bind::Enum(L, "CameraClearFlags", {{"Skybox", 1}, {"Color", 2}, {"SolidColor", 2}, {"Depth", 3}, {"Nothing", 4}});
+    bind::Enum(L, "CameraClearFlags",
+               {{"Skybox", 1}, {"Color", 2}, {"SolidColor", 2}, {"Depth", 3}, {"Nothing", 4}});
 
     bind::Class<Camera, eng::Behaviour>(L, "Camera")
         .Field<&Camera::fieldOfView>("fieldOfView")

@@ -9,21 +9,51 @@ using eng::Input;
 using eng::KeyCode;
 using eng::Touch;
 
-bool KeyByCode(KeyCode k) { return Input::GetKey(k); }
-bool KeyByName(std::string_view n) { return Input::GetKey(n); }
-bool KeyDownByCode(KeyCode k) { return Input::GetKeyDown(k); }
-bool KeyDownByName(std::string_view n) { return Input::GetKeyDown(n); }
-bool KeyUpByCode(KeyCode k) { return Input::GetKeyUp(k); }
-bool KeyUpByName(std::string_view n) { return Input::GetKeyUp(n); }
-bool AnyKey() { return Input::anyKey(); }
-bool AnyKeyDown() { return Input::anyKeyDown(); }
-eng::Vector3 MousePosition() { return Input::mousePosition(); }
-int TouchCount() { return Input::touchCount(); }
-Touch GetTouch(int i) { return Input::GetTouch(i); }
-bool GetMultiTouch() { return Input::multiTouchEnabled; }
-void SetMultiTouch(bool b) { Input::multiTouchEnabled = b; }
-bool GetSimulateMouse() { return Input::simulateMouseWithTouches; }
-void SetSimulateMouse(bool b) { Input::simulateMouseWithTouches = b; }
+bool KeyByCode(KeyCode k) {
+    return Input::GetKey(k);
+}
+bool KeyByName(std::string_view n) {
+    return Input::GetKey(n);
+}
+bool KeyDownByCode(KeyCode k) {
+    return Input::GetKeyDown(k);
+}
+bool KeyDownByName(std::string_view n) {
+    return Input::GetKeyDown(n);
+}
+bool KeyUpByCode(KeyCode k) {
+    return Input::GetKeyUp(k);
+}
+bool KeyUpByName(std::string_view n) {
+    return Input::GetKeyUp(n);
+}
+bool AnyKey() {
+    return Input::anyKey();
+}
+bool AnyKeyDown() {
+    return Input::anyKeyDown();
+}
+eng::Vector3 MousePosition() {
+    return Input::mousePosition();
+}
+int TouchCount() {
+    return Input::touchCount();
+}
+Touch GetTouch(int i) {
+    return Input::GetTouch(i);
+}
+bool GetMultiTouch() {
+    return Input::multiTouchEnabled;
+}
+void SetMultiTouch(bool b) {
+    Input::multiTouchEnabled = b;
+}
+bool GetSimulateMouse() {
+    return Input::simulateMouseWithTouches;
+}
+void SetSimulateMouse(bool b) {
+    Input::simulateMouseWithTouches = b;
+}
 
 // Each touch crosses as its own copy: the input's list changes every frame.
 script::bind::Pushed Touches(lua_State* L) {
@@ -36,18 +66,31 @@ script::bind::Pushed Touches(lua_State* L) {
     return {1};
 }
 
-int FingerId(const Touch& t) { return t.fingerId; }
-eng::Vector2 Position(const Touch& t) { return t.position; }
-eng::Vector2 DeltaPosition(const Touch& t) { return t.deltaPosition; }
-float DeltaTime(const Touch& t) { return t.deltaTime; }
-int TapCount(const Touch& t) { return t.tapCount; }
-eng::TouchPhase Phase(const Touch& t) { return t.phase; }
+int FingerId(const Touch& t) {
+    return t.fingerId;
+}
+eng::Vector2 Position(const Touch& t) {
+    return t.position;
+}
+eng::Vector2 DeltaPosition(const Touch& t) {
+    return t.deltaPosition;
+}
+float DeltaTime(const Touch& t) {
+    return t.deltaTime;
+}
+int TapCount(const Touch& t) {
+    return t.tapCount;
+}
+eng::TouchPhase Phase(const Touch& t) {
+    return t.phase;
+}
 
 }  // namespace
 
 void RegisterInput(lua_State* L) {
     namespace bind = script::bind;
-    bind::Enum(L, "TouchPhase", {{"Began", 0}, {"Moved", 1}, {"Stationary", 2}, {"Ended", 3}, {"Canceled", 4}});
+    bind::Enum(L, "TouchPhase",
+               {{"Began", 0}, {"Moved", 1}, {"Stationary", 2}, {"Ended", 3}, {"Canceled", 4}});
     bind::Enum(L, "KeyCode", {});
     {
         // Too many values for a written list: filled from the engine's table.

@@ -6,7 +6,9 @@
 namespace camera_wraps {
 namespace {
 
-eng::Transform* GetHero(const ShadowCamera& s) { return s.hero_.Get(); }
+eng::Transform* GetHero(const ShadowCamera& s) {
+    return s.hero_.Get();
+}
 // Scripts hand over the hero's object or its transform; either will do.
 void SetHero(ShadowCamera& s, script::LuaValue v) {
     eng::Object* o = v.ToEngineObject();

@@ -1,10 +1,10 @@
 #pragma once
-#include "src/config/SchemeIndexer.hpp"
 #include "config/tables/Creature.pb.h"
+#include "src/config/SchemeIndexer.hpp"
 
 /// The creature table, file "Creature".
 class CreatureScheme : public SchemeIndexer<schemes::Creature> {
-public:
+  public:
     CreatureScheme();
 };
 

@@ -1,10 +1,10 @@
 #pragma once
-#include "src/config/SchemeIndexer.hpp"
 #include "config/tables/Monster.pb.h"
+#include "src/config/SchemeIndexer.hpp"
 
 /// The monster table, file "Monster".
 class MonsterScheme : public SchemeIndexer<schemes::Monster> {
-public:
+  public:
     MonsterScheme();
 };
 

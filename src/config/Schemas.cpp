@@ -1,12 +1,12 @@
 #include "src/config/Schemas.hpp"
 
-#include <cstddef>
-#include <stdexcept>
-#include <string>
-
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/descriptor.pb.h>
 #include <google/protobuf/dynamic_message.h>
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
 
 extern const unsigned char vor_all_schemas_descriptor_set[];
 extern const std::size_t vor_all_schemas_descriptor_set_size;
@@ -39,10 +39,13 @@ SchemaRegistry& Registry() {
 }  // namespace
 
 std::string_view AllSchemasDescriptorSet() {
-    return {reinterpret_cast<const char*>(vor_all_schemas_descriptor_set), vor_all_schemas_descriptor_set_size};
+    return {reinterpret_cast<const char*>(vor_all_schemas_descriptor_set),
+            vor_all_schemas_descriptor_set_size};
 }
 
-const google::protobuf::DescriptorPool& SchemaPool() { return Registry().pool; }
+const google::protobuf::DescriptorPool& SchemaPool() {
+    return Registry().pool;
+}
 
 const google::protobuf::Descriptor* FindSchemaMessage(std::string_view fullName) {
     return Registry().pool.FindMessageTypeByName(std::string(fullName));

@@ -4,7 +4,7 @@
 #include "src/config/SkillVocationScheme.hpp"
 
 class SchemeCenter {
-public:
+  public:
     SchemeCenter() = default;
     SchemeCenter(const SchemeCenter&) = delete;
     SchemeCenter& operator=(const SchemeCenter&) = delete;
@@ -18,7 +18,7 @@ public:
     bool Load();
     bool IsLoaded() const { return is_loaded; }
 
-private:
+  private:
     SkillScheme skill_;
     SkillVocationScheme skill_vocation_scheme_;
     bool is_loaded = false;

@@ -1,10 +1,10 @@
 #include "src/config/SchemeIndexer.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <optional>
 #include <utility>
-
-#include <fmt/format.h>
 
 #include "src/config/CreatureScheme.hpp"
 #include "src/config/MonsterScheme.hpp"
@@ -24,11 +24,9 @@ google::protobuf::ArenaOptions config::TableArenaOptions(std::size_t fileBytes) 
 
 template <class Table>
 bool SchemeIndexer<Table>::Load() {
-    if (data_)
-        return true;
+    if (data_) return true;
     std::optional<std::string> bytes = config::TableSource::Read(file_name_);
-    if (!bytes)
-        throw config::TableError(fmt::format("table \"{}\" not found", file_name_));
+    if (!bytes) throw config::TableError(fmt::format("table \"{}\" not found", file_name_));
 
     auto arena = std::make_unique<google::protobuf::Arena>(config::TableArenaOptions(bytes->size()));
     Table* table = google::protobuf::Arena::CreateMessage<Table>(arena.get());
@@ -48,11 +46,9 @@ bool SchemeIndexer<Table>::Load() {
 
 template <class Table>
 const typename SchemeIndexer<Table>::Item* SchemeIndexer<Table>::GetItem(std::int32_t id) const {
-    if (!data_)
-        return nullptr;
+    if (!data_) return nullptr;
     auto found = id_index_map_.find(id);
-    if (found == id_index_map_.end())
-        return nullptr;
+    if (found == id_index_map_.end()) return nullptr;
     return &data_->items(found->second);
 }
 

@@ -1,14 +1,14 @@
 #pragma once
 // A table decoded once and indexed by the ID of its rows. The indexer owns the rows; callers keep
 // pointers to them for as long as the indexer lives, and nothing changes a row after loading.
+#include <google/protobuf/arena.h>
+
 #include <cstdint>
 #include <memory>
 #include <memory_resource>
 #include <string>
 #include <string_view>
 #include <unordered_map>
-
-#include <google/protobuf/arena.h>
 
 namespace config {
 /// Arena options for decoding a table file of that many bytes: a first block of about twice its
@@ -18,7 +18,7 @@ google::protobuf::ArenaOptions TableArenaOptions(std::size_t fileBytes);
 
 template <class Table>
 class SchemeIndexer {
-public:
+  public:
     using Item = typename Table::Item;
 
     SchemeIndexer(const SchemeIndexer&) = delete;
@@ -37,7 +37,7 @@ public:
 
     const std::string& FileName() const { return file_name_; }
 
-protected:
+  protected:
     SchemeIndexer(std::string_view fileName, std::string_view completionLine)
         : file_name_(fileName), completion_line_(completionLine) {}
     ~SchemeIndexer() = default;
@@ -47,7 +47,7 @@ protected:
     std::pmr::monotonic_buffer_resource index_memory_;
     std::pmr::unordered_map<std::int32_t, std::int32_t> id_index_map_{&index_memory_};
 
-private:
+  private:
     // The rows are decoded into one arena: they stay for the whole run, and a table of many rows
     // decodes faster without an allocation per text field.
     std::unique_ptr<google::protobuf::Arena> arena_;

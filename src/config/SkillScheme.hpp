@@ -1,10 +1,10 @@
 #pragma once
-#include "src/config/SchemeIndexer.hpp"
 #include "config/tables/Skill.pb.h"
+#include "src/config/SchemeIndexer.hpp"
 
 /// The skill table, file "skill".
 class SkillScheme : public SchemeIndexer<schemes::Skill> {
-public:
+  public:
     SkillScheme();
 };
 

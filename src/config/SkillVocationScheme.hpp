@@ -1,10 +1,10 @@
 #pragma once
-#include "src/config/SchemeIndexer.hpp"
 #include "config/tables/SkillVocation.pb.h"
+#include "src/config/SchemeIndexer.hpp"
 
 /// The vocation table, file "SkillVocation": row ID is vocation + 100 x genre.
 class SkillVocationScheme : public SchemeIndexer<schemes::SkillVocation> {
-public:
+  public:
     SkillVocationScheme();
 };
 

@@ -1,22 +1,22 @@
 #include "src/config/TableCompiler.hpp"
 
+#include <fmt/format.h>
+#include <google/protobuf/descriptor.h>
+#include <google/protobuf/message.h>
+
 #include <cmath>
 #include <fstream>
 #include <iterator>
 #include <limits>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <unordered_map>
 
-#include <fmt/format.h>
-#include <google/protobuf/descriptor.h>
-#include <google/protobuf/message.h>
-#include <nlohmann/json.hpp>
-
-#include "src/config/Schemas.hpp"
-#include "src/config/zen/CSVReader.hpp"
 #include "engine/core/JsonKeys.hpp"
 #include "engine/core/Text.hpp"
+#include "src/config/Schemas.hpp"
+#include "src/config/zen/CSVReader.hpp"
 
 using eng::EqualsIgnoreCase;
 
@@ -40,13 +40,20 @@ std::string FieldWhere(const std::string& where, const FieldDescriptor& field) {
 
 const char* JsonKind(const Json& value) {
     switch (value.type()) {
-        case Json::value_t::null: return "null";
-        case Json::value_t::boolean: return "a boolean";
-        case Json::value_t::string: return "text";
-        case Json::value_t::array: return "a list";
-        case Json::value_t::object: return "an object";
-        case Json::value_t::binary: return "binary";
-        default: return "a number";
+        case Json::value_t::null:
+            return "null";
+        case Json::value_t::boolean:
+            return "a boolean";
+        case Json::value_t::string:
+            return "text";
+        case Json::value_t::array:
+            return "a list";
+        case Json::value_t::object:
+            return "an object";
+        case Json::value_t::binary:
+            return "binary";
+        default:
+            return "a number";
     }
 }
 
@@ -91,11 +98,13 @@ Scalar FromCell(const Zen::Value& value) {
         case Zen::ValueType::Int32:
         case Zen::ValueType::Int64:
             s.kind = Scalar::Kind::Integer;
-            std::visit([&](auto v) {
-                if constexpr (std::is_integral_v<decltype(v)> && !std::is_same_v<decltype(v), bool> &&
-                              !std::is_same_v<decltype(v), char32_t>)
-                    s.integer = static_cast<std::int64_t>(v);
-            }, value);
+            std::visit(
+                [&](auto v) {
+                    if constexpr (std::is_integral_v<decltype(v)> && !std::is_same_v<decltype(v), bool> &&
+                                  !std::is_same_v<decltype(v), char32_t>)
+                        s.integer = static_cast<std::int64_t>(v);
+                },
+                value);
             break;
         case Zen::ValueType::UInt64:
             s.kind = Scalar::Kind::Unsigned;
@@ -124,10 +133,14 @@ Scalar FromCell(const Zen::Value& value) {
 const char* ScalarKind(const Scalar& s) {
     switch (s.kind) {
         case Scalar::Kind::Integer:
-        case Scalar::Kind::Unsigned: return "an integer";
-        case Scalar::Kind::Real: return "a number";
-        case Scalar::Kind::Boolean: return "a boolean";
-        case Scalar::Kind::Text: return "text";
+        case Scalar::Kind::Unsigned:
+            return "an integer";
+        case Scalar::Kind::Real:
+            return "a number";
+        case Scalar::Kind::Boolean:
+            return "a boolean";
+        case Scalar::Kind::Text:
+            return "text";
     }
     return "a value";
 }
@@ -166,10 +179,14 @@ T WholeNumber(const Scalar& s, const std::string& where) {
 
 double RealNumber(const Scalar& s, const std::string& where) {
     switch (s.kind) {
-        case Scalar::Kind::Integer: return static_cast<double>(s.integer);
-        case Scalar::Kind::Unsigned: return static_cast<double>(s.unsigned_);
-        case Scalar::Kind::Real: return s.real;
-        default: Fail(where, fmt::format("expected a number, got {}", ScalarKind(s)));
+        case Scalar::Kind::Integer:
+            return static_cast<double>(s.integer);
+        case Scalar::Kind::Unsigned:
+            return static_cast<double>(s.unsigned_);
+        case Scalar::Kind::Real:
+            return s.real;
+        default:
+            Fail(where, fmt::format("expected a number, got {}", ScalarKind(s)));
     }
 }
 
@@ -181,23 +198,24 @@ float SingleNumber(const Scalar& s, const std::string& where) {
 }
 
 bool BooleanValue(const Scalar& s, const std::string& where) {
-    if (s.kind == Scalar::Kind::Boolean)
-        return s.boolean;
+    if (s.kind == Scalar::Kind::Boolean) return s.boolean;
     if ((s.kind == Scalar::Kind::Integer && (s.integer == 0 || s.integer == 1)) ||
         (s.kind == Scalar::Kind::Unsigned && s.unsigned_ <= 1))
         return s.kind == Scalar::Kind::Integer ? s.integer == 1 : s.unsigned_ == 1;
     Fail(where, fmt::format("expected a boolean, got {}", ScalarKind(s)));
 }
 
-const EnumValueDescriptor* EnumValue(const FieldDescriptor& field, const Scalar& s, const std::string& where) {
+const EnumValueDescriptor* EnumValue(const FieldDescriptor& field, const Scalar& s,
+                                     const std::string& where) {
     const EnumValueDescriptor* value = nullptr;
     if (s.kind == Scalar::Kind::Text)
         value = field.enum_type()->FindValueByName(s.text);
     else
         value = field.enum_type()->FindValueByNumber(WholeNumber<std::int32_t>(s, where));
     if (!value)
-        Fail(where, fmt::format("no value \"{}\" in {}", s.kind == Scalar::Kind::Text ? s.text : "that number",
-                                field.enum_type()->full_name()));
+        Fail(where,
+             fmt::format("no value \"{}\" in {}", s.kind == Scalar::Kind::Text ? s.text : "that number",
+                         field.enum_type()->full_name()));
     return value;
 }
 
@@ -258,14 +276,13 @@ void SetScalar(Message& message, const FieldDescriptor& field, const Scalar& s, 
 
 void MessageFromJson(Message& message, const Json& object, const std::string& where);
 
-void FieldFromJson(Message& message, const FieldDescriptor& field, const Json& value, const std::string& where) {
+void FieldFromJson(Message& message, const FieldDescriptor& field, const Json& value,
+                   const std::string& where) {
     const std::string at = FieldWhere(where, field);
-    if (value.is_null())
-        return;
+    if (value.is_null()) return;
     const Reflection& r = *message.GetReflection();
     if (field.is_repeated()) {
-        if (!value.is_array())
-            Fail(at, fmt::format("expected a list, got {}", JsonKind(value)));
+        if (!value.is_array()) Fail(at, fmt::format("expected a list, got {}", JsonKind(value)));
         for (std::size_t i = 0; i < value.size(); ++i) {
             const std::string element = fmt::format("{}[{}]", at, i);
             if (field.cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE)
@@ -285,11 +302,9 @@ void MessageFromJson(Message& message, const Json& object, const std::string& wh
         Fail(where, fmt::format("expected an object of {}, got {}", message.GetTypeName(), JsonKind(object)));
     const Descriptor& type = *message.GetDescriptor();
     for (const auto& [key, value] : object.items()) {
-        if (key.rfind("//", 0) == 0)
-            continue;
+        if (key.rfind("//", 0) == 0) continue;
         const FieldDescriptor* field = type.FindFieldByName(key);
-        if (!field)
-            Fail(where, fmt::format("no field \"{}\" in {}", key, type.full_name()));
+        if (!field) Fail(where, fmt::format("no field \"{}\" in {}", key, type.full_name()));
         FieldFromJson(message, *field, value, where);
     }
 }
@@ -318,7 +333,6 @@ void AddJsonSource(Message& root, const TableSourceFile& source) {
     }
 }
 
-
 // One CSV cell as written: its text (quotes removed, doubled quotes made single) and whether it
 // was quoted. The compiler keeps the text of text columns exactly, so it splits records itself
 // instead of taking the reader's converted values.
@@ -329,17 +343,16 @@ struct CsvCell {
 
 // The records of a CSV source, each with its 1-based record number. A record ends at CR LF or at
 // a lone LF; a byte order mark at the start is skipped.
-std::vector<std::pair<std::size_t, std::vector<CsvCell>>> SplitCsv(std::string_view bytes, const std::string& name) {
-    if (bytes.starts_with("\xEF\xBB\xBF"))
-        bytes.remove_prefix(3);
+std::vector<std::pair<std::size_t, std::vector<CsvCell>>> SplitCsv(std::string_view bytes,
+                                                                   const std::string& name) {
+    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
     std::vector<std::pair<std::size_t, std::vector<CsvCell>>> records;
     std::size_t number = 0;
     while (!bytes.empty()) {
         std::size_t lf = bytes.find('\n');
         std::string_view line = bytes.substr(0, lf);
         bytes.remove_prefix(lf == std::string_view::npos ? bytes.size() : lf + 1);
-        if (line.ends_with('\r'))
-            line.remove_suffix(1);
+        if (line.ends_with('\r')) line.remove_suffix(1);
         ++number;
         const std::string where = fmt::format("{}: record {}", name, number);
         std::vector<CsvCell> cells;
@@ -362,19 +375,20 @@ std::vector<std::pair<std::size_t, std::vector<CsvCell>>> SplitCsv(std::string_v
                     }
                 }
                 if (!closed)
-                    Fail(where, fmt::format("Invalid CSV format: a quoted cell has no closing quote: {}", line));
+                    Fail(where,
+                         fmt::format("Invalid CSV format: a quoted cell has no closing quote: {}", line));
                 if (i < line.size() && line[i] != ',')
                     Fail(where, fmt::format("Invalid CSV format: text after a closing quote: {}", line));
             } else {
                 std::size_t comma = line.find(',', i);
-                cell.text = std::string(line.substr(i, comma == std::string_view::npos ? std::string_view::npos : comma - i));
+                cell.text = std::string(
+                    line.substr(i, comma == std::string_view::npos ? std::string_view::npos : comma - i));
                 i = comma == std::string_view::npos ? line.size() : comma;
             }
             cells.push_back(std::move(cell));
             if (i < line.size()) {  // the comma
                 ++i;
-                if (i == line.size())
-                    cells.push_back({});  // an empty last cell
+                if (i == line.size()) cells.push_back({});  // an empty last cell
             }
         }
         records.emplace_back(number, std::move(cells));
@@ -397,19 +411,20 @@ void AddCsvSource(Message& root, const TableSourceFile& source, std::vector<std:
     const Descriptor& row = *items.message_type();
     const auto records = SplitCsv(source.bytes, source.name);
     if (records.size() < 3)
-        Fail(source.name, "the header records are missing: record 1 names the columns, record 2 holds notes, "
-                          "record 3 the column types, and the rows follow");
+        Fail(source.name,
+             "the header records are missing: record 1 names the columns, record 2 holds notes, "
+             "record 3 the column types, and the rows follow");
 
     // Columns -> fields, checked once.
     const std::vector<CsvCell>& header = records[0].second;
     std::vector<const FieldDescriptor*> fields(header.size(), nullptr);
     for (std::size_t c = 0; c < header.size(); ++c) {
         const std::string& name = header[c].text;
-        if (name.empty() || name.front() == '#')
-            continue;
+        if (name.empty() || name.front() == '#') continue;
         const FieldDescriptor* field = row.FindFieldByName(name);
         if (!field)
-            Fail(source.name, fmt::format("column {} \"{}\": no such field in {}", c + 1, name, row.full_name()));
+            Fail(source.name,
+                 fmt::format("column {} \"{}\": no such field in {}", c + 1, name, row.full_name()));
         if (field->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE)
             Fail(source.name, fmt::format("column \"{}\" is a message; write this table as JSON", name));
         fields[c] = field;
@@ -417,19 +432,18 @@ void AddCsvSource(Message& root, const TableSourceFile& source, std::vector<std:
 
     for (std::size_t r = 3; r < records.size(); ++r) {
         const auto& [number, cells] = records[r];
-        if (cells.empty())
-            continue;  // a blank line
+        if (cells.empty()) continue;  // a blank line
         const std::string where = fmt::format("{}: record {}", source.name, number);
         Message& item = *root.GetReflection()->AddMessage(&root, &items);
         for (std::size_t c = fields.size(); c < cells.size(); ++c)
             if (!cells[c].text.empty())
-                warnings.push_back(fmt::format("{}: column {} is beyond the header ({} columns); \"{}\" is ignored",
-                                               where, c + 1, fields.size(), cells[c].text));
+                warnings.push_back(
+                    fmt::format("{}: column {} is beyond the header ({} columns); \"{}\" is ignored", where,
+                                c + 1, fields.size(), cells[c].text));
         for (std::size_t c = 0; c < cells.size() && c < fields.size(); ++c) {
             const FieldDescriptor* field = fields[c];
             const CsvCell& cell = cells[c];
-            if (!field || cell.text.empty())
-                continue;
+            if (!field || cell.text.empty()) continue;
             const std::string at = FieldWhere(where, *field);
             const bool text = field->cpp_type() == FieldDescriptor::CPPTYPE_STRING;
             if (!field->is_repeated()) {
@@ -444,20 +458,19 @@ void AddCsvSource(Message& root, const TableSourceFile& source, std::vector<std:
             std::size_t start = 0;
             for (std::size_t index = 0;; ++index) {
                 std::size_t end = cell.text.find(';', start);
-                CsvCell piece{cell.text.substr(start, end == std::string::npos ? std::string::npos : end - start),
-                              false};
+                CsvCell piece{
+                    cell.text.substr(start, end == std::string::npos ? std::string::npos : end - start),
+                    false};
                 const std::string element = fmt::format("{}[{}]", at, index);
                 if (text) {
                     Scalar s;
                     s.text = piece.text;
                     SetScalar(item, *field, s, element);
                 } else {
-                    if (piece.text.empty())
-                        Fail(element, "empty list element");
+                    if (piece.text.empty()) Fail(element, "empty list element");
                     SetScalar(item, *field, FromCsvCell(piece), element);
                 }
-                if (end == std::string::npos)
-                    break;
+                if (end == std::string::npos) break;
                 start = end + 1;
             }
         }
@@ -466,32 +479,26 @@ void AddCsvSource(Message& root, const TableSourceFile& source, std::vector<std:
 
 std::string ReadWholeFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw TableCompileError(fmt::format("{}: cannot open", path.string()));
+    if (!in) throw TableCompileError(fmt::format("{}: cannot open", path.string()));
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        throw TableCompileError(fmt::format("{}: cannot read", path.string()));
+    if (in.bad()) throw TableCompileError(fmt::format("{}: cannot read", path.string()));
     return bytes;
 }
 
 bool IsPlainFileName(std::string_view name) {
-    if (name.empty() || name.front() == '.')
-        return false;
+    if (name.empty() || name.front() == '.') return false;
     for (char c : name) {
         bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
                   c == '-' || c == '.';
-        if (!ok)
-            return false;
+        if (!ok) return false;
     }
     return true;
 }
 
 bool IsInsideFolder(const std::filesystem::path& relative) {
-    if (relative.empty() || relative.is_absolute() || relative.has_root_name())
-        return false;
+    if (relative.empty() || relative.is_absolute() || relative.has_root_name()) return false;
     for (const auto& part : relative)
-        if (part == "..")
-            return false;
+        if (part == "..") return false;
     return true;
 }
 
@@ -501,22 +508,21 @@ TableSourceFile ReadTableSourceFile(const std::filesystem::path& path) {
     TableSourceFile source;
     source.name = path.filename().string();
     std::string extension = path.extension().string();
-    for (char& c : extension)
-        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
     if (extension == ".json")
         source.format = TableSourceFormat::Json;
     else if (extension == ".csv")
         source.format = TableSourceFormat::Csv;
     else
-        throw TableCompileError(fmt::format("{}: unknown source kind (expected .json or .csv)", path.string()));
+        throw TableCompileError(
+            fmt::format("{}: unknown source kind (expected .json or .csv)", path.string()));
     source.bytes = ReadWholeFile(path);
     return source;
 }
 
 TableCompileResult CompileTable(std::string_view schemaName, std::span<const TableSourceFile> sources) {
     const Descriptor* type = FindSchemaMessage(schemaName);
-    if (!type)
-        throw TableCompileError(fmt::format("no schema \"{}\"", schemaName));
+    if (!type) throw TableCompileError(fmt::format("no schema \"{}\"", schemaName));
     std::unique_ptr<Message> root = NewSchemaMessage(*type);
     TableCompileResult result;
     for (const TableSourceFile& source : sources) {
@@ -538,8 +544,9 @@ TableCompileResult CompileTable(std::string_view schemaName, std::span<const Tab
                 std::int32_t value = row.GetReflection()->GetInt32(row, id);
                 auto [at, fresh] = seen.emplace(value, i);
                 if (!fresh) {
-                    result.warnings.push_back(fmt::format("{}: row {} repeats ID {} of row {}; the later row wins",
-                                                          schemaName, i + 1, value, at->second + 1));
+                    result.warnings.push_back(
+                        fmt::format("{}: row {} repeats ID {} of row {}; the later row wins", schemaName,
+                                    i + 1, value, at->second + 1));
                     at->second = i;
                 }
             }
@@ -550,16 +557,17 @@ TableCompileResult CompileTable(std::string_view schemaName, std::span<const Tab
     return result;
 }
 
-TableCompileResult CompileTableFiles(std::string_view schemaName, std::span<const std::filesystem::path> files) {
+TableCompileResult CompileTableFiles(std::string_view schemaName,
+                                     std::span<const std::filesystem::path> files) {
     std::vector<TableSourceFile> sources;
     sources.reserve(files.size());
-    for (const auto& file : files)
-        sources.push_back(ReadTableSourceFile(file));
+    for (const auto& file : files) sources.push_back(ReadTableSourceFile(file));
     return CompileTable(schemaName, sources);
 }
 
 std::vector<CompiledTable> CompileTableManifest(const std::filesystem::path& manifest,
-                                                const std::filesystem::path& outDir, std::string_view extension) {
+                                                const std::filesystem::path& outDir,
+                                                std::string_view extension) {
     const std::string where = manifest.string();
     Json document;
     try {
@@ -567,8 +575,7 @@ std::vector<CompiledTable> CompileTableManifest(const std::filesystem::path& man
     } catch (const Json::parse_error& e) {
         Fail(where, e.what());
     }
-    if (!document.is_array())
-        Fail(where, "expected a list of tables");
+    if (!document.is_array()) Fail(where, "expected a list of tables");
     if (!extension.empty() && !IsPlainFileName(std::string("x") + std::string(extension)))
         Fail(where, fmt::format("bad extension \"{}\"", extension));
 
@@ -582,7 +589,8 @@ std::vector<CompiledTable> CompileTableManifest(const std::filesystem::path& man
             !entry.contains("schema") || !entry["schema"].is_string())
             Fail(at, "expected {\"name\": text, \"schema\": text, \"sources\": [text, ...]}");
         try {
-            eng::RequireKnownKeys(entry, {"name", "schema", "sources", "source"}, where, fmt::format("table {}", i + 1));
+            eng::RequireKnownKeys(entry, {"name", "schema", "sources", "source"}, where,
+                                  fmt::format("table {}", i + 1));
         } catch (const std::runtime_error& e) {
             throw TableCompileError(e.what());
         }
@@ -596,13 +604,10 @@ std::vector<CompiledTable> CompileTableManifest(const std::filesystem::path& man
 
         std::vector<std::filesystem::path> files;
         Json sources = entry.contains("sources") ? entry["sources"] : Json::array();
-        if (entry.contains("source"))
-            sources.push_back(entry["source"]);
-        if (!sources.is_array() || sources.empty())
-            Fail(at, "no sources");
+        if (entry.contains("source")) sources.push_back(entry["source"]);
+        if (!sources.is_array() || sources.empty()) Fail(at, "no sources");
         for (const Json& source : sources) {
-            if (!source.is_string())
-                Fail(at, "a source is not text");
+            if (!source.is_string()) Fail(at, "a source is not text");
             std::filesystem::path relative(source.get<std::string>());
             if (!IsInsideFolder(relative))
                 Fail(at, fmt::format("source \"{}\" is outside the manifest's folder", relative.string()));
@@ -615,8 +620,7 @@ std::vector<CompiledTable> CompileTableManifest(const std::filesystem::path& man
 
     // Everything compiled before anything is written, so a bad source leaves no half-built set.
     std::filesystem::create_directories(outDir);
-    for (const CompiledTable& table : compiled)
-        WriteFileAtomically(table.output, table.result.bytes);
+    for (const CompiledTable& table : compiled) WriteFileAtomically(table.output, table.result.bytes);
     return compiled;
 }
 
@@ -625,12 +629,10 @@ void WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
     temporary += ".tmp";
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out)
-            throw TableCompileError(fmt::format("{}: cannot write", temporary.string()));
+        if (!out) throw TableCompileError(fmt::format("{}: cannot write", temporary.string()));
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         out.flush();
-        if (!out)
-            throw TableCompileError(fmt::format("{}: cannot write", temporary.string()));
+        if (!out) throw TableCompileError(fmt::format("{}: cannot write", temporary.string()));
     }
     std::error_code error;
     std::filesystem::rename(temporary, path, error);

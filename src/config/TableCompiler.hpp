@@ -24,7 +24,7 @@
 namespace config {
 
 class TableCompileError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -48,7 +48,8 @@ TableSourceFile ReadTableSourceFile(const std::filesystem::path& path);
 /// Compiles the sources, in order, into the root message `schemaName` ("schemes.Skill").
 TableCompileResult CompileTable(std::string_view schemaName, std::span<const TableSourceFile> sources);
 
-TableCompileResult CompileTableFiles(std::string_view schemaName, std::span<const std::filesystem::path> files);
+TableCompileResult CompileTableFiles(std::string_view schemaName,
+                                     std::span<const std::filesystem::path> files);
 
 struct CompiledTable {
     std::string name;

@@ -1,11 +1,11 @@
 #include "src/config/TableSource.hpp"
 
+#include <fmt/format.h>
+#include <google/protobuf/message_lite.h>
+
 #include <limits>
 #include <mutex>
 #include <utility>
-
-#include <fmt/format.h>
-#include <google/protobuf/message_lite.h>
 
 namespace config {
 namespace {
@@ -33,8 +33,7 @@ std::optional<std::string> TableSource::Read(std::string_view name) {
         std::lock_guard<std::mutex> guard(ReaderLock());
         reader = CurrentReader();
     }
-    if (!reader)
-        return std::nullopt;
+    if (!reader) return std::nullopt;
     return reader(name);
 }
 
@@ -46,8 +45,7 @@ void DecodeTableBytes(std::string_view name, std::string_view bytes, google::pro
 
 void DecodeTable(std::string_view name, google::protobuf::MessageLite& out) {
     std::optional<std::string> bytes = TableSource::Read(name);
-    if (!bytes)
-        throw TableError(fmt::format("table \"{}\" not found", name));
+    if (!bytes) throw TableError(fmt::format("table \"{}\" not found", name));
     DecodeTableBytes(name, *bytes, out);
 }
 

@@ -17,12 +17,12 @@ namespace config {
 
 /// A table that is missing or whose bytes do not decode.
 class TableError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 class TableSource {
-public:
+  public:
     /// Returns the whole file of the table `name` (a plain name, no extension), or nothing when
     /// there is no such table.
     using Reader = std::function<std::optional<std::string>(std::string_view name)>;

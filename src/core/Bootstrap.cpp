@@ -3,10 +3,6 @@
 #include <chrono>
 #include <cstdio>
 
-#include "src/core/GameGlobal.hpp"
-#include "src/core/Main.hpp"
-#include "src/core/Premier.hpp"
-#include "src/core/StepReport.hpp"
 #include "engine/assets/Resources.hpp"
 #include "engine/core/GameObject.hpp"
 #include "engine/core/Log.hpp"
@@ -15,6 +11,10 @@
 #include "engine/core/TypeRegistry.hpp"
 #include "engine/device/Application.hpp"
 #include "engine/storage/Prefs.hpp"
+#include "src/core/GameGlobal.hpp"
+#include "src/core/Main.hpp"
+#include "src/core/Premier.hpp"
+#include "src/core/StepReport.hpp"
 #include "src/logging/LogCenter.hpp"
 #include "src/logging/LogReporter.hpp"
 #include "src/resources/HotResManager.hpp"
@@ -91,7 +91,9 @@ void Bootstrap::Go() {
 void Bootstrap::StartUpdateCheck() {
     update_.host = this;
     update_.versionUrl = [](int index) {
-        return index == 0 ? GameGlobal::url_ver_() : index == 1 ? GameGlobal::url_ver2_() : GameGlobal::url_ver3_();
+        return index == 0   ? GameGlobal::url_ver_()
+               : index == 1 ? GameGlobal::url_ver2_()
+                            : GameGlobal::url_ver3_();
     };
     update_.manifestPublicKey = eng::Settings::Instance().GetString("manifest_public_key");
     // Stalls are judged in real seconds, also when a manual clock runs the frames fast.
@@ -102,8 +104,8 @@ void Bootstrap::StartUpdateCheck() {
     h.Go = [this] { Go(); };
     h.OnDownloadFinish = [this](int result, const std::string& type, int pack, const std::string& name) {
         if (mainOnDownloadFinish)
-            mainOnDownloadFinish.Call({script::LuaValue(result), script::LuaValue(type), script::LuaValue(pack),
-                                       script::LuaValue(name)});
+            mainOnDownloadFinish.Call({script::LuaValue(result), script::LuaValue(type),
+                                       script::LuaValue(pack), script::LuaValue(name)});
     };
     h.LogError = [](const std::string& text) { LogCenter::LogError(text); };
     h.SetGameNeeds = [](std::int64_t space, std::int64_t ram) {
@@ -125,12 +127,15 @@ void Bootstrap::Update() {
     if (hooks.perFrame) hooks.perFrame();
 }
 
-void Bootstrap::OnGUI() { LogCenter::DrawOverlay(); }
+void Bootstrap::OnGUI() {
+    LogCenter::DrawOverlay();
+}
 
 void Bootstrap::OnSceneLoaded(std::string_view) {
     // Assets of the old scene go, and so does the garbage the scripts made with it.
     eng::Resources::UnloadUnusedAssets();
-    if (LuaManager::HasInstance() && LuaManager::Instance().LuaState_) LuaManager::Instance().DoString("collectgarbage('collect')");
+    if (LuaManager::HasInstance() && LuaManager::Instance().LuaState_)
+        LuaManager::Instance().DoString("collectgarbage('collect')");
 }
 
 void Bootstrap::OnDestroy() {

@@ -11,7 +11,7 @@
 #include "src/script/LuaFunction.hpp"
 
 class Bootstrap : public eng::Behaviour {
-public:
+  public:
     /// What start-up asks of the subsystems that run before the hand-over. Each may be empty.
     struct Hooks {
         /// The loading screen the update check shows its tips, progress and boxes on.
@@ -40,7 +40,7 @@ public:
     script::LuaFunction mainUpdate;
     script::LuaFunction mainOnDownloadFinish;
 
-protected:
+  protected:
     void Start() override;
     void Update() override;
     void StartUpdateCheck();
@@ -48,7 +48,7 @@ protected:
     void OnSceneLoaded(std::string_view sceneName) override;
     void OnDestroy() override;
 
-private:
+  private:
     UpdateContext update_;
     UpdateScreen* loadingUI_ = nullptr;
     long frames_ = 0;

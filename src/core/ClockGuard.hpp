@@ -4,7 +4,7 @@
 #include <optional>
 
 class ClockGuard {
-public:
+  public:
     /// Window of real seconds per check, the allowed ratio and the slack in seconds.
     static constexpr double kWindow = 5.0;
     static constexpr double kRatio = 1.25;
@@ -16,7 +16,7 @@ public:
     bool Sample(double gameSeconds, double wallSeconds);
     bool Tripped() const { return tripped_; }
 
-private:
+  private:
     std::optional<double> game0_, wall0_;
     bool tripped_ = false;
 };

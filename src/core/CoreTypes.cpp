@@ -3,4 +3,6 @@
 #include "engine/core/TypeRegistry.hpp"
 #include "src/core/TimerManagerComp.hpp"
 
-void RegisterCoreTypes() { eng::TypeRegistry::Instance().Register<TimerManagerComp>("TimerManagerComp"); }
+void RegisterCoreTypes() {
+    eng::TypeRegistry::Instance().Register<TimerManagerComp>("TimerManagerComp");
+}

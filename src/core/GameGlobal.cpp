@@ -15,6 +15,12 @@ std::string GameGlobal::StampedUrl(const std::string& path) {
     return UpdateHost() + path + "?t=" + std::to_string(eng::WallClock::LocalTicks());
 }
 
-std::string GameGlobal::url_zone_() { return StampedUrl(std::string(ServerLayout::kZonePath)); }
-std::string GameGlobal::url_zone3_() { return StampedUrl(std::string(ServerLayout::kZoneGatPath)); }
-std::string GameGlobal::url_ver_() { return StampedUrl(std::string(ServerLayout::kVersionPath)); }
+std::string GameGlobal::url_zone_() {
+    return StampedUrl(std::string(ServerLayout::kZonePath));
+}
+std::string GameGlobal::url_zone3_() {
+    return StampedUrl(std::string(ServerLayout::kZoneGatPath));
+}
+std::string GameGlobal::url_ver_() {
+    return StampedUrl(std::string(ServerLayout::kVersionPath));
+}

@@ -4,7 +4,7 @@
 #include <string>
 
 class GameGlobal {
-public:
+  public:
     static inline bool tIs2D_ = false;
     static constexpr const char* versionFileName = "version.xml";
     static constexpr const char* packName = "com.taldrum.vorlandistest";

@@ -2,14 +2,14 @@
 
 #include <chrono>
 
-#include "src/config/TableSource.hpp"
-#include "src/core/Premier.hpp"
 #include "engine/assets/Asset.hpp"
 #include "engine/assets/Resources.hpp"
 #include "engine/core/Engine.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/core/Time.hpp"
 #include "engine/storage/Prefs.hpp"
+#include "src/config/TableSource.hpp"
+#include "src/core/Premier.hpp"
 #include "src/util/Helper.hpp"
 
 void Main::PrepareFont() {
@@ -46,9 +46,10 @@ void Main::Update() {
     if (guardManualClock || !eng::Engine::Instance().IsManualClock()) {
         // Not the wall clock: a network time correction steps it, and an honest device must not
         // look like a cheater for it.
-        double now = monotonicSeconds
-                         ? monotonicSeconds()
-                         : std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+        double now =
+            monotonicSeconds
+                ? monotonicSeconds()
+                : std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
         if (!premier.cheater_ && guard_.Sample(eng::Time::unscaledTime, now)) {
             eng::Debug::LogWarning("game clock runs faster than the wall clock");
             premier.SetCheater();

@@ -5,15 +5,15 @@
 #include <memory>
 #include <string>
 
-#include "src/core/ClockGuard.hpp"
 #include "engine/core/Component.hpp"
+#include "src/core/ClockGuard.hpp"
 
 namespace eng {
 class Asset;
 }
 
 class Main : public eng::Behaviour {
-public:
+  public:
     /// The UI font prepared at start ("font/3500font" of the built-in resources), if there is one.
     std::shared_ptr<eng::Asset> baseFont;
     /// The common characters the font was prepared with ("scp/3620font").
@@ -24,11 +24,11 @@ public:
     /// guard measures game time against it. Tests may replace it; empty means the steady clock.
     static inline std::function<double()> monotonicSeconds;
 
-protected:
+  protected:
     void Awake() override;
     void Update() override;
 
-private:
+  private:
     void PrepareFont();
     ClockGuard guard_;
 };

@@ -1,16 +1,15 @@
 #include "src/core/Premier.hpp"
 
+#include <lua.hpp>
 #include <stdexcept>
 
-#include "src/config/TableSource.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/core/Text.hpp"
 #include "engine/core/Time.hpp"
 #include "engine/device/Application.hpp"
+#include "src/config/TableSource.hpp"
 #include "src/resources/ZIPWrapper.hpp"
 #include "src/script/LuaManager.hpp"
-
-#include <lua.hpp>
 
 namespace {
 std::unique_ptr<Premier>& TheInstance() {
@@ -44,11 +43,14 @@ std::int64_t DaysFromCivil(int y, int m, int d) {
 constexpr std::int64_t kServerZoneSeconds = 8 * 3600;
 }  // namespace
 
-std::int64_t ServerDateTime::DayNumber() const { return DaysFromCivil(year, month, day); }
+std::int64_t ServerDateTime::DayNumber() const {
+    return DaysFromCivil(year, month, day);
+}
 
 Premier::LuaModuleWrapper::LuaModuleWrapper(std::string functionName) : name(std::move(functionName)) {
     eng::Debug::Log(name);
-    if (LuaManager::HasInstance() && LuaManager::Instance().LuaState_) f = LuaManager::Instance().GetFunction(name);
+    if (LuaManager::HasInstance() && LuaManager::Instance().LuaState_)
+        f = LuaManager::Instance().GetFunction(name);
 }
 
 void Premier::LuaModuleWrapper::Handle(std::int32_t action, std::string_view data) {
@@ -58,11 +60,14 @@ void Premier::LuaModuleWrapper::Handle(std::int32_t action, std::string_view dat
         std::int32_t action;
         std::string_view data;
     } args{action, data};
-    f.CallRaw(2, [](lua_State* L, const void* context) {
-        const auto* a = static_cast<const Args*>(context);
-        lua_pushinteger(L, a->action);
-        lua_pushlstring(L, a->data.data(), a->data.size());
-    }, &args);
+    f.CallRaw(
+        2,
+        [](lua_State* L, const void* context) {
+            const auto* a = static_cast<const Args*>(context);
+            lua_pushinteger(L, a->action);
+            lua_pushlstring(L, a->data.data(), a->data.size());
+        },
+        &args);
 }
 
 Premier& Premier::Instance() {
@@ -71,11 +76,15 @@ Premier& Premier::Instance() {
     return *p;
 }
 
-void Premier::DestroyInstance() { TheInstance().reset(); }
+void Premier::DestroyInstance() {
+    TheInstance().reset();
+}
 
 Premier::Premier() : network_(std::make_unique<Network>()) {}
 
-Zen::TimerManager& Premier::GetTimerManager() { return Zen::TimerManager::GetTimerManager(); }
+Zen::TimerManager& Premier::GetTimerManager() {
+    return Zen::TimerManager::GetTimerManager();
+}
 
 void Premier::Create() {
     if (created_) return;
@@ -111,7 +120,8 @@ void Premier::ProcessNetMessage() {
         eng::WorkBudget budget(std::chrono::milliseconds(10));
         std::vector<std::uint8_t>& packet = drain_buffer_;
         while (true) {
-            if (!network_->PopPacketInto(packet) || packet.size() < 7) break;  // a short packet is dropped and ends the drain
+            if (!network_->PopPacketInto(packet) || packet.size() < 7)
+                break;  // a short packet is dropped and ends the drain
             const std::uint8_t* p = packet.data();
             auto module = static_cast<MSG_MODULEID>(static_cast<std::int16_t>(p[3] | (p[4] << 8)));
             auto action = static_cast<std::int16_t>(p[5] | (p[6] << 8));

@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "src/config/SchemeCenter.hpp"
 #include "config/tables/AnimationEventSet.pb.h"
-#include "src/core/TimerManager.hpp"
 #include "engine/core/GameObject.hpp"
+#include "src/config/SchemeCenter.hpp"
+#include "src/core/TimerManager.hpp"
 #include "src/network/NetTypes.hpp"
 #include "src/network/Network.hpp"
 #include "src/script/LuaFunction.hpp"
@@ -23,7 +23,7 @@ using AnimationEventMap = std::map<std::string, std::vector<std::shared_ptr<Anim
 
 /// A handler of one server module's messages.
 class INetMessageHandler {
-public:
+  public:
     virtual ~INetMessageHandler() = default;
     virtual void Handle(std::int32_t action, std::string_view data) = 0;
 };
@@ -37,10 +37,10 @@ struct ServerDateTime {
 };
 
 class Premier {
-public:
+  public:
     /// Calls the global script function it found when it was made.
     class LuaModuleWrapper : public INetMessageHandler {
-    public:
+      public:
         explicit LuaModuleWrapper(std::string functionName);
         void Handle(std::int32_t action, std::string_view data) override;
         std::string name;
@@ -99,7 +99,7 @@ public:
     /// Rebuilds animation_events_ex from animation_events_.
     void IndexAnimationEvents();
 
-private:
+  private:
     Premier();
     std::unique_ptr<Network> network_;
     std::map<MSG_MODULEID, std::unique_ptr<INetMessageHandler>> handlers_;

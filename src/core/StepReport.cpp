@@ -1,8 +1,7 @@
 #include "src/core/StepReport.hpp"
 
-#include <regex>
-
 #include <nlohmann/json.hpp>
+#include <regex>
 
 #include "engine/core/Log.hpp"
 #include "engine/core/Settings.hpp"
@@ -38,7 +37,9 @@ std::string UrlEscape(std::string_view text) {
     return out;
 }
 
-void SetInstallationUuidSource(std::function<std::string()> source) { UuidSource() = std::move(source); }
+void SetInstallationUuidSource(std::function<std::string()> source) {
+    UuidSource() = std::move(source);
+}
 
 std::string GetInstallationUUID() {
     if (auto& source = UuidSource()) return source();
@@ -56,7 +57,9 @@ void ReportStep(std::int32_t step, std::string_view desc) {
     eng::WebRequest::Get(url);  // the reply is ignored
 }
 
-void SetUidSink(std::function<void(const std::string&)> sink) { UidSink() = std::move(sink); }
+void SetUidSink(std::function<void(const std::string&)> sink) {
+    UidSink() = std::move(sink);
+}
 
 std::string MaskSecrets(std::string_view text) {
     static const std::regex secret(
@@ -68,25 +71,27 @@ std::string MaskSecrets(std::string_view text) {
 void SendHttp(std::string_view url, std::string_view param) {
     std::string full = std::string(url) + "?" + std::string(param);
     eng::WebRequest::Get(full, {.onComplete = [](eng::WebRequest& request) {
-        if (!request.error().empty() && request.responseCode() == 0) {
-            eng::Debug::LogError(request.error());
-            return;
-        }
-        std::string reply(request.text());
-        eng::Debug::Log(MaskSecrets(reply));
-        nlohmann::json j = nlohmann::json::parse(reply, nullptr, false);
-        LuaManager& lua = LuaManager::Instance();
-        if (j.is_object() && j.value("retCode", nlohmann::json()).is_number_integer() && j["retCode"].get<int>() == 1) {
-            ReportStep(5, "user loin ok");
-            std::string uid;
-            if (auto data = j.find("data"); data != j.end() && data->is_object())
-                if (auto u = data->find("uid"); u != data->end() && u->is_string()) uid = u->get<std::string>();
-            if (auto& sink = UidSink()) sink(uid);
-            if (lua.LuaState_) lua.RunLuaFunction("HelperL.QuorvelLoginSucceed");
-        } else if (lua.LuaState_) {
-            lua.RunLuaFunction("HelperL.QuorvelResultCode", {script::LuaValue(reply)});
-        }
-    }});
+                             if (!request.error().empty() && request.responseCode() == 0) {
+                                 eng::Debug::LogError(request.error());
+                                 return;
+                             }
+                             std::string reply(request.text());
+                             eng::Debug::Log(MaskSecrets(reply));
+                             nlohmann::json j = nlohmann::json::parse(reply, nullptr, false);
+                             LuaManager& lua = LuaManager::Instance();
+                             if (j.is_object() && j.value("retCode", nlohmann::json()).is_number_integer() &&
+                                 j["retCode"].get<int>() == 1) {
+                                 ReportStep(5, "user loin ok");
+                                 std::string uid;
+                                 if (auto data = j.find("data"); data != j.end() && data->is_object())
+                                     if (auto u = data->find("uid"); u != data->end() && u->is_string())
+                                         uid = u->get<std::string>();
+                                 if (auto& sink = UidSink()) sink(uid);
+                                 if (lua.LuaState_) lua.RunLuaFunction("HelperL.QuorvelLoginSucceed");
+                             } else if (lua.LuaState_) {
+                                 lua.RunLuaFunction("HelperL.QuorvelResultCode", {script::LuaValue(reply)});
+                             }
+                         }});
 }
 
 }  // namespace core

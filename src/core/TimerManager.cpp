@@ -1,10 +1,9 @@
 #include "src/core/TimerManager.hpp"
 
 #include <execinfo.h>
+#include <fmt/format.h>
 
 #include <cstdlib>
-
-#include <fmt/format.h>
 
 #include "src/logging/LogCenter.hpp"
 
@@ -101,7 +100,9 @@ TimerManager& TimerManager::GetTimerManager() {
     return *tSingleton_;
 }
 
-void TimerManager::DestroyInstance() { tSingleton_.reset(); }
+void TimerManager::DestroyInstance() {
+    tSingleton_.reset();
+}
 
 TimerManager::TimerPtr TimerManager::Add() {
     auto timer = std::make_shared<Timer>();
@@ -134,7 +135,8 @@ void TimerManager::Tick(float deltaTime) {
 void TimerManager::PrintStack() const {
     for (const auto& timer : timers_) {
         auto it = traces_.find(timer.get());
-        if (it != traces_.end()) LogCenter::Log(fmt::format("Timer {}\n{}", static_cast<const void*>(timer.get()), it->second));
+        if (it != traces_.end())
+            LogCenter::Log(fmt::format("Timer {}\n{}", static_cast<const void*>(timer.get()), it->second));
     }
 }
 

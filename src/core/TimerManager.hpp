@@ -23,7 +23,7 @@ using DOnTimer = std::function<void()>;
 
 /// The subscribers of one timer event, raised in the order they were added.
 class TimerEvent {
-public:
+  public:
     using Token = std::int32_t;
 
     /// Returns a token for Remove.
@@ -37,15 +37,15 @@ public:
     /// Subscribers added or removed by a callback take effect from the next raise.
     void Invoke() const;
 
-private:
+  private:
     std::vector<std::pair<Token, DOnTimer>> subscribers_;
     Token next_ = 1;
 };
 
 class TimerManager {
-public:
+  public:
     class Timer {
-    public:
+      public:
         /// Delays (and the delay phase) below this many seconds count as none.
         static constexpr float kDelayThreshold = 0.01f;
 
@@ -53,11 +53,11 @@ public:
         TimerEvent eOnTimerDelayEnd;  ///< raised once when the start delay has run
         std::int32_t times_ = 0;      ///< firings left; ignored when loop_forever_
         bool loop_forever_ = false;
-        float interval_ = 0;          ///< seconds between firings
-        float elapsed_ = 0;           ///< seconds towards the current delay or interval
-        bool is_valid_ = true;        ///< false after Remove
+        float interval_ = 0;    ///< seconds between firings
+        float elapsed_ = 0;     ///< seconds towards the current delay or interval
+        bool is_valid_ = true;  ///< false after Remove
         bool pause_ = false;
-        float delay_ = 0;             ///< start delay still to run, seconds; 0 for none
+        float delay_ = 0;  ///< start delay still to run, seconds; 0 for none
 
         /// Seconds between firings.
         void SetDuration(float duration) { interval_ = duration; }
@@ -88,7 +88,7 @@ public:
     std::vector<TimerPtr> timers_;
     std::map<const Timer*, std::string> traces_;
 
-private:
+  private:
     static std::unique_ptr<TimerManager> tSingleton_;
 };
 

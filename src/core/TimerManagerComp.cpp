@@ -4,7 +4,9 @@
 #include "engine/core/Time.hpp"
 #include "engine/core/Transform.hpp"
 
-TimerManagerComp::TimerManagerComp() { callbacks_[eTimer_SynPosition] = [this] { SynPosition(); }; }
+TimerManagerComp::TimerManagerComp() {
+    callbacks_[eTimer_SynPosition] = [this] { SynPosition(); };
+}
 
 void TimerManagerComp::AddTimer(eTimer e, float interval, float delay_time) {
     TimerItem& item = timers_[e];
@@ -23,7 +25,9 @@ void TimerManagerComp::ResumeTimer(eTimer e) {
     }
 }
 
-void TimerManagerComp::RemoveTimer(eTimer e) { timers_.erase(e); }
+void TimerManagerComp::RemoveTimer(eTimer e) {
+    timers_.erase(e);
+}
 
 void TimerManagerComp::ForceTimer(eTimer e) {
     auto it = timers_.find(e);

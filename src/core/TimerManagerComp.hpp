@@ -15,14 +15,14 @@ enum eTimer : std::int32_t {
 };
 
 class TimerManagerComp : public eng::Behaviour {
-public:
+  public:
     using OnTimerDelegate = std::function<void()>;
 
     struct TimerItem {
-        float life_ = 0;       ///< seconds accumulated
-        float interval_ = 1;   ///< seconds
+        float life_ = 0;      ///< seconds accumulated
+        float interval_ = 1;  ///< seconds
         bool pause_ = false;
-        float delay_time_ = 0; ///< seconds added before the next firing after ResumeTimer
+        float delay_time_ = 0;  ///< seconds added before the next firing after ResumeTimer
     };
 
     TimerManagerComp();
@@ -41,11 +41,11 @@ public:
     std::map<eTimer, OnTimerDelegate> callbacks_;
     eng::Vector3 position_last_{0};
 
-protected:
+  protected:
     void OnEnable() override;
     void Update() override;
 
-private:
+  private:
     void SynPosition();
     /// The partner on this object that implements T, kept once found.
     template <class T>

@@ -7,7 +7,7 @@
 
 /// The navigation component: the destination being walked to, if any.
 class IRunDestinationSource {
-public:
+  public:
     virtual ~IRunDestinationSource() = default;
     virtual bool HasRunDestination() const = 0;
     /// The accepted destination; meaningful while HasRunDestination().

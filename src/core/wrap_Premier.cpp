@@ -3,31 +3,63 @@
 #include "src/core/GameGlobal.hpp"
 #include "src/core/Premier.hpp"
 #include "src/core/TimerBindings.hpp"
-#include "src/script/bind/PbRow.hpp"
 #include "src/script/bind/Kit.hpp"
+#include "src/script/bind/PbRow.hpp"
 
 namespace {
 
-Premier* Instance() { return &Premier::Instance(); }
-bool GetIsCreated(Premier& p) { return p.IsCreated(); }
-void SetIsCreated(Premier& p, bool v) { p.SetIsCreated(v); }
-eng::GameObject* GetMain(Premier& p) { return p.main_.Get(); }
-void SetMain(Premier& p, eng::GameObject* go) { p.main_ = go; }
-Network* GetNetwork(Premier& p) { return &p.GetNetwork(); }
-SchemeCenter* GetSchemeCenter(Premier& p) { return &p.GetSchemeCenter(); }
-Zen::TimerManager* GetTimerManager(Premier& p) { return &p.GetTimerManager(); }
-void RegisterLuaModule(Premier& p, std::int32_t id, std::string name) { p.RegisterLuaModule(id, std::move(name)); }
+Premier* Instance() {
+    return &Premier::Instance();
+}
+bool GetIsCreated(Premier& p) {
+    return p.IsCreated();
+}
+void SetIsCreated(Premier& p, bool v) {
+    p.SetIsCreated(v);
+}
+eng::GameObject* GetMain(Premier& p) {
+    return p.main_.Get();
+}
+void SetMain(Premier& p, eng::GameObject* go) {
+    p.main_ = go;
+}
+Network* GetNetwork(Premier& p) {
+    return &p.GetNetwork();
+}
+SchemeCenter* GetSchemeCenter(Premier& p) {
+    return &p.GetSchemeCenter();
+}
+Zen::TimerManager* GetTimerManager(Premier& p) {
+    return &p.GetTimerManager();
+}
+void RegisterLuaModule(Premier& p, std::int32_t id, std::string name) {
+    p.RegisterLuaModule(id, std::move(name));
+}
 void DispatchNetMessage(Premier& p, std::int32_t module, std::int32_t action, std::string_view data) {
     p.DispatchNetMessage(static_cast<MSG_MODULEID>(module), static_cast<std::int16_t>(action), data);
 }
 
-double GetServerTime(Premier& p) { return p.GetServerTime(); }
-ServerDateTime GetDateTime(Premier&, std::uint32_t time) { return Premier::GetDateTime(time); }
-bool IsSameDay(Premier&, std::uint32_t a, std::uint32_t b) { return Premier::IsSameDay(a, b); }
-std::int32_t CalcApartDay(Premier&, std::uint32_t a, std::uint32_t b) { return Premier::CalcApartDay(a, b); }
-bool GetChargeCooling(Premier& p) { return p.is_charge_cooling_; }
-void SetChargeCooling(Premier& p, bool v) { p.is_charge_cooling_ = v; }
-bool GetCheater(Premier& p) { return p.cheater_; }
+double GetServerTime(Premier& p) {
+    return p.GetServerTime();
+}
+ServerDateTime GetDateTime(Premier&, std::uint32_t time) {
+    return Premier::GetDateTime(time);
+}
+bool IsSameDay(Premier&, std::uint32_t a, std::uint32_t b) {
+    return Premier::IsSameDay(a, b);
+}
+std::int32_t CalcApartDay(Premier&, std::uint32_t a, std::uint32_t b) {
+    return Premier::CalcApartDay(a, b);
+}
+bool GetChargeCooling(Premier& p) {
+    return p.is_charge_cooling_;
+}
+void SetChargeCooling(Premier& p, bool v) {
+    p.is_charge_cooling_ = v;
+}
+bool GetCheater(Premier& p) {
+    return p.cheater_;
+}
 void SetCheaterField(Premier& p, bool v) {
     if (v) p.SetCheater();  // once set it stays set
 }
@@ -41,15 +73,20 @@ bind::Pushed GetChargeTimer(Premier& p, lua_State* L) {
         lua_pushnil(L);
     return {1};
 }
-void SetChargeTimer(Premier& p, std::optional<TimerHandle> t) { p.charge_timer_ = t ? t->timer : nullptr; }
+void SetChargeTimer(Premier& p, std::optional<TimerHandle> t) {
+    p.charge_timer_ = t ? t->timer : nullptr;
+}
 
-bind::PbRow GetAnimationEvents(Premier& p) { return {&p.animation_events_, nullptr}; }
+bind::PbRow GetAnimationEvents(Premier& p) {
+    return {&p.animation_events_, nullptr};
+}
 /// Takes the table's bytes or a decoded table (a row proxy); the per-model index follows.
 void SetAnimationEvents(Premier& p, bind::VarArgs value) {
     lua_State* L = value.L;
     Misc::AnimationEventSet events;
     if (const google::protobuf::Message* m = bind::ToPbRow(L, value.first)) {
-        if (m->GetDescriptor() != events.GetDescriptor()) bind::ThrowArgType(L, value.first, "AnimationEventSet");
+        if (m->GetDescriptor() != events.GetDescriptor())
+            bind::ThrowArgType(L, value.first, "AnimationEventSet");
         events.CopyFrom(*m);
     } else {
         const std::string_view bytes = bind::Stack<std::string_view>::Get(L, value.first);
@@ -100,17 +137,37 @@ void SetAnimationEventsEx(Premier& p, bind::LuaTable table, lua_State* L) {
     p.animation_events_ex = std::move(index);
 }
 
-int Year(ServerDateTime& d) { return d.year; }
-int Month(ServerDateTime& d) { return d.month; }
-int Day(ServerDateTime& d) { return d.day; }
-int Hour(ServerDateTime& d) { return d.hour; }
-int Minute(ServerDateTime& d) { return d.minute; }
-int Second(ServerDateTime& d) { return d.second; }
+int Year(ServerDateTime& d) {
+    return d.year;
+}
+int Month(ServerDateTime& d) {
+    return d.month;
+}
+int Day(ServerDateTime& d) {
+    return d.day;
+}
+int Hour(ServerDateTime& d) {
+    return d.hour;
+}
+int Minute(ServerDateTime& d) {
+    return d.minute;
+}
+int Second(ServerDateTime& d) {
+    return d.second;
+}
 
-bool GetIs2D() { return GameGlobal::tIs2D_; }
-void SetIs2D(bool v) { GameGlobal::tIs2D_ = v; }
-std::string VersionFileName() { return GameGlobal::versionFileName; }
-std::string PackName() { return GameGlobal::packName; }
+bool GetIs2D() {
+    return GameGlobal::tIs2D_;
+}
+void SetIs2D(bool v) {
+    GameGlobal::tIs2D_ = v;
+}
+std::string VersionFileName() {
+    return GameGlobal::versionFileName;
+}
+std::string PackName() {
+    return GameGlobal::packName;
+}
 
 }  // namespace
 
@@ -119,13 +176,13 @@ void RegisterCoreBindings(lua_State* L) {
     RegisterSchemeBindings(L);
     RegisterTimerBindings(L);
     bind::Enum(L, "MSG_MODULEID",
-               {{"MSG_MODULEID_NONE", 0},      {"MSG_MODULEID_CENTRE", 1},   {"MSG_MODULEID_AGENT", 2},
-                {"MSG_MODULEID_DATABASE", 3},  {"MSG_MODULEID_LOGIN", 4},    {"MSG_MODULEID_GAMEBEGIN", 10},
-                {"MSG_MODULEID_ENTITY", 11},   {"MSG_MODULEID_WORLD", 12},   {"MSG_MODULEID_SKEP", 13},
-                {"MSG_MODULEID_LUA", 14},      {"MSG_MODULEID_SKILL", 15},   {"MSG_MODULEID_CHAT", 16},
-                {"MSG_MODULEID_EMAIL", 17},    {"MSG_MODULEID_FRIEND", 18},  {"MSG_MODULEID_STORE", 19},
-                {"MSG_MODULEID_GAME", 20},     {"MSG_MODULEID_RANK", 21},    {"MSG_MODULEID_SOCIETY", 22},
-                {"MSG_MODULEID_COUNTRY", 23},  {"MSG_MODULEID_AI", 24},      {"MSG_MODULEID_MAXID", 25}});
+               {{"MSG_MODULEID_NONE", 0},     {"MSG_MODULEID_CENTRE", 1},  {"MSG_MODULEID_AGENT", 2},
+                {"MSG_MODULEID_DATABASE", 3}, {"MSG_MODULEID_LOGIN", 4},   {"MSG_MODULEID_GAMEBEGIN", 10},
+                {"MSG_MODULEID_ENTITY", 11},  {"MSG_MODULEID_WORLD", 12},  {"MSG_MODULEID_SKEP", 13},
+                {"MSG_MODULEID_LUA", 14},     {"MSG_MODULEID_SKILL", 15},  {"MSG_MODULEID_CHAT", 16},
+                {"MSG_MODULEID_EMAIL", 17},   {"MSG_MODULEID_FRIEND", 18}, {"MSG_MODULEID_STORE", 19},
+                {"MSG_MODULEID_GAME", 20},    {"MSG_MODULEID_RANK", 21},   {"MSG_MODULEID_SOCIETY", 22},
+                {"MSG_MODULEID_COUNTRY", 23}, {"MSG_MODULEID_AI", 24},     {"MSG_MODULEID_MAXID", 25}});
 
     bind::Class<ServerDateTime>(L, "ServerDateTime")
         .ReadOnly<&Year>("Year")

@@ -1,10 +1,10 @@
 // What scripts see of the tables the client indexes itself and of the log centre (the resource
 // manager's own file registers it).
-#include "src/config/SchemeCenter.hpp"
-#include "src/core/CoreBindings.hpp"
 #include "engine/assets/Asset.hpp"
 #include "engine/assets/Resources.hpp"
 #include "engine/core/GameObject.hpp"
+#include "src/config/SchemeCenter.hpp"
+#include "src/core/CoreBindings.hpp"
 #include "src/logging/LogCenter.hpp"
 #include "src/resources/HotResManagerBindings.hpp"
 #include "src/script/bind/Kit.hpp"
@@ -27,20 +27,34 @@ template <class Scheme>
 bool IsLoaded(Scheme& scheme) {
     return scheme.IsLoaded();
 }
-SkillScheme* GetSkillScheme(SchemeCenter& c) { return &c.GetSkillScheme(); }
-SkillVocationScheme* GetVocationScheme(SchemeCenter& c) { return &c.GetSkillVocationScheme(); }
+SkillScheme* GetSkillScheme(SchemeCenter& c) {
+    return &c.GetSkillScheme();
+}
+SkillVocationScheme* GetVocationScheme(SchemeCenter& c) {
+    return &c.GetSkillVocationScheme();
+}
 
-void Log(std::string text) { LogCenter::Log(text); }
-void LogWarning(std::string text) { LogCenter::LogWarning(text); }
-void LogError(std::string text) { LogCenter::LogError(text); }
+void Log(std::string text) {
+    LogCenter::Log(text);
+}
+void LogWarning(std::string text) {
+    LogCenter::LogWarning(text);
+}
+void LogError(std::string text) {
+    LogCenter::LogError(text);
+}
 
-eng::GameObject* Instantiate1(eng::PrefabAsset& p) { return p.Instantiate(); }
+eng::GameObject* Instantiate1(eng::PrefabAsset& p) {
+    return p.Instantiate();
+}
 /// A built-in template instantiated at once (the template may go as soon as this returns).
 eng::GameObject* InstantiateBuiltIn(std::string path) {
     auto prefab = eng::Resources::Load<eng::PrefabAsset>(path);
     return prefab ? prefab->Instantiate() : nullptr;
 }
-eng::GameObject* Instantiate2(eng::PrefabAsset& p, eng::Transform* parent) { return p.Instantiate(parent); }
+eng::GameObject* Instantiate2(eng::PrefabAsset& p, eng::Transform* parent) {
+    return p.Instantiate(parent);
+}
 
 }  // namespace
 

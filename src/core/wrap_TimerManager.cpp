@@ -12,17 +12,31 @@ using Zen::TimerEvent;
 using Zen::TimerManager;
 using Timer = TimerManager::Timer;
 
-TimerManager* GetTimerManager() { return &TimerManager::GetTimerManager(); }
-TimerHandle Add(TimerManager& m) { return {m.Add()}; }
+TimerManager* GetTimerManager() {
+    return &TimerManager::GetTimerManager();
+}
+TimerHandle Add(TimerManager& m) {
+    return {m.Add()};
+}
 void Remove(TimerManager& m, std::optional<TimerHandle> t) {
     if (t) m.Remove(t->timer.get());
 }
-void Tick(TimerManager& m, float deltaTime) { m.Tick(deltaTime); }
+void Tick(TimerManager& m, float deltaTime) {
+    m.Tick(deltaTime);
+}
 
-TimerEvent::Token EventAdd(TimerEvent& e, Zen::DOnTimer f) { return e.Add(std::move(f)); }
-bool EventRemove(TimerEvent& e, TimerEvent::Token token) { return e.Remove(token); }
-void EventSet(TimerEvent& e, Zen::DOnTimer f) { e.Set(std::move(f)); }
-std::int32_t EventCount(TimerEvent& e) { return static_cast<std::int32_t>(e.Count()); }
+TimerEvent::Token EventAdd(TimerEvent& e, Zen::DOnTimer f) {
+    return e.Add(std::move(f));
+}
+bool EventRemove(TimerEvent& e, TimerEvent::Token token) {
+    return e.Remove(token);
+}
+void EventSet(TimerEvent& e, Zen::DOnTimer f) {
+    e.Set(std::move(f));
+}
+std::int32_t EventCount(TimerEvent& e) {
+    return static_cast<std::int32_t>(e.Count());
+}
 
 template <auto Member>
 auto Read(TimerHandle& h) {
@@ -32,12 +46,24 @@ template <auto Member, class V>
 void Write(TimerHandle& h, V v) {
     (*h.timer).*Member = v;
 }
-TimerEvent* OnTimer(TimerHandle& h) { return &h.timer->eOnTimer; }
-TimerEvent* OnDelayEnd(TimerHandle& h) { return &h.timer->eOnTimerDelayEnd; }
-void SetDuration(TimerHandle& h, float d) { h.timer->SetDuration(d); }
-void SetDelay1(TimerHandle& h, float d) { h.timer->SetDelay(d); }
-void SetDelay2(TimerHandle& h, float d, Zen::DOnTimer cb) { h.timer->SetDelay(d, std::move(cb)); }
-void TimerTick(TimerHandle& h, float deltaTime) { h.timer->Tick(deltaTime); }
+TimerEvent* OnTimer(TimerHandle& h) {
+    return &h.timer->eOnTimer;
+}
+TimerEvent* OnDelayEnd(TimerHandle& h) {
+    return &h.timer->eOnTimerDelayEnd;
+}
+void SetDuration(TimerHandle& h, float d) {
+    h.timer->SetDuration(d);
+}
+void SetDelay1(TimerHandle& h, float d) {
+    h.timer->SetDelay(d);
+}
+void SetDelay2(TimerHandle& h, float d, Zen::DOnTimer cb) {
+    h.timer->SetDelay(d, std::move(cb));
+}
+void TimerTick(TimerHandle& h, float deltaTime) {
+    h.timer->Tick(deltaTime);
+}
 
 }  // namespace
 

@@ -3,10 +3,10 @@
 // but the placing and reviewing behind them is not part of the client.
 #include "engine/core/Component.hpp"
 
-#define VOR_NAMED_COMPONENT(Name)                                              \
-    class Name : public eng::Behaviour {                                       \
-    public:                                                                    \
-        std::string_view GetKindName() const override { return #Name; }        \
+#define VOR_NAMED_COMPONENT(Name)                                       \
+    class Name : public eng::Behaviour {                                \
+      public:                                                           \
+        std::string_view GetKindName() const override { return #Name; } \
     }
 
 VOR_NAMED_COMPONENT(UIMapEditor);

@@ -39,7 +39,9 @@ bool HeroSelect::OnMessage(std::string_view name, const eng::MessageArg& arg) {
     if (name != "OnAnimationSound" && name != "OnAnimationEnd") return false;
     eng::Object* const* o = std::get_if<eng::Object*>(&arg);
     auto* e = o ? dynamic_cast<eng::AnimationEvent*>(*o) : nullptr;
-    if (name == "OnAnimationSound") OnAnimationSound(e);
-    else OnAnimationEnd(e);
+    if (name == "OnAnimationSound")
+        OnAnimationSound(e);
+    else
+        OnAnimationEnd(e);
     return true;
 }

@@ -10,7 +10,7 @@ class AnimationEvent;
 }
 
 class HeroSelect : public eng::Behaviour {
-public:
+  public:
     std::string_view GetKindName() const override { return "HeroSelect"; }
     /// stringParameter: the sound's name; intParameter above 0: loop.
     void OnAnimationSound(eng::AnimationEvent* e);

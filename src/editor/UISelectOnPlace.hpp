@@ -9,7 +9,7 @@ class UISprite;
 }
 
 class UISelectOnPlace : public eng::Behaviour {
-public:
+  public:
     std::string_view GetKindName() const override { return "UISelectOnPlace"; }
     void RePosition(eng::Transform* selectTrans);
     void SetSelect(eng::Transform* selectTrans, bool isSelect, bool isCurrent, int batch, bool isTrigger);
@@ -21,6 +21,6 @@ public:
     /// Colour of the frame (the toolkit keeps no colour of its own on widgets).
     eng::Color color{1, 1, 1, 1};
 
-protected:
+  protected:
     void Awake() override;
 };

@@ -9,7 +9,9 @@ namespace {
 constexpr float kFreshReading = 1000;
 }  // namespace
 
-void AttachComp::Awake() { selfTrans = transform(); }
+void AttachComp::Awake() {
+    selfTrans = transform();
+}
 
 void AttachComp::Update() {
     if (attachTarget) Step();

@@ -7,7 +7,7 @@
 #include "engine/core/Transform.hpp"
 
 class AttachComp final : public eng::Behaviour {
-public:
+  public:
     std::string_view GetKindName() const override { return "AttachComp"; }
 
     eng::Ref<eng::Transform> attachTarget;
@@ -27,11 +27,11 @@ public:
     /// Height changes of the sub-target smaller than this keep the earlier offset.
     static constexpr float kSubTargetJitter = 0.5f;
 
-protected:
+  protected:
     void Awake() override;
     void Update() override;
 
-private:
+  private:
     void Step();
 
     eng::Ref<eng::Transform> subAttachTarget;

@@ -1,8 +1,8 @@
 #include "src/effects/FPS.hpp"
 
-#include <lua.hpp>
-
 #include <fmt/format.h>
+
+#include <lua.hpp>
 
 #include "engine/core/Time.hpp"
 #include "engine/core/Transform.hpp"
@@ -58,6 +58,7 @@ void FPS::OnFpsChangedSpawnPool(eng::Pool* pool) {
     if (!pool) return;
     for (eng::Transform* child : pool->group()->Children()) {
         if (!child->gameObject()->activeSelf()) continue;
-        if (auto* control = child->gameObject()->GetComponent<ParticleSystemControler>()) control->OnFpsChanged(curFPS);
+        if (auto* control = child->gameObject()->GetComponent<ParticleSystemControler>())
+            control->OnFpsChanged(curFPS);
     }
 }

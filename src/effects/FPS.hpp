@@ -13,12 +13,12 @@ class Pool;
 }
 
 class FPS final : public eng::Behaviour, public Helper::FrameRateSource {
-public:
+  public:
     std::string_view GetKindName() const override { return "FPS"; }
 
-    float x_ = 0;           ///< overlay left, pixels
-    float y_ = 0;           ///< overlay top, pixels; screen height / 1.5 once made
-    float curFPS = 60;      ///< frames per second; 60 until the first measurement
+    float x_ = 0;       ///< overlay left, pixels
+    float y_ = 0;       ///< overlay top, pixels; screen height / 1.5 once made
+    float curFPS = 60;  ///< frames per second; 60 until the first measurement
     bool hideFPS = false;
 
     void PauseFpsCount() { isPause = true; }
@@ -32,12 +32,12 @@ public:
 
     static constexpr float kPeriod = 3;  ///< seconds of unscaled time per measurement
 
-protected:
+  protected:
     void Awake() override;
     void Update() override;
     void OnGUI() override;
 
-private:
+  private:
     void RebuildText();
 
     float time_elapsed_ = 0;

@@ -10,7 +10,9 @@
 #include "src/util/Helper.hpp"
 
 namespace {
-float Now() { return static_cast<float>(eng::Time::time); }
+float Now() {
+    return static_cast<float>(eng::Time::time);
+}
 
 std::string LastPathPart(std::string path) {
     std::replace(path.begin(), path.end(), '\\', '/');
@@ -41,7 +43,8 @@ void FollowEffectComp::Init(eng::Transform* sTarget, float fSpeed, float fMinDis
     m_target = sTarget;
 }
 
-void FollowEffectComp::InitEx(float x, float y, float z, float fSpeed, float fMinDistance, float fMaxLifeTime) {
+void FollowEffectComp::InitEx(float x, float y, float z, float fSpeed, float fMinDistance,
+                              float fMaxLifeTime) {
     if (!Begin(fSpeed, fMinDistance, fMaxLifeTime)) return;
     m_nMode = 1;
     m_targetPos = eng::Vector3(x, y, z);

@@ -9,14 +9,14 @@
 #include "engine/core/Transform.hpp"
 
 class FollowEffectComp final : public eng::Behaviour {
-public:
+  public:
     std::string_view GetKindName() const override { return "FollowEffectComp"; }
 
     float speed = 0;        ///< world units per second
     float minDistance = 0;  ///< world units: the flight ends this close to the target
     float maxLifeTime = 0;  ///< seconds of game time
     bool autoRotate = false;
-    bool isHighPriority = false;  ///< the impact effect ignores the skill effect cap
+    bool isHighPriority = false;    ///< the impact effect ignores the skill effect cap
     std::string explodeEffectName;  ///< resource path of the impact effect; empty: none
 
     /// Follow a transform. Refused with a warning while a flight is under way.
@@ -26,10 +26,10 @@ public:
 
     bool IsActive() const { return m_active; }
 
-protected:
+  protected:
     void Update() override;
 
-private:
+  private:
     bool Begin(float fSpeed, float fMinDistance, float fMaxLifeTime);
     void EndFlight();
     void ShowImpact();

@@ -6,10 +6,10 @@
 #include "engine/core/Component.hpp"
 
 class NcDestroyEvent final : public eng::Behaviour {
-public:
+  public:
     std::string_view GetKindName() const override { return "NcDestroyEvent"; }
     std::function<void()> onDestroyEvt;
 
-protected:
+  protected:
     void OnDestroy() override;
 };

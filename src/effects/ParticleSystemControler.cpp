@@ -1,8 +1,8 @@
 #include "src/effects/ParticleSystemControler.hpp"
 
-#include <cmath>
-
 #include <fmt/format.h>
+
+#include <cmath>
 
 #include "engine/core/Log.hpp"
 #include "engine/core/Time.hpp"
@@ -11,14 +11,17 @@
 #include "engine/render/Renderer.hpp"
 
 namespace {
-float Now() { return static_cast<float>(eng::Time::time); }
+float Now() {
+    return static_cast<float>(eng::Time::time);
+}
 constexpr float kScaleEpsilon = 0.001f;
 }  // namespace
 
 void ParticleSystemControler::Awake() {
     m_fAwakeTime = Now();
     ps_.clear();
-    for (eng::ParticleSystem* ps : gameObject()->GetComponentsInChildren<eng::ParticleSystem>(false)) ps_.emplace_back(ps);
+    for (eng::ParticleSystem* ps : gameObject()->GetComponentsInChildren<eng::ParticleSystem>(false))
+        ps_.emplace_back(ps);
 }
 
 void ParticleSystemControler::OnSpawned() {
@@ -64,11 +67,13 @@ void ParticleSystemControler::OnFpsChanged(float curFPS) {
 void ParticleSystemControler::SetParent(eng::Transform* parent) {
     parent_ = parent;
     bHasParent = parent != nullptr;
-    if (parent && inherit_rotation_) transform()->SetRotation(parent->GetRotation() * transform()->GetRotation());
+    if (parent && inherit_rotation_)
+        transform()->SetRotation(parent->GetRotation() * transform()->GetRotation());
 }
 
 void ParticleSystemControler::SetScale(float fScale) {
-    if (fScale < kScaleEpsilon || !gameObject()->activeInHierarchy() || std::fabs(fScale - 1) < kScaleEpsilon) return;
+    if (fScale < kScaleEpsilon || !gameObject()->activeInHierarchy() || std::fabs(fScale - 1) < kScaleEpsilon)
+        return;
     if (std::fabs(m_fParticleScale - 1) >= kScaleEpsilon) {
         eng::Debug::LogError("ParticleSystemControler::SetScale 重复设置缩放比例？");
         return;
@@ -80,7 +85,8 @@ void ParticleSystemControler::SetScale(float fScale) {
 void ParticleSystemControler::ApplyScale(float factor) {
     for (eng::ParticleSystem* ps : gameObject()->GetComponentsInChildren<eng::ParticleSystem>(true)) {
         ps->startSize *= factor;
-        if (ps->shape.enabled && ps->shape.shapeType == eng::ParticleSystemShapeType::Box) ps->shape.box *= factor;
+        if (ps->shape.enabled && ps->shape.shapeType == eng::ParticleSystemShapeType::Box)
+            ps->shape.box *= factor;
     }
     for (eng::TrailRenderer* trail : gameObject()->GetComponentsInChildren<eng::TrailRenderer>(true)) {
         trail->startWidth *= factor;

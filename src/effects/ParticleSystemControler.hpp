@@ -11,7 +11,7 @@
 #include "src/actions/ActionPartners.hpp"
 
 class ParticleSystemControler final : public eng::Behaviour, public ActionEffectControl {
-public:
+  public:
     std::string_view GetKindName() const override { return "ParticleSystemControler"; }
 
     eng::Ref<eng::GameObject> levelObject1;  ///< always shown
@@ -39,13 +39,13 @@ public:
     static constexpr float kSkillLevel2Fps = 15;
     static constexpr float kSkillLevel3Fps = 25;
 
-protected:
+  protected:
     void Awake() override;
     void LateUpdate() override;
     void OnSpawned() override;
     void OnDespawned() override;
 
-private:
+  private:
     void Finish();
     void ApplyScale(float factor);
 

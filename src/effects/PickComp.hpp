@@ -8,7 +8,7 @@
 #include "engine/core/GameObject.hpp"
 
 class PickComp final : public eng::Behaviour {
-public:
+  public:
     std::string_view GetKindName() const override { return "PickComp"; }
 
     void AddPick(eng::GameObject* go);
@@ -19,7 +19,7 @@ public:
     const std::string& GetUid() const { return m_uidSelf; }
     bool IsListening() const { return listening_; }
 
-private:
+  private:
     std::string m_uidSelf;
     bool listening_ = false;  // taps count only once AddPick has set the collider up
 };

@@ -10,7 +10,9 @@ void ShaderColorChange::Apply(eng::Color c) {
             if (m && m->shaderName == kShader && m->shaderSupported) m->SetColor(kProperty, c);
 }
 
-void ShaderColorChange::OnEnable() { Apply(mColor); }
+void ShaderColorChange::OnEnable() {
+    Apply(mColor);
+}
 
 void ShaderColorChange::OnDisable() {
     mCurrentLife = 0;

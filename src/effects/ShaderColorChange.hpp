@@ -8,7 +8,7 @@
 #include "engine/math/Math.hpp"
 
 class ShaderColorChange final : public eng::Behaviour {
-public:
+  public:
     std::string_view GetKindName() const override { return "ShaderColorChange"; }
 
     float mMaxLife = 0.1f;  ///< seconds of game time
@@ -21,10 +21,10 @@ public:
     void OnEnable() override;
     void OnDisable() override;
 
-protected:
+  protected:
     void Update() override;
 
-private:
+  private:
     void Apply(eng::Color c);
 
     float mCurrentLife = 0;

@@ -3,5 +3,6 @@
 #include "engine/core/Transform.hpp"
 
 void Shadow::LateUpdate() {
-    if (eng::GameObject* master = master_.Get()) transform()->SetPosition(master->transform()->GetPosition() + offset_);
+    if (eng::GameObject* master = master_.Get())
+        transform()->SetPosition(master->transform()->GetPosition() + offset_);
 }

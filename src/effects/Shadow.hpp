@@ -6,12 +6,12 @@
 #include "engine/core/GameObject.hpp"
 
 class Shadow final : public eng::Behaviour {
-public:
+  public:
     std::string_view GetKindName() const override { return "Shadow"; }
 
     eng::Ref<eng::GameObject> master_;
     eng::Vector3 offset_{0, 0.5f, 0};
 
-protected:
+  protected:
     void LateUpdate() override;
 };

@@ -5,7 +5,9 @@
 #include "src/effects/ShaderColorChange.hpp"
 
 namespace {
-bool IsTinted(const eng::Material& m) { return m.shaderSupported && m.shaderName == ShaderColorChange::kShader; }
+bool IsTinted(const eng::Material& m) {
+    return m.shaderSupported && m.shaderName == ShaderColorChange::kShader;
+}
 }  // namespace
 
 void TextureColor::Start() {

@@ -7,17 +7,17 @@
 #include "engine/math/Math.hpp"
 
 class TextureColor final : public eng::Behaviour {
-public:
+  public:
     std::string_view GetKindName() const override { return "TextureColor"; }
 
     void SetColor(eng::Color c);
     eng::Color GetOriginalColor() const { return color_original_; }
     eng::Color GetColor() const { return color_dst_; }
 
-protected:
+  protected:
     void Start() override;
 
-private:
+  private:
     eng::Color color_original_{1, 1, 1, 1};
     eng::Color color_dst_{1, 1, 1, 1};
 };

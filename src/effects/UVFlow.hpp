@@ -6,15 +6,15 @@
 #include "engine/math/Math.hpp"
 
 class UVFlow final : public eng::Behaviour {
-public:
+  public:
     std::string_view GetKindName() const override { return "UVFlow"; }
 
     float scrollSpeed = 0.005f;  ///< texture units per second
     eng::Vector2 GetOffset() const { return uv_; }
 
-protected:
+  protected:
     void Update() override;
 
-private:
+  private:
     eng::Vector2 uv_{0};
 };

@@ -4,8 +4,12 @@
 
 namespace effects_wraps {
 namespace {
-void SetPosOffset2(AttachComp& a, bool use, eng::Vector3 offset) { a.SetPosOffset(use, offset, nullptr); }
-void SetPosOffset3(AttachComp& a, bool use, eng::Vector3 offset, eng::Transform* sub) { a.SetPosOffset(use, offset, sub); }
+void SetPosOffset2(AttachComp& a, bool use, eng::Vector3 offset) {
+    a.SetPosOffset(use, offset, nullptr);
+}
+void SetPosOffset3(AttachComp& a, bool use, eng::Vector3 offset, eng::Transform* sub) {
+    a.SetPosOffset(use, offset, sub);
+}
 }  // namespace
 
 void RegisterAttachComp(lua_State* L) {

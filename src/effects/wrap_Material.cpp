@@ -6,12 +6,24 @@
 namespace effects_wraps {
 namespace {
 using eng::Material;
-std::string Shader(const Material& m) { return m.shaderName; }
-void SetShader(Material& m, std::string name) { m.shaderName = std::move(name); }
-eng::Color GetColor(const Material& m) { return m.GetMainColor(); }
-void SetColor(Material& m, eng::Color c) { m.SetMainColor(c); }
-eng::Color GetNamedColor(const Material& m, std::string_view name) { return m.GetColor(name); }
-void SetNamedColor(Material& m, std::string_view name, eng::Color c) { m.SetColor(name, c); }
+std::string Shader(const Material& m) {
+    return m.shaderName;
+}
+void SetShader(Material& m, std::string name) {
+    m.shaderName = std::move(name);
+}
+eng::Color GetColor(const Material& m) {
+    return m.GetMainColor();
+}
+void SetColor(Material& m, eng::Color c) {
+    m.SetMainColor(c);
+}
+eng::Color GetNamedColor(const Material& m, std::string_view name) {
+    return m.GetColor(name);
+}
+void SetNamedColor(Material& m, std::string_view name, eng::Color c) {
+    m.SetColor(name, c);
+}
 // Vectors cross as four numbers in a table {x, y, z, w}; a colour is accepted too.
 script::bind::Pushed GetVector(lua_State* L, const Material& m, std::string_view name) {
     const eng::Vector4 v = m.GetVector(name);

@@ -7,12 +7,24 @@ namespace {
 
 using PSC = ParticleSystemControler;
 
-eng::GameObject* Level1(PSC& c) { return c.levelObject1.Get(); }
-eng::GameObject* Level2(PSC& c) { return c.levelObject2.Get(); }
-eng::GameObject* Level3(PSC& c) { return c.levelObject3.Get(); }
-void SetLevel1(PSC& c, eng::GameObject* go) { c.levelObject1 = go; }
-void SetLevel2(PSC& c, eng::GameObject* go) { c.levelObject2 = go; }
-void SetLevel3(PSC& c, eng::GameObject* go) { c.levelObject3 = go; }
+eng::GameObject* Level1(PSC& c) {
+    return c.levelObject1.Get();
+}
+eng::GameObject* Level2(PSC& c) {
+    return c.levelObject2.Get();
+}
+eng::GameObject* Level3(PSC& c) {
+    return c.levelObject3.Get();
+}
+void SetLevel1(PSC& c, eng::GameObject* go) {
+    c.levelObject1 = go;
+}
+void SetLevel2(PSC& c, eng::GameObject* go) {
+    c.levelObject2 = go;
+}
+void SetLevel3(PSC& c, eng::GameObject* go) {
+    c.levelObject3 = go;
+}
 std::vector<eng::ParticleSystem*> GetSystems(PSC& c) {
     std::vector<eng::ParticleSystem*> out;
     for (auto& ps : c.ps_)
@@ -23,7 +35,9 @@ void SetSystems(PSC& c, std::vector<eng::ParticleSystem*> list) {
     c.ps_.clear();
     for (eng::ParticleSystem* ps : list) c.ps_.emplace_back(ps);
 }
-void SetParent(PSC& c, eng::Transform* t) { c.SetParent(t); }
+void SetParent(PSC& c, eng::Transform* t) {
+    c.SetParent(t);
+}
 
 }  // namespace
 

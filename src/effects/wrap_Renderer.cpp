@@ -16,12 +16,18 @@ void SetMaterials(Renderer& r, std::vector<eng::Material*> list) {
     r.materials.clear();
     for (eng::Material* m : list) r.materials.push_back(m ? m->Clone() : nullptr);
 }
-eng::Material* GetMaterial(Renderer& r) { return r.GetMaterial(); }
+eng::Material* GetMaterial(Renderer& r) {
+    return r.GetMaterial();
+}
 void SetMaterial(Renderer& r, eng::Material* m) {
     if (m != r.GetMaterial()) r.SetMaterial(m ? m->Clone() : nullptr);
 }
-std::string GetLayerName(const Renderer& r) { return r.GetSortingLayerName(); }
-void SetLayerName(Renderer& r, std::string_view name) { r.SetSortingLayerName(name); }
+std::string GetLayerName(const Renderer& r) {
+    return r.GetSortingLayerName();
+}
+void SetLayerName(Renderer& r, std::string_view name) {
+    r.SetSortingLayerName(name);
+}
 }  // namespace
 
 void RegisterRenderer(lua_State* L) {

@@ -36,11 +36,16 @@ std::shared_ptr<LogTrace> Exchange(std::shared_ptr<LogTrace> next) {
 
 const char* LogTraceTypeName(LogTraceType type) {
     switch (type) {
-        case LogTraceType::Base: return "Base";
-        case LogTraceType::Screen: return "Screen";
-        case LogTraceType::File: return "File";
-        case LogTraceType::Control: return "Control";
-        case LogTraceType::Max: return "Max";
+        case LogTraceType::Base:
+            return "Base";
+        case LogTraceType::Screen:
+            return "Screen";
+        case LogTraceType::File:
+            return "File";
+        case LogTraceType::Control:
+            return "Control";
+        case LogTraceType::Max:
+            return "Max";
     }
     return "Unknown";
 }
@@ -88,10 +93,17 @@ void LogCenter::Push(std::uint8_t kind, std::string_view msg) {
 bool LogCenter::OpenTrace(LogTraceType type) {
     std::shared_ptr<LogTrace> trace;
     switch (type) {
-        case LogTraceType::Screen: trace = std::make_shared<LogScreenTrace>(); break;
-        case LogTraceType::File: trace = std::make_shared<LogFileTrace>(); break;
-        case LogTraceType::Control: trace = std::make_shared<LogControlTrace>(); break;
-        default: return false;
+        case LogTraceType::Screen:
+            trace = std::make_shared<LogScreenTrace>();
+            break;
+        case LogTraceType::File:
+            trace = std::make_shared<LogFileTrace>();
+            break;
+        case LogTraceType::Control:
+            trace = std::make_shared<LogControlTrace>();
+            break;
+        default:
+            return false;
     }
     if (!trace->Init()) {
         eng::Debug::LogError(std::string("LogCenter::OpenTrace init error, type=") + LogTraceTypeName(type));
@@ -101,7 +113,9 @@ bool LogCenter::OpenTrace(LogTraceType type) {
     return true;
 }
 
-bool LogCenter::IsOpen() { return CurrentTrace() != nullptr; }
+bool LogCenter::IsOpen() {
+    return CurrentTrace() != nullptr;
+}
 
 void LogCenter::Close() {
     if (auto previous = Exchange(nullptr)) previous->Release();
@@ -113,4 +127,6 @@ std::shared_ptr<LogTrace> LogCenter::CurrentTrace() {
     return s.m_CurTrace;
 }
 
-bool LogCenter::InEngineLogDelivery() { return inEngineDelivery; }
+bool LogCenter::InEngineLogDelivery() {
+    return inEngineDelivery;
+}

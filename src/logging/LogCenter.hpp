@@ -12,7 +12,7 @@
 #include "src/logging/LogTrace.hpp"
 
 class LogCenter {
-public:
+  public:
     LogCenter() = delete;
 
     /// Subscribes to the engine log (each message becomes Push(kind, message); stack traces are

@@ -3,7 +3,7 @@
 #include "src/logging/LogTrace.hpp"
 
 class LogControlTrace : public LogTrace {
-public:
+  public:
     LogTraceType Type() const override { return LogTraceType::Control; }
     /// Errors, warnings and messages; entries that came from the engine log are already there
     /// and are not written back (that would echo them without end).

@@ -1,8 +1,8 @@
 #include "src/logging/LogFileTrace.hpp"
 
-#include <chrono>
-
 #include <fmt/format.h>
+
+#include <chrono>
 
 #include "engine/device/Application.hpp"
 
@@ -15,11 +15,20 @@ std::string EscapeHtml(std::string_view text) {
     out.reserve(text.size());
     for (char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -27,16 +36,24 @@ std::string EscapeHtml(std::string_view text) {
 
 }  // namespace
 
-LogFileTrace::~LogFileTrace() { Release(); }
+LogFileTrace::~LogFileTrace() {
+    Release();
+}
 
-std::string LogFileTrace::PathIn(const std::string& folder) { return fmt::format("{0}//Log.html", folder); }
+std::string LogFileTrace::PathIn(const std::string& folder) {
+    return fmt::format("{0}//Log.html", folder);
+}
 
 std::string LogFileTrace::Element(const LogTraceNode& node) {
     switch (node.type) {
-        case 0: return fmt::format("<div style=\"color:#FF0000\">{0}</div>", EscapeHtml(node.msg));
-        case 2: return fmt::format("<div style=\"color:#FF00FF\">{0}</div>", EscapeHtml(node.msg));
-        case 3: return fmt::format("<div style=\"color:#0000FF\">{0}</div>", EscapeHtml(node.msg));
-        default: return {};
+        case 0:
+            return fmt::format("<div style=\"color:#FF0000\">{0}</div>", EscapeHtml(node.msg));
+        case 2:
+            return fmt::format("<div style=\"color:#FF00FF\">{0}</div>", EscapeHtml(node.msg));
+        case 3:
+            return fmt::format("<div style=\"color:#0000FF\">{0}</div>", EscapeHtml(node.msg));
+        default:
+            return {};
     }
 }
 

@@ -11,7 +11,7 @@
 #include "src/logging/LogTrace.hpp"
 
 class LogFileTrace : public LogTrace {
-public:
+  public:
     /// Entries written per round at most; a round comes every millisecond.
     static constexpr std::size_t kRoundSize = 30;
 
@@ -29,7 +29,7 @@ public:
     /// One entry as the file holds it; empty for kinds the file leaves out.
     static std::string Element(const LogTraceNode& node);
 
-private:
+  private:
     void WriterLoop();
     std::size_t WriteRound(std::size_t limit);
 

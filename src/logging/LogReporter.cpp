@@ -31,7 +31,9 @@ std::string CollectorUrl(const std::string& query) {
 
 }  // namespace
 
-void LogReporter::SetUuidSource(std::function<std::string()> source) { UuidSource() = std::move(source); }
+void LogReporter::SetUuidSource(std::function<std::string()> source) {
+    UuidSource() = std::move(source);
+}
 
 void LogReporter::LogHandler(const std::string& message, const std::string& stacktrace, std::int32_t type) {
     if (type != 0 && type != 4) return;
@@ -41,7 +43,8 @@ void LogReporter::LogHandler(const std::string& message, const std::string& stac
     StartRoutine(Report(exception_items_.back(), type));
 }
 
-std::string LogReporter::BuildQuery(const ExceptionItem& item, std::int32_t type, const std::string& actorName) {
+std::string LogReporter::BuildQuery(const ExceptionItem& item, std::int32_t type,
+                                    const std::string& actorName) {
     using eng::WebForm;
     return fmt::format("uuid={}&type={}&msg={}&trace={}&actorName={}&zoneID={}&zoneName={}", DeviceUuid(),
                        type == 4 ? "Exception" : "Error", WebForm::UrlEncode(item.message_),

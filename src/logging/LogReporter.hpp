@@ -10,7 +10,7 @@
 #include "engine/core/Routine.hpp"
 
 class LogReporter : public eng::Behaviour {
-public:
+  public:
     struct ExceptionItem {
         std::string message_;
         std::string stacktrace_;
@@ -31,6 +31,6 @@ public:
     /// The query the collector receives for one report (without the '?').
     static std::string BuildQuery(const ExceptionItem& item, std::int32_t type, const std::string& actorName);
 
-private:
+  private:
     eng::Routine Report(ExceptionItem item, std::int32_t type);
 };

@@ -34,7 +34,8 @@ void LogScreenTrace::AddLog(const LogTraceNode& node) {
     std::size_t start = 0;
     while (true) {
         std::size_t at = node.msg.find(SPLIT, start);
-        m_ShowList.push_back({node.type, node.msg.substr(start, at == std::string::npos ? std::string::npos : at - start)});
+        m_ShowList.push_back(
+            {node.type, node.msg.substr(start, at == std::string::npos ? std::string::npos : at - start)});
         if (at == std::string::npos) break;
         start = at + 1;
     }

@@ -11,7 +11,7 @@
 #include "src/logging/LogTrace.hpp"
 
 class LogScreenTrace : public LogTrace {
-public:
+  public:
     struct Style {
         int fontSize = 14;
         eng::Color textColor{1, 1, 1, 1};
@@ -35,7 +35,7 @@ public:
     std::vector<LogTraceNode> Lines() const;
     const Style& StyleOf(std::uint8_t kind) const;
 
-private:
+  private:
     std::array<Style, 5> m_StyleList{};
     std::vector<eng::Rect> m_RectList;
     std::uint8_t m_nRectCount = 0;

@@ -15,7 +15,7 @@ enum class LogTraceType : std::int32_t { Base = -1, Screen = 0, File = 1, Contro
 const char* LogTraceTypeName(LogTraceType type);
 
 class LogTrace {
-public:
+  public:
     virtual ~LogTrace() = default;
     virtual LogTraceType Type() const { return LogTraceType::Base; }
     virtual bool Init() { return true; }

@@ -3,4 +3,6 @@
 #include "engine/core/TypeRegistry.hpp"
 #include "src/logging/LogReporter.hpp"
 
-void RegisterLoggingTypes() { eng::TypeRegistry::Instance().Register<LogReporter>("LogReporter"); }
+void RegisterLoggingTypes() {
+    eng::TypeRegistry::Instance().Register<LogReporter>("LogReporter");
+}

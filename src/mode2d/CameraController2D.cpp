@@ -6,7 +6,8 @@ void CameraController2D::Place() {
     if (!target_) return;
     const eng::Vector3 t = target_->GetPosition();
     const float d = distance_, a = alpha_, b = beta_;
-    eng::Vector3 p(t.x + d * std::sin(a) * std::sin(b), t.y + d * std::cos(a), t.z - d * std::sin(a) * std::cos(b));
+    eng::Vector3 p(t.x + d * std::sin(a) * std::sin(b), t.y + d * std::cos(a),
+                   t.z - d * std::sin(a) * std::cos(b));
     // x: raised to the left edge, then lowered to the right one. z: lowered to the top edge, then
     // raised to the bottom one. With a rectangle smaller than the view the order decides.
     if (p.x < camera_inner_left_top_.x) p.x = camera_inner_left_top_.x;

@@ -7,11 +7,11 @@
 #include "engine/math/Math.hpp"
 
 class CameraController2D : public eng::Behaviour {
-public:
+  public:
     float alpha_ = 0.81f;  ///< polar angle from straight up, radians
     float beta_ = 0;       ///< azimuth, radians
     float distance_ = 16;
-    eng::Vector3 map_right_bottom_{0};  ///< kept for the scenes; not used
+    eng::Vector3 map_right_bottom_{0};           ///< kept for the scenes; not used
     eng::Vector3 camera_inner_left_top_{0};      ///< x: lowest camera x; z: highest camera z
     eng::Vector3 camera_inner_right_bottom_{0};  ///< x: highest camera x; z: lowest camera z
 
@@ -20,11 +20,11 @@ public:
 
     void Place();
 
-protected:
+  protected:
     void OnEnable() override { Place(); }
     void Start() override { Place(); }
     void Update() override { Place(); }
 
-private:
+  private:
     eng::Ref<eng::Transform> target_;
 };

@@ -9,7 +9,9 @@
 #include "engine/render/Camera.hpp"
 #include "src/camera/CameraController.hpp"
 
-float Scene2D::GroundStretch() const { return 1.f / std::sin(angle_degree * static_cast<float>(M_PI) / 180.f); }
+float Scene2D::GroundStretch() const {
+    return 1.f / std::sin(angle_degree * static_cast<float>(M_PI) / 180.f);
+}
 
 std::string Scene2D::TileName(int row, int column) const {
     return name_ + "/Tiles/" + std::to_string(row) + "_" + std::to_string(column) + "." + image_format_;
@@ -25,8 +27,10 @@ void Scene2D::Build() {
     }
 
     eng::Camera* camera = eng::Camera::main();
-    if (camera) camera->orthographicSize = pixels_insight_vertical_ * 0.5f / pixels_per_meter_;
-    else eng::Debug::LogWarning("Scene2D " + name_ + ": no main camera to set up");
+    if (camera)
+        camera->orthographicSize = pixels_insight_vertical_ * 0.5f / pixels_per_meter_;
+    else
+        eng::Debug::LogWarning("Scene2D " + name_ + ": no main camera to set up");
 
     eng::Transform* self = transform();
     for (eng::Transform* child : std::vector<eng::Transform*>(self->Children()))
@@ -48,9 +52,11 @@ void Scene2D::Build() {
             controller->alpha_2d_ = static_cast<float>(M_PI) / 2.f - theta;
             controller->distance_2d_ = h / std::tan(theta) + distance_offset_;
             controller->camera_inner_left_bottom_.x = h * camera->GetAspect();
-            controller->camera_inner_left_bottom_.z = h / std::sin(theta) - controller->distance_2d_ * std::cos(theta);
+            controller->camera_inner_left_bottom_.z =
+                h / std::sin(theta) - controller->distance_2d_ * std::cos(theta);
             controller->camera_inner_right_top_.x = max_x_ - controller->camera_inner_left_bottom_.x;
-            controller->camera_inner_right_top_.z = max_z_ - 2.f * h / std::sin(theta) + controller->camera_inner_left_bottom_.z;
+            controller->camera_inner_right_top_.z =
+                max_z_ - 2.f * h / std::sin(theta) + controller->camera_inner_left_bottom_.z;
         }
     }
 

@@ -8,7 +8,7 @@
 #include "engine/core/Component.hpp"
 
 class Scene2D : public eng::Behaviour {
-public:
+  public:
     static constexpr const char* kTileTemplate = "plugin/prefab/Tile2D";
     /// World size of a tile is this many source pixels over pixels_per_meter_ (not size_tile_).
     static constexpr float kTileSourcePixels = 256;
@@ -17,10 +17,10 @@ public:
     std::string image_format_ = "png";
     int size_tile_ = 256;  ///< tile edge in source pixels
 
-private:
+  private:
     float pixels_per_meter_ = 60;
 
-public:
+  public:
     float pixels_insight_vertical_ = 600;  ///< source pixels visible vertically
     int size_scene_x = 128;                ///< scene width in source pixels
     int size_scene_z_ = 128;               ///< scene depth in source pixels
@@ -30,10 +30,10 @@ public:
     float max_x_ = 0;                      ///< scene width in world units (computed)
     float max_z_ = 0;                      ///< scene depth on the ground in world units (computed)
 
-private:
+  private:
     float distance_offset_ = 10;
 
-public:
+  public:
     float GetPixelsPerMeter() const { return pixels_per_meter_; }
     void SetPixelsPerMeter(float ppm) { pixels_per_meter_ = ppm; }
     float GetDistanceOffset() const { return distance_offset_; }
@@ -49,6 +49,6 @@ public:
     /// Builds the tiles and sets up the camera.
     void Build();
 
-protected:
+  protected:
     void Awake() override { Build(); }
 };

@@ -22,7 +22,8 @@ void Test2D::OnMouseUpAsButton() {
     eng::Camera* camera = eng::Camera::main();
     if (!camera || !terrain_) return;
     eng::RaycastHit hit;
-    if (!terrain_->Raycast(camera->ScreenPointToRay(eng::Input::mousePosition()), hit, camera->farClipPlane)) return;
+    if (!terrain_->Raycast(camera->ScreenPointToRay(eng::Input::mousePosition()), hit, camera->farClipPlane))
+        return;
     hasDestination_ = true;
     if (agent_) agent_->SetDestination(hit.point);
     if (animator_) animator_->Play("run");
@@ -30,7 +31,9 @@ void Test2D::OnMouseUpAsButton() {
 
 void Test2D::Update() {
     if (!hasDestination_ || !agent_) return;
-    if (eng::Math::Distance(agent_->GetDestination(), agent_->transform()->GetPosition()) > agent_->stoppingDistance) return;
+    if (eng::Math::Distance(agent_->GetDestination(), agent_->transform()->GetPosition()) >
+        agent_->stoppingDistance)
+        return;
     hasDestination_ = false;
     if (agent_->GetEnabled()) agent_->ResetPath();
     if (animator_) animator_->Play("stand");

@@ -7,7 +7,7 @@
 #include "engine/physics/MeshCollider.hpp"
 
 class Test2D : public eng::Behaviour {
-public:
+  public:
     eng::Ref<eng::MeshCollider> terrain_;
 
     bool GetHasDestination() const { return hasDestination_; }
@@ -17,11 +17,11 @@ public:
     /// terrain gives the destination.
     void OnMouseUpAsButton();
 
-protected:
+  protected:
     void Awake() override;
     void Update() override;
 
-private:
+  private:
     eng::Ref<eng::NavMeshAgent> agent_;
     eng::Ref<eng::Animator> animator_;
     bool hasDestination_ = false;

@@ -3,6 +3,6 @@
 
 /// A tile whose picture comes from the built-in resources.
 class Tile : public LazyTile {
-protected:
+  protected:
     void Load() override;
 };

@@ -8,7 +8,8 @@
 #include "src/resources/HotResManager.hpp"
 
 bool LazyTile::GetWorldBounds(eng::Bounds& out) const {
-    out = eng::Bounds(eng::Vector3(0), eng::Vector3(1, 1, 0)).Transformed(transform()->GetLocalToWorldMatrix());
+    out =
+        eng::Bounds(eng::Vector3(0), eng::Vector3(1, 1, 0)).Transformed(transform()->GetLocalToWorldMatrix());
     return true;
 }
 

@@ -10,7 +10,7 @@
 #include "engine/render/Visibility.hpp"
 
 class LazyTile : public eng::Behaviour, public eng::VisibilitySource {
-public:
+  public:
     bool GetWorldBounds(eng::Bounds& out) const override;
     eng::Behaviour& VisibilityOwner() override { return *this; }
 
@@ -22,7 +22,7 @@ public:
     /// Loads done so far.
     int LoadCount() const { return loads_; }
 
-protected:
+  protected:
     void OnVisibilityChanged(bool visible) override;
     /// Reads the picture named after the object.
     virtual void Load() = 0;
@@ -36,6 +36,6 @@ protected:
 };
 
 class Tile2D : public LazyTile {
-protected:
+  protected:
     void Load() override;
 };

@@ -80,8 +80,10 @@ void TouchMove2D::onPress(eng::GameObject* /*go*/, bool pressed) {
             const eng::Vector3 knob = focus_ ? focus_->GetPosition() : transform()->GetPosition();
             if (ui && ui != eng::Camera::main() && mThisTouch) {
                 // The press point on the knob's plane, as the toolkit's hit reports it.
-                const float depth = glm::dot(knob - ui->transform()->GetPosition(), ui->transform()->GetForward());
-                origin_position_ = ui->ScreenToWorldPoint({mThisTouch->position.x, mThisTouch->position.y, depth});
+                const float depth =
+                    glm::dot(knob - ui->transform()->GetPosition(), ui->transform()->GetForward());
+                origin_position_ =
+                    ui->ScreenToWorldPoint({mThisTouch->position.x, mThisTouch->position.y, depth});
                 origin_position_screen_ = ui->WorldToScreenPoint(origin_position_);
             } else if (mThisTouch) {
                 // No camera of its own for the UI: the toolkit's screen mapping places the widgets.
@@ -107,7 +109,8 @@ void TouchMove2D::onPress(eng::GameObject* /*go*/, bool pressed) {
 
 void TouchMove2D::Update() {
     if (!setStickDir_) {
-        if (LuaManager::HasInstance()) setStickDir_ = LuaManager::Instance().GetFunction("HeroController.SetStickDir");
+        if (LuaManager::HasInstance())
+            setStickDir_ = LuaManager::Instance().GetFunction("HeroController.SetStickDir");
         if (!setStickDir_) {
             eng::Debug::LogError("TouchMove2D 找不到HeroController.SetStickDir");
             return;
@@ -115,12 +118,14 @@ void TouchMove2D::Update() {
     }
     if (mThisTouch) {
         Refresh(*mThisTouch);
-        eng::Vector3 v = eng::Vector3(mThisTouch->position.x, mThisTouch->position.y, 0) - origin_position_screen_;
+        eng::Vector3 v =
+            eng::Vector3(mThisTouch->position.x, mThisTouch->position.y, 0) - origin_position_screen_;
         if (glm::dot(v, v) > kDeadZoneSquared) {
             v = eng::Math::ClampMagnitude(v, kMaxDrag);
             if (focus_) focus_->SetPosition(origin_position_ + v / kMaxDrag * kKnobTravel);
             eng::Vector3 direction = eng::Math::Normalize(v);
-            if (eng::Camera* main = eng::Camera::main()) direction = main->transform()->TransformDirection(direction);
+            if (eng::Camera* main = eng::Camera::main())
+                direction = main->transform()->TransformDirection(direction);
             direction.y = 0;
             direction = eng::Math::Normalize(direction);
             setStickDir_(direction.x, direction.z, true);

@@ -13,22 +13,22 @@
 #include "src/script/LuaFunction.hpp"
 
 class TouchMove2D : public eng::Behaviour {
-public:
+  public:
     static constexpr float kDeadZoneSquared = 100;  ///< squared pixels
     static constexpr float kMaxDrag = 80;           ///< pixels
     static constexpr float kKnobTravel = 0.3f;      ///< world units at the full drag
 
-    float hero_speed_ = 0.01f;              ///< kept for the scenes; not used
-    eng::Vector3 origin_position_{0};       ///< world position of the press
-    eng::Vector3 origin_position_screen_{0};///< its screen position (z = 0)
-    eng::Ref<eng::Transform> focus_;        ///< the knob
-    std::optional<eng::Touch> mThisTouch;   ///< the touch being followed (finger -1: the mouse)
-    eng::Ref<eng::GameObject> back_ground;  ///< the stick's base, the child "texture_background"
+    float hero_speed_ = 0.01f;                ///< kept for the scenes; not used
+    eng::Vector3 origin_position_{0};         ///< world position of the press
+    eng::Vector3 origin_position_screen_{0};  ///< its screen position (z = 0)
+    eng::Ref<eng::Transform> focus_;          ///< the knob
+    std::optional<eng::Touch> mThisTouch;     ///< the touch being followed (finger -1: the mouse)
+    eng::Ref<eng::GameObject> back_ground;    ///< the stick's base, the child "texture_background"
 
-private:
+  private:
     script::LuaFunction setStickDir_;
 
-public:
+  public:
     eng::Vector3 back_pos1{0};  ///< rest local position of the base
     eng::Vector3 back_pos2{0};  ///< rest local position of the knob
 
@@ -39,11 +39,11 @@ public:
     /// The UI toolkit's press handler of the knob: pressed true on press, false on release.
     void onPress(eng::GameObject* go, bool pressed);
 
-protected:
+  protected:
     void Start() override;
     void Update() override;
 
-private:
+  private:
     eng::Camera* UICamera();
     void ScaleKnob(float to);
     eng::Routine ScaleKnobOver(eng::Vector3 from, eng::Vector3 to, float seconds);

@@ -16,7 +16,9 @@ AgentAnimator::AnimatorLookup& Lookup() {
 }
 }  // namespace
 
-void AgentAnimator::SetAnimatorLookup(AnimatorLookup lookup) { Lookup() = std::move(lookup); }
+void AgentAnimator::SetAnimatorLookup(AnimatorLookup lookup) {
+    Lookup() = std::move(lookup);
+}
 
 float AgentAnimator::SignedAngle(const eng::Transform& frame, eng::Vector3 direction) {
     eng::Vector3 local = frame.InverseTransformDirection(direction);

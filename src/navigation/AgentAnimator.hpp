@@ -17,7 +17,7 @@ namespace NavMeshExtension {
 
 /// The part of an animator this component needs.
 class AnimatorParameters {
-public:
+  public:
     virtual ~AnimatorParameters() = default;
     virtual void SetFloat(std::string_view name, float value) = 0;
     /// Moves the parameter towards value, damped over dampTime seconds, for a frame of deltaTime.
@@ -25,7 +25,7 @@ public:
 };
 
 class AgentAnimator final : public eng::Behaviour {
-public:
+  public:
     /// Finds the animator of an object; the animation facility plugs in here.
     using AnimatorLookup = std::function<AnimatorParameters*(eng::GameObject&)>;
     static void SetAnimatorLookup(AnimatorLookup lookup);
@@ -39,11 +39,11 @@ public:
     /// to its right).
     static float SignedAngle(const eng::Transform& frame, eng::Vector3 direction);
 
-protected:
+  protected:
     void Start() override;
     void LateUpdate() override;
 
-private:
+  private:
     eng::Ref<eng::NavMeshAgent> agent;
     AnimatorParameters* animator = nullptr;
     bool looked_ = false;

@@ -17,7 +17,9 @@ AgentController::PointerSource& Source() {
 }
 }  // namespace
 
-void AgentController::SetPointerSource(PointerSource source) { Source() = std::move(source); }
+void AgentController::SetPointerSource(PointerSource source) {
+    Source() = std::move(source);
+}
 
 void AgentController::Start() {
     agent = gameObject()->GetComponent<eng::NavMeshAgent>();

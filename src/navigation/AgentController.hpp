@@ -3,10 +3,9 @@
 // through the pointer; the agent walks the portal route to the point hit, jumping through each
 // portal on the way.
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/core/Component.hpp"
 #include "engine/core/GameObject.hpp"
@@ -19,7 +18,7 @@ class NavMeshAgent;
 namespace NavMeshExtension {
 
 class AgentController final : public eng::Behaviour {
-public:
+  public:
     /// The ray from the main camera through the pointer when the primary button went down this
     /// frame, else none. Input and cameras plug in here.
     using PointerSource = std::function<std::optional<eng::Ray>()>;
@@ -34,11 +33,11 @@ public:
     /// Walks a route of point pairs (as the portal search gives it).
     void Walk(std::vector<eng::Vector3> route);
 
-protected:
+  protected:
     void Start() override;
     void Update() override;
 
-private:
+  private:
     eng::Routine WalkRoute();
 
     static inline eng::Ref<eng::GameObject> pointerObj;

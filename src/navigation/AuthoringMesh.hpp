@@ -17,7 +17,7 @@ struct Bounds {
 };
 
 class Mesh {
-public:
+  public:
     std::string name;
     std::vector<eng::Vector3> vertices;
     std::vector<eng::Vector2> uv;
@@ -43,12 +43,12 @@ struct Material {
 };
 
 class MeshFilter final : public eng::Component {
-public:
+  public:
     std::shared_ptr<Mesh> sharedMesh;
 };
 
 class MeshRenderer final : public eng::Behaviour {
-public:
+  public:
     std::shared_ptr<Material> sharedMaterial;
 };
 

@@ -6,7 +6,7 @@
 #include "engine/core/Component.hpp"
 
 class DummyComp : public eng::Behaviour {
-public:
+  public:
     std::string_view GetKindName() const override { return "DummyComp"; }
     /// Public: the scripts run the set-up directly.
     void OnEnable() override;

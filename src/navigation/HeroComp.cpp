@@ -25,11 +25,13 @@ void AddByName(eng::GameObject& go, std::string_view type) {
 
 void HeroComp::OnEnable() {
     eng::GameObject& go = *gameObject();
-    if (!go.GetComponent<TimerManagerComp>()) go.AddComponent<TimerManagerComp>()->AddTimer(eTimer_SynPosition, kSyncInterval, 0);
+    if (!go.GetComponent<TimerManagerComp>())
+        go.AddComponent<TimerManagerComp>()->AddTimer(eTimer_SynPosition, kSyncInterval, 0);
     if (!go.GetComponent<eng::AudioSource>()) go.AddComponent<eng::AudioSource>()->playOnAwake = false;
     if (!go.GetComponent<eng::AudioListener>()) {
         if (eng::GameObject* logic = Helper::mainLogicObj.Get())
-            if (auto* listener = logic->GetComponent<eng::AudioListener>()) eng::GameObject::Destroy(listener);
+            if (auto* listener = logic->GetComponent<eng::AudioListener>())
+                eng::GameObject::Destroy(listener);
         go.AddComponent<eng::AudioListener>();
     }
     if (!go.GetComponent<NavigationComp>()) go.AddComponent<NavigationComp>();

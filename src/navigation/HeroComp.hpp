@@ -12,7 +12,7 @@
 #include "engine/math/Math.hpp"
 
 class HeroComp : public eng::Behaviour {
-public:
+  public:
     std::string_view GetKindName() const override { return "HeroComp"; }
 
     /// 0 or less: no guide arrow; greater than 0: the arrow is driven.
@@ -30,6 +30,6 @@ public:
     void OnEnable() override;
     void OnDestroy() override;
 
-protected:
+  protected:
     void Update() override;
 };

@@ -11,7 +11,7 @@ class NavMeshAgent;
 }
 
 class MonsterComp : public eng::Behaviour {
-public:
+  public:
     std::string_view GetKindName() const override { return "MonsterComp"; }
     /// Public: the scripts run the set-up directly.
     void OnEnable() override;

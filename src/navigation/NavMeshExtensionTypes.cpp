@@ -30,11 +30,13 @@ void RegisterTypes() {
     eng::TypeInfo& manager = registry.Register<NavMeshManager>("NavMeshManager");
     manager.fields["rendererToggle"] = eng::FieldOf(&NavMeshManager::rendererToggle);
     manager.fields["meshMaterial"] = [](eng::Component& c, const nlohmann::json& j) {
-        static_cast<NavMeshManager&>(c).meshMaterial = std::make_shared<Material>(Material{j.get<std::string>()});
+        static_cast<NavMeshManager&>(c).meshMaterial =
+            std::make_shared<Material>(Material{j.get<std::string>()});
     };
     registry.Register<PortalObject>("PortalObject").fields["color"] = eng::FieldOf(&PortalObject::color);
     registry.Register<PortalManager>("PortalManager");
-    registry.Register<AgentController>("AgentController").fields["pointer"] = eng::FieldOf(&AgentController::pointer);
+    registry.Register<AgentController>("AgentController").fields["pointer"] =
+        eng::FieldOf(&AgentController::pointer);
     eng::TypeInfo& animator = registry.Register<AgentAnimator>("AgentAnimator");
     animator.fields["speedParameter"] = eng::FieldOf(&AgentAnimator::speedParameter);
     animator.fields["angleParameter"] = eng::FieldOf(&AgentAnimator::angleParameter);

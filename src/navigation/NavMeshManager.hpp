@@ -8,7 +8,7 @@ namespace NavMeshExtension {
 
 /// Holds what the authored walkable meshes share: their material and whether they are shown.
 class NavMeshManager final : public eng::Behaviour {
-public:
+  public:
     std::shared_ptr<Material> meshMaterial;
     bool rendererToggle = true;
 };

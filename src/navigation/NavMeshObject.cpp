@@ -59,7 +59,8 @@ void NavMeshObject::AddPoint(Vector3 point) {
 
 void NavMeshObject::AddPoint(int index) {
     if (index < 0 || index >= int(list.size())) {
-        eng::Debug::LogError(fmt::format("NavMeshObject {0}: there is no point {1} to reuse", GetName(), index));
+        eng::Debug::LogError(
+            fmt::format("NavMeshObject {0}: there is no point {1} to reuse", GetName(), index));
         return;
     }
     current.push_back(index);
@@ -200,14 +201,16 @@ void NavMeshObject::Combine() {
         for (std::size_t i = 1; i < merged->vertices.size(); ++i) out << fmt::format("l {0} {1}\n", i, i + 1);
         out.flush();
         if (!out) {
-            eng::Debug::LogError(fmt::format("NavMeshObject {0}: cannot write {1}", GetName(), temp.string()));
+            eng::Debug::LogError(
+                fmt::format("NavMeshObject {0}: cannot write {1}", GetName(), temp.string()));
             std::filesystem::remove(temp, ec);
             return;
         }
     }
     std::filesystem::rename(temp, file, ec);
     if (ec) {
-        eng::Debug::LogError(fmt::format("NavMeshObject {0}: cannot write {1}: {2}", GetName(), file.string(), ec.message()));
+        eng::Debug::LogError(
+            fmt::format("NavMeshObject {0}: cannot write {1}: {2}", GetName(), file.string(), ec.message()));
         std::filesystem::remove(temp, ec);
         return;
     }

@@ -22,14 +22,14 @@ struct SubPoints {
 };
 
 class NavMeshObject final : public eng::Behaviour {
-public:
+  public:
     bool autoSplit = false;
     int splitAt = 4;
-    float yOffset = 0.015f;             ///< added to the height of every placed point
-    std::vector<eng::Vector3> list;     ///< every placed point, in local space
-    std::vector<int> current;           ///< points of the sub-mesh being edited, in placing order
-    std::vector<SubPoints> subPoints;   ///< one entry per sub-mesh
-    std::shared_ptr<Mesh> subMesh;      ///< mesh of the sub-mesh being edited
+    float yOffset = 0.015f;            ///< added to the height of every placed point
+    std::vector<eng::Vector3> list;    ///< every placed point, in local space
+    std::vector<int> current;          ///< points of the sub-mesh being edited, in placing order
+    std::vector<SubPoints> subPoints;  ///< one entry per sub-mesh
+    std::shared_ptr<Mesh> subMesh;     ///< mesh of the sub-mesh being edited
 
     /// Places a new point at a world position (raised by yOffset). The first point also moves
     /// the object there.
@@ -42,7 +42,8 @@ public:
     void CreateMesh();
     /// Fan triangles over the indices (or over 0..n-1 of `current` when none are given), each
     /// twice, once per side: 6n - 12 entries for n points, none for fewer than 3.
-    std::vector<int> RecalculateTriangles(const std::optional<std::vector<int>>& indices = std::nullopt) const;
+    std::vector<int> RecalculateTriangles(
+        const std::optional<std::vector<int>>& indices = std::nullopt) const;
     /// Converts the world positions to local space in place and makes them the edited mesh's
     /// vertices.
     void UpdateMesh(std::vector<eng::Vector3>& verts);
@@ -53,7 +54,7 @@ public:
     /// The folder for OBJ exports: the setting "navmesh_export_dir", else "NavMeshExport".
     static std::filesystem::path ExportFolder();
 
-private:
+  private:
     SubPoints& CurrentSubPoints();
 };
 

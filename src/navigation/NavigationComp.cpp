@@ -1,9 +1,9 @@
 #include "src/navigation/NavigationComp.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
-
-#include <fmt/format.h>
 
 #include "engine/core/Log.hpp"
 #include "engine/core/Time.hpp"
@@ -85,7 +85,9 @@ void NavigationComp::OnDisable() {
     if (eng::NavMeshAgent* agent = nav_mesh_agent_.Get()) agent->SetEnabled(false);
 }
 
-void NavigationComp::OnDespawned() { Stop(); }
+void NavigationComp::OnDespawned() {
+    Stop();
+}
 
 void NavigationComp::InitNavMeshAgent() {
     if (!nav_mesh_agent_) nav_mesh_agent_ = gameObject()->GetComponent<eng::NavMeshAgent>();
@@ -111,9 +113,10 @@ bool NavigationComp::SetNavDestination(eng::Vector3 dst, bool syn) {
     if (m_navLayer == 0 && !told_no_area_mask_) {
         // Otherwise every request fails below without a word.
         told_no_area_mask_ = true;
-        eng::Debug::LogWarning("SetNavDestination " + gameObject()->GetName() +
-                               ": no area mask yet (no ground snap has run with Helper.tTerrainGeometry_ set), "
-                               "so every destination is refused");
+        eng::Debug::LogWarning(
+            "SetNavDestination " + gameObject()->GetName() +
+            ": no area mask yet (no ground snap has run with Helper.tTerrainGeometry_ set), "
+            "so every destination is refused");
     }
     eng::NavMeshHit hit;
     if (!eng::NavMesh::SamplePosition(dst, hit, kSampleRadius, m_navLayer)) return false;
@@ -131,7 +134,8 @@ bool NavigationComp::SetNavDestination(eng::Vector3 dst, bool syn) {
 void NavigationComp::SetNavDirection(eng::Vector3 dir, bool syn) {
     if (!nav_mesh_agent_) InitNavMeshAgent();
     const eng::Transform* from = nav_mesh_agent_ ? nav_mesh_agent_->transform() : transform();
-    const eng::Vector3 target = from->GetPosition() + dir * static_cast<float>(eng::Time::deltaTime) * run_speed_;
+    const eng::Vector3 target =
+        from->GetPosition() + dir * static_cast<float>(eng::Time::deltaTime) * run_speed_;
     if (SetNavDestination(target, syn)) {
         direction_moving_ = true;
         HideEffect();
@@ -141,7 +145,8 @@ void NavigationComp::SetNavDirection(eng::Vector3 dir, bool syn) {
 bool NavigationComp::HasArrived() const {
     const eng::NavMeshAgent* agent = nav_mesh_agent_.Get();
     if (!agent) return false;
-    return eng::Math::Distance(agent->GetDestination(), agent->transform()->GetPosition()) <= agent->stoppingDistance;
+    return eng::Math::Distance(agent->GetDestination(), agent->transform()->GetPosition()) <=
+           agent->stoppingDistance;
 }
 
 void NavigationComp::HideEffect() {
@@ -174,7 +179,8 @@ bool NavigationComp::GetAdjustPosition(eng::Vector3 curPos, eng::Vector3& result
     }
     if (auto* ground = terrain->GetComponent<eng::MeshCollider>()) {
         eng::RaycastHit hit;
-        if (ground->Raycast(eng::Ray({curPos.x, curPos.y + 1000.f, curPos.z}, {0, -1, 0}), hit)) curPos = hit.point;
+        if (ground->Raycast(eng::Ray({curPos.x, curPos.y + 1000.f, curPos.z}, {0, -1, 0}), hit))
+            curPos = hit.point;
     }
     eng::NavMeshHit sample;
     if (eng::NavMesh::SamplePosition(curPos, sample, kSampleRadius, m_navLayer)) {
@@ -277,7 +283,8 @@ void NavigationComp::SetScale(float fScaleRate, float fTime) {
 }
 
 void NavigationComp::NotifyScale() {
-    if (auto* lua = gameObject()->GetComponent<LuaDataComp>()) RunScript("ModelUILC_OnModelUpdateScale", {lua->UID});
+    if (auto* lua = gameObject()->GetComponent<LuaDataComp>())
+        RunScript("ModelUILC_OnModelUpdateScale", {lua->UID});
 }
 
 void NavigationComp::Reset() {
@@ -356,8 +363,10 @@ void NavigationComp::StepAttackFacing(bool& smoothRequested) {
     if (gameObject()->CompareTag("Hero")) {
         if (script::LuaFunction f = Helper::GetLuaGetTargetTransformFunc()) {
             const script::LuaValue first = f.Call();
-            if (auto* t = first.ToObject<eng::Transform>()) target = t;
-            else if (auto* go = first.ToObject<eng::GameObject>()) target = go->transform();
+            if (auto* t = first.ToObject<eng::Transform>())
+                target = t;
+            else if (auto* go = first.ToObject<eng::GameObject>())
+                target = go->transform();
         }
     } else {
         target = fsm->target_.Get();
@@ -371,7 +380,8 @@ void NavigationComp::StepAttackFacing(bool& smoothRequested) {
         const float length = eng::Math::Magnitude(v);
         const float radians = a * eng::Math::Deg2Rad;
         // The skill's hit rectangle in front of the character, shrunk to 80 %.
-        const bool outside = a > 90.f || length * std::abs(std::sin(radians)) > skill->damageparameter2() * 0.5f * 0.8f ||
+        const bool outside = a > 90.f ||
+                             length * std::abs(std::sin(radians)) > skill->damageparameter2() * 0.5f * 0.8f ||
                              length * std::cos(radians) > skill->damageparameter3() * 0.8f;
         const eng::Vector3 flat(v.x, 0, v.z);
         if (outside && eng::Math::SqrMagnitude(flat) > 0) self->SetRotation(eng::Math::LookRotation(flat));
@@ -385,8 +395,8 @@ void NavigationComp::StepSmoothTurning(bool requested) {
     bool run = requested;
     if (!run && m_isRotating) {
         AvartarStateManager* fsm = m_fsm.Get();
-        run = !fsm || InStates(fsm->current_state_, {eAS_Stand, eAS_Idle, eAS_Run, eAS_HorseStand, eAS_HorseRun,
-                                                     eAS_EscortStand, eAS_EscortRun});
+        run = !fsm || InStates(fsm->current_state_, {eAS_Stand, eAS_Idle, eAS_Run, eAS_HorseStand,
+                                                     eAS_HorseRun, eAS_EscortStand, eAS_EscortRun});
     }
     if (!run) return;
     eng::GameObject* target = m_rotate_target.Get();

@@ -22,7 +22,7 @@ class AvartarStateManager;
 /// A notification without arguments: subscribers called in the order they were added. Invoke
 /// calls a copy of the list, so a subscriber may change it.
 class StopNotification {
-public:
+  public:
     using Handler = std::function<void()>;
 
     /// Returns a token for Remove (never 0).
@@ -37,13 +37,13 @@ public:
     const Handler* Last() const { return handlers_.empty() ? nullptr : handlers_.back().second.get(); }
     void Invoke() const;
 
-private:
+  private:
     std::vector<std::pair<int, std::shared_ptr<const Handler>>> handlers_;
     int next_ = 1;
 };
 
 class NavigationComp : public eng::Behaviour, public ActionNavigation, public IRunDestinationSource {
-public:
+  public:
     /// The destination was dropped.
     class DStop : public StopNotification {};
     /// A facing rotation ended.
@@ -125,13 +125,13 @@ public:
     /// The frame step (public so the tests and tools can drive one directly).
     void Update() override;
 
-protected:
+  protected:
     void OnEnable() override;
     void OnDisable() override;
     void Start() override;
     void OnDespawned() override;
 
-private:
+  private:
     bool GetAdjustPosition(eng::Vector3 curPos, eng::Vector3& result);
     void DoWarp(eng::Vector3 targetPos);
     void HideEffect();

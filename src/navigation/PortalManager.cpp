@@ -102,7 +102,8 @@ void PortalNode::CalculateLength(float parentLength) {
     length = std::numeric_limits<float>::infinity();
     if (target) {
         eng::NavMeshPath leg;
-        if (eng::NavMesh::CalculatePath(start, *target, eng::NavMesh::AllAreas, leg)) length = leg.Length() + parentLength;
+        if (eng::NavMesh::CalculatePath(start, *target, eng::NavMesh::AllAreas, leg))
+            length = leg.Length() + parentLength;
     }
     for (auto& child : childs) child->CalculateLength(length);
 }

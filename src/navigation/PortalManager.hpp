@@ -13,7 +13,7 @@
 namespace NavMeshExtension {
 
 class PortalManager final : public eng::Behaviour {
-public:
+  public:
     using Group = eng::Ref<eng::Transform>;
     using Ends = std::vector<eng::Ref<eng::Transform>>;
     /// Portal groups in the order they became known, each with its ends (two: walking into one
@@ -37,9 +37,9 @@ public:
 
     /// A route search from pos to final.
     class PortalPath {
-    public:
+      public:
         class PortalNode {
-        public:
+          public:
             /// The route being computed (nodes read its end point).
             static inline const PortalPath* path = nullptr;
 
@@ -59,7 +59,7 @@ public:
             float GetShortestLength() const;
             std::vector<eng::Vector3> GetShortestPath() const;
 
-        private:
+          private:
             const PortalNode* BestChild() const;
         };
 
@@ -69,11 +69,11 @@ public:
         eng::Vector3 pos{0};
         eng::Vector3 final{0};
 
-    private:
+      private:
         std::vector<std::unique_ptr<PortalNode>> roots_;
     };
 
-protected:
+  protected:
     void Awake() override;
     void OnDestroy() override;
 };

@@ -6,7 +6,7 @@ namespace NavMeshExtension {
 
 /// Marks one end of a portal; the colour is the editor gizmo's.
 class PortalObject final : public eng::Behaviour {
-public:
+  public:
     eng::Color color{1, 1, 1, 1};
 };
 

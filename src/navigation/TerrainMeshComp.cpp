@@ -30,7 +30,8 @@ void TerrainMeshComp::OnClick() {
     if (!ground || !ground->Raycast(ray, hit)) return;
     eng::NavMeshHit sample;
     if (!eng::NavMesh::SamplePosition(hit.point, sample, 10.f, m_navLayer)) return;
-    if (LuaManager::HasInstance()) LuaManager::Instance().RunLuaFunction("HeroController.OnClickTerrain", {sample.position});
+    if (LuaManager::HasInstance())
+        LuaManager::Instance().RunLuaFunction("HeroController.OnClickTerrain", {sample.position});
     ShowEffect(sample.position);
 }
 

@@ -10,7 +10,7 @@
 #include "engine/math/Math.hpp"
 
 class TerrainMeshComp : public eng::Behaviour {
-public:
+  public:
     std::string_view GetKindName() const override { return "TerrainMeshComp"; }
 
     /// Built-in resource of the marker.
@@ -28,10 +28,10 @@ public:
     /// Shows the marker at a ground point and hands it to the hero's navigation component.
     void ShowEffect(eng::Vector3 point);
 
-protected:
+  protected:
     void Awake() override;
 
-private:
+  private:
     eng::Routine HideLater(eng::Ref<eng::GameObject> marker);
     eng::RoutineId hide_;
 };

@@ -5,10 +5,18 @@
 namespace navigation_wraps {
 namespace {
 
-eng::GameObject* GetArrow(HeroComp& c) { return c.arrowObj.Get(); }
-void SetArrow(HeroComp& c, eng::GameObject* go) { c.arrowObj = go; }
-eng::GameObject* GetArrowTarget(HeroComp& c) { return c.arrowTarget.Get(); }
-void SetArrowTarget(HeroComp& c, eng::GameObject* go) { c.arrowTarget = go; }
+eng::GameObject* GetArrow(HeroComp& c) {
+    return c.arrowObj.Get();
+}
+void SetArrow(HeroComp& c, eng::GameObject* go) {
+    c.arrowObj = go;
+}
+eng::GameObject* GetArrowTarget(HeroComp& c) {
+    return c.arrowTarget.Get();
+}
+void SetArrowTarget(HeroComp& c, eng::GameObject* go) {
+    c.arrowTarget = go;
+}
 
 }  // namespace
 

@@ -5,7 +5,8 @@
 namespace navigation_wraps {
 
 void RegisterMonsterComp(lua_State* L) {
-    script::bind::Class<MonsterComp, eng::Behaviour>(L, "MonsterComp").Method<&MonsterComp::OnEnable>("OnEnable");
+    script::bind::Class<MonsterComp, eng::Behaviour>(L, "MonsterComp")
+        .Method<&MonsterComp::OnEnable>("OnEnable");
 }
 
 }  // namespace navigation_wraps

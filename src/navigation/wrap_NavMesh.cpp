@@ -1,5 +1,6 @@
 // What scripts see of the navigation surface: NavMesh queries, NavMeshHit, NavMeshPath and
-// NavMeshAgent. Out parameters come back as extra results: `local ok, hit = NavMesh.SamplePosition(p, 10, -1)`.
+// NavMeshAgent. Out parameters come back as extra results: `local ok, hit = NavMesh.SamplePosition(p, 10,
+// -1)`.
 #include <fmt/format.h>
 
 #include "engine/assets/AssetBundle.hpp"
@@ -41,31 +42,69 @@ Pushed Raycast(lua_State* L, Vector3 source, Vector3 target, int areaMask) {
 bool CalculatePath(Vector3 source, Vector3 target, int areaMask, NavMeshPath& path) {
     return NavMesh::CalculatePath(source, target, areaMask, path);
 }
-int GetAreaFromName(std::string_view name) { return NavMesh::GetAreaFromName(name); }
-std::string GetAreaName(int area) { return NavMesh::GetAreaName(area); }
-float GetAreaCost(int area) { return NavMesh::GetAreaCost(area); }
-void SetAreaCost(int area, float cost) { NavMesh::SetAreaCost(area, cost); }
-int AllAreas() { return NavMesh::AllAreas; }
+int GetAreaFromName(std::string_view name) {
+    return NavMesh::GetAreaFromName(name);
+}
+std::string GetAreaName(int area) {
+    return NavMesh::GetAreaName(area);
+}
+float GetAreaCost(int area) {
+    return NavMesh::GetAreaCost(area);
+}
+void SetAreaCost(int area, float cost) {
+    NavMesh::SetAreaCost(area, cost);
+}
+int AllAreas() {
+    return NavMesh::AllAreas;
+}
 
 // A scene's surface: the ".navmesh" asset of a loaded bundle (else a built-in resource) becomes
 // the active one. False, logged, when there is no such asset or its data is bad.
-bool LoadActive(std::string_view name) { return eng::SceneLoader::ActivateNavMesh(name, "NavMesh.LoadActive"); }
+bool LoadActive(std::string_view name) {
+    return eng::SceneLoader::ActivateNavMesh(name, "NavMesh.LoadActive");
+}
 
-NavMeshHit NewHit() { return {}; }
-Vector3 HitPosition(const NavMeshHit& h) { return h.position; }
-Vector3 HitNormal(const NavMeshHit& h) { return h.normal; }
-float HitDistance(const NavMeshHit& h) { return h.distance; }
-int HitMask(const NavMeshHit& h) { return h.mask; }
-bool HitHit(const NavMeshHit& h) { return h.hit; }
+NavMeshHit NewHit() {
+    return {};
+}
+Vector3 HitPosition(const NavMeshHit& h) {
+    return h.position;
+}
+Vector3 HitNormal(const NavMeshHit& h) {
+    return h.normal;
+}
+float HitDistance(const NavMeshHit& h) {
+    return h.distance;
+}
+int HitMask(const NavMeshHit& h) {
+    return h.mask;
+}
+bool HitHit(const NavMeshHit& h) {
+    return h.hit;
+}
 
-NavMeshPath NewPath() { return {}; }
-std::vector<Vector3> Corners(const NavMeshPath& p) { return p.corners; }
-int Status(const NavMeshPath& p) { return static_cast<int>(p.status); }
-float PathLength(const NavMeshPath& p) { return p.Length(); }
+NavMeshPath NewPath() {
+    return {};
+}
+std::vector<Vector3> Corners(const NavMeshPath& p) {
+    return p.corners;
+}
+int Status(const NavMeshPath& p) {
+    return static_cast<int>(p.status);
+}
+float PathLength(const NavMeshPath& p) {
+    return p.Length();
+}
 
-void SetDestinationProperty(NavMeshAgent& a, Vector3 target) { a.SetDestination(target); }
-bool AgentCalculatePath(const NavMeshAgent& a, Vector3 target, NavMeshPath& path) { return a.CalculatePath(target, path); }
-int AgentPathStatus(const NavMeshAgent& a) { return static_cast<int>(a.pathStatus()); }
+void SetDestinationProperty(NavMeshAgent& a, Vector3 target) {
+    a.SetDestination(target);
+}
+bool AgentCalculatePath(const NavMeshAgent& a, Vector3 target, NavMeshPath& path) {
+    return a.CalculatePath(target, path);
+}
+int AgentPathStatus(const NavMeshAgent& a) {
+    return static_cast<int>(a.pathStatus());
+}
 
 }  // namespace
 

@@ -25,10 +25,18 @@ void Assign(StopNotification& n, LuaFunction f) {
         n.Clear();
 }
 
-LuaFunction GetEStop(NavigationComp& c) { return ScriptSide(c.eStop); }
-void SetEStop(NavigationComp& c, LuaFunction f) { Assign(c.eStop, std::move(f)); }
-LuaFunction GetEStopRotation(NavigationComp& c) { return ScriptSide(c.eStopRotation); }
-void SetEStopRotation(NavigationComp& c, LuaFunction f) { Assign(c.eStopRotation, std::move(f)); }
+LuaFunction GetEStop(NavigationComp& c) {
+    return ScriptSide(c.eStop);
+}
+void SetEStop(NavigationComp& c, LuaFunction f) {
+    Assign(c.eStop, std::move(f));
+}
+LuaFunction GetEStopRotation(NavigationComp& c) {
+    return ScriptSide(c.eStopRotation);
+}
+void SetEStopRotation(NavigationComp& c, LuaFunction f) {
+    Assign(c.eStopRotation, std::move(f));
+}
 
 /// The callback types: a script function stands for itself.
 LuaFunction WrapDStop(LuaFunction f) {
@@ -40,10 +48,18 @@ LuaFunction WrapDStopRotation(LuaFunction f) {
     return f;
 }
 
-eng::NavMeshAgent* GetAgent(NavigationComp& c) { return c.nav_mesh_agent_.Get(); }
-void SetAgent(NavigationComp& c, eng::NavMeshAgent* a) { c.nav_mesh_agent_ = a; }
-eng::GameObject* GetEffect(NavigationComp& c) { return c.effect_.Get(); }
-void SetEffect(NavigationComp& c, eng::GameObject* go) { c.effect_ = go; }
+eng::NavMeshAgent* GetAgent(NavigationComp& c) {
+    return c.nav_mesh_agent_.Get();
+}
+void SetAgent(NavigationComp& c, eng::NavMeshAgent* a) {
+    c.nav_mesh_agent_ = a;
+}
+eng::GameObject* GetEffect(NavigationComp& c) {
+    return c.effect_.Get();
+}
+void SetEffect(NavigationComp& c, eng::GameObject* go) {
+    c.effect_ = go;
+}
 
 }  // namespace
 
@@ -74,7 +90,8 @@ void RegisterNavigationComp(lua_State* L) {
         .Field<&NavigationComp::rotate_speed>("rotate_speed")
         .Field<&NavigationComp::direction_moving_>("direction_moving_")
         .Field<&NavigationComp::destination_>("destination_")
-        .Property<&NavigationComp::GetLuaCallbackOnStop, &NavigationComp::SetLuaCallbackOnStop>("LuaCallbackOnStop")
+        .Property<&NavigationComp::GetLuaCallbackOnStop, &NavigationComp::SetLuaCallbackOnStop>(
+            "LuaCallbackOnStop")
         .Property<&NavigationComp::GetHasDestination, &NavigationComp::SetHasDestination>("HasDestination");
 }
 

@@ -46,7 +46,9 @@ Pushed Raycast3(lua_State* L, Vector3 origin, Vector3 direction, float maxDistan
 Pushed Raycast4(lua_State* L, Vector3 origin, Vector3 direction, float maxDistance, int layerMask) {
     return CastRay(L, Ray(origin, direction), maxDistance, layerMask);
 }
-Pushed RaycastRay1(lua_State* L, const Ray& ray) { return CastRay(L, ray, kUnlimited, Physics::DefaultRaycastLayers); }
+Pushed RaycastRay1(lua_State* L, const Ray& ray) {
+    return CastRay(L, ray, kUnlimited, Physics::DefaultRaycastLayers);
+}
 Pushed RaycastRay2(lua_State* L, const Ray& ray, float maxDistance) {
     return CastRay(L, ray, maxDistance, Physics::DefaultRaycastLayers);
 }
@@ -72,17 +74,35 @@ Pushed RaycastAll3(lua_State* L, Vector3 origin, Vector3 direction, float maxDis
 Pushed RaycastAll4(lua_State* L, Vector3 origin, Vector3 direction, float maxDistance, int layerMask) {
     return PushHits(L, Physics::RaycastAll(origin, direction, maxDistance, layerMask));
 }
-Pushed RaycastAllRay(lua_State* L, const Ray& ray) { return PushHits(L, Physics::RaycastAll(ray.origin, ray.direction)); }
+Pushed RaycastAllRay(lua_State* L, const Ray& ray) {
+    return PushHits(L, Physics::RaycastAll(ray.origin, ray.direction));
+}
 
-int AllLayers() { return Physics::AllLayers; }
-int DefaultRaycastLayers() { return Physics::DefaultRaycastLayers; }
-int IgnoreRaycastLayer() { return Physics::IgnoreRaycastLayer; }
+int AllLayers() {
+    return Physics::AllLayers;
+}
+int DefaultRaycastLayers() {
+    return Physics::DefaultRaycastLayers;
+}
+int IgnoreRaycastLayer() {
+    return Physics::IgnoreRaycastLayer;
+}
 
-Vector3 HitPoint(const RaycastHit& h) { return h.point; }
-Vector3 HitNormal(const RaycastHit& h) { return h.normal; }
-float HitDistance(const RaycastHit& h) { return h.distance; }
-Collider* HitCollider(const RaycastHit& h) { return h.collider; }
-eng::Transform* HitTransform(const RaycastHit& h) { return h.transform(); }
+Vector3 HitPoint(const RaycastHit& h) {
+    return h.point;
+}
+Vector3 HitNormal(const RaycastHit& h) {
+    return h.normal;
+}
+float HitDistance(const RaycastHit& h) {
+    return h.distance;
+}
+Collider* HitCollider(const RaycastHit& h) {
+    return h.collider;
+}
+eng::Transform* HitTransform(const RaycastHit& h) {
+    return h.transform();
+}
 
 Pushed ColliderRaycast(lua_State* L, Collider& c, const Ray& ray, float maxDistance) {
     RaycastHit hit;
@@ -117,7 +137,8 @@ void RegisterPhysics(lua_State* L) {
         .Field<&Collider::center>("center")
         .Method<&ColliderRaycast>("Raycast");
     bind::Class<eng::BoxCollider, Collider>(L, "BoxCollider").Field<&eng::BoxCollider::size>("size");
-    bind::Class<eng::SphereCollider, Collider>(L, "SphereCollider").Field<&eng::SphereCollider::radius>("radius");
+    bind::Class<eng::SphereCollider, Collider>(L, "SphereCollider")
+        .Field<&eng::SphereCollider::radius>("radius");
     bind::Class<eng::CapsuleCollider, Collider>(L, "CapsuleCollider")
         .Field<&eng::CapsuleCollider::radius>("radius")
         .Field<&eng::CapsuleCollider::height>("height")

@@ -5,8 +5,12 @@
 namespace navigation_wraps {
 namespace {
 
-eng::GameObject* GetEffect(TerrainMeshComp& c) { return c.effect_.Get(); }
-void SetEffect(TerrainMeshComp& c, eng::GameObject* go) { c.effect_ = go; }
+eng::GameObject* GetEffect(TerrainMeshComp& c) {
+    return c.effect_.Get();
+}
+void SetEffect(TerrainMeshComp& c, eng::GameObject* go) {
+    c.effect_ = go;
+}
 
 }  // namespace
 

@@ -50,7 +50,8 @@ std::optional<ClientPacket> ParseClientPacket(std::span<const std::uint8_t> pack
     return out;
 }
 
-std::vector<std::uint8_t> BuildServerFrame(std::int16_t module, std::int16_t action, std::span<const std::uint8_t> body) {
+std::vector<std::uint8_t> BuildServerFrame(std::int16_t module, std::int16_t action,
+                                           std::span<const std::uint8_t> body) {
     const std::size_t length = kServerPacketHeaderLength + body.size();
     if (length > 0xFFFF) throw std::length_error("frame body does not fit a 16-bit length");
     std::vector<std::uint8_t> frame(kPacketHeadLength + length);
@@ -60,7 +61,8 @@ std::vector<std::uint8_t> BuildServerFrame(std::int16_t module, std::int16_t act
     frame[4] = static_cast<std::uint8_t>(ENDPOINT_GAMECLIENT);
     WriteInt16(frame.data() + 5, module);
     WriteInt16(frame.data() + 7, action);
-    if (!body.empty()) std::memcpy(frame.data() + kPacketHeadLength + kServerPacketHeaderLength, body.data(), body.size());
+    if (!body.empty())
+        std::memcpy(frame.data() + kPacketHeadLength + kServerPacketHeaderLength, body.data(), body.size());
     return frame;
 }
 

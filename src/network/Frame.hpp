@@ -15,9 +15,9 @@
 
 namespace network {
 
-constexpr std::size_t kPacketHeadLength = 2;       ///< width of the length field
-constexpr std::size_t kClientHeaderLength = 9;     ///< length field to action id, client frames
-constexpr std::size_t kMaxSendLength = 4000;       ///< largest client frame, length field included
+constexpr std::size_t kPacketHeadLength = 2;    ///< width of the length field
+constexpr std::size_t kClientHeaderLength = 9;  ///< length field to action id, client frames
+constexpr std::size_t kMaxSendLength = 4000;    ///< largest client frame, length field included
 constexpr std::size_t kMaxBodyLength = kMaxSendLength - kClientHeaderLength;
 constexpr std::size_t kServerPacketHeaderLength = 7;  ///< header bytes inside a server packet
 
@@ -47,7 +47,8 @@ std::optional<ClientPacket> ParseClientPacket(std::span<const std::uint8_t> pack
 
 /// A server frame: length field and packet (header bytes 0-2 carry serial 0, the game server as
 /// source and the client as destination).
-std::vector<std::uint8_t> BuildServerFrame(std::int16_t module, std::int16_t action, std::span<const std::uint8_t> body);
+std::vector<std::uint8_t> BuildServerFrame(std::int16_t module, std::int16_t action,
+                                           std::span<const std::uint8_t> body);
 
 inline std::int16_t ReadInt16(const std::uint8_t* p) {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | (p[1] << 8)));

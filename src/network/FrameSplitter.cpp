@@ -52,7 +52,8 @@ void FrameSplitter::Feed(std::span<const std::uint8_t> bytes, const Sink& sink) 
             }
         }
         const auto len = static_cast<std::size_t>(cur_packet_len_);
-        if (packet_buff_.size() < len) packet_buff_.resize(std::min(std::max(len, packet_buff_.size() * 2), kMaxPacketLength));
+        if (packet_buff_.size() < len)
+            packet_buff_.resize(std::min(std::max(len, packet_buff_.size() * 2), kMaxPacketLength));
         const auto have = static_cast<std::size_t>(cur_recv_len_);
         const std::size_t take = std::min(len - have, left);
         std::memcpy(packet_buff_.data() + have, p, take);

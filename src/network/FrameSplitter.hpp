@@ -12,7 +12,7 @@
 namespace network {
 
 class FrameSplitter {
-public:
+  public:
     /// Gets each complete packet (the L bytes after the length field). The bytes are only valid
     /// during the call: they may point into the read passed to Feed.
     using Sink = std::function<void(std::span<const std::uint8_t> packet)>;
@@ -35,7 +35,7 @@ public:
     std::int32_t CurrentReceivedLength() const { return cur_recv_len_; }
     std::size_t Capacity() const { return packet_buff_.size(); }
 
-private:
+  private:
     void Complete(const Sink& sink);
 
     std::vector<std::uint8_t> packet_buff_;

@@ -1,8 +1,8 @@
 #include "src/network/GMMessage.hpp"
 
-#include <stdexcept>
-
 #include <fmt/format.h>
+
+#include <stdexcept>
 
 #include "engine/core/Component.hpp"
 #include "engine/core/GameObject.hpp"
@@ -39,10 +39,13 @@ std::map<std::string, std::string>& GMMessage::AuthDic() {
 
 void GMMessage::AddHead(const std::string& key, const std::string& value) {
     auto [it, added] = AuthDic().emplace(key, value);
-    if (!added) throw std::invalid_argument(fmt::format("GMMessage.AddHead: header {0} was added already", key));
+    if (!added)
+        throw std::invalid_argument(fmt::format("GMMessage.AddHead: header {0} was added already", key));
 }
 
-void GMMessage::ClearHead() { AuthDic().clear(); }
+void GMMessage::ClearHead() {
+    AuthDic().clear();
+}
 
 void GMMessage::SendWWWPost(const std::string& url, const eng::WebForm& form, Callback func) {
     Start(eng::WebRequest::Post(url, form), std::move(func));

@@ -10,7 +10,7 @@
 #include "engine/web/WebRequest.hpp"
 
 class GMMessage {
-public:
+  public:
     /// Called once, on the main thread, when the request has finished, successfully or not.
     using Callback = std::function<void(eng::WebRequest& request)>;
 
@@ -27,6 +27,6 @@ public:
     /// Header name to value; empty at start.
     static std::map<std::string, std::string>& AuthDic();
 
-private:
+  private:
     static void Start(std::shared_ptr<eng::WebRequest> request, Callback func);
 };

@@ -1,5 +1,6 @@
 #include "src/network/Network.hpp"
 
+#include <fmt/format.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -7,8 +8,6 @@
 #include <cstring>
 #include <stdexcept>
 #include <thread>
-
-#include <fmt/format.h>
 
 #include "engine/core/Log.hpp"
 #include "engine/core/MainThread.hpp"
@@ -22,13 +21,20 @@
 
 const char* NetResultName(NetResult result) {
     switch (result) {
-        case NetResult::Unknown: return "Unknown";
-        case NetResult::Failed_CreateSocket: return "Failed_CreateSocket";
-        case NetResult::Success_CreateSocket: return "Success_CreateSocket";
-        case NetResult::Failed_ConnectServer: return "Failed_ConnectServer";
-        case NetResult::Success_ConnectedServer: return "Success_ConnectedServer";
-        case NetResult::error_connect: return "error_connect";
-        case NetResult::idle_connect: return "idle_connect";
+        case NetResult::Unknown:
+            return "Unknown";
+        case NetResult::Failed_CreateSocket:
+            return "Failed_CreateSocket";
+        case NetResult::Success_CreateSocket:
+            return "Success_CreateSocket";
+        case NetResult::Failed_ConnectServer:
+            return "Failed_ConnectServer";
+        case NetResult::Success_ConnectedServer:
+            return "Success_ConnectedServer";
+        case NetResult::error_connect:
+            return "error_connect";
+        case NetResult::idle_connect:
+            return "idle_connect";
     }
     return "?";
 }
@@ -49,7 +55,8 @@ void Network::DConnectResult::Remove(int token) {
 
 bool Network::DConnectResult::Contains(int token) const {
     std::lock_guard lock(mutex_);
-    return std::any_of(handlers_.begin(), handlers_.end(), [token](const auto& h) { return h.first == token; });
+    return std::any_of(handlers_.begin(), handlers_.end(),
+                       [token](const auto& h) { return h.first == token; });
 }
 
 void Network::DConnectResult::Clear() {
@@ -89,7 +96,9 @@ struct Network::Shared {
 namespace {
 
 // The one place that takes a serial: the value before the increment, wrapping 255 to 0.
-std::uint8_t TakePacketSerial() { return Helper::tPackageSerialNumber++; }
+std::uint8_t TakePacketSerial() {
+    return Helper::tPackageSerialNumber++;
+}
 
 double StallSeconds() {
     if (Network::stallClock) return Network::stallClock();
@@ -107,9 +116,13 @@ Network::Network()
           read_chunk_.ends.push_back(static_cast<std::uint32_t>(read_chunk_.bytes.size()));
       }) {}
 
-Network::~Network() { Close(); }
+Network::~Network() {
+    Close();
+}
 
-Network::DConnectResult& Network::ConnectResult() { return shared_->connectResult; }
+Network::DConnectResult& Network::ConnectResult() {
+    return shared_->connectResult;
+}
 
 std::uint8_t Network::ScrambleKey() {
     long long key = eng::Settings::Instance().GetInt("scramble_key", kDefaultScrambleKey);
@@ -229,16 +242,17 @@ bool Network::IsConnected() const {
     return !client_->socket.Available(available);
 }
 
-bool Network::Send(ENDPOINT src, ENDPOINT dst, MSG_MODULEID md, std::int32_t action, std::span<const std::uint8_t> data) {
+bool Network::Send(ENDPOINT src, ENDPOINT dst, MSG_MODULEID md, std::int32_t action,
+                   std::span<const std::uint8_t> data) {
     if (!IsConnected()) return false;
     const std::uint8_t serial = TakePacketSerial();
     if (network::kClientHeaderLength + data.size() > MAX_SEND_LEN) {
         eng::Debug::LogError("failed to send socket data! reason:net message is too long!!");
         return false;
     }
-    std::vector<std::uint8_t> frame = network::BuildClientFrame(
-        serial, static_cast<std::uint8_t>(src & 0xFF), static_cast<std::uint8_t>(dst & 0xFF), md,
-        static_cast<std::int16_t>(action), data);
+    std::vector<std::uint8_t> frame = network::BuildClientFrame(serial, static_cast<std::uint8_t>(src & 0xFF),
+                                                                static_cast<std::uint8_t>(dst & 0xFF), md,
+                                                                static_cast<std::int16_t>(action), data);
     encodeWP_(frame);
     if (!client_->socket.IsOpen()) {
         eng::Debug::Log("Network::Send CanWrite return false");
@@ -280,8 +294,9 @@ void Network::FlushSend() {
     }
     const double limit = eng::Settings::Instance().GetDouble("send_stall_seconds", kDefaultSendStallSeconds);
     if (now - last_send_progress_ >= limit) {
-        eng::Debug::LogError(fmt::format("NetWork::Send not connect msg=the server took nothing for {0} s ({1} bytes waiting)",
-                                         limit, GetUnsentBytes()));
+        eng::Debug::LogError(
+            fmt::format("NetWork::Send not connect msg=the server took nothing for {0} s ({1} bytes waiting)",
+                        limit, GetUnsentBytes()));
         MarkLost();
     }
 }
@@ -296,10 +311,12 @@ void Network::MarkLost() {
 }
 
 bool Network::SendFromLua(std::int32_t src, std::int32_t dst, std::int32_t md, std::int32_t action) {
-    return Send(static_cast<ENDPOINT>(src), static_cast<ENDPOINT>(dst), static_cast<MSG_MODULEID>(md), action, {});
+    return Send(static_cast<ENDPOINT>(src), static_cast<ENDPOINT>(dst), static_cast<MSG_MODULEID>(md), action,
+                {});
 }
 
-bool Network::SendFromLua(std::int32_t src, std::int32_t dst, std::int32_t md, std::int32_t action, std::string_view data) {
+bool Network::SendFromLua(std::int32_t src, std::int32_t dst, std::int32_t md, std::int32_t action,
+                          std::string_view data) {
     return Send(static_cast<ENDPOINT>(src), static_cast<ENDPOINT>(dst), static_cast<MSG_MODULEID>(md), action,
                 {reinterpret_cast<const std::uint8_t*>(data.data()), data.size()});
 }

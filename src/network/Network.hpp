@@ -28,7 +28,7 @@ class FrameSplitter;
 }
 
 class Network {
-public:
+  public:
     enum class ReconnectStatus : std::int32_t {
         None = 0,
         Check = 1,
@@ -42,7 +42,7 @@ public:
     /// Subscribing and unsubscribing are safe from any thread; Invoke calls a copy of the list,
     /// so a subscriber may unsubscribe itself.
     class DConnectResult {
-    public:
+      public:
         using Handler = std::function<void(NetResult)>;
         /// Returns a token for Remove (never 0).
         int Add(Handler handler);
@@ -52,7 +52,7 @@ public:
         bool Empty() const;
         void Invoke(NetResult result) const;
 
-    private:
+      private:
         mutable std::mutex mutex_;
         std::vector<std::pair<int, std::shared_ptr<const Handler>>> handlers_;
         int next_ = 1;
@@ -82,11 +82,15 @@ public:
     /// Frames and scrambles one message and writes what the socket takes at once, never waiting
     /// for it: the rest stays queued, in order, for FlushSend. False, with nothing sent, when not
     /// connected, when the frame would pass 4000 bytes, or on a socket error.
-    bool Send(ENDPOINT src, ENDPOINT dst, MSG_MODULEID md, std::int32_t action, std::span<const std::uint8_t> data);
-    bool Send(ENDPOINT src, ENDPOINT dst, MSG_MODULEID md, std::int32_t action) { return Send(src, dst, md, action, {}); }
+    bool Send(ENDPOINT src, ENDPOINT dst, MSG_MODULEID md, std::int32_t action,
+              std::span<const std::uint8_t> data);
+    bool Send(ENDPOINT src, ENDPOINT dst, MSG_MODULEID md, std::int32_t action) {
+        return Send(src, dst, md, action, {});
+    }
     /// Script entries: plain integers, and the body as the script's byte string.
     bool SendFromLua(std::int32_t src, std::int32_t dst, std::int32_t md, std::int32_t action);
-    bool SendFromLua(std::int32_t src, std::int32_t dst, std::int32_t md, std::int32_t action, std::string_view data);
+    bool SendFromLua(std::int32_t src, std::int32_t dst, std::int32_t md, std::int32_t action,
+                     std::string_view data);
 
     /// Once a frame: writes what the socket takes of the queued bytes, without waiting. A peer
     /// that took nothing for send_stall_seconds (setting, default 10; real time) while bytes
@@ -138,7 +142,7 @@ public:
     std::string IP;
     std::int32_t PORT = 0;
 
-private:
+  private:
     struct Client;
     struct Shared;
 

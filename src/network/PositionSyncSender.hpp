@@ -6,7 +6,7 @@
 
 /// Sends the hero's position and run destination to the server.
 class IPositionSyncSender {
-public:
+  public:
     virtual ~IPositionSyncSender() = default;
     virtual void SyncPosition(eng::Vector3 pos) = 0;
     virtual void SyncRun(eng::Vector3 pos) = 0;

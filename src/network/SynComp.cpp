@@ -1,8 +1,7 @@
 #include "src/network/SynComp.hpp"
 
-#include <lua.hpp>
-
 #include <charconv>
+#include <lua.hpp>
 #include <string>
 
 #include "engine/core/Transform.hpp"
@@ -48,11 +47,17 @@ std::uint64_t ParseUid(std::string_view text) {
 
 }  // namespace
 
-void SynComp::Register() { eng::TypeRegistry::Instance().Register<SynComp>("SynComp"); }
+void SynComp::Register() {
+    eng::TypeRegistry::Instance().Register<SynComp>("SynComp");
+}
 
-void SynComp::SetNetworkSource(NetworkSource source) { Source() = std::move(source); }
+void SynComp::SetNetworkSource(NetworkSource source) {
+    Source() = std::move(source);
+}
 
-float SynComp::CurrentYaw() const { return transform()->GetEulerAngles().y; }
+float SynComp::CurrentYaw() const {
+    return transform()->GetEulerAngles().y;
+}
 
 void SynComp::Post(std::int32_t action, const google::protobuf::MessageLite& message) {
     std::string body = message.SerializeAsString();

@@ -18,7 +18,7 @@ class MessageLite;
 }
 
 class SynComp : public eng::Behaviour, public IPositionSyncSender {
-public:
+  public:
     /// Yields the game's connection (the game core's), or null while there is none.
     using NetworkSource = std::function<Network*()>;
 
@@ -41,6 +41,6 @@ public:
     /// Yaw of the object in degrees, 0 to 360.
     float CurrentYaw() const;
 
-private:
+  private:
     void Post(std::int32_t action, const google::protobuf::MessageLite& message);
 };

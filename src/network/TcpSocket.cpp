@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -15,12 +16,12 @@
 #include <stdexcept>
 #include <utility>
 
-#include <fmt/format.h>
-
 namespace network {
 namespace {
 
-std::error_code LastError() { return {errno, std::system_category()}; }
+std::error_code LastError() {
+    return {errno, std::system_category()};
+}
 
 std::error_code SetNonBlocking(int fd) {
     int flags = fcntl(fd, F_GETFL, 0);
@@ -72,10 +73,12 @@ std::vector<SocketAddress> SocketAddress::Resolve(const std::string& host, std::
     hints.ai_protocol = IPPROTO_TCP;
     addrinfo* list = nullptr;
     int rc = getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &list);
-    if (rc != 0) throw std::runtime_error(fmt::format("cannot resolve host {0}: {1}", host, gai_strerror(rc)));
+    if (rc != 0)
+        throw std::runtime_error(fmt::format("cannot resolve host {0}: {1}", host, gai_strerror(rc)));
     std::vector<SocketAddress> out;
     for (addrinfo* ai = list; ai; ai = ai->ai_next) {
-        if ((ai->ai_family != AF_INET && ai->ai_family != AF_INET6) || ai->ai_addrlen > sizeof(sockaddr_storage))
+        if ((ai->ai_family != AF_INET && ai->ai_family != AF_INET6) ||
+            ai->ai_addrlen > sizeof(sockaddr_storage))
             continue;
         SocketAddress a;
         std::memcpy(&a.storage, ai->ai_addr, ai->ai_addrlen);
@@ -122,7 +125,9 @@ TcpSocket& TcpSocket::operator=(TcpSocket&& other) noexcept {
     return *this;
 }
 
-TcpSocket::~TcpSocket() { Close(); }
+TcpSocket::~TcpSocket() {
+    Close();
+}
 
 std::error_code TcpSocket::Wait(short events, int timeoutMs) const {
     pollfd fds[2] = {{fd_, events, 0}, {wake_, POLLIN, 0}};

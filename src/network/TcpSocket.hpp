@@ -32,7 +32,7 @@ struct SocketAddress {
 };
 
 class TcpSocket {
-public:
+  public:
     /// Waits take a limit in milliseconds; this one means none.
     static constexpr int kForever = -1;
 
@@ -75,7 +75,7 @@ public:
     /// Closes the socket. Only once no other thread uses it.
     std::error_code Close();
 
-private:
+  private:
     /// Waits until the socket is ready for `events`; operation_canceled when woken.
     std::error_code Wait(short events, int timeoutMs) const;
 

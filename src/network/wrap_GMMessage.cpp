@@ -22,7 +22,9 @@ void SendWWWPost(std::string url, const eng::WebForm& form, LuaFunction f) {
 void SendWWWPostHead(std::string url, const eng::WebForm& form, LuaFunction f) {
     GMMessage::SendWWWPostHead(url, form, ToCallback(f));
 }
-void AddHead(std::string key, std::string value) { GMMessage::AddHead(key, value); }
+void AddHead(std::string key, std::string value) {
+    GMMessage::AddHead(key, value);
+}
 
 }  // namespace
 

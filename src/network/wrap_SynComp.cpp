@@ -5,7 +5,9 @@
 
 namespace {
 
-void SyncAttack(SynComp& s, std::int32_t skill, std::string target) { s.SyncAttack(skill, target); }
+void SyncAttack(SynComp& s, std::int32_t skill, std::string target) {
+    s.SyncAttack(skill, target);
+}
 
 }  // namespace
 

@@ -13,14 +13,16 @@ class Transform;
 }  // namespace eng
 
 class GameLuaAPI {
-public:
+  public:
 #define VOR_CHANNEL_ENUMERATOR(name, value) name = value,
     enum eChannel : std::int32_t { VOR_CHANNELS(VOR_CHANNEL_ENUMERATOR) };
 #undef VOR_CHANNEL_ENUMERATOR
 
     /// The build's channel: the "channel" setting (507 when it is not set).
     static eChannel Channel();
-    static std::int32_t ChannelID() { return static_cast<std::int32_t>(Channel()); }
+    static std::int32_t ChannelID() {
+        return static_cast<std::int32_t>(Channel());
+    }
     /// Whether the channel is one of the enumeration's values.
     static bool IsKnownChannel(std::int32_t value);
 
@@ -42,15 +44,16 @@ public:
     static void QuitGame();
     static void CheckAutoLogin();
     static std::string SDKGetPhoneInfo();
-    static void SetRoleData(std::string roleId, std::string roleName, std::string roleLevel, std::string zoneId,
-                            std::string zoneName);
-    static void submitRoleData(std::string keyName, std::string zoneId, std::string zoneName, std::string roleId,
-                               std::string roleName, std::int64_t roleLevel, std::int64_t roleCTime,
-                               std::int32_t balance, std::int32_t vip, std::string partyName,
-                               std::int64_t roleLevelMTime, std::int32_t eventType);
-    static void Recharge(std::int32_t moneyAmount, std::int64_t playerId, std::string title, std::string orderDesc,
-                         std::string player_name, std::string guildID, std::string guildName, std::string extraParam,
-                         std::int32_t lenovoID, std::int32_t count, std::string callbackUrl, std::string zoneID,
+    static void SetRoleData(std::string roleId, std::string roleName, std::string roleLevel,
+                            std::string zoneId, std::string zoneName);
+    static void submitRoleData(std::string keyName, std::string zoneId, std::string zoneName,
+                               std::string roleId, std::string roleName, std::int64_t roleLevel,
+                               std::int64_t roleCTime, std::int32_t balance, std::int32_t vip,
+                               std::string partyName, std::int64_t roleLevelMTime, std::int32_t eventType);
+    static void Recharge(std::int32_t moneyAmount, std::int64_t playerId, std::string title,
+                         std::string orderDesc, std::string player_name, std::string guildID,
+                         std::string guildName, std::string extraParam, std::int32_t lenovoID,
+                         std::int32_t count, std::string callbackUrl, std::string zoneID,
                          std::string zoneName, std::string iosID);
     static std::string GetJavaManifestValue(std::string name);
     static bool IsAndroidEmulator();
@@ -62,8 +65,8 @@ public:
     static void openNaverCafeApp();
     static void firstTimeExperience(std::string func);
     static void retention(std::string func);
-    static void purchaseCompleteLog(std::string orderID, std::string productID, std::string productName, double price,
-                                    std::string categoryStr);
+    static void purchaseCompleteLog(std::string orderID, std::string productID, std::string productName,
+                                    double price, std::string categoryStr);
     static void OpenCsCenter();
 
     // Voice chat.
@@ -90,7 +93,9 @@ public:
     static float VoiceGetFileParam();
 
     // Device and scene.
-    static bool IsIPhoneX() { return false; }  // the client is built for Android
+    static bool IsIPhoneX() {
+        return false;
+    }  // the client is built for Android
     static std::string GetDeviceModel();
     static void SetPosition(eng::GameObject* o, float x, float y, float z);
     static void SetPosition(eng::Transform* t, float x, float y, float z);

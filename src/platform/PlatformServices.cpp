@@ -1,10 +1,10 @@
 #include "src/platform/PlatformServices.hpp"
 
-#include "src/core/Bootstrap.hpp"
-#include "src/core/StepReport.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/device/SystemInfo.hpp"
 #include "engine/input/Input.hpp"
+#include "src/core/Bootstrap.hpp"
+#include "src/core/StepReport.hpp"
 #include "src/platform/GameLuaAPI.hpp"
 #include "src/platform/SDK.hpp"
 

@@ -1,14 +1,13 @@
 #include "src/platform/SDK.hpp"
 
+#include <fmt/format.h>
+#include <openssl/evp.h>
+
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <set>
 #include <stdexcept>
 
-#include <fmt/format.h>
-#include <nlohmann/json.hpp>
-#include <openssl/evp.h>
-
-#include "src/core/StepReport.hpp"
 #include "engine/core/GameObject.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/core/Settings.hpp"
@@ -19,6 +18,7 @@
 #include "engine/device/SystemInfo.hpp"
 #include "engine/web/WebForm.hpp"
 #include "engine/web/WebRequest.hpp"
+#include "src/core/StepReport.hpp"
 #include "src/logging/LogCenter.hpp"
 #include "src/platform/GameLuaAPI.hpp"
 #include "src/platform/ScreenCapture.hpp"
@@ -38,7 +38,9 @@ std::string& LastToken() {
     return token;
 }
 
-bool OnPhone() { return GameLuaAPI::Channel() != GameLuaAPI::eChannel_None; }
+bool OnPhone() {
+    return GameLuaAPI::Channel() != GameLuaAPI::eChannel_None;
+}
 
 void CallPhone(std::string_view method, std::initializer_list<eng::PhoneValue> args = {}) {
     if (OnPhone()) {
@@ -48,7 +50,8 @@ void CallPhone(std::string_view method, std::initializer_list<eng::PhoneValue> a
     // Without a channel there is no phone side: say so once per call, or a login just never comes.
     static std::set<std::string, std::less<>> told;
     if (told.insert(std::string(method)).second)
-        eng::Debug::LogWarning(fmt::format("SDK: {0} does nothing: the channel is none (setting \"channel\" is 0)", method));
+        eng::Debug::LogWarning(
+            fmt::format("SDK: {0} does nothing: the channel is none (setting \"channel\" is 0)", method));
 }
 
 void CallScript(std::string_view name, std::initializer_list<script::LuaValue> args = {}) {
@@ -61,14 +64,16 @@ void CallScript(std::string_view name, std::initializer_list<script::LuaValue> a
 
 json ParseObject(const std::string& text, const char* handler) {
     json j = json::parse(text, nullptr, false);
-    if (!j.is_object()) throw std::runtime_error(fmt::format("{0}: the message is not a JSON object", handler));
+    if (!j.is_object())
+        throw std::runtime_error(fmt::format("{0}: the message is not a JSON object", handler));
     return j;
 }
 
 /// A member read as text (strings as they are, numbers as written); missing raises an error.
 std::string Text(const json& j, const char* key, const char* handler) {
     auto it = j.find(key);
-    if (it == j.end() || it->is_null()) throw std::runtime_error(fmt::format("{0}: no \"{1}\"", handler, key));
+    if (it == j.end() || it->is_null())
+        throw std::runtime_error(fmt::format("{0}: no \"{1}\"", handler, key));
     if (it->is_string()) return it->get<std::string>();
     if (it->is_number() || it->is_boolean()) return it->dump();
     throw std::runtime_error(fmt::format("{0}: \"{1}\" is not a text", handler, key));
@@ -90,7 +95,8 @@ int Int(const json& j, const char* key, const char* handler) {
 std::string Md5Hex(std::string_view text) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (!EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr)) throw std::runtime_error("MD5 failed");
+    if (!EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr))
+        throw std::runtime_error("MD5 failed");
     static constexpr char hex[] = "0123456789abcdef";
     std::string out;
     for (unsigned int i = 0; i < length; ++i) {
@@ -131,7 +137,9 @@ std::pair<std::string, std::string> TokenCheckHosts() {
     return {primary, secondary};
 }
 
-void Quit() { eng::Application::Quit(0); }
+void Quit() {
+    eng::Application::Quit(0);
+}
 
 }  // namespace
 
@@ -180,15 +188,27 @@ std::string SDK::MaskLogin(std::string_view text) {
     return out;
 }
 
-std::string SDK::ScreenshotPath() { return eng::Application::persistentDataPath().string() + "/Screenshot.png"; }
+std::string SDK::ScreenshotPath() {
+    return eng::Application::persistentDataPath().string() + "/Screenshot.png";
+}
 
 // ---------------------------------------------------------------- calls
 
-void SDK::login() { CallPhone("sdkDoLogin"); }
-void SDK::loginWx() { CallPhone("sdkDoLoginWX"); }
-void SDK::loginGoogle() { CallPhone("sdkLoginGoogle"); }
-void SDK::loginFB() { CallPhone("sdkLoginFB"); }
-void SDK::loginVisitor() { CallPhone("sdkLoginVisitor"); }
+void SDK::login() {
+    CallPhone("sdkDoLogin");
+}
+void SDK::loginWx() {
+    CallPhone("sdkDoLoginWX");
+}
+void SDK::loginGoogle() {
+    CallPhone("sdkLoginGoogle");
+}
+void SDK::loginFB() {
+    CallPhone("sdkLoginFB");
+}
+void SDK::loginVisitor() {
+    CallPhone("sdkLoginVisitor");
+}
 
 void SDK::logout() {
     GameLuaAPI::Uid.clear();
@@ -204,12 +224,13 @@ void SDK::RecordEvent(std::string eventName, std::string eventParam, std::string
     CallPhone("RecordEvent", {std::move(eventName), std::move(eventParam), std::move(eventContent)});
 }
 
-void SDK::submitRoleData(std::string /*keyName*/, std::string zoneId, std::string zoneName, std::string roleId,
-                         std::string roleName, std::int64_t roleLevel, std::int64_t roleCTime, std::int32_t balance,
-                         std::int32_t vip, std::string partyName, std::int64_t roleLevelMTime,
-                         std::int32_t eventType) {
-    CallPhone("submitRoleData", {std::move(zoneId), std::move(zoneName), std::move(roleId), std::move(roleName),
-                                 roleLevel, roleCTime, balance, vip, std::move(partyName), roleLevelMTime, eventType});
+void SDK::submitRoleData(std::string /*keyName*/, std::string zoneId, std::string zoneName,
+                         std::string roleId, std::string roleName, std::int64_t roleLevel,
+                         std::int64_t roleCTime, std::int32_t balance, std::int32_t vip,
+                         std::string partyName, std::int64_t roleLevelMTime, std::int32_t eventType) {
+    CallPhone("submitRoleData",
+              {std::move(zoneId), std::move(zoneName), std::move(roleId), std::move(roleName), roleLevel,
+               roleCTime, balance, vip, std::move(partyName), roleLevelMTime, eventType});
 }
 
 bool SDK::recharge(std::int32_t moneyAmount, std::int64_t playerId, std::string title, std::string orderDesc,
@@ -217,10 +238,10 @@ bool SDK::recharge(std::int32_t moneyAmount, std::int64_t playerId, std::string 
                    std::int32_t lenovoID, std::int32_t count, std::string callbackUrl, std::string zoneID,
                    std::string zoneName, std::string iosID) {
     if (!OnPhone()) return true;
-    return eng::Phone::CallBool("recharge", {moneyAmount, playerId, std::move(title), std::move(orderDesc),
-                                             std::move(playerName), std::move(guildID), std::move(guildName),
-                                             std::move(extraParam), lenovoID, count, std::move(callbackUrl),
-                                             std::move(zoneID), std::move(zoneName), std::move(iosID)});
+    return eng::Phone::CallBool(
+        "recharge", {moneyAmount, playerId, std::move(title), std::move(orderDesc), std::move(playerName),
+                     std::move(guildID), std::move(guildName), std::move(extraParam), lenovoID, count,
+                     std::move(callbackUrl), std::move(zoneID), std::move(zoneName), std::move(iosID)});
 }
 
 std::string SDK::getUUID() {
@@ -228,26 +249,52 @@ std::string SDK::getUUID() {
     return eng::Phone::CallString("getUUID");
 }
 
-bool SDK::isEmulator() { return OnPhone() ? eng::Phone::CallBool("isEmulator") : false; }
-void SDK::OpenUrl(std::string url) { CallPhone("OpenUrl", {std::move(url)}); }
-void SDK::SelectImage(std::string mParam) { CallPhone("SelectImage", {std::move(mParam)}); }
-std::string SDK::getPhoneInfo() { return OnPhone() ? eng::Phone::CallString("getPhoneInfo") : std::string(); }
-std::string SDK::getNetWorkType() { return OnPhone() ? eng::Phone::CallString("getNetwork") : std::string("WIFI"); }
-void SDK::SendDataToSdk(std::string data) { CallPhone("GetDataFromLua", {std::move(data)}); }
-void SDK::QuitGame() { CallPhone("QuitGame"); }
-void SDK::CheckAutoLogin() { CallPhone("CheckAgain"); }
-void SDK::openNaverCafeApp() { CallPhone("openNaverCafeApp"); }
-void SDK::showNaverCafe() { CallPhone("showNaverCafe"); }
-void SDK::firstTimeExperience(std::string data) { CallPhone("firstTimeExperience", {std::move(data)}); }
-void SDK::retention(std::string data) { CallPhone("retention", {std::move(data)}); }
-
-void SDK::purchaseCompleteLog(std::string orderID, std::string productID, std::string productName, double price,
-                              std::string categoryStr) {
-    CallPhone("purchaseCompleteLog",
-              {std::move(orderID), std::move(productID), std::move(productName), price, std::move(categoryStr)});
+bool SDK::isEmulator() {
+    return OnPhone() ? eng::Phone::CallBool("isEmulator") : false;
+}
+void SDK::OpenUrl(std::string url) {
+    CallPhone("OpenUrl", {std::move(url)});
+}
+void SDK::SelectImage(std::string mParam) {
+    CallPhone("SelectImage", {std::move(mParam)});
+}
+std::string SDK::getPhoneInfo() {
+    return OnPhone() ? eng::Phone::CallString("getPhoneInfo") : std::string();
+}
+std::string SDK::getNetWorkType() {
+    return OnPhone() ? eng::Phone::CallString("getNetwork") : std::string("WIFI");
+}
+void SDK::SendDataToSdk(std::string data) {
+    CallPhone("GetDataFromLua", {std::move(data)});
+}
+void SDK::QuitGame() {
+    CallPhone("QuitGame");
+}
+void SDK::CheckAutoLogin() {
+    CallPhone("CheckAgain");
+}
+void SDK::openNaverCafeApp() {
+    CallPhone("openNaverCafeApp");
+}
+void SDK::showNaverCafe() {
+    CallPhone("showNaverCafe");
+}
+void SDK::firstTimeExperience(std::string data) {
+    CallPhone("firstTimeExperience", {std::move(data)});
+}
+void SDK::retention(std::string data) {
+    CallPhone("retention", {std::move(data)});
 }
 
-void SDK::OpenCsCenter() { CallPhone("OpenCsCenter"); }
+void SDK::purchaseCompleteLog(std::string orderID, std::string productID, std::string productName,
+                              double price, std::string categoryStr) {
+    CallPhone("purchaseCompleteLog", {std::move(orderID), std::move(productID), std::move(productName), price,
+                                      std::move(categoryStr)});
+}
+
+void SDK::OpenCsCenter() {
+    CallPhone("OpenCsCenter");
+}
 
 std::int64_t SDK::getAvailableInternalMemorySize() {
     return OnPhone() ? eng::Phone::CallLong("getAvailableInternalMemorySize") : kDefaultMemorySize;
@@ -316,7 +363,8 @@ void SDK::OmbrelLoginResult(std::string text) {
         isLogOut = false;
     } else if (result == "1") {
         auto info = j.find("userinfo");
-        if (info == j.end() || !info->is_object()) throw std::runtime_error("OmbrelLoginResult: no \"userinfo\"");
+        if (info == j.end() || !info->is_object())
+            throw std::runtime_error("OmbrelLoginResult: no \"userinfo\"");
         std::string userId = Text(*info, "channeluserid", "OmbrelLoginResult");
         std::string token = Text(*info, "token", "OmbrelLoginResult");
         std::string channelId = Text(*info, "channelid", "OmbrelLoginResult");
@@ -346,18 +394,20 @@ void SDK::StartLoginCheck(const std::string& channelId, const std::string& produ
     form.AddField("app", productCode);
     form.AddField("uin", channelUserId);
     form.AddField("sess", core::UrlEscape(token));
-    eng::WebRequest::Post(WithScheme(host, "http") + kLoginCheckPath, form, {.onComplete = [](eng::WebRequest& r) {
-        if (!r.error().empty()) {
-            eng::Debug::LogError("Post error:" + MaskLogin(r.error()));
-            return;
-        }
-        std::string answer(r.text());
-        eng::Debug::Log("Post text:" + MaskLogin(answer));
-        if (answer == "0" && SdkUserID && !SdkUserID->empty()) CallScript("LoginModule.Logout");
-        SdkUserID = GameLuaAPI::Uid;
-        core::ReportStep(5, "user loin ok");
-        CallScript("LoginModule.LoginOK");
-    }});
+    eng::WebRequest::Post(WithScheme(host, "http") + kLoginCheckPath, form,
+                          {.onComplete = [](eng::WebRequest& r) {
+                              if (!r.error().empty()) {
+                                  eng::Debug::LogError("Post error:" + MaskLogin(r.error()));
+                                  return;
+                              }
+                              std::string answer(r.text());
+                              eng::Debug::Log("Post text:" + MaskLogin(answer));
+                              if (answer == "0" && SdkUserID && !SdkUserID->empty())
+                                  CallScript("LoginModule.Logout");
+                              SdkUserID = GameLuaAPI::Uid;
+                              core::ReportStep(5, "user loin ok");
+                              CallScript("LoginModule.LoginOK");
+                          }});
 }
 
 void SDK::StartTokenCheck(const std::string& channelUserId, const std::string& token) {
@@ -372,9 +422,9 @@ void SDK::StartTokenCheck(const std::string& channelUserId, const std::string& t
         return;
     }
     const std::string sig = Md5Hex(fmt::format("{0}|{1}|{2}|{3}", appId, secret, token, channelUserId));
-    const std::string url = fmt::format("{0}{1}?appid={2}&umid={3}&token={4}&sig={5}", WithScheme(host, "https"),
-                                        kTokenCheckPath, appId, core::UrlEscape(channelUserId),
-                                        core::UrlEscape(token), sig);
+    const std::string url =
+        fmt::format("{0}{1}?appid={2}&umid={3}&token={4}&sig={5}", WithScheme(host, "https"), kTokenCheckPath,
+                    appId, core::UrlEscape(channelUserId), core::UrlEscape(token), sig);
     eng::WebRequest::Get(url);  // the service's answer is not used
 }
 
@@ -386,12 +436,15 @@ void SDK::OmbrelExitResult(std::string text) {
         Quit();
     } else if (result == "0") {
         auto data = j.find("data");
-        bool yes = data != j.end() && ((data->is_string() && *data == "true") || (data->is_boolean() && data->get<bool>()));
+        bool yes = data != j.end() &&
+                   ((data->is_string() && *data == "true") || (data->is_boolean() && data->get<bool>()));
         if (yes) Quit();
     }
 }
 
-void SDK::OmbrelPayResult(std::string text) { eng::Debug::Log(" sdk  pay result " + MaskLogin(text)); }
+void SDK::OmbrelPayResult(std::string text) {
+    eng::Debug::Log(" sdk  pay result " + MaskLogin(text));
+}
 
 void SDK::ImageHandle(std::string text) {
     LogCenter::Log(MaskLogin(text));
@@ -401,8 +454,12 @@ void SDK::ImageHandle(std::string text) {
     CallScript(func, {path});
 }
 
-void SDK::GetSdkStringToken(std::string text) { CallScript("LoginModule.GetSdkStr", {text}); }
-void SDK::GetSdkTwoStr(std::string text) { CallScript("LoginModule.GetSdkTwoStr", {text}); }
+void SDK::GetSdkStringToken(std::string text) {
+    CallScript("LoginModule.GetSdkStr", {text});
+}
+void SDK::GetSdkTwoStr(std::string text) {
+    CallScript("LoginModule.GetSdkTwoStr", {text});
+}
 
 void SDK::RunLuaFunction(std::string name) {
     LogCenter::Log(MaskLogin(name));
@@ -412,11 +469,14 @@ void SDK::RunLuaFunction(std::string name) {
 void SDK::SetLoginType(std::string text) {
     std::size_t used = 0;
     int value = std::stoi(text, &used);
-    if (used != text.size()) throw std::invalid_argument("SetLoginType: \"" + text + "\" is not a decimal integer");
+    if (used != text.size())
+        throw std::invalid_argument("SetLoginType: \"" + text + "\" is not a decimal integer");
     GameLuaAPI::LoginType = value;
 }
 
-void SDK::SetSdkParam(std::string text) { GameLuaAPI::SdkLoginParam = std::move(text); }
+void SDK::SetSdkParam(std::string text) {
+    GameLuaAPI::SdkLoginParam = std::move(text);
+}
 
 void SDK::OnIOSInit(std::string text) {
     LogCenter::Log(MaskLogin(text));

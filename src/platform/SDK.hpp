@@ -12,7 +12,7 @@
 #include "engine/core/Component.hpp"
 
 class SDK : public eng::Behaviour {
-public:
+  public:
     /// Registers the type "SDK" with its message handlers.
     static void Register();
     /// The SDK component of the scene, if one lives.
@@ -34,13 +34,14 @@ public:
     static void logout();
     static void exit();
     static void RecordEvent(std::string eventName, std::string eventParam, std::string eventContent);
-    static void submitRoleData(std::string keyName, std::string zoneId, std::string zoneName, std::string roleId,
-                               std::string roleName, std::int64_t roleLevel, std::int64_t roleCTime,
-                               std::int32_t balance, std::int32_t vip, std::string partyName,
-                               std::int64_t roleLevelMTime, std::int32_t eventType);
-    static bool recharge(std::int32_t moneyAmount, std::int64_t playerId, std::string title, std::string orderDesc,
-                         std::string playerName, std::string guildID, std::string guildName, std::string extraParam,
-                         std::int32_t lenovoID, std::int32_t count, std::string callbackUrl, std::string zoneID,
+    static void submitRoleData(std::string keyName, std::string zoneId, std::string zoneName,
+                               std::string roleId, std::string roleName, std::int64_t roleLevel,
+                               std::int64_t roleCTime, std::int32_t balance, std::int32_t vip,
+                               std::string partyName, std::int64_t roleLevelMTime, std::int32_t eventType);
+    static bool recharge(std::int32_t moneyAmount, std::int64_t playerId, std::string title,
+                         std::string orderDesc, std::string playerName, std::string guildID,
+                         std::string guildName, std::string extraParam, std::int32_t lenovoID,
+                         std::int32_t count, std::string callbackUrl, std::string zoneID,
                          std::string zoneName, std::string iosID);
     static std::string getUUID();
     static bool isEmulator();
@@ -56,8 +57,8 @@ public:
     static void showNaverCafe();
     static void firstTimeExperience(std::string data);
     static void retention(std::string data);
-    static void purchaseCompleteLog(std::string orderID, std::string productID, std::string productName, double price,
-                                    std::string categoryStr);
+    static void purchaseCompleteLog(std::string orderID, std::string productID, std::string productName,
+                                    double price, std::string categoryStr);
     static void OpenCsCenter();
     /// Bytes.
     static std::int64_t getAvailableInternalMemorySize();
@@ -96,7 +97,7 @@ public:
     /// Where the screenshot goes: the persistent data folder followed by "/Screenshot.png".
     static std::string ScreenshotPath();
 
-private:
+  private:
     static void StartLoginCheck(const std::string& channelId, const std::string& productCode,
                                 const std::string& channelUserId, const std::string& token);
     static void StartTokenCheck(const std::string& channelUserId, const std::string& token);

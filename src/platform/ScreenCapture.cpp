@@ -22,7 +22,8 @@ void Chunk(std::string& png, const char* type, const std::string& data) {
     PutU32(png, static_cast<std::uint32_t>(data.size()));
     std::string body = std::string(type, 4) + data;
     png += body;
-    PutU32(png, static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
+    PutU32(png, static_cast<std::uint32_t>(
+                    crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
 }
 
 }  // namespace
@@ -34,8 +35,8 @@ bool CaptureScreen(const std::string& path) {
     std::vector<Bytef> raw(static_cast<std::size_t>(height) * (1 + width * 3), 0);
     uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
     std::string packed(packedSize, '\0');
-    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, raw.data(), static_cast<uLong>(raw.size()),
-                  Z_BEST_SPEED) != Z_OK)
+    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, raw.data(),
+                  static_cast<uLong>(raw.size()), Z_BEST_SPEED) != Z_OK)
         return false;
     packed.resize(packedSize);
 
@@ -65,7 +66,8 @@ bool CaptureScreen(const std::string& path) {
         }
     }
     std::filesystem::rename(temp, target, ec);
-    if (ec) eng::Debug::LogError("screenshot: cannot move into place " + target.string() + ": " + ec.message());
+    if (ec)
+        eng::Debug::LogError("screenshot: cannot move into place " + target.string() + ": " + ec.message());
     return !ec;
 }
 

@@ -1,8 +1,8 @@
 #include "src/platform/VoiceSDK.hpp"
 
-#include <stdexcept>
-
 #include <fmt/format.h>
+
+#include <stdexcept>
 
 #include "engine/core/Log.hpp"
 #include "engine/core/Settings.hpp"
@@ -19,7 +19,9 @@ void CallScript(std::string_view name, std::initializer_list<script::LuaValue> a
     LuaManager::Instance().RunLuaFunction(name, args);
 }
 
-int Code(eng::VoiceCompletion code) { return static_cast<int>(code); }
+int Code(eng::VoiceCompletion code) {
+    return static_cast<int>(code);
+}
 
 }  // namespace
 
@@ -44,7 +46,8 @@ VoiceSDK::VoiceSDK()
       appKey(eng::Settings::Instance().GetString("voice_app_key")) {}
 
 eng::VoiceEngine& VoiceSDK::Engine(const char* operation) {
-    if (!m_voiceengine) throw std::runtime_error(fmt::format("VoiceSDK.{0}: the voice engine is not started", operation));
+    if (!m_voiceengine)
+        throw std::runtime_error(fmt::format("VoiceSDK.{0}: the voice engine is not started", operation));
     return *m_voiceengine;
 }
 
@@ -55,8 +58,9 @@ void VoiceSDK::isCanInit(std::string RoleID) {
     eng::VoiceStatus status = m_voiceengine->SetAppInfo(appID, appKey, RoleID);
     if (status == eng::VoiceStatus::Ok) status = m_voiceengine->Init();
     if (status != eng::VoiceStatus::Ok)
-        eng::Debug::LogWarning(fmt::format("voice engine did not start (code {0}): check voice_app_id and voice_app_key",
-                                           static_cast<int>(status)));
+        eng::Debug::LogWarning(
+            fmt::format("voice engine did not start (code {0}): check voice_app_id and voice_app_key",
+                        static_cast<int>(status)));
     m_defualtVoiceModel = eng::VoiceMode::Translation;
     m_voiceengineMode = m_defualtVoiceModel;
     m_voiceengine->SetMode(m_voiceengineMode);
@@ -113,12 +117,15 @@ void VoiceSDK::RecivePoolRequst() {
 
 void VoiceSDK::SDKSetModel(std::int32_t VoiceengineMode) {
     eng::VoiceEngine& engine = Engine("SDKSetModel");
-    m_voiceengineMode = VoiceengineMode >= 0 && VoiceengineMode <= 4 ? static_cast<eng::VoiceMode>(VoiceengineMode)
-                                                                      : m_defualtVoiceModel;
+    m_voiceengineMode = VoiceengineMode >= 0 && VoiceengineMode <= 4
+                            ? static_cast<eng::VoiceMode>(VoiceengineMode)
+                            : m_defualtVoiceModel;
     engine.SetMode(m_voiceengineMode);
 }
 
-void VoiceSDK::SDKSetVoiceLenth(std::int32_t msTime) { Engine("SDKSetVoiceLenth").SetMaxMessageLength(msTime); }
+void VoiceSDK::SDKSetVoiceLenth(std::int32_t msTime) {
+    Engine("SDKSetVoiceLenth").SetMaxMessageLength(msTime);
+}
 
 void VoiceSDK::SDKStartRecord() {
     eng::VoiceEngine& engine = Engine("SDKStartRecord");
@@ -126,9 +133,13 @@ void VoiceSDK::SDKStartRecord() {
     engine.StartRecording(m_recordpath);
 }
 
-void VoiceSDK::SDKStopRecord() { Engine("SDKStopRecord").StopRecording(); }
+void VoiceSDK::SDKStopRecord() {
+    Engine("SDKStopRecord").StopRecording();
+}
 
-void VoiceSDK::SDKUploadFile() { Engine("SDKUploadFile").UploadRecordedFile(m_recordpath, kTransferTimeoutMs); }
+void VoiceSDK::SDKUploadFile() {
+    Engine("SDKUploadFile").UploadRecordedFile(m_recordpath, kTransferTimeoutMs);
+}
 
 void VoiceSDK::SDKPlayReocrdFile(std::string m_fileid) {
     eng::VoiceEngine& engine = Engine("SDKPlayReocrdFile");
@@ -136,7 +147,9 @@ void VoiceSDK::SDKPlayReocrdFile(std::string m_fileid) {
     engine.DownloadRecordedFile(m_fileid, m_recordpath, kTransferTimeoutMs);
 }
 
-void VoiceSDK::SDKStopPlayRecordFile() { Engine("SDKStopPlayRecordFile").StopPlayFile(); }
+void VoiceSDK::SDKStopPlayRecordFile() {
+    Engine("SDKStopPlayRecordFile").StopPlayFile();
+}
 
 void VoiceSDK::SDKSpeechToText(std::string m_fileid) {
     Engine("SDKSpeechToText").SpeechToText(m_fileid, 0, kTransferTimeoutMs);
@@ -160,7 +173,8 @@ void VoiceSDK::SDKQuitTeamRoom(std::string m_roomName) {
 
 void VoiceSDK::SDKJoinNationalRoom(std::string roomName, bool IsAnchor) {
     Engine("SDKJoinNationalRoom")
-        .JoinNationalRoom(roomName, IsAnchor ? eng::kVoiceRoleAnchor : eng::kVoiceRoleAudience, kTransferTimeoutMs);
+        .JoinNationalRoom(roomName, IsAnchor ? eng::kVoiceRoleAnchor : eng::kVoiceRoleAudience,
+                          kTransferTimeoutMs);
 }
 
 void VoiceSDK::SDKQuitNationalRoom(std::string roomName) {
@@ -176,14 +190,23 @@ std::int32_t VoiceSDK::ChangeRoleInNationalRoom(std::int32_t toChangeRole, std::
     return static_cast<std::int32_t>(Engine("ChangeRoleInNationalRoom").ChangeRole(toChangeRole, roomName));
 }
 
-void VoiceSDK::SDKOpenMic() { Engine("SDKOpenMic").OpenMic(); }
-void VoiceSDK::SDKCloseMic() { Engine("SDKCloseMic").CloseMic(); }
-void VoiceSDK::SDKOpenSpeaker() { Engine("SDKOpenSpeaker").OpenSpeaker(); }
-void VoiceSDK::SDKCloseSpeaker() { Engine("SDKCloseSpeaker").CloseSpeaker(); }
+void VoiceSDK::SDKOpenMic() {
+    Engine("SDKOpenMic").OpenMic();
+}
+void VoiceSDK::SDKCloseMic() {
+    Engine("SDKCloseMic").CloseMic();
+}
+void VoiceSDK::SDKOpenSpeaker() {
+    Engine("SDKOpenSpeaker").OpenSpeaker();
+}
+void VoiceSDK::SDKCloseSpeaker() {
+    Engine("SDKCloseSpeaker").CloseSpeaker();
+}
 
 float VoiceSDK::SDKGetFileParam() {
     std::uint32_t bytes = 0;
     float seconds = 0;
-    if (Engine("SDKGetFileParam").GetFileParam(m_recordpath, bytes, seconds) != eng::VoiceStatus::Ok) return 0;
+    if (Engine("SDKGetFileParam").GetFileParam(m_recordpath, bytes, seconds) != eng::VoiceStatus::Ok)
+        return 0;
     return seconds;
 }

@@ -9,7 +9,7 @@
 #include "engine/device/VoiceEngine.hpp"
 
 class VoiceSDK {
-public:
+  public:
     /// Made on first use.
     static VoiceSDK& GetInstance();
     /// Forgets the instance and the voice engine (tests, shutdown).
@@ -57,7 +57,7 @@ public:
     /// Seconds of the recording file; 0 when there is none.
     float SDKGetFileParam();
 
-private:
+  private:
     VoiceSDK();
     eng::VoiceEngine& Engine(const char* operation);
     void InstallHandlers();

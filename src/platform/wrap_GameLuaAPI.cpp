@@ -7,8 +7,12 @@
 
 namespace {
 
-void SetObjectPosition(eng::GameObject& o, float x, float y, float z) { GameLuaAPI::SetPosition(&o, x, y, z); }
-void SetTransformPosition(eng::Transform& t, float x, float y, float z) { GameLuaAPI::SetPosition(&t, x, y, z); }
+void SetObjectPosition(eng::GameObject& o, float x, float y, float z) {
+    GameLuaAPI::SetPosition(&o, x, y, z);
+}
+void SetTransformPosition(eng::Transform& t, float x, float y, float z) {
+    GameLuaAPI::SetPosition(&t, x, y, z);
+}
 
 }  // namespace
 

@@ -1,11 +1,11 @@
 #include "src/resources/BuiltInCatalogue.hpp"
 
+#include <fmt/format.h>
+
 #include <charconv>
 #include <fstream>
-#include <sstream>
-
-#include <fmt/format.h>
 #include <pugixml.hpp>
+#include <sstream>
 
 #include "engine/core/Log.hpp"
 #include "src/resources/BundleNames.hpp"
@@ -43,8 +43,8 @@ std::map<std::string, std::string> ParseABCode(std::string_view text) {
         std::string name(line.substr(0, comma));
         std::string code(line.substr(comma + 1));
         if (!BundleNames::IsSafeRelativePath(code)) {
-            eng::Debug::LogError(fmt::format("abcode.txt: code \"{0}\" of \"{1}\" is not a safe file name; skipped",
-                                             code, name));
+            eng::Debug::LogError(fmt::format(
+                "abcode.txt: code \"{0}\" of \"{1}\" is not a safe file name; skipped", code, name));
             continue;
         }
         eng::Debug::Log(name + " -- " + code);
@@ -83,8 +83,8 @@ std::optional<Manifest> ParseManifest(std::string_view xml, std::string& error) 
         }
         std::string type = node.attribute("type").value();
         if (type == "channel") {
-            manifest.channels.push_back(
-                {node.attribute("name").value(), node.attribute("ver").value(), node.attribute("url").value()});
+            manifest.channels.push_back({node.attribute("name").value(), node.attribute("ver").value(),
+                                         node.attribute("url").value()});
             continue;
         }
         HotResManager::Item item;
@@ -115,7 +115,8 @@ bool HotResManager::PrepareBuiltInBundles() {
 
     std::string manifestName = DecodeStreamingAssetsFileName("version.xml");
     std::string path = StreamingAssetsFilePath(manifestName);
-    auto text = BundleNames::IsSafeRelativePath(manifestName) ? BuiltInCatalogue::ReadFile(path) : std::nullopt;
+    auto text =
+        BundleNames::IsSafeRelativePath(manifestName) ? BuiltInCatalogue::ReadFile(path) : std::nullopt;
     if (!text) {
         LogError("获取 " + path + " 失败 error = cannot read the file");
         return false;

@@ -15,7 +15,9 @@ std::string_view LastSegment(std::string_view name) {
     return slash == std::string_view::npos ? name : name.substr(slash + 1);
 }
 
-std::string_view FirstSegment(std::string_view name) { return name.substr(0, name.find('/')); }
+std::string_view FirstSegment(std::string_view name) {
+    return name.substr(0, name.find('/'));
+}
 
 std::optional<BundleAsset> Prefixed(std::string_view fileName, std::size_t skip, std::string_view prefix) {
     if (fileName.size() < skip) return std::nullopt;
@@ -25,7 +27,9 @@ std::optional<BundleAsset> Prefixed(std::string_view fileName, std::size_t skip,
 
 }  // namespace
 
-std::string ToLower(std::string_view s) { return eng::ToLowerAscii(s); }
+std::string ToLower(std::string_view s) {
+    return eng::ToLowerAscii(s);
+}
 
 std::string AppendExtension(std::string_view name, std::string_view extension) {
     std::string out(name);
@@ -73,18 +77,21 @@ BundleAsset Tile2D(std::string_view fileName) {
     return {"tiles_" + ToLower(FirstSegment(fileName)), std::string(LastSegment(fileName))};
 }
 
-std::string Scene(std::string_view fileName) { return "scene_" + AppendExtension(ToLower(fileName), kSceneExtension); }
+std::string Scene(std::string_view fileName) {
+    return "scene_" + AppendExtension(ToLower(fileName), kSceneExtension);
+}
 
 bool IsSafeRelativePath(std::string_view name) {
     if (name.empty() || name.size() > 200 || name.front() == '/') return false;
     std::size_t start = 0;
     while (true) {
         std::size_t slash = name.find('/', start);
-        std::string_view segment = name.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+        std::string_view segment =
+            name.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
         if (segment.empty() || segment == "." || segment == "..") return false;
         for (char c : segment) {
-            bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-                      c == '-' || c == '.';
+            bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                      c == '_' || c == '-' || c == '.';
             if (!ok) return false;
         }
         if (slash == std::string_view::npos) return true;

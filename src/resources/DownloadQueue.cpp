@@ -1,10 +1,9 @@
 // The download queue, the pack operations and the unpackers of the update flow.
+#include <fmt/format.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <memory>
-
-#include <fmt/format.h>
 
 #include "engine/core/Log.hpp"
 #include "engine/core/Time.hpp"
@@ -32,12 +31,18 @@ std::uint64_t BodyLimit(const HotResManager::Item& item) {
     return item.zipType == 0 ? size : size + size / 8 + 4096;
 }
 
-std::string Percent(double ratio, int decimals) { return fmt::format("{:.{}f}%", ratio * 100.0, decimals); }
+std::string Percent(double ratio, int decimals) {
+    return fmt::format("{:.{}f}%", ratio * 100.0, decimals);
+}
 
-std::vector<std::uint8_t> ToBytes(const std::string& body) { return {body.begin(), body.end()}; }
+std::vector<std::uint8_t> ToBytes(const std::string& body) {
+    return {body.begin(), body.end()};
+}
 
 // The size an unpacked bundle must have; -1 when the manifest gives none.
-std::int64_t PlainSize(const HotResManager::Item& item) { return item.size > 0 ? item.size : -1; }
+std::int64_t PlainSize(const HotResManager::Item& item) {
+    return item.size > 0 ? item.size : -1;
+}
 
 // Where a bundle's download goes. A plain bundle goes straight to a temporary file beside its
 // place, digest worked out as it comes: never whole in memory, and renamed over the old copy only
@@ -67,7 +72,9 @@ struct DoneFlag {
 
 }  // namespace
 
-std::string UpdateContext::GetStreamMd5(std::span<const std::uint8_t> bytes) { return ManifestBuilder::Md5Hex(bytes); }
+std::string UpdateContext::GetStreamMd5(std::span<const std::uint8_t> bytes) {
+    return ManifestBuilder::Md5Hex(bytes);
+}
 
 void UpdateContext::TipsRatio(RatioType type, std::int64_t cur, std::int64_t max) {
     double ratio = max < 1 ? 1.0 : static_cast<double>(cur) / static_cast<double>(max);
@@ -96,10 +103,12 @@ void UpdateContext::AddDownloadQueue(const std::string& name) {
     if (item->urlIndex >= static_cast<std::int32_t>(HR::url_.size())) {
         // With no mirror left the start-up gate would wait for this file forever.
         if (!loading_over)
-            FailForGood(*item, name, fmt::format("获取 {0} 失败 error = {1} ", name, "no download mirror left"));
+            FailForGood(*item, name,
+                        fmt::format("获取 {0} 失败 error = {1} ", name, "no download mirror left"));
         return;
     }
-    std::string url = HR::url_[static_cast<std::size_t>(item->urlIndex)] + name + (item->zipType != 0 ? ".zip" : "");
+    std::string url =
+        HR::url_[static_cast<std::size_t>(item->urlIndex)] + name + (item->zipType != 0 ? ".zip" : "");
     ++item->urlIndex;
     // During start-up the transfers' own queue keeps the order and the limit of twenty, so a file
     // starts the moment it is queued rather than when the worker takes it a frame later.
@@ -171,7 +180,8 @@ eng::Routine UpdateContext::DownloadFileQueue() {
                 // A failed unpack must not hold the gate; the game goes on with what it has.
                 if (item && item->zipStatus == HR::eZipStatus_Zipping) {
                     item->zipStatus = HR::eZipStatus_None;
-                    item->path = HasOlderCopy(*item) ? HR::ePath_PersistantDataPath : HR::ePath_StreamingAssets;
+                    item->path =
+                        HasOlderCopy(*item) ? HR::ePath_PersistantDataPath : HR::ePath_StreamingAssets;
                 }
             }
         }
@@ -240,7 +250,8 @@ eng::Routine UpdateContext::DownloadOne(SDownloadFileInfo info, std::shared_ptr<
             error = fmt::format("received {0} bytes, the manifest declares {1}", got, item->size);
         // A compressed file says what it unpacks to; one that disagrees is the wrong file.
         if (item->zipType > 0 && item->size > 0) {
-            auto header = LzmaAlone::ReadHeader({reinterpret_cast<const std::uint8_t*>(body.data()), body.size()});
+            auto header =
+                LzmaAlone::ReadHeader({reinterpret_cast<const std::uint8_t*>(body.data()), body.size()});
             if (!header) {
                 error = "not a compressed file";
             } else if (header->uncompressedSize != LzmaAlone::kUnknownSize &&
@@ -253,8 +264,9 @@ eng::Routine UpdateContext::DownloadOne(SDownloadFileInfo info, std::shared_ptr<
     if (error.empty()) {
         const std::string& expected = item->zipType > 0 ? item->md5zip : item->md5;
         if (!expected.empty()) {
-            received = files.toFile ? request->bodyMd5()
-                              : GetStreamMd5({reinterpret_cast<const std::uint8_t*>(body.data()), body.size()});
+            received = files.toFile
+                           ? request->bodyMd5()
+                           : GetStreamMd5({reinterpret_cast<const std::uint8_t*>(body.data()), body.size()});
             digestWrong = received != expected;
         }
     }
@@ -278,7 +290,8 @@ eng::Routine UpdateContext::DownloadOne(SDownloadFileInfo info, std::shared_ptr<
             co_return;
         }
         FailForGood(*item, url,
-                    digestWrong ? fmt::format("获取 {0} 失败 md5 = {1} oldmd5 = {2} ", item->name, received, item->md5)
+                    digestWrong ? fmt::format("获取 {0} 失败 md5 = {1} oldmd5 = {2} ", item->name, received,
+                                              item->md5)
                                 : fmt::format("获取 {0} 失败 error = {1} ", item->name, error));
         co_return;
     }
@@ -293,8 +306,9 @@ eng::Routine UpdateContext::DownloadOne(SDownloadFileInfo info, std::shared_ptr<
         fs::rename(files.temp, files.target, ec);
         if (ec) {
             fs::remove(files.temp, ec);
-            FailForGood(*item, url,
-                        fmt::format("获取 {0} 失败 error = {1} ", item->name, "cannot move the file into place"));
+            FailForGood(
+                *item, url,
+                fmt::format("获取 {0} 失败 error = {1} ", item->name, "cannot move the file into place"));
             co_return;
         }
     } else {
@@ -303,11 +317,13 @@ eng::Routine UpdateContext::DownloadOne(SDownloadFileInfo info, std::shared_ptr<
         bool decoded = false;
         if (!LoadingShowing()) {
             // Named first: temporaries inside a co_await expression are mishandled by some compilers.
-            eng::Routine decode = ZIPWrapper::AsyncDecode(item->name, ToBytes(body), files.target, &decoded, PlainSize(*item));
+            eng::Routine decode =
+                ZIPWrapper::AsyncDecode(item->name, ToBytes(body), files.target, &decoded, PlainSize(*item));
             co_await decode;
             item = HR::items_.Find(info.name);
             if (!item) co_return;
-        } else if (ZIPWrapper::AsyncDecodeDetached(item->name, ToBytes(body), files.target, PlainSize(*item))) {
+        } else if (ZIPWrapper::AsyncDecodeDetached(item->name, ToBytes(body), files.target,
+                                                   PlainSize(*item))) {
             downloadZipQueuePath.push_back({files.target, item->name});
             item->zipStatus = HR::eZipStatus_Zipping;
             unpacking = decoded = true;
@@ -318,7 +334,8 @@ eng::Routine UpdateContext::DownloadOne(SDownloadFileInfo info, std::shared_ptr<
             decoded = ZIPWrapper::DecompressFileLZMABytes(bytes, files.target, PlainSize(*item));
         }
         if (!decoded) {
-            FailForGood(*item, url, fmt::format("获取 {0} 失败 error = {1} ", item->name, "cannot unpack the file"));
+            FailForGood(*item, url,
+                        fmt::format("获取 {0} 失败 error = {1} ", item->name, "cannot unpack the file"));
             co_return;
         }
         if (!unpacking) item->zipStatus = HR::eZipStatus_Finish;
@@ -333,7 +350,8 @@ eng::Routine UpdateContext::DownloadOne(SDownloadFileInfo info, std::shared_ptr<
     FinishDownload(*item, true);
 }
 
-std::shared_ptr<eng::WebRequest> UpdateContext::StartBundleRequest(const HR::Item& item, const std::string& url) {
+std::shared_ptr<eng::WebRequest> UpdateContext::StartBundleRequest(const HR::Item& item,
+                                                                   const std::string& url) {
     eng::WebRequest::Options options;
     options.maxBodyBytes = BodyLimit(item);
     options.queue = "bundles";
@@ -459,7 +477,9 @@ std::int64_t UpdateContext::GetUnZipFileOrderSize(std::int32_t order) const {
     return total;
 }
 
-void UpdateContext::SkipLateUnzipFile(const std::string& name) { std::erase(lateUnZipList, name); }
+void UpdateContext::SkipLateUnzipFile(const std::string& name) {
+    std::erase(lateUnZipList, name);
+}
 
 eng::Routine UpdateContext::UnZipNow() {
     if (unZipNowList.empty()) co_return;
@@ -468,13 +488,15 @@ eng::Routine UpdateContext::UnZipNow() {
     int count = 0;
     for (const std::string& name : std::vector<std::string>(unZipNowList)) {
         TipsRatio(RatioType::ZipFile, done, unZipNowTotal);
-        auto request = eng::WebRequest::Get(HR::StreamingAssetsUrl(HR::DecodeStreamingAssetsFileName(name + ".zip")));
+        auto request =
+            eng::WebRequest::Get(HR::StreamingAssetsUrl(HR::DecodeStreamingAssetsFileName(name + ".zip")));
         while (!request->isDone()) co_await eng::NextFrame();
         HR::Item* item = HR::items_.Find(name);
         if (!request->error().empty()) {
             eng::Debug::LogError("LoadVersionUnderStreamingAssets readfile.bytes==null name=" + name +
                                  "  err=" + request->error());
-        } else if (item && ZIPWrapper::DecompressFileLZMABytes(request->bytes(), HR::PersistentFilePath(name), PlainSize(*item))) {
+        } else if (item && ZIPWrapper::DecompressFileLZMABytes(request->bytes(), HR::PersistentFilePath(name),
+                                                               PlainSize(*item))) {
             done += item->size;
             item->zipStatus = HR::eZipStatus_Finish;
             SaveVersion(name, *item);
@@ -504,10 +526,12 @@ eng::Routine UpdateContext::LateUnZipFiles() {
             continue;
         }
         nCurUnZipFileOrder = item->zipType;
-        auto request = eng::WebRequest::Get(HR::StreamingAssetsUrl(HR::DecodeStreamingAssetsFileName(name + ".zip")));
+        auto request =
+            eng::WebRequest::Get(HR::StreamingAssetsUrl(HR::DecodeStreamingAssetsFileName(name + ".zip")));
         while (!request->isDone()) co_await eng::NextFrame();
         if (!request->error().empty()) {
-            eng::Debug::LogError("LateUnZipFiles readfile.bytes==null name=" + name + "  err=" + request->error());
+            eng::Debug::LogError("LateUnZipFiles readfile.bytes==null name=" + name +
+                                 "  err=" + request->error());
             continue;
         }
         item = HR::items_.Find(name);
@@ -515,8 +539,9 @@ eng::Routine UpdateContext::LateUnZipFiles() {
         item->zipStatus = HR::eZipStatus_Zipping;
         std::span<const std::uint8_t> data = request->bytes();
         bool decoded = false;
-        eng::Routine decode = ZIPWrapper::AsyncDecode(name, std::vector<std::uint8_t>(data.begin(), data.end()),
-                                                      HR::PersistentFilePath(name), &decoded, PlainSize(*item));
+        eng::Routine decode =
+            ZIPWrapper::AsyncDecode(name, std::vector<std::uint8_t>(data.begin(), data.end()),
+                                    HR::PersistentFilePath(name), &decoded, PlainSize(*item));
         co_await decode;
         item = HR::items_.Find(name);
         if (!item) continue;

@@ -1,12 +1,11 @@
 #include "src/resources/HotResManager.hpp"
 
-#include <fstream>
-#include <iterator>
+#include <fmt/format.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <thread>
-
-#include <fmt/format.h>
 
 #include "engine/assets/AssetLoader.hpp"
 #include "engine/core/Log.hpp"
@@ -55,7 +54,8 @@ HotResManager::Item* HotResManager::ItemMap::Add(Item item) {
         return nullptr;
     }
     if (byName_.contains(item.name)) {
-        LogError(fmt::format("HotResManager: bundle \"{0}\" is listed twice; the second is skipped", item.name));
+        LogError(
+            fmt::format("HotResManager: bundle \"{0}\" is listed twice; the second is skipped", item.name));
         return nullptr;
     }
     list_.push_back(std::make_unique<Item>(std::move(item)));
@@ -76,16 +76,24 @@ void HotResManager::ItemMap::Clear() {
 
 // ---- settings and hooks ----
 
-bool HotResManager::UseHotBundle() { return eng::Settings::Instance().GetBool("use_hot_bundle", true); }
+bool HotResManager::UseHotBundle() {
+    return eng::Settings::Instance().GetBool("use_hot_bundle", true);
+}
 
 std::string HotResManager::url_ver() {
     auto& source = HotResHooks::Get().urlVer;
     return source ? source() : std::string();
 }
 
-void HotResManager::SetUnpackHost(UnpackHost host) { HotResHooks::Get().unpack = std::move(host); }
-void HotResManager::SetModelHooks(ModelHooks hooks) { HotResHooks::Get().model = std::move(hooks); }
-void HotResManager::SetIs2DSource(std::function<bool()> source) { HotResHooks::Get().is2D = std::move(source); }
+void HotResManager::SetUnpackHost(UnpackHost host) {
+    HotResHooks::Get().unpack = std::move(host);
+}
+void HotResManager::SetModelHooks(ModelHooks hooks) {
+    HotResHooks::Get().model = std::move(hooks);
+}
+void HotResManager::SetIs2DSource(std::function<bool()> source) {
+    HotResHooks::Get().is2D = std::move(source);
+}
 void HotResManager::SetUrlVerSource(std::function<std::string()> source) {
     HotResHooks::Get().urlVer = std::move(source);
 }
@@ -103,12 +111,14 @@ std::string HotResManager::DecodeStreamingAssetsFileName(std::string_view name) 
 }
 
 std::string HotResManager::StreamingAssetsFilePath(std::string_view name) {
-    if (FILE_STREAM_ASSET_PATH.empty()) FILE_STREAM_ASSET_PATH = eng::Application::streamingAssetsPath().string();
+    if (FILE_STREAM_ASSET_PATH.empty())
+        FILE_STREAM_ASSET_PATH = eng::Application::streamingAssetsPath().string();
     return (std::filesystem::path(FILE_STREAM_ASSET_PATH) / std::string(name)).string();
 }
 
 std::string HotResManager::StreamingAssetsUrl(std::string_view name) {
-    if (WWW_STREAM_ASSET_PATH.empty()) WWW_STREAM_ASSET_PATH = FileUrl(eng::Application::streamingAssetsPath());
+    if (WWW_STREAM_ASSET_PATH.empty())
+        WWW_STREAM_ASSET_PATH = FileUrl(eng::Application::streamingAssetsPath());
     std::string url = WWW_STREAM_ASSET_PATH;
     if (!url.ends_with('/')) url += '/';
     return url + FileUrl(std::string(name)).substr(7);
@@ -187,10 +197,12 @@ bool HotResManager::RecoverDamagedCopy(Item& item) {
     std::string file = PersistentFilePath(item.name);
     std::ifstream in(file, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), {});
-    std::string md5 = ManifestBuilder::Md5Hex({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+    std::string md5 =
+        ManifestBuilder::Md5Hex({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
     if (md5 == item.md5) return false;  // the copy is as published: the fault lies elsewhere
-    LogError(fmt::format("HotResManager: {0} in the data folder is damaged (md5 {1}, {2} expected), fetching it again",
-                         item.name, md5, item.md5));
+    LogError(fmt::format(
+        "HotResManager: {0} in the data folder is damaged (md5 {1}, {2} expected), fetching it again",
+        item.name, md5, item.md5));
     std::error_code ec;
     std::filesystem::remove(file, ec);
     item.path = ePath_None;
@@ -240,7 +252,9 @@ std::string HotResManager::GetDownloadUrl(std::int32_t index) {
 // ---- packs ----
 
 namespace {
-std::string PackKey(std::int32_t pack) { return fmt::format("HotResPackActivited{0}", pack / 30); }
+std::string PackKey(std::int32_t pack) {
+    return fmt::format("HotResPackActivited{0}", pack / 30);
+}
 }  // namespace
 
 bool HotResManager::IsUsePack(std::int32_t pack) {
@@ -268,8 +282,8 @@ void HotResManager::SetUsePack(std::int32_t pack) {
 
 // ---- typed reads ----
 
-std::optional<std::string> HotResManager::ReadTextFrom(std::shared_ptr<eng::AssetBundle>& slot, const char* abname,
-                                                       std::string_view fileName) {
+std::optional<std::string> HotResManager::ReadTextFrom(std::shared_ptr<eng::AssetBundle>& slot,
+                                                       const char* abname, std::string_view fileName) {
     if (!slot || !slot->IsLoaded()) {
         // Read before Cache (tools, tests): load it the same way Cache would.
         if (!items_.ContainsKey(abname)) return std::nullopt;
@@ -281,7 +295,9 @@ std::optional<std::string> HotResManager::ReadTextFrom(std::shared_ptr<eng::Asse
     return text->bytes();
 }
 
-std::optional<std::string> HotResManager::ReadPb(std::string_view fileName) { return ReadTextFrom(Pb_, "pb", fileName); }
+std::optional<std::string> HotResManager::ReadPb(std::string_view fileName) {
+    return ReadTextFrom(Pb_, "pb", fileName);
+}
 
 std::optional<std::string> HotResManager::ReadLua(std::string_view fileName) {
     return ReadTextFrom(Lua_, "lua", fileName);
@@ -289,7 +305,8 @@ std::optional<std::string> HotResManager::ReadLua(std::string_view fileName) {
 
 std::shared_ptr<eng::PrefabAsset> HotResManager::ReadUIOrAtlas(NameArg fileName, bool atlas) {
     if (!fileName) {
-        LogError(atlas ? "HotResManager ReadAtlas fileName == null" : "HotResManager ReadUI fileName == null");
+        LogError(atlas ? "HotResManager ReadAtlas fileName == null"
+                       : "HotResManager ReadUI fileName == null");
         return nullptr;
     }
     auto names = atlas ? BundleNames::Atlas(*fileName) : BundleNames::UI(*fileName);
@@ -309,8 +326,12 @@ std::shared_ptr<eng::PrefabAsset> HotResManager::ReadUIOrAtlas(NameArg fileName,
     return ab->LoadAsset<eng::PrefabAsset>(names->asset);
 }
 
-std::shared_ptr<eng::PrefabAsset> HotResManager::ReadUI(NameArg fileName) { return ReadUIOrAtlas(fileName, false); }
-std::shared_ptr<eng::PrefabAsset> HotResManager::ReadAtlas(NameArg fileName) { return ReadUIOrAtlas(fileName, true); }
+std::shared_ptr<eng::PrefabAsset> HotResManager::ReadUI(NameArg fileName) {
+    return ReadUIOrAtlas(fileName, false);
+}
+std::shared_ptr<eng::PrefabAsset> HotResManager::ReadAtlas(NameArg fileName) {
+    return ReadUIOrAtlas(fileName, true);
+}
 
 namespace {
 

@@ -22,10 +22,20 @@
 #include "engine/core/GameObject.hpp"
 
 class HotResManager {
-public:
-    enum ePath { ePath_None = 0, ePath_StreamingAssets = 1, ePath_PersistantDataPath = 2, ePath_NotFound = 3 };
+  public:
+    enum ePath {
+        ePath_None = 0,
+        ePath_StreamingAssets = 1,
+        ePath_PersistantDataPath = 2,
+        ePath_NotFound = 3
+    };
     enum eDownStatus { eDownStatus_None = 0, eDownStatus_Downloading = 1, eDownStatus_Finish = 2 };
-    enum eZipStatus { eZipStatus_None = 0, eZipStatus_Wait = 1, eZipStatus_Zipping = 2, eZipStatus_Finish = 3 };
+    enum eZipStatus {
+        eZipStatus_None = 0,
+        eZipStatus_Wait = 1,
+        eZipStatus_Zipping = 2,
+        eZipStatus_Finish = 3
+    };
 
     /// One bundle of the remote manifest.
     struct Item {
@@ -36,20 +46,20 @@ public:
         std::string type;
         std::string name;
         std::int32_t ver = 0;
-        std::int32_t size = 0;  ///< bytes
+        std::int32_t size = 0;                 ///< bytes
         std::shared_ptr<eng::AssetBundle> ab;  ///< once loaded; stays loaded
-        std::string md5;     ///< lower-case hex of the plain file
-        std::string md5zip;  ///< lower-case hex of the compressed file
+        std::string md5;                       ///< lower-case hex of the plain file
+        std::string md5zip;                    ///< lower-case hex of the compressed file
         ePath path = ePath_None;
         std::int32_t urlIndex = 0;
     };
 
     /// The catalogue: items by name, kept in the order they were added (the manifest's order).
     class ItemMap {
-    public:
+      public:
         /// Walks the items in catalogue order.
         class iterator {
-        public:
+          public:
             using Inner = std::vector<std::unique_ptr<Item>>::const_iterator;
             explicit iterator(Inner inner) : inner_(inner) {}
             Item& operator*() const { return **inner_; }
@@ -60,7 +70,7 @@ public:
             }
             bool operator==(const iterator& other) const { return inner_ == other.inner_; }
 
-        private:
+          private:
             Inner inner_;
         };
 
@@ -75,14 +85,15 @@ public:
         iterator begin() const { return iterator(list_.begin()); }
         iterator end() const { return iterator(list_.end()); }
 
-    private:
+      private:
         // Items live in unique_ptrs so that pointers handed out stay valid as the list grows.
         std::vector<std::unique_ptr<Item>> list_;
         std::map<std::string, Item*, std::less<>> byName_;
     };
 
     /// A queued model read.
-    using ModelCallback = std::function<void(eng::GameObject* instance, const std::any& param, const std::string& fileName)>;
+    using ModelCallback =
+        std::function<void(eng::GameObject* instance, const std::any& param, const std::string& fileName)>;
     struct LoadModelCache {
         eng::Ref<eng::GameObject> parent;
         std::string fileName;
@@ -95,8 +106,9 @@ public:
         std::shared_ptr<eng::Texture2D> tex;
         std::int32_t refCount = 0;
     };
-    using ImageCallback = std::function<void(const std::shared_ptr<eng::Texture2D>& tex, const std::string& folderName,
-                                             const std::string& fileName, const std::any& param)>;
+    using ImageCallback =
+        std::function<void(const std::shared_ptr<eng::Texture2D>& tex, const std::string& folderName,
+                           const std::string& fileName, const std::any& param)>;
 
     /// A name from the scripts: none stands for their nil.
     using NameArg = std::optional<std::string_view>;
@@ -211,7 +223,7 @@ public:
     /// bundles it loaded, drops the queues, the cache and the hooks.
     static void Reset();
 
-private:
+  private:
     friend struct HotResAsync;
     static std::optional<std::filesystem::path> ResolveBundleFile(Item& item);
     static bool UnpackOnDemand(Item& item);
@@ -219,8 +231,8 @@ private:
     /// fetched again (true); an intact one is left (false).
     static bool RecoverDamagedCopy(Item& item);
     static std::shared_ptr<eng::PrefabAsset> ReadUIOrAtlas(NameArg fileName, bool atlas);
-    static std::optional<std::string> ReadTextFrom(std::shared_ptr<eng::AssetBundle>& slot, const char* abname,
-                                                   std::string_view fileName);
+    static std::optional<std::string> ReadTextFrom(std::shared_ptr<eng::AssetBundle>& slot,
+                                                   const char* abname, std::string_view fileName);
     static void EndModelRead();
     static bool StartModelRead(LoadModelCache request);
 };

@@ -1,9 +1,9 @@
 // The resource manager's work that spans frames: background bundle loads, the serialised model
 // reads, and images fetched from the web.
+#include <fmt/format.h>
+
 #include <fstream>
 #include <sstream>
-
-#include <fmt/format.h>
 
 #include "engine/core/Log.hpp"
 #include "engine/core/Routine.hpp"
@@ -22,7 +22,9 @@ using eng::Debug::LogWarning;
 struct HotResAsync {
     // Routines run unowned: a model read must always end, or every later read would queue
     // behind it for good.
-    static void Start(eng::Routine routine) { eng::RoutineScheduler::Instance().Start(nullptr, std::move(routine)); }
+    static void Start(eng::Routine routine) {
+        eng::RoutineScheduler::Instance().Start(nullptr, std::move(routine));
+    }
 
     static bool IsLoaded(const HotResManager::Item& item) { return item.ab && item.ab->IsLoaded(); }
 
@@ -63,10 +65,12 @@ struct HotResAsync {
     }
 
     static void ShowUnzipProgress(std::int32_t zipType, std::int64_t total) {
-        if (const auto& ratio = HotResHooks::Get().unpack.TipsZipRatio) ratio(total - UnzipSizeLeft(zipType), total);
+        if (const auto& ratio = HotResHooks::Get().unpack.TipsZipRatio)
+            ratio(total - UnzipSizeLeft(zipType), total);
     }
 
-    static std::shared_ptr<eng::AssetBundleCreateRequest> EndUnzipWaitAndOpen(const fs::path& file, std::int64_t total) {
+    static std::shared_ptr<eng::AssetBundleCreateRequest> EndUnzipWaitAndOpen(const fs::path& file,
+                                                                              std::int64_t total) {
         if (const auto& tips = HotResHooks::Get().unpack.Tips) tips("正在加载场景");
         if (total > 0) ZIPWrapper::SetSleepInterval(ZIPWrapper::kDefaultSleepInterval);
         return eng::AssetBundle::LoadFromFileAsync(file);
@@ -95,11 +99,13 @@ struct HotResAsync {
         MakeModelInstance(*load, request);
     }
 
-    static void StartAssetLoad(eng::AssetBundle& bundle, const std::string& asset, HotResManager::LoadModelCache request) {
+    static void StartAssetLoad(eng::AssetBundle& bundle, const std::string& asset,
+                               HotResManager::LoadModelCache request) {
         Start(LoadModelAsset(bundle.LoadAssetAsync(asset), std::move(request)));
     }
 
-    static void MakeModelInstance(const eng::AssetBundleRequest& load, const HotResManager::LoadModelCache& request) {
+    static void MakeModelInstance(const eng::AssetBundleRequest& load,
+                                  const HotResManager::LoadModelCache& request) {
         HotResManager::EndModelRead();
         eng::GameObject* parent = request.parent.Get();
         if (!parent) return;
@@ -112,14 +118,16 @@ struct HotResAsync {
         if (instance) RegisterAndCallBack(request, parent, instance);
     }
 
-    static eng::Routine OpenModelBundle(BundleNames::BundleAsset names, std::shared_ptr<eng::AssetBundleCreateRequest> open,
+    static eng::Routine OpenModelBundle(BundleNames::BundleAsset names,
+                                        std::shared_ptr<eng::AssetBundleCreateRequest> open,
                                         HotResManager::LoadModelCache request) {
         auto opened = [open] { return !open || open->isDone(); };  // at least one frame
         co_await eng::Until(opened);
         ModelBundleOpened(names, open.get(), std::move(request));
     }
 
-    static void ModelBundleOpened(const BundleNames::BundleAsset& names, const eng::AssetBundleCreateRequest* open,
+    static void ModelBundleOpened(const BundleNames::BundleAsset& names,
+                                  const eng::AssetBundleCreateRequest* open,
                                   HotResManager::LoadModelCache request) {
         std::shared_ptr<eng::AssetBundle> bundle;
         if (open) bundle = open->assetBundle();
@@ -136,12 +144,14 @@ struct HotResAsync {
         StartAssetLoad(*bundle, names.asset, std::move(request));
     }
 
-    static eng::Routine UsePooledModel(eng::Ref<eng::GameObject> pooled, HotResManager::LoadModelCache request) {
+    static eng::Routine UsePooledModel(eng::Ref<eng::GameObject> pooled,
+                                       HotResManager::LoadModelCache request) {
         co_await eng::NextFrame();
         PlacePooledModel(pooled, request);
     }
 
-    static void PlacePooledModel(const eng::Ref<eng::GameObject>& pooled, const HotResManager::LoadModelCache& request) {
+    static void PlacePooledModel(const eng::Ref<eng::GameObject>& pooled,
+                                 const HotResManager::LoadModelCache& request) {
         HotResManager::EndModelRead();
         eng::GameObject* parent = request.parent.Get();
         eng::GameObject* instance = pooled.Get();
@@ -200,7 +210,8 @@ struct HotResAsync {
             return nullptr;
         }
         auto decoded = std::make_shared<eng::Texture2D>(2, 2, fileName);
-        std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
+        std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(bytes->data()),
+                                           bytes->size());
         if (!decoded->LoadImage(data)) {
             LogError("AsyncReadImageWWW tex.LoadImage failed  " + filePath + "  " + url);
             // A copy that does not decode would fail every later run too; fetch it anew.
@@ -233,9 +244,9 @@ struct HotResAsync {
 
     // True when the image was in memory (and the callback has run); otherwise starts the download
     // unless the disk copy exists.
-    static bool TakeCachedImage(const std::string& url, const std::string& folderName, const std::string& fileName,
-                                const HotResManager::ImageCallback& callback, const std::any& param,
-                                std::shared_ptr<eng::WebRequest>& download) {
+    static bool TakeCachedImage(const std::string& url, const std::string& folderName,
+                                const std::string& fileName, const HotResManager::ImageCallback& callback,
+                                const std::any& param, std::shared_ptr<eng::WebRequest>& download) {
         auto& cache = HotResManager::wwwImageCache;
         if (auto it = cache.find(url); it != cache.end()) {
             ++it->second.refCount;
@@ -250,9 +261,9 @@ struct HotResAsync {
         return false;
     }
 
-    static void FinishWebImage(const std::string& url, const std::string& folderName, const std::string& fileName,
-                               const HotResManager::ImageCallback& callback, const std::any& param,
-                               const eng::WebRequest* download) {
+    static void FinishWebImage(const std::string& url, const std::string& folderName,
+                               const std::string& fileName, const HotResManager::ImageCallback& callback,
+                               const std::any& param, const eng::WebRequest* download) {
         fs::path file = ImageFile(folderName, fileName);
         if (download) {
             if (!download->error().empty()) {
@@ -282,8 +293,8 @@ void HotResManager::LoadAssetBundleAsync(std::string_view abname) {
 
 // ---- model reads ----
 
-bool HotResManager::ReadModelAsync(eng::GameObject* parent, NameArg fileName, ModelCallback callback, std::any param,
-                                   bool isCreature) {
+bool HotResManager::ReadModelAsync(eng::GameObject* parent, NameArg fileName, ModelCallback callback,
+                                   std::any param, bool isCreature) {
     if (!fileName) {
         LogError("HotResManager ReadModelAsync fileName == null");
         return false;
@@ -304,7 +315,8 @@ bool HotResManager::StartModelRead(LoadModelCache request) {
         m_isReadingModel = true;
         std::shared_ptr<eng::AssetBundleCreateRequest> open;
         if (auto file = ResolveBundleFile(*item)) open = eng::AssetBundle::LoadFromFileAsync(*file);
-        HotResAsync::Start(HotResAsync::OpenModelBundle(std::move(names), std::move(open), std::move(request)));
+        HotResAsync::Start(
+            HotResAsync::OpenModelBundle(std::move(names), std::move(open), std::move(request)));
         return true;
     }
     if (!item->ab->Contains(names.asset)) return false;
@@ -348,8 +360,8 @@ bool HotResManager::ReadImageWWW(NameArg url, NameArg folderName, NameArg fileNa
         LogError(fmt::format("ReadImageWWW bad folderName or fileName  {0}  {1}", *folderName, *fileName));
         return false;
     }
-    HotResAsync::Start(HotResAsync::WebImage(std::string(*url), std::string(*folderName), std::string(*fileName),
-                                             std::move(callback), std::move(param)));
+    HotResAsync::Start(HotResAsync::WebImage(std::string(*url), std::string(*folderName),
+                                             std::string(*fileName), std::move(callback), std::move(param)));
     return true;
 }
 

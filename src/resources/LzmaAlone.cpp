@@ -213,8 +213,10 @@ Result DecodeToFile(std::span<const std::uint8_t> bytes, const fs::path& outFile
     std::uint64_t declared = ReadHeader(bytes)->uncompressedSize;
     if (declared != kUnknownSize) {
         if (limit.exactBytes && declared != *limit.exactBytes)
-            return {false, fmt::format("the header declares {0} bytes, {1} expected", declared, *limit.exactBytes)};
-        if (declared > most) return {false, fmt::format("the header declares {0} bytes, more than {1}", declared, most)};
+            return {false,
+                    fmt::format("the header declares {0} bytes, {1} expected", declared, *limit.exactBytes)};
+        if (declared > most)
+            return {false, fmt::format("the header declares {0} bytes, more than {1}", declared, most)};
     }
     Result invalid{true, {}};
     bool empty = DeclaresEmpty(bytes, invalid);

@@ -1,17 +1,17 @@
 #include "src/resources/ManifestBuilder.hpp"
 
+#include <fmt/format.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+
 #include <climits>
 #include <fstream>
 #include <map>
 #include <memory>
-#include <optional>
-#include <sstream>
-
-#include <fmt/format.h>
 #include <nlohmann/json.hpp>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
+#include <optional>
 #include <pugixml.hpp>
+#include <sstream>
 
 #include "src/resources/BundleNames.hpp"
 #include "src/resources/LzmaAlone.hpp"
@@ -82,9 +82,11 @@ struct Bundle {
 Bundle ReadBundle(const json& j, const fs::path& bundleDir) {
     Bundle b;
     b.name = j.at("name").get<std::string>();
-    if (!BundleNames::IsSafeRelativePath(b.name)) throw BuildError(fmt::format("bad bundle name \"{0}\"", b.name));
+    if (!BundleNames::IsSafeRelativePath(b.name))
+        throw BuildError(fmt::format("bad bundle name \"{0}\"", b.name));
     b.type = j.value("type", std::string());
-    if (b.type == "channel") throw BuildError(fmt::format("bundle \"{0}\" cannot have the type \"channel\"", b.name));
+    if (b.type == "channel")
+        throw BuildError(fmt::format("bundle \"{0}\" cannot have the type \"channel\"", b.name));
     b.pack = j.value("pack", 0);
     b.zip = j.value("zip", 0);
     b.ver = j.value("ver", 0);
@@ -93,14 +95,16 @@ Bundle ReadBundle(const json& j, const fs::path& bundleDir) {
     b.builtinVer = j.value("builtinVer", b.ver);
     b.plain = bundleDir / b.name;
     std::string bytes = ReadFile(b.plain);
-    if (bytes.size() > std::size_t(INT32_MAX)) throw BuildError(fmt::format("{0} is too large", b.plain.string()));
+    if (bytes.size() > std::size_t(INT32_MAX))
+        throw BuildError(fmt::format("{0} is too large", b.plain.string()));
     b.size = std::int64_t(bytes.size());
     b.md5 = Md5Hex(Bytes(bytes));
     if (b.zip > 0) {
         b.compressed = b.plain;
         b.compressed += ".zip";
         std::error_code ec;
-        bool stale = !fs::exists(b.compressed, ec) || fs::last_write_time(b.compressed, ec) < fs::last_write_time(b.plain, ec);
+        bool stale = !fs::exists(b.compressed, ec) ||
+                     fs::last_write_time(b.compressed, ec) < fs::last_write_time(b.plain, ec);
         if (stale) {
             LzmaAlone::Result r = LzmaAlone::EncodeFile(b.plain, b.compressed);
             if (!r) throw BuildError(fmt::format("cannot compress {0}: {1}", b.plain.string(), r.error));
@@ -131,7 +135,8 @@ void AddChannel(pugi::xml_node root, const json& channel, bool builtin) {
     node.append_attribute("name") = channel.value("name", std::string()).c_str();
     int ver = builtin ? channel.value("builtinVer", channel.value("ver", 0)) : channel.value("ver", 0);
     node.append_attribute("ver") = ver;
-    if (!builtin && channel.contains("url")) node.append_attribute("url") = channel.value("url", std::string()).c_str();
+    if (!builtin && channel.contains("url"))
+        node.append_attribute("url") = channel.value("url", std::string()).c_str();
 }
 
 void AddBundle(pugi::xml_node root, const Bundle& b, bool builtin) {
@@ -192,11 +197,13 @@ bool SignEd25519(std::string_view keyText, std::span<const std::uint8_t> message
     while (!trimmed.empty() && std::isspace(static_cast<unsigned char>(trimmed.back()))) trimmed.pop_back();
     if (trimmed.size() == 64 && trimmed.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos) {
         unsigned char seed[32];
-        for (int i = 0; i < 32; ++i) seed[i] = static_cast<unsigned char>(std::stoi(trimmed.substr(i * 2, 2), nullptr, 16));
+        for (int i = 0; i < 32; ++i)
+            seed[i] = static_cast<unsigned char>(std::stoi(trimmed.substr(i * 2, 2), nullptr, 16));
         key.reset(EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr, seed, sizeof seed));
         OPENSSL_cleanse(seed, sizeof seed);
     } else {
-        std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(keyText.data(), int(keyText.size())), &BIO_free);
+        std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(keyText.data(), int(keyText.size())),
+                                                      &BIO_free);
         if (bio) key.reset(PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr));
     }
     if (!key || EVP_PKEY_get_id(key.get()) != EVP_PKEY_ED25519) {
@@ -232,7 +239,8 @@ Result Build(const Options& options) {
         std::map<std::string, int> seen;
         for (const json& j : content.value("bundles", json::array())) {
             bundles.push_back(ReadBundle(j, options.bundleDir));
-            if (seen[bundles.back().name]++) throw BuildError(fmt::format("bundle \"{0}\" is listed twice", bundles.back().name));
+            if (seen[bundles.back().name]++)
+                throw BuildError(fmt::format("bundle \"{0}\" is listed twice", bundles.back().name));
         }
         json channel = content.value("channel", json());
 
@@ -243,7 +251,8 @@ Result Build(const Options& options) {
             std::vector<std::string> mirrors = content.value("mirrors", std::vector<std::string>{});
             if (mirrors.size() > 3) throw BuildError("at most 3 mirrors");
             const char* mirrorNames[] = {"url", "url2", "url3"};
-            for (std::size_t i = 0; i < mirrors.size(); ++i) root.append_attribute(mirrorNames[i]) = mirrors[i].c_str();
+            for (std::size_t i = 0; i < mirrors.size(); ++i)
+                root.append_attribute(mirrorNames[i]) = mirrors[i].c_str();
             SetIfPresent(root, "versionurl", content, "versionurl");
             SetIfPresent(root, "downshowsize", content, "downshowsize");
             SetIfPresent(root, "needspace", content, "needspace");

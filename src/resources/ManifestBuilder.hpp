@@ -25,13 +25,13 @@
 namespace ManifestBuilder {
 
 struct Options {
-    std::filesystem::path content;     ///< the content description
-    std::filesystem::path bundleDir;   ///< where the bundle files are
-    std::filesystem::path remoteOut;   ///< remote manifest to write (optional)
-    std::filesystem::path builtinOut;  ///< built-in manifest (default <builtinDir>/version.xml)
-    std::filesystem::path abcodeOut;   ///< name map (default <builtinDir>/abcode.txt)
-    std::filesystem::path builtinDir;  ///< copies the built-in bundles here under their mapped names
-    std::filesystem::path keyFile;     ///< Ed25519 private key (PEM, or 64 hex digits); signs remoteOut
+    std::filesystem::path content;       ///< the content description
+    std::filesystem::path bundleDir;     ///< where the bundle files are
+    std::filesystem::path remoteOut;     ///< remote manifest to write (optional)
+    std::filesystem::path builtinOut;    ///< built-in manifest (default <builtinDir>/version.xml)
+    std::filesystem::path abcodeOut;     ///< name map (default <builtinDir>/abcode.txt)
+    std::filesystem::path builtinDir;    ///< copies the built-in bundles here under their mapped names
+    std::filesystem::path keyFile;       ///< Ed25519 private key (PEM, or 64 hex digits); signs remoteOut
     std::filesystem::path publicKeyOut;  ///< writes the public key as 64 hex digits
 };
 

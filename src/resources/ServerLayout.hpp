@@ -22,7 +22,9 @@ inline constexpr std::string_view kSignatureSuffix = ".sig";
 /// Where vorpack publish puts the bundles when the game names no mirrors.
 inline constexpr std::string_view kDefaultMirror = "/fenn/res/";
 
-inline bool IsAbsoluteUrl(std::string_view url) { return url.starts_with("http://") || url.starts_with("https://"); }
+inline bool IsAbsoluteUrl(std::string_view url) {
+    return url.starts_with("http://") || url.starts_with("https://");
+}
 
 /// Whether a mirror can be joined with a bundle name: an absolute http(s) URL with a host, or a
 /// server path starting with '/'; no spaces, queries or fragments (the name is appended).
@@ -46,7 +48,8 @@ inline std::string HostWithoutSlash(std::string host) {
 /// missing trailing '/' is added. Anything else is kept as written.
 inline std::string MirrorBase(std::string_view updateHost, std::string_view mirror) {
     std::string base(mirror);
-    if (base.starts_with('/') && !base.starts_with("//")) base = HostWithoutSlash(std::string(updateHost)) + base;
+    if (base.starts_with('/') && !base.starts_with("//"))
+        base = HostWithoutSlash(std::string(updateHost)) + base;
     if (!base.empty() && base.back() != '/') base += '/';
     return base;
 }

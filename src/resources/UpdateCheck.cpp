@@ -1,13 +1,12 @@
 #include "src/resources/UpdateCheck.hpp"
 
+#include <fmt/format.h>
 #include <malloc.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
-
-#include <fmt/format.h>
 
 #include "engine/core/Log.hpp"
 #include "engine/core/Settings.hpp"
@@ -41,7 +40,8 @@ std::optional<long> WriterOf(const std::string& fileName) {
     if (dot == std::string::npos) return std::nullopt;
     std::string id = stem.substr(dot + 1);
     id = id.substr(0, id.find('-'));
-    if (id.empty() || id.size() > 9 || id.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+    if (id.empty() || id.size() > 9 || id.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
     return std::stol(id);
 }
 
@@ -64,7 +64,9 @@ int UpdateContext::RemoveStaleTemporaryFiles() {
     return removed;
 }
 
-UpdateContext::UpdateContext() { doc_.Reset(); }
+UpdateContext::UpdateContext() {
+    doc_.Reset();
+}
 UpdateContext::~UpdateContext() {
     // Files started as they were queued and not yet taken by the worker end with their owner.
     for (SDownloadFileInfo& info : downloadQueue)
@@ -86,7 +88,9 @@ std::string UpdateContext::GetFileSizeFormat(std::int64_t bytes) {
     return fmt::format("{:.2f}K", static_cast<float>(bytes) / 1024.f);
 }
 
-double UpdateContext::StallNow() const { return stallClock ? stallClock() : eng::Time::unscaledTime; }
+double UpdateContext::StallNow() const {
+    return stallClock ? stallClock() : eng::Time::unscaledTime;
+}
 
 std::string UpdateContext::LocalManifestPath() const {
     return (eng::Application::persistentDataPath() / "version.xml").string();
@@ -119,7 +123,8 @@ void UpdateContext::StopCheck(const std::string& error) {
     if (loadingUI) loadingUI->ShowMsgBox("服务器版本信息文件有误，无法更新资源，请稍后再试！", 1);
 }
 
-eng::Routine UpdateContext::Fetch(std::string url, double stallSeconds, std::string stallLog, FetchResult& out) {
+eng::Routine UpdateContext::Fetch(std::string url, double stallSeconds, std::string stallLog,
+                                  FetchResult& out) {
     auto request = eng::WebRequest::Get(url);
     double lastCheck = StallNow();
     std::uint64_t lastBytes = request->bytesDownloaded();
@@ -144,7 +149,8 @@ eng::Routine UpdateContext::Fetch(std::string url, double stallSeconds, std::str
     if (out.ok) out.body = request->TakeBody();
 }
 
-eng::Routine UpdateContext::FetchSigned(std::string url, double stallSeconds, std::string stallLog, FetchResult& out) {
+eng::Routine UpdateContext::FetchSigned(std::string url, double stallSeconds, std::string stallLog,
+                                        FetchResult& out) {
     co_await Fetch(url, stallSeconds, stallLog, out);
     if (!out.ok || manifestPublicKey.empty()) co_return;
     FetchResult signature;
@@ -173,7 +179,8 @@ eng::Routine UpdateContext::LoadVersionRemote() {
             std::string url = versionUrl ? versionUrl(i) : DefaultVersionUrl(i);
             Log("获取 " + url);
             FetchResult got;
-            co_await FetchSigned(url, kManifestStallSeconds, "LoadVersionRemote 下载数据5秒没动，当成失败 ", got);
+            co_await FetchSigned(url, kManifestStallSeconds, "LoadVersionRemote 下载数据5秒没动，当成失败 ",
+                                 got);
             if (!got.ok) {
                 Tips("加载服务器版本信息文件失败，网络异常或者文件不存在" + std::to_string(i + 1));
                 Log("获取 " + url + " 失败 error = " + got.error);
@@ -296,18 +303,23 @@ eng::Routine UpdateContext::LoadVersionUnderStreamingAssets(std::string name) {
         co_return;
     }
     Tips("本地版本信息文件加载成功，开始比较版本信息");
-    if (builtIn->packageVersion && !m_remotePackUrl.empty() && *builtIn->packageVersion < m_curRemoteMainVer) {
+    if (builtIn->packageVersion && !m_remotePackUrl.empty() &&
+        *builtIn->packageVersion < m_curRemoteMainVer) {
         // Too old a package: the player can only fetch the new one or quit.
         if (loadingUI) loadingUI->ShowMsgBox("您当前的游戏版本过低，请前往下载最新版本！", 2);
         while (true) {
             int choice = loadingUI ? loadingUI->GetMsgBoxSel() : 2;
             if (choice == 1 || choice == 2) {
                 if (choice == 1) {
-                    if (hooks.OpenUrl) hooks.OpenUrl(m_remotePackUrl);
-                    else eng::Application::OpenURL(m_remotePackUrl);
+                    if (hooks.OpenUrl)
+                        hooks.OpenUrl(m_remotePackUrl);
+                    else
+                        eng::Application::OpenURL(m_remotePackUrl);
                 }
-                if (hooks.Quit) hooks.Quit();
-                else eng::Application::Quit(0);
+                if (hooks.Quit)
+                    hooks.Quit();
+                else
+                    eng::Application::Quit(0);
                 checkFailed = true;
                 checkError = "the installed package is older than the server requires";
                 co_return;
@@ -373,8 +385,9 @@ void UpdateContext::ClassifyBundles() {
         auto local = items_persistantdatapath_.find(item.name);
         // The local manifest only vouches for files that are still there, whole: a torn write or
         // a bad block shows as a wrong size, and such a copy is fetched or unpacked again.
-        bool localCopy = local != items_persistantdatapath_.end() && fs::exists(file, ec) &&
-                         (item.size <= 0 || fs::file_size(file, ec) == static_cast<std::uintmax_t>(item.size));
+        bool localCopy =
+            local != items_persistantdatapath_.end() && fs::exists(file, ec) &&
+            (item.size <= 0 || fs::file_size(file, ec) == static_cast<std::uintmax_t>(item.size));
         if (builtIn != items_streamingassets_.end() && builtIn->second >= item.ver && item.pack == 0) {
             if (item.zipType == 0) {
                 item.path = HR::ePath_StreamingAssets;
@@ -382,8 +395,8 @@ void UpdateContext::ClassifyBundles() {
             }
             item.path = HR::ePath_PersistantDataPath;
             auto zipDone = items_persistantdatapath_ziptype.find(item.name);
-            bool unpacked = zipDone != items_persistantdatapath_ziptype.end() && zipDone->second != 0 && localCopy &&
-                            local->second >= item.ver;
+            bool unpacked = zipDone != items_persistantdatapath_ziptype.end() && zipDone->second != 0 &&
+                            localCopy && local->second >= item.ver;
             if (unpacked) continue;
             fs::remove(file, ec);
             if (item.zipType == 1 || isEmulator()) {
@@ -404,8 +417,9 @@ void UpdateContext::ClassifyBundles() {
 }
 
 void UpdateContext::OrderLateUnzipList(std::vector<LastUnzipOrderData> list) {
-    std::stable_sort(list.begin(), list.end(),
-                     [](const LastUnzipOrderData& a, const LastUnzipOrderData& b) { return a.order > b.order; });
+    std::stable_sort(list.begin(), list.end(), [](const LastUnzipOrderData& a, const LastUnzipOrderData& b) {
+        return a.order > b.order;
+    });
     lateUnZipList.clear();
     for (auto& entry : list) lateUnZipList.push_back(std::move(entry.name));
 }
@@ -413,8 +427,9 @@ void UpdateContext::OrderLateUnzipList(std::vector<LastUnzipOrderData> list) {
 eng::Routine UpdateContext::CheckNetStatus(std::int64_t bytes) {
     auto wifi = [this] { return Lower(hooks.getNetWorkType ? hooks.getNetWorkType() : "wifi") == "wifi"; };
     if (wifi() || !loadingUI) co_return;
-    std::string text = fmt::format("当前未使用Wifi，需更新资源才能进游戏，是否使用手机流量下载资源？[00FF00](约{0})",
-                                   GetFileSizeFormat(static_cast<std::int64_t>(bytes * HR::nDownloadShowRate)));
+    std::string text =
+        fmt::format("当前未使用Wifi，需更新资源才能进游戏，是否使用手机流量下载资源？[00FF00](约{0})",
+                    GetFileSizeFormat(static_cast<std::int64_t>(bytes * HR::nDownloadShowRate)));
     loadingUI->ShowMsgBox(text, 2);
     while (true) {
         co_await eng::SecondsRealtime(3);
@@ -428,7 +443,7 @@ eng::Routine UpdateContext::CheckNetStatus(std::int64_t bytes) {
 }
 
 eng::Routine UpdateContext::CheckDiskSpace(std::int64_t bytes) {
-    auto freeSpace = [] (const UpdateHooks& h) -> std::int64_t {
+    auto freeSpace = [](const UpdateHooks& h) -> std::int64_t {
         if (h.getAvailableInternalMemorySize) return h.getAvailableInternalMemorySize();
         std::error_code ec;
         auto info = fs::space(eng::Application::persistentDataPath(), ec);
@@ -436,7 +451,8 @@ eng::Routine UpdateContext::CheckDiskSpace(std::int64_t bytes) {
     };
     if (bytes <= 0 || freeSpace(hooks) >= bytes || !loadingUI) co_return;
     std::string text = fmt::format(
-        "[E71F19]剩余存储空间不足{0}！[-]\n请清理存储空间后，再进入游戏。\n[8CFF68]提示：删除垃圾文件等可清理存储空间。[-]",
+        "[E71F19]剩余存储空间不足{0}！[-]\n请清理存储空间后，再进入游戏。\n[8CFF68]"
+        "提示：删除垃圾文件等可清理存储空间。[-]",
         GetFileSizeFormat(bytes));
     loadingUI->ShowMsgBox(text, 1);
     while (true) {
@@ -475,7 +491,9 @@ HR::UnpackHost UpdateContext::MakeUnpackHost() {
     unpack.SkipLateUnzipFile = [this](const std::string& name) { SkipLateUnzipFile(name); };
     unpack.GetCurUnZipFileOrder = [this] { return GetCurUnZipFileOrder(); };
     unpack.GetUnZipFileOrderSize = [this](std::int32_t order) { return GetUnZipFileOrderSize(order); };
-    unpack.TipsZipRatio = [this](std::int64_t cur, std::int64_t max) { TipsRatio(RatioType::ZipFile, cur, max); };
+    unpack.TipsZipRatio = [this](std::int64_t cur, std::int64_t max) {
+        TipsRatio(RatioType::ZipFile, cur, max);
+    };
     unpack.Tips = [this](const std::string& text) { Tips(text); };
     unpack.OnUnpackedOnDemand = [this](const HR::Item& item) { SaveVersion(item.name, item); };
     unpack.RequestDownload = [this](const std::string& name) { AddDownloadQueue(name); };

@@ -29,7 +29,7 @@ class WebRequest;
 
 /// What the update flow needs of the loading screen.
 class UpdateScreen {
-public:
+  public:
     virtual ~UpdateScreen() = default;
     virtual void SetTip(const std::string& text) = 0;
     /// 0..1
@@ -57,7 +57,8 @@ struct UpdateHooks {
     /// Quits the application; default Application::Quit(0).
     std::function<void()> Quit;
     /// The script notification "Main_OnDownloadFinish" (result, type, pack, name); default none.
-    std::function<void(int result, const std::string& type, int pack, const std::string& name)> OnDownloadFinish;
+    std::function<void(int result, const std::string& type, int pack, const std::string& name)>
+        OnDownloadFinish;
     /// The log centre's error log; default the engine log.
     std::function<void(const std::string& text)> LogError;
     /// An exception-level entry for the log reporter; default none.
@@ -73,7 +74,7 @@ struct UpdateHooks {
 };
 
 class UpdateContext {
-public:
+  public:
     struct SDownloadFileInfo {
         std::string name;
         std::string url;  ///< without the time suffix
@@ -201,7 +202,7 @@ public:
     /// Ordering of the late-unpack list (step 11).
     void OrderLateUnzipList(std::vector<LastUnzipOrderData> list);
 
-private:
+  private:
     struct FetchResult {
         std::string body;
         std::string error;
@@ -210,7 +211,8 @@ private:
     eng::Routine Fetch(std::string url, double stallSeconds, std::string stallLog, FetchResult& out);
     eng::Routine FetchSigned(std::string url, double stallSeconds, std::string stallLog, FetchResult& out);
     eng::Routine DownloadOne(SDownloadFileInfo info, std::shared_ptr<bool> done);
-    std::shared_ptr<eng::WebRequest> StartBundleRequest(const HotResManager::Item& item, const std::string& url);
+    std::shared_ptr<eng::WebRequest> StartBundleRequest(const HotResManager::Item& item,
+                                                        const std::string& url);
     void StartRoutine(eng::Routine routine);
     void StopCheck(const std::string& error);
     void FailForGood(HotResManager::Item& item, const std::string& url, const std::string& message);

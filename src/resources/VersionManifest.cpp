@@ -1,6 +1,8 @@
 #include "src/resources/VersionManifest.hpp"
 
 #include <fcntl.h>
+#include <fmt/format.h>
+#include <openssl/evp.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,9 +11,6 @@
 #include <fstream>
 #include <set>
 #include <sstream>
-
-#include <fmt/format.h>
-#include <openssl/evp.h>
 
 #include "engine/core/Log.hpp"
 #include "src/resources/BuiltInCatalogue.hpp"
@@ -94,7 +93,8 @@ std::optional<std::string> ReadVersionUrl(std::string_view xml, std::string& err
     return std::string(doc.child("root").attribute("versionurl").value());
 }
 
-std::optional<RemoteManifest> ParseRemote(std::string_view xml, std::string_view packName, std::string& error) {
+std::optional<RemoteManifest> ParseRemote(std::string_view xml, std::string_view packName,
+                                          std::string& error) {
     pugi::xml_document doc;
     if (!LoadDocument(doc, xml, error)) return std::nullopt;
     pugi::xml_node root = doc.child("root");
@@ -127,7 +127,8 @@ std::optional<RemoteManifest> ParseRemote(std::string_view xml, std::string_view
         HotResManager::Item& item = entry.item;
         item.name = node.attribute("name").value();
         if (!BundleNames::IsSafeRelativePath(item.name)) {
-            eng::Debug::LogError(fmt::format("version.xml: bundle name \"{0}\" is not a safe name; skipped", item.name));
+            eng::Debug::LogError(
+                fmt::format("version.xml: bundle name \"{0}\" is not a safe name; skipped", item.name));
             return true;
         }
         if (!seen.insert(item.name).second) {
@@ -149,7 +150,8 @@ std::optional<RemoteManifest> ParseRemote(std::string_view xml, std::string_view
     return manifest;
 }
 
-std::optional<BuiltInManifest> ParseBuiltIn(std::string_view xml, std::string_view packName, std::string& error) {
+std::optional<BuiltInManifest> ParseBuiltIn(std::string_view xml, std::string_view packName,
+                                            std::string& error) {
     pugi::xml_document doc;
     if (!LoadDocument(doc, xml, error)) return std::nullopt;
     BuiltInManifest manifest;
@@ -212,8 +214,8 @@ bool LocalManifest::Load(const fs::path& file, std::string& error) {
     return true;
 }
 
-void LocalManifest::SaveVersion(const std::string& name, std::int32_t ver, const std::string& md5, std::int32_t pack,
-                                bool zipDone) {
+void LocalManifest::SaveVersion(const std::string& name, std::int32_t ver, const std::string& md5,
+                                std::int32_t pack, bool zipDone) {
     pugi::xml_node root = doc_.child("root");
     if (!root) {
         eng::Debug::LogError("persistentDataPath/version.xml failed to open");
@@ -312,7 +314,8 @@ namespace ManifestSignature {
 namespace {
 
 bool FromHex(std::string_view hex, std::size_t bytes, std::vector<unsigned char>& out) {
-    while (!hex.empty() && (hex.back() == '\n' || hex.back() == '\r' || hex.back() == ' ')) hex.remove_suffix(1);
+    while (!hex.empty() && (hex.back() == '\n' || hex.back() == '\r' || hex.back() == ' '))
+        hex.remove_suffix(1);
     while (!hex.empty() && hex.front() == ' ') hex.remove_prefix(1);
     if (hex.size() != bytes * 2) return false;
     out.resize(bytes);
@@ -357,7 +360,8 @@ bool CheckPublicKey(std::string_view publicKeyHex, std::string& error) {
     return true;
 }
 
-bool Verify(std::string_view bytes, std::string_view signatureHex, std::string_view publicKeyHex, std::string& error) {
+bool Verify(std::string_view bytes, std::string_view signatureHex, std::string_view publicKeyHex,
+            std::string& error) {
     std::vector<unsigned char> key, signature;
     if (!CheckPublicKey(publicKeyHex, error)) return false;
     FromHex(publicKeyHex, 32, key);
@@ -371,8 +375,8 @@ bool Verify(std::string_view bytes, std::string_view signatureHex, std::string_v
         error = "the manifest public key is not usable";
         return false;
     }
-    if (EVP_DigestVerify(md.ctx, signature.data(), signature.size(), reinterpret_cast<const unsigned char*>(bytes.data()),
-                         bytes.size()) != 1) {
+    if (EVP_DigestVerify(md.ctx, signature.data(), signature.size(),
+                         reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()) != 1) {
         error = "the manifest signature does not match";
         return false;
     }
@@ -390,8 +394,8 @@ std::string Sign(std::string_view bytes, std::string_view privateKeyHex, std::st
     unsigned char signature[64];
     std::size_t size = sizeof signature;
     if (!pkey.key || !md.ctx || EVP_DigestSignInit(md.ctx, nullptr, nullptr, nullptr, pkey.key) != 1 ||
-        EVP_DigestSign(md.ctx, signature, &size, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()) !=
-            1) {
+        EVP_DigestSign(md.ctx, signature, &size, reinterpret_cast<const unsigned char*>(bytes.data()),
+                       bytes.size()) != 1) {
         error = "cannot sign with this key";
         return {};
     }

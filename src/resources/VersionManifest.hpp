@@ -6,11 +6,10 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <pugixml.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <pugixml.hpp>
 
 #include "src/resources/HotResManager.hpp"
 
@@ -46,21 +45,23 @@ std::optional<std::string> ReadVersionUrl(std::string_view xml, std::string& err
 /// Parses a remote manifest. None, with `error` saying why, when the text is not XML, has no
 /// "root", or names a bundle twice: the check must not go on with a partial catalogue. Entries
 /// whose name is not a safe bundle name are logged and skipped.
-std::optional<RemoteManifest> ParseRemote(std::string_view xml, std::string_view packName, std::string& error);
+std::optional<RemoteManifest> ParseRemote(std::string_view xml, std::string_view packName,
+                                          std::string& error);
 
 /// The built-in manifest: our package's installed version and each bundle's built-in version.
 struct BuiltInManifest {
     std::optional<std::int32_t> packageVersion;
     std::map<std::string, std::int32_t> versions;
 };
-std::optional<BuiltInManifest> ParseBuiltIn(std::string_view xml, std::string_view packName, std::string& error);
+std::optional<BuiltInManifest> ParseBuiltIn(std::string_view xml, std::string_view packName,
+                                            std::string& error);
 
 /// "downshowsize": a decimal above 0, else 1.
 double ParseShowRate(std::string_view text);
 
 /// The local manifest "version.xml" in the data folder: one "file" element per bundle.
 class LocalManifest {
-public:
+  public:
     /// Reads the file; a missing or empty file gives an empty document. False, with `error`, when
     /// the file is not a manifest or names a bundle twice (the document is then empty too).
     bool Load(const std::filesystem::path& file, std::string& error);
@@ -79,7 +80,7 @@ public:
     const std::map<std::string, std::int32_t>& ZipDone() const { return zipDone_; }
     const pugi::xml_document& Document() const { return doc_; }
 
-private:
+  private:
     pugi::xml_document doc_;
     std::map<std::string, pugi::xml_node> docMap;
     std::map<std::string, std::int32_t> versions_;
@@ -96,7 +97,8 @@ bool WriteFileAtomic(const std::filesystem::path& file, std::string_view bytes, 
 /// Flushes each file, the folders holding them and the other folders given to disk (a file that
 /// is not there is passed over): only these, so that others' writes to the same disk are not
 /// waited for. Many files at once are flushed with their whole file system instead.
-void SyncToDisk(const std::vector<std::filesystem::path>& files, std::vector<std::filesystem::path> folders = {});
+void SyncToDisk(const std::vector<std::filesystem::path>& files,
+                std::vector<std::filesystem::path> folders = {});
 
 }  // namespace VersionManifest
 

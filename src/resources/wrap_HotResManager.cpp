@@ -16,23 +16,49 @@ using script::LuaFunction;
 using script::LuaValue;
 using Name = HotResManager::NameArg;
 
-LuaValue ReadText(std::optional<std::string> text) { return text ? LuaValue(std::move(*text)) : LuaValue(); }
-LuaValue ReadPb(std::string_view name) { return ReadText(HotResManager::ReadPb(name)); }
-LuaValue ReadLua(std::string_view name) { return ReadText(HotResManager::ReadLua(name)); }
+LuaValue ReadText(std::optional<std::string> text) {
+    return text ? LuaValue(std::move(*text)) : LuaValue();
+}
+LuaValue ReadPb(std::string_view name) {
+    return ReadText(HotResManager::ReadPb(name));
+}
+LuaValue ReadLua(std::string_view name) {
+    return ReadText(HotResManager::ReadLua(name));
+}
 // Assets stay alive in their bundle's cache, so scripts may hold them as plain handles.
-eng::PrefabAsset* ReadModel(Name name) { return HotResManager::ReadModel(name).get(); }
-eng::PrefabAsset* ReadFx(Name name) { return HotResManager::ReadFx(name).get(); }
-eng::PrefabAsset* ReadUI(Name name) { return HotResManager::ReadUI(name).get(); }
-eng::PrefabAsset* ReadAtlas(Name name) { return HotResManager::ReadAtlas(name).get(); }
-eng::Texture2D* ReadImage(Name name) { return HotResManager::ReadImage(name).get(); }
-eng::Texture2D* ReadTile2D(Name name) { return HotResManager::ReadTile2D(name).get(); }
-eng::AudioClip* ReadSound(Name name) { return HotResManager::ReadSound(name).get(); }
-eng::AssetBundle* GetAssetBundle(Name name) { return name ? HotResManager::GetAssetBundle(*name).get() : nullptr; }
+eng::PrefabAsset* ReadModel(Name name) {
+    return HotResManager::ReadModel(name).get();
+}
+eng::PrefabAsset* ReadFx(Name name) {
+    return HotResManager::ReadFx(name).get();
+}
+eng::PrefabAsset* ReadUI(Name name) {
+    return HotResManager::ReadUI(name).get();
+}
+eng::PrefabAsset* ReadAtlas(Name name) {
+    return HotResManager::ReadAtlas(name).get();
+}
+eng::Texture2D* ReadImage(Name name) {
+    return HotResManager::ReadImage(name).get();
+}
+eng::Texture2D* ReadTile2D(Name name) {
+    return HotResManager::ReadTile2D(name).get();
+}
+eng::AudioClip* ReadSound(Name name) {
+    return HotResManager::ReadSound(name).get();
+}
+eng::AssetBundle* GetAssetBundle(Name name) {
+    return name ? HotResManager::GetAssetBundle(*name).get() : nullptr;
+}
 void LoadAssetBundleAsync(Name name) {
     if (name) HotResManager::LoadAssetBundleAsync(*name);
 }
-std::string DecodeName(Name name) { return name ? HotResManager::DecodeStreamingAssetsFileName(*name) : std::string(); }
-bool ReleaseImageWWW(Name url) { return url && HotResManager::ReleaseImageWWW(*url); }
+std::string DecodeName(Name name) {
+    return name ? HotResManager::DecodeStreamingAssetsFileName(*name) : std::string();
+}
+bool ReleaseImageWWW(Name url) {
+    return url && HotResManager::ReleaseImageWWW(*url);
+}
 
 /// The script's param goes with the request and comes back to its callback unchanged.
 LuaValue ParamOf(const std::any& param) {
@@ -50,14 +76,17 @@ bool ReadModelAsync(eng::GameObject* parent, Name name, LuaFunction callback, Lu
     return HotResManager::ReadModelAsync(parent, name, std::move(done), std::any(std::move(param)),
                                          isCreature.value_or(false));
 }
-bool ReadModelAsync2(eng::GameObject* parent, Name name) { return ReadModelAsync(parent, name, {}, {}, false); }
+bool ReadModelAsync2(eng::GameObject* parent, Name name) {
+    return ReadModelAsync(parent, name, {}, {}, false);
+}
 bool ReadModelAsync3(eng::GameObject* parent, Name name, LuaFunction callback) {
     return ReadModelAsync(parent, name, std::move(callback), {}, false);
 }
 bool ReadModelAsync4(eng::GameObject* parent, Name name, LuaFunction callback, LuaValue param) {
     return ReadModelAsync(parent, name, std::move(callback), std::move(param), false);
 }
-bool ReadModelAsync5(eng::GameObject* parent, Name name, LuaFunction callback, LuaValue param, bool isCreature) {
+bool ReadModelAsync5(eng::GameObject* parent, Name name, LuaFunction callback, LuaValue param,
+                     bool isCreature) {
     return ReadModelAsync(parent, name, std::move(callback), std::move(param), isCreature);
 }
 
@@ -66,12 +95,14 @@ bool ReadImageWWW(Name url, Name folder, Name file, LuaFunction callback, LuaVal
     if (callback)
         done = [callback](const std::shared_ptr<eng::Texture2D>& tex, const std::string& folderName,
                           const std::string& fileName, const std::any& p) {
-            callback.Call({LuaValue(static_cast<eng::Object*>(tex.get())), LuaValue(folderName), LuaValue(fileName),
-                           ParamOf(p)});
+            callback.Call({LuaValue(static_cast<eng::Object*>(tex.get())), LuaValue(folderName),
+                           LuaValue(fileName), ParamOf(p)});
         };
     return HotResManager::ReadImageWWW(url, folder, file, std::move(done), std::any(std::move(param)));
 }
-bool ReadImageWWW3(Name url, Name folder, Name file) { return ReadImageWWW(url, folder, file, {}, {}); }
+bool ReadImageWWW3(Name url, Name folder, Name file) {
+    return ReadImageWWW(url, folder, file, {}, {});
+}
 bool ReadImageWWW4(Name url, Name folder, Name file, LuaFunction callback) {
     return ReadImageWWW(url, folder, file, std::move(callback), {});
 }

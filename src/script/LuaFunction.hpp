@@ -11,7 +11,7 @@
 namespace script {
 
 class LuaFunction {
-public:
+  public:
     LuaFunction() = default;
     /// Keeps the reference only if it holds a function.
     explicit LuaFunction(LuaRef ref);
@@ -39,7 +39,7 @@ public:
         return Call({LuaValue(std::forward<A>(args))...});
     }
 
-private:
+  private:
     LuaValue CallPushed(int nargs, ArgumentPusher push, const void* context, int nresults) const;
 
     LuaRef ref_;

@@ -8,7 +8,9 @@
 namespace script {
 namespace {
 
-lua_State* State() { return LuaManager::HasInstance() ? LuaManager::Instance().LuaState_ : nullptr; }
+lua_State* State() {
+    return LuaManager::HasInstance() ? LuaManager::Instance().LuaState_ : nullptr;
+}
 
 void CallBeat(const char* name, std::initializer_list<double> args) {
     lua_State* L = State();
@@ -33,11 +35,17 @@ void LuaLoop::TickCoroutines(double time, int frame) {
     bind::ProtectedCall(L, 2, 0);
 }
 
-void LuaLoop::Update(double deltaTime, double unscaledDeltaTime) { CallBeat("Update", {deltaTime, unscaledDeltaTime}); }
+void LuaLoop::Update(double deltaTime, double unscaledDeltaTime) {
+    CallBeat("Update", {deltaTime, unscaledDeltaTime});
+}
 
-void LuaLoop::LateUpdate() { CallBeat("LateUpdate", {}); }
+void LuaLoop::LateUpdate() {
+    CallBeat("LateUpdate", {});
+}
 
-void LuaLoop::FixedUpdate(double fixedDeltaTime) { CallBeat("FixedUpdate", {fixedDeltaTime}); }
+void LuaLoop::FixedUpdate(double fixedDeltaTime) {
+    CallBeat("FixedUpdate", {fixedDeltaTime});
+}
 
 int LuaLoop::WaitingCoroutines() {
     lua_State* L = State();
@@ -56,6 +64,10 @@ void LuaLooper::Update() {
     script::LuaLoop::Update(eng::Time::deltaTime, eng::Time::unscaledDeltaTime);
 }
 
-void LuaLooper::LateUpdate() { script::LuaLoop::LateUpdate(); }
+void LuaLooper::LateUpdate() {
+    script::LuaLoop::LateUpdate();
+}
 
-void LuaLooper::FixedUpdate() { script::LuaLoop::FixedUpdate(eng::Time::fixedDeltaTime); }
+void LuaLooper::FixedUpdate() {
+    script::LuaLoop::FixedUpdate(eng::Time::fixedDeltaTime);
+}

@@ -22,10 +22,10 @@ struct LuaLoop {
 }  // namespace script
 
 class LuaLooper : public eng::Behaviour {
-public:
+  public:
     std::string_view GetKindName() const override { return "LuaLooper"; }
 
-protected:
+  protected:
     void Update() override;
     void LateUpdate() override;
     void FixedUpdate() override;

@@ -1,8 +1,8 @@
 #include "src/script/LuaManager.hpp"
 
-#include <vector>
-
 #include <fmt/format.h>
+
+#include <vector>
 
 #include "engine/core/Log.hpp"
 #include "engine/core/Settings.hpp"
@@ -37,7 +37,8 @@ int SearchLoader(lua_State* L) {
     LuaResLoader* loader = LuaResLoader::Current();
     std::optional<std::string> bytes = loader ? loader->ReadFile(name) : std::nullopt;
     if (!bytes) {
-        std::string msg = fmt::format("\n\tno script '{}' in the script loader ({})", name, LuaResLoader::Searched(name));
+        std::string msg =
+            fmt::format("\n\tno script '{}' in the script loader ({})", name, LuaResLoader::Searched(name));
         lua_pushlstring(L, msg.data(), msg.size());
         return 1;
     }
@@ -104,7 +105,9 @@ void LuaManager::DestroyInstance() {
     Slot().reset();
 }
 
-bool LuaManager::HasInstance() { return Slot() != nullptr; }
+bool LuaManager::HasInstance() {
+    return Slot() != nullptr;
+}
 
 void LuaManager::AddRegistrar(Registrar registrar) {
     auto& list = Registrars();
@@ -115,7 +118,9 @@ void LuaManager::AddRegistrar(Registrar registrar) {
 
 LuaManager::LuaManager() = default;
 
-LuaManager::~LuaManager() { Destroy(); }
+LuaManager::~LuaManager() {
+    Destroy();
+}
 
 bool LuaManager::Create() {
     if (LuaState_) Destroy();
@@ -196,7 +201,8 @@ std::optional<std::vector<script::LuaValue>> LuaManager::DoFile(std::string_view
     bytes.reset();
     script::bind::ProtectedCall(L, 0, LUA_MULTRET);
     std::vector<script::LuaValue> results;
-    for (int i = restore.Top() + 1; i <= lua_gettop(L); ++i) results.push_back(script::LuaValue::FromStack(L, i));
+    for (int i = restore.Top() + 1; i <= lua_gettop(L); ++i)
+        results.push_back(script::LuaValue::FromStack(L, i));
     return results;
 }
 
@@ -212,7 +218,8 @@ std::vector<script::LuaValue> LuaManager::DoString(std::string_view code, std::s
     script::bind::StackRestore restore(L);
     script::bind::LoadChunk(L, code, std::string(chunkName));
     script::bind::ProtectedCall(L, 0, LUA_MULTRET);
-    for (int i = restore.Top() + 1; i <= lua_gettop(L); ++i) results.push_back(script::LuaValue::FromStack(L, i));
+    for (int i = restore.Top() + 1; i <= lua_gettop(L); ++i)
+        results.push_back(script::LuaValue::FromStack(L, i));
     return results;
 }
 
@@ -267,7 +274,10 @@ std::int32_t LuaManager::CachedCall(script::LuaFunction& cache, const char* name
 std::int32_t LuaManager::GetHeroNumProp(std::int32_t k) {
     return CachedCall(
         m_GetPlayerNumPropFunc, "EntityModule.GetPlayerNumProp", 1,
-        [](lua_State* L, const void* context) { lua_pushnumber(L, *static_cast<const std::int32_t*>(context)); }, &k);
+        [](lua_State* L, const void* context) {
+            lua_pushnumber(L, *static_cast<const std::int32_t*>(context));
+        },
+        &k);
 }
 
 std::int32_t LuaManager::GetEntityProperty(std::string_view uid, std::int32_t k) {

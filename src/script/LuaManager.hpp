@@ -23,7 +23,7 @@ struct lua_State;
 class LuaResLoader;
 
 class LuaManager {
-public:
+  public:
     /// Registers classes of one subsystem with a new state.
     using Registrar = void (*)(lua_State*);
 
@@ -49,7 +49,8 @@ public:
     /// Calls a global function ("Main_Update") or a field of a global table ("AIModule.Hit");
     /// the first result, nil when it returned nothing or when no such function exists.
     script::LuaValue RunLuaFunction(std::string_view name, std::span<const script::LuaValue> args);
-    script::LuaValue RunLuaFunction(std::string_view name, std::initializer_list<script::LuaValue> args = {}) {
+    script::LuaValue RunLuaFunction(std::string_view name,
+                                    std::initializer_list<script::LuaValue> args = {}) {
         return RunLuaFunction(name, std::span<const script::LuaValue>(args.begin(), args.size()));
     }
     std::int32_t GetHeroNumProp(std::int32_t k);
@@ -61,7 +62,8 @@ public:
     /// not-found log line) when no source has it. Errors throw script::ScriptError.
     std::optional<std::vector<script::LuaValue>> DoFile(std::string_view name);
     /// Runs text as a chunk of the given name and returns its results.
-    std::vector<script::LuaValue> DoString(std::string_view code, std::string_view chunkName = "LuaState.DoString");
+    std::vector<script::LuaValue> DoString(std::string_view code,
+                                           std::string_view chunkName = "LuaState.DoString");
     LuaResLoader* Loader() const { return loader_.get(); }
 
     /// The script state; null before Create() and after Destroy().
@@ -69,7 +71,7 @@ public:
     script::LuaFunction m_GetPlayerNumPropFunc;
     script::LuaFunction m_GetEntityPropertyFunc;
 
-private:
+  private:
     static LuaManager& MakeInstance();
     // The slot's object, read on every call by name without a function call.
     static inline LuaManager* instancePointer_ = nullptr;

@@ -206,9 +206,13 @@ bool LuaMonoBehavior::CallHandlers(std::map<int, std::vector<std::string>>& hand
     return true;
 }
 
-bool LuaMonoBehavior::HandleToggleChange(eng::GameObject* go) { return CallHandlers(toggleHandlers_, go); }
+bool LuaMonoBehavior::HandleToggleChange(eng::GameObject* go) {
+    return CallHandlers(toggleHandlers_, go);
+}
 
-bool LuaMonoBehavior::HandleInputChange(eng::GameObject* go) { return CallHandlers(inputHandlers_, go); }
+bool LuaMonoBehavior::HandleInputChange(eng::GameObject* go) {
+    return CallHandlers(inputHandlers_, go);
+}
 
 bool LuaMonoBehavior::OnMessage(std::string_view name, const eng::MessageArg&) {
     if (!IsPointerEvent(name) || !HasRegistration(name)) return false;
@@ -244,9 +248,13 @@ eng::Component* LuaMonoBehavior::AddComponent(eng::GameObject* go, std::string_v
     return go ? go->AddComponent(tn) : nullptr;
 }
 
-void LuaMonoBehavior::DoString(std::string_view s) { LuaManager::Instance().DoString(s, "LuaState.DoString"); }
+void LuaMonoBehavior::DoString(std::string_view s) {
+    LuaManager::Instance().DoString(s, "LuaState.DoString");
+}
 
-void LuaMonoBehavior::DontDestroyOnLoad(eng::GameObject* go) { eng::GameObject::DontDestroyOnLoad(go); }
+void LuaMonoBehavior::DontDestroyOnLoad(eng::GameObject* go) {
+    eng::GameObject::DontDestroyOnLoad(go);
+}
 
 // ---------------------------------------------------------------- LuaMonoBehaviorEx
 
@@ -261,7 +269,8 @@ void LuaMonoBehaviorEx::Awake() {
 
 void LuaMonoBehaviorEx::Update() {
     if (!lua_update_function_) return;
-    lua_update_function_.Call({script::LuaValue(lua_table_), script::LuaValue(static_cast<eng::Object*>(gameObject()))});
+    lua_update_function_.Call(
+        {script::LuaValue(lua_table_), script::LuaValue(static_cast<eng::Object*>(gameObject()))});
 }
 
 void LuaMonoBehaviorEx::Call(std::string_view name) {
@@ -282,7 +291,9 @@ bool LuaMonoBehaviorEx::OnMessage(std::string_view name, const eng::MessageArg&)
 
 // ---------------------------------------------------------------- LuaRefresh, registration
 
-void LuaRefresh::RefreshLuaFile() { LuaManager::Instance().RunLuaFile(lua_file_); }
+void LuaRefresh::RefreshLuaFile() {
+    LuaManager::Instance().RunLuaFile(lua_file_);
+}
 
 namespace script {
 

@@ -20,11 +20,11 @@ class WebRequest;
 }
 
 class LuaMonoBehavior : public eng::Behaviour {
-public:
+  public:
     /// Event names looked up in the table, in this order.
-    static constexpr const char* kEventNames[] = {"Awake",   "Start",     "Update",  "OnMouseDown",
-                                                  "OnMouseUp", "OnMouseDrag", "OnLevelWasLoaded", "OnClick",
-                                                  "OnEnable", "OnDisable", "OnDestroy", "OnDespawned"};
+    static constexpr const char* kEventNames[] = {
+        "Awake",   "Start",    "Update",    "OnMouseDown", "OnMouseUp",  "OnMouseDrag", "OnLevelWasLoaded",
+        "OnClick", "OnEnable", "OnDisable", "OnDestroy",   "OnDespawned"};
 
     LuaMonoBehavior();
     ~LuaMonoBehavior() override;
@@ -34,11 +34,13 @@ public:
     void RunLuaFile(std::string f);
     void ReExecuteLuaFile();
     /// Method call on the table (the table first, then args); its results, or none.
-    std::vector<script::LuaValue> CallLuaFunction(std::string_view funcName, std::span<const script::LuaValue> args = {});
+    std::vector<script::LuaValue> CallLuaFunction(std::string_view funcName,
+                                                  std::span<const script::LuaValue> args = {});
     bool Register(const std::string& f);
     void UnRegister(const std::string& f);
     /// Registers func for event f; with a text argument, the event passes it. False for no function.
-    bool RegisterFunc(const script::LuaFunction& func, const std::string& f, std::optional<std::string> param);
+    bool RegisterFunc(const script::LuaFunction& func, const std::string& f,
+                      std::optional<std::string> param);
     /// Runs the "OnDisable" then "OnDestroy" registrations, then drops every registration.
     void Destroy();
     /// A click on the UI element go calls the table's luafuc(go); replaces go's earlier handler.
@@ -80,7 +82,7 @@ public:
     std::map<std::string, script::LuaFunction, std::less<>> functions_;
     std::map<std::string, std::string, std::less<>> functionsParam_;
 
-protected:
+  protected:
     void Awake() override { CallRegisterFunc("Awake"); }
     void Start() override { CallRegisterFunc("Start"); }
     void Update() override;
@@ -90,7 +92,7 @@ protected:
     void OnDespawned() override { CallRegisterFunc("OnDespawned"); }
     void OnSceneLoaded(std::string_view) override { CallRegisterFunc("OnLevelWasLoaded"); }
 
-private:
+  private:
     bool Load();
     void AutoRegister();
     void LogCallFailure(std::string_view funcName) const;
@@ -105,7 +107,7 @@ private:
 /// The fixed variant: its script file is set in the scene data; every call passes the table and
 /// the host object.
 class LuaMonoBehaviorEx : public eng::Behaviour {
-public:
+  public:
     std::string_view GetKindName() const override { return "LuaMonoBehaviorEx"; }
     void OnMouseDown() { Call("OnMouseDown"); }
     void OnMouseUp() { Call("OnMouseUp"); }
@@ -116,18 +118,18 @@ public:
     script::LuaRef lua_table_;
     script::LuaFunction lua_update_function_;
 
-protected:
+  protected:
     void Awake() override;
     void Start() override { Call("Start"); }
     void Update() override;
 
-private:
+  private:
     void Call(std::string_view name);
 };
 
 /// Links a scene object to its entity in the scripts.
 class LuaDataComp : public eng::Component {
-public:
+  public:
     std::string_view GetKindName() const override { return "LuaDataComp"; }
     /// The entity id (decimal text of the server's 64-bit id).
     std::string UID;
@@ -138,7 +140,7 @@ public:
 
 /// Re-runs one script file on demand (a control in the scene data calls it).
 class LuaRefresh : public eng::Component {
-public:
+  public:
     std::string_view GetKindName() const override { return "LuaRefresh"; }
     void RefreshLuaFile();
     std::string lua_file_ = "Refresh";

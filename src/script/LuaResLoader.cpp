@@ -31,17 +31,23 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& path) {
     return std::move(out).str();
 }
 
-bool EndsWithLua(std::string_view name) { return name.size() >= 4 && name.substr(name.size() - 4) == ".lua"; }
+bool EndsWithLua(std::string_view name) {
+    return name.size() >= 4 && name.substr(name.size() - 4) == ".lua";
+}
 
 }  // namespace
 
-LuaResLoader::LuaResLoader() { g_current = this; }
+LuaResLoader::LuaResLoader() {
+    g_current = this;
+}
 
 LuaResLoader::~LuaResLoader() {
     if (g_current == this) g_current = nullptr;
 }
 
-LuaResLoader* LuaResLoader::Current() { return g_current; }
+LuaResLoader* LuaResLoader::Current() {
+    return g_current;
+}
 
 std::optional<std::string> LuaResLoader::ReadFile(std::string_view name) const {
     if (name.empty()) return std::nullopt;
@@ -113,18 +119,26 @@ void LuaResLoader::SetSearchPaths(std::string_view patterns) {
     }
 }
 
-const std::vector<std::string>& LuaResLoader::SearchPaths() { return Config().searchPaths; }
+const std::vector<std::string>& LuaResLoader::SearchPaths() {
+    return Config().searchPaths;
+}
 
-void LuaResLoader::SetResourcesDir(std::optional<std::filesystem::path> dir) { Config().resourcesDir = std::move(dir); }
+void LuaResLoader::SetResourcesDir(std::optional<std::filesystem::path> dir) {
+    Config().resourcesDir = std::move(dir);
+}
 
 std::filesystem::path LuaResLoader::ResourcesDir() {
     if (Config().resourcesDir) return *Config().resourcesDir;
     return eng::Application::resourcesPath();
 }
 
-void LuaResLoader::SetBundleReader(BundleReader reader) { Config().bundleReader = std::move(reader); }
+void LuaResLoader::SetBundleReader(BundleReader reader) {
+    Config().bundleReader = std::move(reader);
+}
 
-void LuaResLoader::ResetConfiguration() { Config() = Configuration{}; }
+void LuaResLoader::ResetConfiguration() {
+    Config() = Configuration{};
+}
 
 std::string LuaResLoader::Origin(std::string_view name) const {
     // The order of ReadFile, asking only where the file is.

@@ -11,7 +11,7 @@
 #include <vector>
 
 class LuaResLoader {
-public:
+  public:
     /// Reads a script from the hot-updated bundle by the name as given; nullopt when absent.
     using BundleReader = std::function<std::optional<std::string>(std::string_view name)>;
 
@@ -45,7 +45,7 @@ public:
     /// ("lua/Main.lua"), the built-in file's path, or "bundle lua:Main.lua".
     std::string Origin(std::string_view name) const;
 
-private:
+  private:
     static std::optional<std::string> ReadFromDisk(std::string_view name);
     static std::optional<std::string> ReadFromResources(std::string_view name);
 };

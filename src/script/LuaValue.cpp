@@ -35,7 +35,9 @@ LuaRef LuaRef::FromStack(lua_State* L, int idx) {
     return r;
 }
 
-bool LuaRef::IsValid() const { return holder_ && holder_->Alive(); }
+bool LuaRef::IsValid() const {
+    return holder_ && holder_->Alive();
+}
 
 void LuaRef::Push(lua_State* L) const {
     if (IsValid())
@@ -44,7 +46,9 @@ void LuaRef::Push(lua_State* L) const {
         lua_pushnil(L);
 }
 
-lua_State* LuaRef::State() const { return IsValid() ? holder_->L : nullptr; }
+lua_State* LuaRef::State() const {
+    return IsValid() ? holder_->L : nullptr;
+}
 
 int LuaRef::Type() const {
     if (!IsValid()) return -1;
@@ -132,7 +136,9 @@ void LuaValue::Push(lua_State* L) const {
         void operator()(const ObjectArg& o) const {
             bind::PushEngineObject(L, eng::ObjectTable::Resolve(o.handle) ? o.object : nullptr, nullptr);
         }
-        void operator()(const BoxedArg& b) const { bind::PushPlainObject(L, b.pointer, bind::FindClass(b.type), false); }
+        void operator()(const BoxedArg& b) const {
+            bind::PushPlainObject(L, b.pointer, bind::FindClass(b.type), false);
+        }
         void operator()(const LuaRef& r) const { r.Push(L); }
     };
     std::visit(Pusher{L}, v_);
@@ -185,7 +191,8 @@ LuaFunction LuaValue::ToFunction() const {
 }
 
 eng::Object* LuaValue::ToEngineObject() const {
-    if (auto* o = std::get_if<ObjectArg>(&v_)) return eng::ObjectTable::Resolve(o->handle) ? o->object : nullptr;
+    if (auto* o = std::get_if<ObjectArg>(&v_))
+        return eng::ObjectTable::Resolve(o->handle) ? o->object : nullptr;
     return nullptr;
 }
 

@@ -27,7 +27,7 @@ TypeKey KeyOf() noexcept {
 /// A Lua value held in the registry. Copies share the one reference. When the state closes the
 /// reference dies: it pushes nil and reports itself invalid.
 class LuaRef {
-public:
+  public:
     LuaRef() = default;
     /// References the value at idx; nil (or none) gives an empty reference.
     static LuaRef FromStack(lua_State* L, int idx);
@@ -43,7 +43,7 @@ public:
     /// Same referenced value (raw equality).
     bool operator==(const LuaRef& other) const;
 
-private:
+  private:
     struct Holder;
     std::shared_ptr<Holder> holder_;
 };
@@ -62,7 +62,7 @@ struct BoxedArg {
 };
 
 class LuaValue {
-public:
+  public:
     using Storage = std::variant<std::monostate, bool, double, std::string, eng::Vector2, eng::Vector3,
                                  eng::Quaternion, eng::Color, ObjectArg, BoxedArg, LuaRef>;
 
@@ -70,8 +70,8 @@ public:
     LuaValue(std::nullptr_t) {}
     LuaValue(bool b) : v_(b) {}
     template <class N>
-        requires(std::is_arithmetic_v<N> && !std::is_same_v<N, bool>) || std::is_enum_v<N>
-    LuaValue(N n) : v_(static_cast<double>(n)) {}
+    requires(std::is_arithmetic_v<N> && !std::is_same_v<N, bool>) || std::is_enum_v<N> LuaValue(N n)
+        : v_(static_cast<double>(n)) {}
     LuaValue(const char* s) : v_(std::string(s ? s : "")) {}
     LuaValue(std::string s) : v_(std::move(s)) {}
     LuaValue(std::string_view s) : v_(std::string(s)) {}
@@ -129,7 +129,7 @@ public:
 
     const Storage& Get() const { return v_; }
 
-private:
+  private:
     double TextToNumber(double fallback) const;
 
     Storage v_;

@@ -8,7 +8,7 @@
 namespace script {
 
 class ScriptError : public std::runtime_error {
-public:
+  public:
     ScriptError(std::string message, std::string traceback)
         : std::runtime_error(traceback.empty() ? message : traceback),
           message_(std::move(message)),
@@ -18,7 +18,7 @@ public:
     /// The message alone, without the traceback.
     const std::string& Message() const { return message_; }
 
-private:
+  private:
     std::string message_;
     std::string traceback_;
 };

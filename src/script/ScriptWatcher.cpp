@@ -1,11 +1,10 @@
 #include "src/script/ScriptWatcher.hpp"
 
-#include <lua.hpp>
+#include <fmt/format.h>
 
 #include <fstream>
+#include <lua.hpp>
 #include <sstream>
-
-#include <fmt/format.h>
 
 #include "engine/core/GameObject.hpp"
 #include "engine/core/Log.hpp"
@@ -52,16 +51,18 @@ std::vector<ScriptWatcher::Found> ScriptWatcher::Scan(const std::vector<std::str
         if (mark == std::string::npos) continue;
         const std::string prefix = pattern.substr(0, mark), suffix = pattern.substr(mark + 1);
         // Scripts live under the folder the pattern's fixed part names.
-        const fs::path folder = prefix.empty() || prefix.back() == '/' ? fs::path(prefix.empty() ? "." : prefix)
-                                                                        : fs::path(prefix).parent_path();
+        const fs::path folder = prefix.empty() || prefix.back() == '/'
+                                    ? fs::path(prefix.empty() ? "." : prefix)
+                                    : fs::path(prefix).parent_path();
         std::error_code ec;
         if (!fs::is_directory(folder, ec)) continue;
-        for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
-             it.increment(ec)) {
+        for (auto it = fs::recursive_directory_iterator(folder, ec);
+             !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
             if (!it->is_regular_file(ec)) continue;
             std::string path = it->path().generic_string();
             if (prefix.empty() && path.starts_with("./")) path = path.substr(2);
-            if (!path.starts_with(prefix) || !path.ends_with(suffix) || path.size() <= prefix.size() + suffix.size())
+            if (!path.starts_with(prefix) || !path.ends_with(suffix) ||
+                path.size() <= prefix.size() + suffix.size())
                 continue;
             std::string name = path.substr(prefix.size(), path.size() - prefix.size() - suffix.size());
             if (name.ends_with(".lua")) name.resize(name.size() - 4);
@@ -139,8 +140,8 @@ bool ScriptWatcher::Reload(const Found& script) {
         lua_getglobal(L, "require");
         lua_pushstring(L, name.c_str());
         if (lua_pcall(L, 1, 0, 0) != 0) {
-            eng::Debug::LogError(fmt::format("watch: {0} failed while loading, the old version stays: {1}", name,
-                                             lua_tostring(L, -1)));
+            eng::Debug::LogError(fmt::format("watch: {0} failed while loading, the old version stays: {1}",
+                                             name, lua_tostring(L, -1)));
             SetLoaded(L, name, old);
             lua_settop(L, top);
             return false;

@@ -15,7 +15,7 @@
 #include "engine/core/Component.hpp"
 
 class ScriptWatcher : public eng::Behaviour {
-public:
+  public:
     std::string_view GetKindName() const override { return "ScriptWatcher"; }
 
     /// Runs after a frame's reloads.
@@ -34,11 +34,11 @@ public:
     /// and its subfolders, named by their path without the extension, '/'-separated).
     static std::vector<Found> Scan(const std::vector<std::string>& patterns);
 
-protected:
+  protected:
     void Start() override;
     void Update() override;
 
-private:
+  private:
     struct Stamp {
         std::filesystem::file_time_type time;
         std::uintmax_t size = 0;

@@ -13,18 +13,36 @@ bind::Pushed CallLuaFunction(lua_State* L, LuaMonoBehavior& b, std::string_view 
     for (const LuaValue& r : results) r.Push(L);
     return {static_cast<int>(results.size())};
 }
-void RunLuaFile(LuaMonoBehavior& b, std::string f) { b.RunLuaFile(std::move(f)); }
-bool RegisterFunc2(LuaMonoBehavior& b, LuaFunction func, std::string f) { return b.RegisterFunc(func, f, std::nullopt); }
+void RunLuaFile(LuaMonoBehavior& b, std::string f) {
+    b.RunLuaFile(std::move(f));
+}
+bool RegisterFunc2(LuaMonoBehavior& b, LuaFunction func, std::string f) {
+    return b.RegisterFunc(func, f, std::nullopt);
+}
 bool RegisterFunc3(LuaMonoBehavior& b, LuaFunction func, std::string f, std::optional<std::string> param) {
     return b.RegisterFunc(func, f, std::move(param));
 }
-void AddClick(LuaMonoBehavior& b, eng::GameObject* go, std::string f) { b.AddClick(go, std::move(f)); }
-void AddToggleChange(LuaMonoBehavior& b, eng::GameObject* go, std::string f) { b.AddToggleChange(go, std::move(f)); }
-void AddInputChange(LuaMonoBehavior& b, eng::GameObject* go, std::string f) { b.AddInputChange(go, std::move(f)); }
-void AddWWW(LuaMonoBehavior& b, std::string url, std::string cb) { b.AddWWW(std::move(url), std::move(cb)); }
-void AddWaitForEndOfFrame(LuaMonoBehavior& b, std::string cb) { b.AddWaitForEndOfFrame(std::move(cb)); }
-const std::string& GetLuaFile(const LuaMonoBehavior& b) { return b.GetLuaFile(); }
-void SetLuaFile(LuaMonoBehavior& b, std::string f) { b.SetLuaFile(std::move(f)); }
+void AddClick(LuaMonoBehavior& b, eng::GameObject* go, std::string f) {
+    b.AddClick(go, std::move(f));
+}
+void AddToggleChange(LuaMonoBehavior& b, eng::GameObject* go, std::string f) {
+    b.AddToggleChange(go, std::move(f));
+}
+void AddInputChange(LuaMonoBehavior& b, eng::GameObject* go, std::string f) {
+    b.AddInputChange(go, std::move(f));
+}
+void AddWWW(LuaMonoBehavior& b, std::string url, std::string cb) {
+    b.AddWWW(std::move(url), std::move(cb));
+}
+void AddWaitForEndOfFrame(LuaMonoBehavior& b, std::string cb) {
+    b.AddWaitForEndOfFrame(std::move(cb));
+}
+const std::string& GetLuaFile(const LuaMonoBehavior& b) {
+    return b.GetLuaFile();
+}
+void SetLuaFile(LuaMonoBehavior& b, std::string f) {
+    b.SetLuaFile(std::move(f));
+}
 
 }  // namespace
 

@@ -43,7 +43,9 @@ int ScreenFitting::VirtualHeight(int screenWidth, int screenHeight) {
 std::pair<int, int> ScreenFitting::PictureSize(int screenWidth, int screenHeight) {
     int width = 1280;
     if (screenHeight > 0 && static_cast<float>(screenWidth) / static_cast<float>(screenHeight) > 1.7777778f)
-        width = static_cast<int>(static_cast<float>(screenWidth) / (static_cast<float>(screenHeight) / 720.f)) + 1;
+        width =
+            static_cast<int>(static_cast<float>(screenWidth) / (static_cast<float>(screenHeight) / 720.f)) +
+            1;
     return {width, width * 720 / 1280};
 }
 
@@ -80,7 +82,8 @@ void ScreenFitting::Awake() {
     // Only a screen that was given its logic object names it: an unset one must not clear the
     // host that start-up named already.
     if (logicObj) Helper::mainLogicObj = logicObj.Get();
-    if (eng::UIRoot* root = uiRoot.Get()) root->manualHeight = VirtualHeight(eng::Screen::width, eng::Screen::height);
+    if (eng::UIRoot* root = uiRoot.Get())
+        root->manualHeight = VirtualHeight(eng::Screen::width, eng::Screen::height);
     SetLayerRecursive(gameObject(), kLoadingLayer);
     if (!selfComps.empty() && selfComps[0]) selfComps[0]->SetActive(true);
 
@@ -105,7 +108,8 @@ void ScreenFitting::Awake() {
             if (fs::exists(file, ec)) {
                 ownPicture_ = eng::AssetBundle::LoadFromFile(file);
                 if (ownPicture_) {
-                    if (auto picture = ownPicture_->LoadAsset<eng::Texture2D>("loading9")) texture->mainTexture = picture;
+                    if (auto picture = ownPicture_->LoadAsset<eng::Texture2D>("loading9"))
+                        texture->mainTexture = picture;
                 }
             }
             auto [width, height] = PictureSize(eng::Screen::width, eng::Screen::height);
@@ -115,7 +119,9 @@ void ScreenFitting::Awake() {
     }
 }
 
-void ScreenFitting::OnEnable() { m_loadingPicChangeTime = static_cast<float>(eng::Time::unscaledTime); }
+void ScreenFitting::OnEnable() {
+    m_loadingPicChangeTime = static_cast<float>(eng::Time::unscaledTime);
+}
 
 void ScreenFitting::Update() {
     float now = static_cast<float>(eng::Time::unscaledTime);
@@ -132,7 +138,8 @@ void ScreenFitting::Update() {
             } else if (t < 1.5f) {
                 logoOver = false;
                 if (!selfComps.empty() && selfComps[0]) {
-                    if (auto* logo = selfComps[0]->GetComponent<eng::UIWidget>()) logo->alpha = 1 - (t - 0.75f) * 1.333f;
+                    if (auto* logo = selfComps[0]->GetComponent<eng::UIWidget>())
+                        logo->alpha = 1 - (t - 0.75f) * 1.333f;
                 }
             }
         }

@@ -14,7 +14,7 @@
 #include "src/resources/UpdateCheck.hpp"
 
 class ScreenFitting : public eng::Behaviour {
-public:
+  public:
     eng::Ref<eng::UIRoot> uiRoot;
     eng::Ref<eng::GameObject> logicObj;
     /// [0] the logo; [1] the loading picture (a UI texture); then the rest of the screen.
@@ -50,12 +50,12 @@ public:
     /// The loading picture's size: covers the screen at 16:9.
     static std::pair<int, int> PictureSize(int screenWidth, int screenHeight);
 
-protected:
+  protected:
     void Awake() override;
     void OnEnable() override;
     void Update() override;
 
-private:
+  private:
     void ChangeLoadingPicture();
     void SetPicture(const std::shared_ptr<eng::Texture2D>& texture);
 
@@ -70,7 +70,7 @@ private:
 
 /// The update flow's view of the loading screen.
 class ScreenFittingView : public UpdateScreen {
-public:
+  public:
     explicit ScreenFittingView(ScreenFitting* screen) : screen_(screen) {}
     void SetTip(const std::string& text) override;
     void SetProgress(float ratio) override;
@@ -79,6 +79,6 @@ public:
     int GetMsgBoxSel() const override;
     bool IsShowing() const override;
 
-private:
+  private:
     eng::Ref<ScreenFitting> screen_;
 };

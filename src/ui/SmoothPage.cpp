@@ -62,6 +62,8 @@ void SmoothPage::Update() {
         a = to_amount_;
         moving_ = false;
     }
-    if (horizontal) scroll_view_->SetDragAmount(a, 0.5f);
-    else scroll_view_->SetDragAmount(0.5f, a);
+    if (horizontal)
+        scroll_view_->SetDragAmount(a, 0.5f);
+    else
+        scroll_view_->SetDragAmount(0.5f, a);
 }

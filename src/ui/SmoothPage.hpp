@@ -10,7 +10,7 @@ class UIScrollView;
 }
 
 class SmoothPage : public eng::Behaviour {
-public:
+  public:
     std::string_view GetKindName() const override { return "SmoothPage"; }
     void PageDown();
     void PageUp();
@@ -22,11 +22,11 @@ public:
     float to_amount() const { return to_amount_; }
     bool moving() const { return moving_; }
 
-protected:
+  protected:
     void Start() override { Collect(); }
     void Update() override;
 
-private:
+  private:
     void Move();
     bool Horizontal() const;
     eng::Transform* transform_ = nullptr;

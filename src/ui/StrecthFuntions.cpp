@@ -10,12 +10,14 @@ void StrecthFuntions::Start() {
         for (eng::Transform* child : funtions_trans_->Children())
             function_info_list_.push_back({child, child->GetLocalPosition()});
     eng::Ref<StrecthFuntions> self(this);
-    if (in_btn_object_) eng::UIEventListener::Get(in_btn_object_)->onClick = [self](eng::GameObject*) {
-        if (auto* s = self.Get()) s->StrecthIn();
-    };
-    if (out_btn_object_) eng::UIEventListener::Get(out_btn_object_)->onClick = [self](eng::GameObject*) {
-        if (auto* s = self.Get()) s->StrecthOut();
-    };
+    if (in_btn_object_)
+        eng::UIEventListener::Get(in_btn_object_)->onClick = [self](eng::GameObject*) {
+            if (auto* s = self.Get()) s->StrecthIn();
+        };
+    if (out_btn_object_)
+        eng::UIEventListener::Get(out_btn_object_)->onClick = [self](eng::GameObject*) {
+            if (auto* s = self.Get()) s->StrecthOut();
+        };
     if (btn_object_ && btn_object_ != in_btn_object_ && btn_object_ != out_btn_object_)
         eng::UIEventListener::Get(btn_object_)->onClick = [self](eng::GameObject*) {
             if (auto* s = self.Get()) s->Toggle();
@@ -42,14 +44,17 @@ void StrecthFuntions::StrecthOut() {
     if (in_btn_object_) in_btn_object_->SetActive(true);
     for (const FunctionInfo& f : function_info_list_) {
         f.fun_transform->gameObject()->SetActive(true);
-        for (eng::UIWidget* w : f.fun_transform->gameObject()->GetComponentsInChildren<eng::UIWidget>(true)) w->alpha = 1;
+        for (eng::UIWidget* w : f.fun_transform->gameObject()->GetComponentsInChildren<eng::UIWidget>(true))
+            w->alpha = 1;
     }
     strecth_status_ = StrecthStatus_Outing;
 }
 
 void StrecthFuntions::Toggle() {
-    if (strecth_status_ == StrecthStatus_Ined) StrecthOut();
-    else if (strecth_status_ == StrecthStatus_Outed) StrecthIn();
+    if (strecth_status_ == StrecthStatus_Ined)
+        StrecthOut();
+    else if (strecth_status_ == StrecthStatus_Outed)
+        StrecthIn();
 }
 
 void StrecthFuntions::Move(float sign) {
@@ -63,10 +68,12 @@ void StrecthFuntions::Update() {
     if (strecth_status_ == StrecthStatus_Ining) {
         Move(-1);
         const float x = first.fun_transform->GetLocalPosition().x;
-        const bool arrived = (right_side_ == 0 && x > -strecth_cache_) || (right_side_ > 0 && x < strecth_cache_);
+        const bool arrived =
+            (right_side_ == 0 && x > -strecth_cache_) || (right_side_ > 0 && x < strecth_cache_);
         if (!arrived) return;
         for (const FunctionInfo& f : function_info_list_) {
-            for (eng::UIWidget* w : f.fun_transform->gameObject()->GetComponentsInChildren<eng::UIWidget>(true))
+            for (eng::UIWidget* w :
+                 f.fun_transform->gameObject()->GetComponentsInChildren<eng::UIWidget>(true))
                 w->alpha = 0;
             f.fun_transform->gameObject()->SetActive(false);
             f.fun_transform->SetLocalPosition(eng::Vector3(0));
@@ -76,7 +83,8 @@ void StrecthFuntions::Update() {
         Move(1);
         const float x = first.fun_transform->GetLocalPosition().x;
         const float ex = first.fun_position.x;
-        const bool arrived = (right_side_ == 0 && x < ex + strecth_cache_) || (right_side_ > 0 && x > ex - strecth_cache_);
+        const bool arrived =
+            (right_side_ == 0 && x < ex + strecth_cache_) || (right_side_ > 0 && x > ex - strecth_cache_);
         if (!arrived) return;
         for (const FunctionInfo& f : function_info_list_) f.fun_transform->SetLocalPosition(f.fun_position);
         strecth_status_ = StrecthStatus_Outed;

@@ -10,8 +10,13 @@ class GameObject;
 }
 
 class StrecthFuntions : public eng::Behaviour {
-public:
-    enum EStrecthStatus { StrecthStatus_Ined = 0, StrecthStatus_Outing = 1, StrecthStatus_Outed = 2, StrecthStatus_Ining = 3 };
+  public:
+    enum EStrecthStatus {
+        StrecthStatus_Ined = 0,
+        StrecthStatus_Outing = 1,
+        StrecthStatus_Outed = 2,
+        StrecthStatus_Ining = 3
+    };
     struct FunctionInfo {
         eng::Transform* fun_transform = nullptr;
         eng::Vector3 fun_position{0};
@@ -32,12 +37,12 @@ public:
     EStrecthStatus status() const { return strecth_status_; }
     const std::vector<FunctionInfo>& functions() const { return function_info_list_; }
 
-protected:
+  protected:
     // Set-up waits for Start so that the fields given after AddComponent count.
     void Start() override;
     void Update() override;
 
-private:
+  private:
     void Move(float sign);
     float strecth_speed_ = 0.01f;
     EStrecthStatus strecth_status_ = StrecthStatus_Outed;

@@ -15,7 +15,8 @@ void UIDragPageScrollView::Awake() {
 void UIDragPageScrollView::MarkElements() {
     eng::Transform* parent = transform()->GetParent();
     eng::GameObject* top = parent ? parent->gameObject() : gameObject();
-    for (eng::UIDragScrollView* d : top->GetComponentsInChildren<eng::UIDragScrollView>(true)) d->pageControlled = true;
+    for (eng::UIDragScrollView* d : top->GetComponentsInChildren<eng::UIDragScrollView>(true))
+        d->pageControlled = true;
 }
 
 bool UIDragPageScrollView::OnMessage(std::string_view name, const eng::MessageArg& arg) {

@@ -12,7 +12,7 @@ class UIScrollView;
 }  // namespace eng
 
 class UIDragPageScrollView : public eng::Behaviour {
-public:
+  public:
     using OnPageChange = std::function<void(int)>;
     std::string_view GetKindName() const override { return "UIDragPageScrollView"; }
 
@@ -27,11 +27,11 @@ public:
     void OnItemPressed(bool pressed);
     bool OnMessage(std::string_view name, const eng::MessageArg& arg) override;
 
-protected:
+  protected:
     void Awake() override;
     void Start() override { MarkElements(); }
 
-private:
+  private:
     void MarkElements();
     eng::UIScrollView* scroll_view_ = nullptr;
     eng::UIPanel* panel_ = nullptr;

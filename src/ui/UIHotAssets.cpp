@@ -58,7 +58,8 @@ void RegisterUIHotAssets() {
     auto& sprite = registry.Register<UIHotSprite>("UIHotSprite");
     sprite.fields["atlasName"] = eng::FieldOf(&UIHotSprite::atlasName);
     sprite.fields["saveSpriteName"] = eng::FieldOf(&UIHotSprite::saveSpriteName);
-    registry.Register<UIHotTexture>("UIHotTexture").fields["texture_name"] = eng::FieldOf(&UIHotTexture::texture_name);
+    registry.Register<UIHotTexture>("UIHotTexture").fields["texture_name"] =
+        eng::FieldOf(&UIHotTexture::texture_name);
     registry.Register<UIHotFont>("UIHotFont").fields["fontPath"] = eng::FieldOf(&UIHotFont::fontPath);
     registry.Register<UIHotAudio>("UIHotAudio").fields["audioPath"] = eng::FieldOf(&UIHotAudio::audioPath);
 }

@@ -7,35 +7,35 @@
 #include "engine/core/Component.hpp"
 
 class UIHotSprite : public eng::Behaviour {
-public:
+  public:
     std::string atlasName;
     std::string saveSpriteName;
 
-protected:
+  protected:
     void Awake() override;
 };
 
 class UIHotTexture : public eng::Behaviour {
-public:
+  public:
     std::string texture_name;
 
-protected:
+  protected:
     void Awake() override;
 };
 
 class UIHotFont : public eng::Behaviour {
-public:
+  public:
     std::string fontPath;
 
-protected:
+  protected:
     void Awake() override;
 };
 
 class UIHotAudio : public eng::Behaviour {
-public:
+  public:
     std::string audioPath;
 
-protected:
+  protected:
     void Start() override;
 };
 

@@ -10,7 +10,7 @@ class UIEventListener;
 }
 
 class UILabelRich : public eng::UILabel {
-public:
+  public:
     std::string_view GetKindName() const override { return "UILabelRich"; }
     /// Formats through the script function; empty text when it is missing or misbehaves.
     void SetText(std::string value) override;
@@ -18,9 +18,9 @@ public:
     std::string GetLinkAtPosition(eng::Vector3 worldPos) const;
     void OnClick();
 
-protected:
+  protected:
     void Awake() override;
 
-private:
+  private:
     eng::UIEventListener* listener_ = nullptr;
 };

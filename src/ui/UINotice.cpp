@@ -25,21 +25,24 @@ void UINotice::Awake() {
     mGuideBtn = Child(t, "GuideIcon");
 
     eng::Ref<UINotice> self(this);
-    if (mCloseBtn) eng::UIEventListener::Get(mCloseBtn)->onClick = [self](eng::GameObject*) {
-        if (UINotice* n = self.Get(); n && n->mNoticeMain) n->mNoticeMain->SetActive(false);
-    };
-    if (mNoticeLabel) eng::UIEventListener::Get(mNoticeLabel->gameObject())->onClick = [self](eng::GameObject*) {
-        UINotice* n = self.Get();
-        if (!n || !n->mNoticeLabel) return;
-        std::string url = n->mNoticeLabel->GetUrlAtPosition(eng::UICamera::lastWorldPosition);
-        if (!url.empty()) eng::Application::OpenURL(std::move(url));
-    };
-    if (mGuideBtn) eng::UIEventListener::Get(mGuideBtn)->onClick = [self](eng::GameObject*) {
-        UINotice* n = self.Get();
-        if (!n || !n->mNoticeMain) return;
-        n->mNoticeMain->SetActive(!n->mNoticeMain->activeSelf());
-        n->CheckSize();
-    };
+    if (mCloseBtn)
+        eng::UIEventListener::Get(mCloseBtn)->onClick = [self](eng::GameObject*) {
+            if (UINotice* n = self.Get(); n && n->mNoticeMain) n->mNoticeMain->SetActive(false);
+        };
+    if (mNoticeLabel)
+        eng::UIEventListener::Get(mNoticeLabel->gameObject())->onClick = [self](eng::GameObject*) {
+            UINotice* n = self.Get();
+            if (!n || !n->mNoticeLabel) return;
+            std::string url = n->mNoticeLabel->GetUrlAtPosition(eng::UICamera::lastWorldPosition);
+            if (!url.empty()) eng::Application::OpenURL(std::move(url));
+        };
+    if (mGuideBtn)
+        eng::UIEventListener::Get(mGuideBtn)->onClick = [self](eng::GameObject*) {
+            UINotice* n = self.Get();
+            if (!n || !n->mNoticeMain) return;
+            n->mNoticeMain->SetActive(!n->mNoticeMain->activeSelf());
+            n->CheckSize();
+        };
 }
 
 void UINotice::SetNoticeLabel(std::string str) {

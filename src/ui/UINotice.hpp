@@ -13,7 +13,7 @@ class UIPanel;
 }  // namespace eng
 
 class UINotice : public eng::Behaviour {
-public:
+  public:
     std::string_view GetKindName() const override { return "UINotice"; }
     /// "\n" written as two characters becomes a line break.
     void SetNoticeLabel(std::string str);
@@ -27,6 +27,6 @@ public:
     eng::GameObject* mGuideBtn = nullptr;
     eng::GameObject* mNoticeMain = nullptr;
 
-protected:
+  protected:
     void Awake() override;
 };

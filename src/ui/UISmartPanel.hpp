@@ -4,20 +4,20 @@
 #include "engine/core/Component.hpp"
 
 class UISmartPanel : public eng::Behaviour {
-public:
+  public:
     std::string_view GetKindName() const override { return "UISmartPanel"; }
     bool is_top_ = false;
     bool is_recursive_ = true;
     int increase_depth_ = 0;
 
-protected:
+  protected:
     void Start() override;
 };
 
 class UISmartWidget : public eng::Behaviour {
-public:
+  public:
     std::string_view GetKindName() const override { return "UISmartWidget"; }
 
-protected:
+  protected:
     void Start() override;
 };

@@ -31,8 +31,10 @@ void UISpringBack::OnTweenFinished() {
         tween_->to = from;
     }
     const eng::Vector3 d = glm::abs(tween_->to - tween_->from);
-    if (back_times_ != 0 && (d.x >= 0.01f || d.y >= 0.01f || d.z >= 0.01f)) next_ = true;
-    else finished_ = true;
+    if (back_times_ != 0 && (d.x >= 0.01f || d.y >= 0.01f || d.z >= 0.01f))
+        next_ = true;
+    else
+        finished_ = true;
 }
 
 void UISpringBack::LateUpdate() {

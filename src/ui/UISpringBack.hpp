@@ -8,16 +8,16 @@ class TweenScale;
 }
 
 class UISpringBack : public eng::Behaviour {
-public:
+  public:
     std::string_view GetKindName() const override { return "UISpringBack"; }
     int back_times_ = 0;
     bool finished() const { return finished_; }
 
-protected:
+  protected:
     void Awake() override;
     void LateUpdate() override;
 
-private:
+  private:
     void OnTweenFinished();
     void Listen();
     eng::TweenScale* tween_ = nullptr;

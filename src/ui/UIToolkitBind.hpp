@@ -19,8 +19,10 @@ eng::EventDelegateList::Handle Delegates(T& owner) {
 /// Plain values cross as boxes that Lua owns (never as pointers into a temporary).
 template <class T>
 script::bind::Pushed PushOwned(lua_State* L, std::optional<T> v) {
-    if (v) script::bind::Stack<T>::Push(L, std::move(*v));
-    else lua_pushnil(L);
+    if (v)
+        script::bind::Stack<T>::Push(L, std::move(*v));
+    else
+        lua_pushnil(L);
     return {1};
 }
 

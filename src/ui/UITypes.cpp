@@ -82,7 +82,8 @@ void RegisterUITypes() {
     drag.fields["mCurrentPage"] = FieldOf(&UIDragPageScrollView::mCurrentPage);
     drag.fields["mPageWidth"] = FieldOf(&UIDragPageScrollView::mPageWidth);
     drag.fields["mTriggerDistance"] = FieldOf(&UIDragPageScrollView::mTriggerDistance);
-    registry.Register<UISpringBack>("UISpringBack").fields["back_times_"] = FieldOf(&UISpringBack::back_times_);
+    registry.Register<UISpringBack>("UISpringBack").fields["back_times_"] =
+        FieldOf(&UISpringBack::back_times_);
     auto& sp = registry.Register<UISmartPanel>("UISmartPanel");
     sp.fields["is_top_"] = FieldOf(&UISmartPanel::is_top_);
     sp.fields["is_recursive_"] = FieldOf(&UISmartPanel::is_recursive_);

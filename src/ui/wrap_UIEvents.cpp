@@ -14,16 +14,26 @@ namespace {
 using namespace script;
 using Handle = eng::EventDelegateList::Handle;
 
-eng::GameObject* Pressed() { return eng::UICamera::pressedObject(); }
-int GetEventType() { return static_cast<int>(eng::UICamera::eventType); }
+eng::GameObject* Pressed() {
+    return eng::UICamera::pressedObject();
+}
+int GetEventType() {
+    return static_cast<int>(eng::UICamera::eventType);
+}
 void SetEventType(int t) {
     if (t >= 0 && t <= 3) eng::UICamera::eventType = static_cast<eng::UICamera::EventType>(t);
 }
 
-int Count(const Handle& h) { return static_cast<int>(h.items().size()); }
-void Clear(const Handle& h) { h.items().clear(); }
+int Count(const Handle& h) {
+    return static_cast<int>(h.items().size());
+}
+void Clear(const Handle& h) {
+    h.items().clear();
+}
 
-eng::EventDelegate MakeDelegate(std::function<void()> f) { return eng::EventDelegate{std::move(f), false}; }
+eng::EventDelegate MakeDelegate(std::function<void()> f) {
+    return eng::EventDelegate{std::move(f), false};
+}
 eng::EventDelegate& AddDelegate(const Handle& h, eng::EventDelegate& d) {
     h.items().push_back(d);
     return d;
@@ -36,10 +46,18 @@ eng::EventDelegate AddFunctionOnce(const Handle& h, std::function<void()> f, boo
     h.items().push_back({f, oneShot});
     return eng::EventDelegate{std::move(f), oneShot};
 }
-void SetDelegate(const Handle& h, eng::EventDelegate& d) { h.items() = {d}; }
-void SetFunction(const Handle& h, std::function<void()> f) { h.items() = {{std::move(f), false}}; }
-void Execute(const Handle& h) { h.Execute(); }
-void ExecuteOne(const eng::EventDelegate& d) { d.Execute(); }
+void SetDelegate(const Handle& h, eng::EventDelegate& d) {
+    h.items() = {d};
+}
+void SetFunction(const Handle& h, std::function<void()> f) {
+    h.items() = {{std::move(f), false}};
+}
+void Execute(const Handle& h) {
+    h.Execute();
+}
+void ExecuteOne(const eng::EventDelegate& d) {
+    d.Execute();
+}
 bool IsValid(const Handle& h) {
     for (const auto& d : h.items())
         if (d.callback) return true;
@@ -75,7 +93,8 @@ int Remove(lua_State* L) {
 // The box crosses as a table of its centre, size, min and max.
 bind::Pushed PushBounds(lua_State* L, const eng::Bounds& b) {
     lua_createtable(L, 0, 4);
-    const std::pair<const char*, eng::Vector3> parts[] = {{"center", b.center}, {"size", b.size()}, {"min", b.min()}, {"max", b.max()}};
+    const std::pair<const char*, eng::Vector3> parts[] = {
+        {"center", b.center}, {"size", b.size()}, {"min", b.min()}, {"max", b.max()}};
     for (const auto& [name, v] : parts) {
         bind::Stack<eng::Vector3>::Push(L, v);
         lua_setfield(L, -2, name);
@@ -88,8 +107,12 @@ bind::Pushed RelativeBounds(lua_State* L, eng::Transform* relativeTo, eng::Trans
 bind::Pushed OwnBounds(lua_State* L, eng::Transform* content) {
     return PushBounds(L, eng::NGUIMath::CalculateRelativeWidgetBounds(content));
 }
-std::string EncodeColor(eng::Color c) { return eng::NGUIText::EncodeColor(c); }
-std::string EncodeText(const std::string& text, eng::Color c) { return eng::NGUIText::EncodeColor(text, c); }
+std::string EncodeColor(eng::Color c) {
+    return eng::NGUIText::EncodeColor(c);
+}
+std::string EncodeText(const std::string& text, eng::Color c) {
+    return eng::NGUIText::EncodeColor(text, c);
+}
 
 }  // namespace
 
@@ -135,9 +158,7 @@ void RegisterUIEvents(lua_State* L) {
         .Field<&eng::UIEventListener::onDrop>("onDrop")
         .Field<&eng::UIEventListener::onKey>("onKey")
         .Field<&eng::UIEventListener::onTooltip>("onTooltip");
-    bind::Class<Handle>(L, "EventDelegateList")
-        .ReadOnly<&Count>("Count")
-        .Method<&Clear>("Clear");
+    bind::Class<Handle>(L, "EventDelegateList").ReadOnly<&Count>("Count").Method<&Clear>("Clear");
     bind::Class<eng::EventDelegate>(L, "EventDelegate")
         .Static<&MakeDelegate>("New")
         .Field<&eng::EventDelegate::oneShot>("oneShot")
@@ -156,7 +177,8 @@ void RegisterUIEvents(lua_State* L) {
         .Static<&EncodeColor, &EncodeText>("EncodeColor")
         .Static<&eng::NGUIText::CharacterCount>("CharacterCount");
     bind::Class<eng::NGUITools>(L, "NGUITools")
-        .Static<static_cast<eng::GameObject* (*)(eng::GameObject*, const eng::PrefabAsset&)>(&eng::NGUITools::AddChild),
+        .Static<static_cast<eng::GameObject* (*)(eng::GameObject*, const eng::PrefabAsset&)>(
+                    &eng::NGUITools::AddChild),
                 static_cast<eng::GameObject* (*)(eng::GameObject*)>(&eng::NGUITools::AddChild)>("AddChild")
         .Static<&eng::NGUITools::SetActive>("SetActive")
         .Static<&eng::NGUITools::GetActive>("GetActive")

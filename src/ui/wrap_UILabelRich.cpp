@@ -4,8 +4,12 @@
 
 namespace ui_wraps {
 namespace {
-const std::string& GetText(const UILabelRich& l) { return l.text(); }
-void SetText(UILabelRich& l, std::string t) { l.SetText(std::move(t)); }
+const std::string& GetText(const UILabelRich& l) {
+    return l.text();
+}
+void SetText(UILabelRich& l, std::string t) {
+    l.SetText(std::move(t));
+}
 }  // namespace
 
 void RegisterUILabelRich(lua_State* L) {

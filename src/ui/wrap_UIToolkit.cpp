@@ -13,43 +13,105 @@ using eng::UIBasicSprite;
 using eng::UIButtonColours;
 using eng::UIWidget;
 
-const std::string& GetText(const eng::UILabel& l) { return l.text(); }
-void SetText(eng::UILabel& l, std::string t) { l.SetText(std::move(t)); }
-bool GetToggle(const eng::UIToggle& t) { return t.value(); }
-void SetToggle(eng::UIToggle& t, bool v) { t.Set(v); }
-const std::string& GetInput(const eng::UIInput& i) { return i.value(); }
-void SetInput(eng::UIInput& i, std::string v) { i.SetValue(std::move(v)); }
-float GetBar(const eng::UIProgressBar& s) { return s.value(); }
-void SetBar(eng::UIProgressBar& s, float v) { s.SetValue(v); }
-float DrawnWidth(const UIWidget& w) { return w.drawnWidth(); }
-float DrawnHeight(const UIWidget& w) { return w.drawnHeight(); }
-float PixelSize(const eng::UIRoot& r) { return r.pixelSizeAdjustment(); }
-float PixelSizeFor(eng::UIRoot& r, int h) { return r.GetPixelSizeAdjustment(h); }
-int ActiveHeight(const eng::UIRoot& r) { return r.activeHeight(); }
+const std::string& GetText(const eng::UILabel& l) {
+    return l.text();
+}
+void SetText(eng::UILabel& l, std::string t) {
+    l.SetText(std::move(t));
+}
+bool GetToggle(const eng::UIToggle& t) {
+    return t.value();
+}
+void SetToggle(eng::UIToggle& t, bool v) {
+    t.Set(v);
+}
+const std::string& GetInput(const eng::UIInput& i) {
+    return i.value();
+}
+void SetInput(eng::UIInput& i, std::string v) {
+    i.SetValue(std::move(v));
+}
+float GetBar(const eng::UIProgressBar& s) {
+    return s.value();
+}
+void SetBar(eng::UIProgressBar& s, float v) {
+    s.SetValue(v);
+}
+float DrawnWidth(const UIWidget& w) {
+    return w.drawnWidth();
+}
+float DrawnHeight(const UIWidget& w) {
+    return w.drawnHeight();
+}
+float PixelSize(const eng::UIRoot& r) {
+    return r.pixelSizeAdjustment();
+}
+float PixelSizeFor(eng::UIRoot& r, int h) {
+    return r.GetPixelSizeAdjustment(h);
+}
+int ActiveHeight(const eng::UIRoot& r) {
+    return r.activeHeight();
+}
 
-void AnchorAll(eng::UIRect& r, eng::GameObject* go) { r.SetAnchor(go); }
+void AnchorAll(eng::UIRect& r, eng::GameObject* go) {
+    r.SetAnchor(go);
+}
 void AnchorOffsets(eng::UIRect& r, eng::GameObject* go, int left, int bottom, int right, int top) {
     r.SetAnchor(go, left, bottom, right, top);
 }
-bool IsAnchored(const eng::UIRect& r) { return r.isAnchored(); }
-std::vector<eng::Vector3> RectCorners(const eng::UIRect& r) { return Corners(r.worldCorners()); }
-std::vector<eng::Vector3> LocalCorners(const UIWidget& w) { return Corners(w.localCorners()); }
-float FinalAlpha(const UIWidget& w) { return w.finalAlpha(); }
-eng::Vector2 PivotOffset(const UIWidget& w) { return w.pivotOffset(); }
-std::string ProcessedText(const eng::UILabel& l) { return l.processedText(); }
-int LineCount(const eng::UILabel& l) { return l.lineCount(); }
+bool IsAnchored(const eng::UIRect& r) {
+    return r.isAnchored();
+}
+std::vector<eng::Vector3> RectCorners(const eng::UIRect& r) {
+    return Corners(r.worldCorners());
+}
+std::vector<eng::Vector3> LocalCorners(const UIWidget& w) {
+    return Corners(w.localCorners());
+}
+float FinalAlpha(const UIWidget& w) {
+    return w.finalAlpha();
+}
+eng::Vector2 PivotOffset(const UIWidget& w) {
+    return w.pivotOffset();
+}
+std::string ProcessedText(const eng::UILabel& l) {
+    return l.processedText();
+}
+int LineCount(const eng::UILabel& l) {
+    return l.lineCount();
+}
 
-float GetFill(const UIBasicSprite& s) { return s.fillAmount(); }
-void SetFill(UIBasicSprite& s, float v) { s.SetFillAmount(v); }
-eng::PrefabAsset* AtlasOf(const eng::UISprite& s) { return s.atlas.get(); }
-bind::Pushed AtlasSprite(lua_State* L, const eng::UISprite& s) { return PushOwned(L, s.GetAtlasSprite()); }
-bind::Pushed AtlasGetSprite(lua_State* L, const eng::UIAtlas& a, const std::string& name) { return PushOwned(L, a.GetSprite(name)); }
-bind::Pushed AtlasSprites(lua_State* L, const eng::UIAtlas& a) { return PushOwnedList(L, a.spriteList); }
-bool AnimationPlaying(const eng::UISpriteAnimation& a) { return a.isPlaying(); }
-int AnimationFrames(const eng::UISpriteAnimation& a) { return a.frames(); }
+float GetFill(const UIBasicSprite& s) {
+    return s.fillAmount();
+}
+void SetFill(UIBasicSprite& s, float v) {
+    s.SetFillAmount(v);
+}
+eng::PrefabAsset* AtlasOf(const eng::UISprite& s) {
+    return s.atlas.get();
+}
+bind::Pushed AtlasSprite(lua_State* L, const eng::UISprite& s) {
+    return PushOwned(L, s.GetAtlasSprite());
+}
+bind::Pushed AtlasGetSprite(lua_State* L, const eng::UIAtlas& a, const std::string& name) {
+    return PushOwned(L, a.GetSprite(name));
+}
+bind::Pushed AtlasSprites(lua_State* L, const eng::UIAtlas& a) {
+    return PushOwnedList(L, a.spriteList);
+}
+bool AnimationPlaying(const eng::UISpriteAnimation& a) {
+    return a.isPlaying();
+}
+int AnimationFrames(const eng::UISpriteAnimation& a) {
+    return a.frames();
+}
 
-eng::UIProgressBar* CurrentBar() { return eng::UIProgressBar::current; }
-void SetBarNotify(eng::UIProgressBar& b, float v, bool notify) { b.Set(v, notify); }
+eng::UIProgressBar* CurrentBar() {
+    return eng::UIProgressBar::current;
+}
+void SetBarNotify(eng::UIProgressBar& b, float v, bool notify) {
+    b.Set(v, notify);
+}
 
 // Button colours live in the same struct on buttons and button-colour components.
 template <class T, eng::Color UIButtonColours::*M>
@@ -84,27 +146,51 @@ void SetDuration(T& t, float d) {
 
 template <class T, class Base>
 void BindColours(bind::Class<T, Base>& c) {
-    c.template Property<&GetColour<T, &UIButtonColours::defaultColor>, &SetColour<T, &UIButtonColours::defaultColor>>("defaultColor")
-        .template Property<&GetColour<T, &UIButtonColours::hover>, &SetColour<T, &UIButtonColours::hover>>("hover")
-        .template Property<&GetColour<T, &UIButtonColours::pressed>, &SetColour<T, &UIButtonColours::pressed>>("pressed")
-        .template Property<&GetColour<T, &UIButtonColours::disabledColor>, &SetColour<T, &UIButtonColours::disabledColor>>("disabledColor")
+    c.template Property<&GetColour<T, &UIButtonColours::defaultColor>,
+                        &SetColour<T, &UIButtonColours::defaultColor>>("defaultColor")
+        .template Property<&GetColour<T, &UIButtonColours::hover>, &SetColour<T, &UIButtonColours::hover>>(
+            "hover")
+        .template Property<&GetColour<T, &UIButtonColours::pressed>,
+                           &SetColour<T, &UIButtonColours::pressed>>("pressed")
+        .template Property<&GetColour<T, &UIButtonColours::disabledColor>,
+                           &SetColour<T, &UIButtonColours::disabledColor>>("disabledColor")
         .template Property<&GetDuration<T>, &SetDuration<T>>("duration")
         .template Property<&GetState<T>, &SetState<T>>("state")
         .template Method<&SetStateInstant<T>>("SetState")
         .template Field<&T::tweenTarget>("tweenTarget");
 }
 
-bool ButtonEnabled(const eng::UIButton& b) { return b.isEnabled(); }
-eng::UIButton* CurrentButton() { return eng::UIButton::current; }
-eng::UIToggle* CurrentToggle() { return eng::UIToggle::current; }
-eng::UIInput* CurrentInput() { return eng::UIInput::current; }
-eng::UIPopupList* CurrentPopup() { return eng::UIPopupList::current; }
-const std::string& GetPopup(const eng::UIPopupList& p) { return p.value(); }
-void SetPopup(eng::UIPopupList& p, std::string v) { p.SetValue(std::move(v)); }
-void SetPopupNotify(eng::UIPopupList& p, std::string v, bool notify) { p.Set(std::move(v), notify); }
+bool ButtonEnabled(const eng::UIButton& b) {
+    return b.isEnabled();
+}
+eng::UIButton* CurrentButton() {
+    return eng::UIButton::current;
+}
+eng::UIToggle* CurrentToggle() {
+    return eng::UIToggle::current;
+}
+eng::UIInput* CurrentInput() {
+    return eng::UIInput::current;
+}
+eng::UIPopupList* CurrentPopup() {
+    return eng::UIPopupList::current;
+}
+const std::string& GetPopup(const eng::UIPopupList& p) {
+    return p.value();
+}
+void SetPopup(eng::UIPopupList& p, std::string v) {
+    p.SetValue(std::move(v));
+}
+void SetPopupNotify(eng::UIPopupList& p, std::string v, bool notify) {
+    p.Set(std::move(v), notify);
+}
 
-bind::Pushed DrawCalls(lua_State* L) { return PushOwnedList(L, eng::UIDrawCall::activeList()); }
-int DrawCallWidgets(const eng::UIDrawCall& d) { return d.widgetCount(); }
+bind::Pushed DrawCalls(lua_State* L) {
+    return PushOwnedList(L, eng::UIDrawCall::activeList());
+}
+int DrawCallWidgets(const eng::UIDrawCall& d) {
+    return d.widgetCount();
+}
 
 }  // namespace
 
@@ -138,8 +224,15 @@ void RegisterUIToolkit(lua_State* L) {
         .Field<&eng::UIPanel::onClipMove>("onClipMove")
         .Static<&eng::UIPanel::NextUnusedDepth>("nextUnusedDepth");
     bind::Class<UIWidget, eng::UIRect>(L, "UIWidget")
-        .Enum("Pivot", {{"TopLeft", 0}, {"Top", 1}, {"TopRight", 2}, {"Left", 3}, {"Center", 4}, {"Right", 5},
-                        {"BottomLeft", 6}, {"Bottom", 7}, {"BottomRight", 8}})
+        .Enum("Pivot", {{"TopLeft", 0},
+                        {"Top", 1},
+                        {"TopRight", 2},
+                        {"Left", 3},
+                        {"Center", 4},
+                        {"Right", 5},
+                        {"BottomLeft", 6},
+                        {"Bottom", 7},
+                        {"BottomRight", 8}})
         .Field<&UIWidget::depth>("depth")
         .Field<&UIWidget::alpha>("alpha")
         .Field<&UIWidget::color>("color")
@@ -155,7 +248,8 @@ void RegisterUIToolkit(lua_State* L) {
         .Method<&UIWidget::SetSize>("SetDimensions");
     bind::Class<eng::UILabel, UIWidget>(L, "UILabel")
         .Enum("Effect", {{"None", 0}, {"Shadow", 1}, {"Outline", 2}, {"Outline8", 3}})
-        .Enum("Overflow", {{"ShrinkContent", 0}, {"ClampContent", 1}, {"ResizeFreely", 2}, {"ResizeHeight", 3}})
+        .Enum("Overflow",
+              {{"ShrinkContent", 0}, {"ClampContent", 1}, {"ResizeFreely", 2}, {"ResizeHeight", 3}})
         .Property<&GetText, &SetText>("text")
         .Field<&eng::UILabel::fontSize>("fontSize")
         .Field<&eng::UILabel::overflowMethod>("overflowMethod")
@@ -169,7 +263,8 @@ void RegisterUIToolkit(lua_State* L) {
         .Method<&eng::UILabel::GetUrlAtPosition>("GetUrlAtPosition");
     bind::Class<UIBasicSprite, UIWidget>(L, "UIBasicSprite")
         .Enum("Type", {{"Simple", 0}, {"Sliced", 1}, {"Tiled", 2}, {"Filled", 3}, {"Advanced", 4}})
-        .Enum("FillDirection", {{"Horizontal", 0}, {"Vertical", 1}, {"Radial90", 2}, {"Radial180", 3}, {"Radial360", 4}})
+        .Enum("FillDirection",
+              {{"Horizontal", 0}, {"Vertical", 1}, {"Radial90", 2}, {"Radial180", 3}, {"Radial360", 4}})
         .Enum("Flip", {{"Nothing", 0}, {"Horizontally", 1}, {"Vertically", 2}, {"Both", 3}})
         .Field<&UIBasicSprite::type>("type")
         .Field<&UIBasicSprite::fillDirection>("fillDirection")
@@ -215,7 +310,8 @@ void RegisterUIToolkit(lua_State* L) {
         .Method<&eng::UISpriteAnimation::RebuildSpriteList>("RebuildSpriteList");
     bind::Class<eng::UITexture, UIBasicSprite>(L, "UITexture");
     bind::Class<eng::UIProgressBar, UIWidget>(L, "UIProgressBar")
-        .Enum("FillDirection", {{"LeftToRight", 0}, {"RightToLeft", 1}, {"BottomToTop", 2}, {"TopToBottom", 3}})
+        .Enum("FillDirection",
+              {{"LeftToRight", 0}, {"RightToLeft", 1}, {"BottomToTop", 2}, {"TopToBottom", 3}})
         .Property<&GetBar, &SetBar>("value")
         .Field<&eng::UIProgressBar::numberOfSteps>("numberOfSteps")
         .Field<&eng::UIProgressBar::fillDirection>("fillDirection")
@@ -228,7 +324,8 @@ void RegisterUIToolkit(lua_State* L) {
         .Method<&SetBarNotify>("Set")
         .Method<&eng::UIProgressBar::ForceUpdate>("ForceUpdate");
     bind::Class<eng::UISlider, eng::UIProgressBar>(L, "UISlider");
-    bind::Class<eng::UIScrollBar, eng::UISlider>(L, "UIScrollBar").Field<&eng::UIScrollBar::barSize>("barSize");
+    bind::Class<eng::UIScrollBar, eng::UISlider>(L, "UIScrollBar")
+        .Field<&eng::UIScrollBar::barSize>("barSize");
     bind::Class<eng::UIWidgetContainer, eng::Behaviour>(L, "UIWidgetContainer");
     auto colour = bind::Class<eng::UIButtonColor, eng::UIWidgetContainer>(L, "UIButtonColor");
     colour.Enum("State", {{"Normal", 0}, {"Hover", 1}, {"Pressed", 2}, {"Disabled", 3}});
@@ -245,9 +342,16 @@ void RegisterUIToolkit(lua_State* L) {
         .StaticReadOnly<&CurrentToggle>("current");
     bind::Class<eng::UIInput, eng::Behaviour>(L, "UIInput")
         .Enum("InputType", {{"Standard", 0}, {"AutoCorrect", 1}, {"Password", 2}})
-        .Enum("Validation", {{"None", 0}, {"Integer", 1}, {"Float", 2}, {"Alphanumeric", 3}, {"Username", 4}, {"Name", 5}})
-        .Enum("KeyboardType", {{"Default", 0}, {"ASCIICapable", 1}, {"NumbersAndPunctuation", 2}, {"URL", 3},
-                               {"NumberPad", 4}, {"PhonePad", 5}, {"NamePhonePad", 6}, {"EmailAddress", 7}})
+        .Enum("Validation",
+              {{"None", 0}, {"Integer", 1}, {"Float", 2}, {"Alphanumeric", 3}, {"Username", 4}, {"Name", 5}})
+        .Enum("KeyboardType", {{"Default", 0},
+                               {"ASCIICapable", 1},
+                               {"NumbersAndPunctuation", 2},
+                               {"URL", 3},
+                               {"NumberPad", 4},
+                               {"PhonePad", 5},
+                               {"NamePhonePad", 6},
+                               {"EmailAddress", 7}})
         .Property<&GetInput, &SetInput>("value")
         .Field<&eng::UIInput::inputType>("inputType")
         .Field<&eng::UIInput::validation>("validation")

@@ -9,13 +9,21 @@ namespace {
 
 using namespace script;
 
-int GetMovement(const eng::UIScrollView& s) { return static_cast<int>(s.movement); }
+int GetMovement(const eng::UIScrollView& s) {
+    return static_cast<int>(s.movement);
+}
 void SetMovement(eng::UIScrollView& s, int m) {
     if (m >= 0 && m <= 3) s.movement = static_cast<eng::UIScrollView::Movement>(m);
 }
-eng::Vector2 GetDragAmount(const eng::UIScrollView& s) { return s.dragAmount(); }
-bool ScrollDragging(const eng::UIScrollView& s) { return s.isDragging(); }
-eng::GameObject* Centered(const eng::UICenterOnChild& c) { return c.centeredObject(); }
+eng::Vector2 GetDragAmount(const eng::UIScrollView& s) {
+    return s.dragAmount();
+}
+bool ScrollDragging(const eng::UIScrollView& s) {
+    return s.isDragging();
+}
+eng::GameObject* Centered(const eng::UICenterOnChild& c) {
+    return c.centeredObject();
+}
 
 constexpr std::initializer_list<std::pair<const char*, lua_Integer>> kSorting = {
     {"None", 0}, {"Alphabetic", 1}, {"Horizontal", 2}, {"Vertical", 3}, {"Custom", 4}};

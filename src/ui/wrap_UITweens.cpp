@@ -10,21 +10,44 @@ namespace {
 
 using namespace script;
 
-void SetOnFinished(eng::UITweener& t, std::function<void()> f) { t.SetOnFinished(std::move(f)); }
-void AddOnFinished(eng::UITweener& t, std::function<void()> f) { t.AddOnFinished(std::move(f)); }
-void AddOnFinishedOnce(eng::UITweener& t, std::function<void()> f, bool oneShot) { t.AddOnFinished(std::move(f), oneShot); }
-void Play(eng::UITweener& t) { t.Play(true); }
-void PlayDirection(eng::UITweener& t, bool forward) { t.Play(forward); }
-void SampleAt(eng::UITweener& t, float factor) { t.Sample(factor); }
-bool IsPlaying(const eng::UITweener& t) { return t.GetEnabled(); }
-eng::UITweener* Current() { return eng::UITweener::current; }
-float Ease(int method, float factor) { return eng::UITweener::Ease(static_cast<eng::UITweener::Method>(method), factor); }
+void SetOnFinished(eng::UITweener& t, std::function<void()> f) {
+    t.SetOnFinished(std::move(f));
+}
+void AddOnFinished(eng::UITweener& t, std::function<void()> f) {
+    t.AddOnFinished(std::move(f));
+}
+void AddOnFinishedOnce(eng::UITweener& t, std::function<void()> f, bool oneShot) {
+    t.AddOnFinished(std::move(f), oneShot);
+}
+void Play(eng::UITweener& t) {
+    t.Play(true);
+}
+void PlayDirection(eng::UITweener& t, bool forward) {
+    t.Play(forward);
+}
+void SampleAt(eng::UITweener& t, float factor) {
+    t.Sample(factor);
+}
+bool IsPlaying(const eng::UITweener& t) {
+    return t.GetEnabled();
+}
+eng::UITweener* Current() {
+    return eng::UITweener::current;
+}
+float Ease(int method, float factor) {
+    return eng::UITweener::Ease(static_cast<eng::UITweener::Method>(method), factor);
+}
 
 }  // namespace
 
 void RegisterUITweens(lua_State* L) {
     bind::Class<eng::UITweener, eng::Behaviour>(L, "UITweener")
-        .Enum("Method", {{"Linear", 0}, {"EaseIn", 1}, {"EaseOut", 2}, {"EaseInOut", 3}, {"BounceIn", 4}, {"BounceOut", 5}})
+        .Enum("Method", {{"Linear", 0},
+                         {"EaseIn", 1},
+                         {"EaseOut", 2},
+                         {"EaseInOut", 3},
+                         {"BounceIn", 4},
+                         {"BounceOut", 5}})
         .Enum("Style", {{"Once", 0}, {"Loop", 1}, {"PingPong", 2}})
         .Field<&eng::UITweener::method>("method")
         .Field<&eng::UITweener::style>("style")
@@ -55,7 +78,8 @@ void RegisterUITweens(lua_State* L) {
         .Field<&eng::TweenHeight::to>("to")
         .Property<&eng::TweenHeight::value, &eng::TweenHeight::SetValue>("value")
         .Static<static_cast<eng::TweenHeight* (*)(eng::GameObject*, float, int)>(&eng::TweenHeight::Begin),
-                static_cast<eng::TweenHeight* (*)(eng::UIWidget*, float, int)>(&eng::TweenHeight::Begin)>("Begin");
+                static_cast<eng::TweenHeight* (*)(eng::UIWidget*, float, int)>(&eng::TweenHeight::Begin)>(
+            "Begin");
     bind::Class<eng::TweenPosition, eng::UITweener>(L, "TweenPosition")
         .Field<&eng::TweenPosition::from>("from")
         .Field<&eng::TweenPosition::to>("to")

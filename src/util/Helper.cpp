@@ -1,12 +1,12 @@
 #include "src/util/Helper.hpp"
 
+#include <fmt/format.h>
+
 #include <charconv>
 #include <climits>
 #include <limits>
 #include <stdexcept>
 #include <system_error>
-
-#include <fmt/format.h>
 
 #include "engine/assets/Resources.hpp"
 #include "engine/core/Log.hpp"
@@ -67,8 +67,12 @@ Helper::DeviceSource& Device() {
 
 // ---- number readings: blanks around, an optional sign, ASCII digits, "." as the point ----
 
-bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsBlank(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
@@ -162,7 +166,8 @@ std::uint32_t BitOf(std::int32_t nIndex) {
 
 std::u16string_view::size_type CheckIndex(const char* operation, std::int32_t index, std::size_t length) {
     if (index < 0 || static_cast<std::size_t>(index) > length)
-        throw std::out_of_range(fmt::format("{}: index {} is outside a string of length {}", operation, index, length));
+        throw std::out_of_range(
+            fmt::format("{}: index {} is outside a string of length {}", operation, index, length));
     return static_cast<std::size_t>(index);
 }
 
@@ -209,7 +214,9 @@ bool Helper::GetIs2D() {
     return source ? source() : false;
 }
 
-void Helper::SetIs2DSource(std::function<bool()> source) { Is2DSource() = std::move(source); }
+void Helper::SetIs2DSource(std::function<bool()> source) {
+    Is2DSource() = std::move(source);
+}
 
 void Helper::SetStopGame(bool stop) {
     if (stop_game_counter_ == 0) old_time_scale_ = static_cast<float>(eng::Time::timeScale);
@@ -234,7 +241,8 @@ std::vector<std::uint32_t> Helper::String2UInts(std::string_view content) {
 eng::Vector3 Helper::CSVString2Vector3(std::string_view content) {
     auto items = Split(content, ';');
     if (items.size() < 3)
-        throw std::invalid_argument(fmt::format("CSVString2Vector3: \"{}\" has fewer than three items", content));
+        throw std::invalid_argument(
+            fmt::format("CSVString2Vector3: \"{}\" has fewer than three items", content));
     eng::Vector3 v{0};
     for (int i = 0; i < 3; ++i) {
         auto value = ReadFloat(items[static_cast<std::size_t>(i)]);
@@ -283,7 +291,9 @@ std::map<std::int32_t, std::int32_t> Helper::StringToPrizes(std::string_view con
     return out;
 }
 
-bool Helper::IsFloatEqual(float a, float b) { return std::abs(a - b) < 0.001f; }
+bool Helper::IsFloatEqual(float a, float b) {
+    return std::abs(a - b) < 0.001f;
+}
 
 std::string Helper::GetAssetBundleName(std::string_view fn) {
     auto at = fn.rfind('/');
@@ -362,8 +372,9 @@ std::string Helper::StringRemoveCount(std::string_view srcStr, std::int32_t nInd
     auto units = util::Utf8ToUtf16(srcStr);
     auto start = CheckIndex("StringRemoveCount", nIndex, units.size());
     if (nCount < 0 || static_cast<std::size_t>(nCount) > units.size() - start)
-        throw std::out_of_range(fmt::format("StringRemoveCount: {} units from index {} are outside a string of length {}",
-                                            nCount, nIndex, units.size()));
+        throw std::out_of_range(
+            fmt::format("StringRemoveCount: {} units from index {} are outside a string of length {}", nCount,
+                        nIndex, units.size()));
     units.erase(start, static_cast<std::size_t>(nCount));
     return util::Utf16ToUtf8(units);
 }
@@ -375,9 +386,13 @@ void Helper::ResetStopGameCounter() {
     eng::Time::timeScale = 1;
 }
 
-eGraphicsLevel Helper::GetGraphicsLevel(bool /*withoutFPS*/) { return graphics_level_; }
+eGraphicsLevel Helper::GetGraphicsLevel(bool /*withoutFPS*/) {
+    return graphics_level_;
+}
 
-void Helper::SetGraphicsLevel(eGraphicsLevel e) { graphics_level_ = e; }
+void Helper::SetGraphicsLevel(eGraphicsLevel e) {
+    graphics_level_ = e;
+}
 
 float Helper::GetBatteryLevel() {
     auto& device = Device();
@@ -423,7 +438,8 @@ void Helper::ClearObjMemory() {
     eng::Resources::UnloadUnusedAssets();
     if (LuaManager::HasInstance() && LuaManager::Instance().LuaState_) {
         // Twice: the first pass runs finalizers that may let go of more.
-        LuaManager::Instance().DoString("collectgarbage('collect') collectgarbage('collect')", "Helper.ClearObjMemory");
+        LuaManager::Instance().DoString("collectgarbage('collect') collectgarbage('collect')",
+                                        "Helper.ClearObjMemory");
     }
 }
 
@@ -443,13 +459,17 @@ script::LuaFunction Lookup(script::LuaFunction& cache, const char* name) {
 }
 }  // namespace
 
-script::LuaFunction Helper::GetLuaAIModuleHitFunc() { return Lookup(luafunc_AIModuleHit, "AIModule.Hit"); }
+script::LuaFunction Helper::GetLuaAIModuleHitFunc() {
+    return Lookup(luafunc_AIModuleHit, "AIModule.Hit");
+}
 
 script::LuaFunction Helper::GetLuaGetTargetTransformFunc() {
     return Lookup(luafunc_GetTargetTransform, "AIModule.GetTargetTransform");
 }
 
-void Helper::PackExSign1() { eng::Debug::Log("PackExSign1"); }
+void Helper::PackExSign1() {
+    eng::Debug::Log("PackExSign1");
+}
 
 void Helper::SetHeroFootStepSound(std::optional<std::string> strFileName) {
     if (strFileName) strHeroWalkStepSound = std::move(*strFileName);
@@ -459,4 +479,6 @@ void Helper::SetHeroRideStepSound(std::optional<std::string> strFileName) {
     if (strFileName) strHeroRideStepSound = std::move(*strFileName);
 }
 
-void Helper::SetDeviceSource(DeviceSource source) { Device() = std::move(source); }
+void Helper::SetDeviceSource(DeviceSource source) {
+    Device() = std::move(source);
+}

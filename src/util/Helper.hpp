@@ -45,30 +45,30 @@ enum eGraphicsLevel : std::int32_t {
 };
 
 class Helper {
-public:
+  public:
     Helper() = delete;
 
     // ---- fields, in declaration order, with their start values ----
-    static bool phone_;                                   ///< true
-    static eng::Ref<LogReporter> logReporter;             ///< set at start-up
-    static eng::Ref<eng::GameObject> mainLogicObj;        ///< the host object, set at start-up
-    static eng::Ref<eng::GameObject> tTerrainGeometry_;   ///< ground collision object, set by scripts
+    static bool phone_;                                  ///< true
+    static eng::Ref<LogReporter> logReporter;            ///< set at start-up
+    static eng::Ref<eng::GameObject> mainLogicObj;       ///< the host object, set at start-up
+    static eng::Ref<eng::GameObject> tTerrainGeometry_;  ///< ground collision object, set by scripts
     static bool tIsPoorDevice_;
     static std::int32_t tMemoryAvailable_;
-    static std::string tIMEI_;                            ///< "007"
-    static bool tPauseEffect_;                            ///< suppress the hero's skill effects
-    static bool tPauseOtherEffect_;                       ///< suppress other characters' skill effects
+    static std::string tIMEI_;       ///< "007"
+    static bool tPauseEffect_;       ///< suppress the hero's skill effects
+    static bool tPauseOtherEffect_;  ///< suppress other characters' skill effects
     static bool bPauseFightSound;
-    static float fFightSoundRange;                        ///< world units, 15
-    static std::int32_t SkillEffectLimitNum;              ///< 10
-    static std::int32_t NormalEffectLimitNum;             ///< 10
+    static float fFightSoundRange;             ///< world units, 15
+    static std::int32_t SkillEffectLimitNum;   ///< 10
+    static std::int32_t NormalEffectLimitNum;  ///< 10
     static std::int64_t nGameNeedSpace;
     static std::int64_t nGameNeedRam;
     static bool testFlag;
     static std::string music_file_;
     static float volume_;
-    static std::int32_t stop_game_counter_;               ///< nesting count of game pauses
-    static float old_time_scale_;                         ///< restored when the last pause ends
+    static std::int32_t stop_game_counter_;  ///< nesting count of game pauses
+    static float old_time_scale_;            ///< restored when the last pause ends
     /// Memory only: the client never writes these anywhere.
     static std::string tUserName_;
     static std::string tPassWord_;
@@ -77,15 +77,15 @@ public:
     /// Serial of the next outgoing packet; the connection reads and advances it.
     static std::uint8_t tPackageSerialNumber;
     static bool version_diff_;
-    static bool tIsPublisher_;                            ///< true
+    static bool tIsPublisher_;  ///< true
     static eGraphicsLevel graphics_level_;
     static script::LuaFunction luafunc_AIModuleHit;
     static script::LuaFunction luafunc_GetTargetTransform;
     static bool m_bHideDownloadTips;
-    static float fModelPoolInvalidTime;                   ///< seconds, 60
+    static float fModelPoolInvalidTime;  ///< seconds, 60
     static float fNextUpdateModelPoolTime;
-    static std::string strHeroWalkStepSound;              ///< "QiTa_foot.mp3"
-    static std::string strHeroRideStepSound;              ///< "QiTa_ZuoQi.mp3"
+    static std::string strHeroWalkStepSound;  ///< "QiTa_foot.mp3"
+    static std::string strHeroRideStepSound;  ///< "QiTa_ZuoQi.mp3"
 
     /// Puts every field back to its start value (tests; a fresh run).
     static void ResetFields();
@@ -219,7 +219,7 @@ public:
 
     /// The camera-move notification: subscribers take (x, y).
     class DCameraMove {
-    public:
+      public:
         using Handler = std::function<void(float x, float y)>;
         /// A token for Remove (never 0).
         int Add(Handler handler);
@@ -231,14 +231,14 @@ public:
         void Invoke(float x, float y) const;
         const std::vector<std::pair<int, Handler>>& Handlers() const { return handlers_; }
 
-    private:
+      private:
         std::vector<std::pair<int, Handler>> handlers_;
         int next_ = 1;
     };
 
     /// Implemented by the frame-rate component of the host object.
     class FrameRateSource {
-    public:
+      public:
         virtual ~FrameRateSource() = default;
         virtual float GetCurFPS() const = 0;
     };
@@ -330,8 +330,8 @@ public:
     static eng::Quaternion CalcCamearRotation();
     /// Moves `tarObj` to `srcTrans` + offset when minDistance <= 0 or their squared distance is
     /// above minDistance (the comparison is against the squared distance, as the scripts expect).
-    static void SetObjectPositionOffset(eng::GameObject* tarObj, eng::Transform* srcTrans, eng::Vector3 offset,
-                                        float minDistance);
+    static void SetObjectPositionOffset(eng::GameObject* tarObj, eng::Transform* srcTrans,
+                                        eng::Vector3 offset, float minDistance);
     static void SetSmallMapObjectRotation(eng::GameObject* flagObj, eng::GameObject* modelObj);
     /// World units at the near plane between screen x 0 and width / 2 (y: 0 and height / 2).
     static float GetHalfScreenInWorldSpaceX(eng::Camera* c);
@@ -417,6 +417,6 @@ public:
     static std::int64_t GetAvailableInternalMemorySize();
     static std::int64_t GetAvailableExternalMemorySize();
 
-private:
+  private:
     static eng::Ref<eng::GameObject> hero_;
 };

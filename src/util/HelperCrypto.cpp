@@ -60,7 +60,9 @@ std::string Xor(const std::string& encKey, std::string_view iv, std::string_view
 
 }  // namespace
 
-std::string Helper::getMD5Str(std::string_view str) { return util::ToHexLower(util::Md5(str)); }
+std::string Helper::getMD5Str(std::string_view str) {
+    return util::ToHexLower(util::Md5(str));
+}
 
 std::string Helper::HmacSha1Sign(std::string_view text, std::string_view key) {
     return util::Base64Encode(util::HmacSha1(key, text));
@@ -84,7 +86,9 @@ std::string Helper::Decode(std::string_view data) {
     return Xor(keys.enc, body.substr(0, kIvSize), body.substr(kIvSize));
 }
 
-std::string Helper::AntiCheatEncode(std::int32_t src) { return Encode(std::to_string(src)); }
+std::string Helper::AntiCheatEncode(std::int32_t src) {
+    return Encode(std::to_string(src));
+}
 
 std::int32_t Helper::AntiCheatDecode(std::string_view dst) {
     std::string plain = Decode(dst);

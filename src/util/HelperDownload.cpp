@@ -22,16 +22,24 @@ Helper::HeroSync& Sync() {
     return sync;
 }
 
-UpdateContext* Downloads() { return Flow().downloads ? Flow().downloads() : nullptr; }
+UpdateContext* Downloads() {
+    return Flow().downloads ? Flow().downloads() : nullptr;
+}
 
 // What the bridge answers without a channel.
 constexpr std::int64_t kNoChannelMemory = 2147483647;
 
 }  // namespace
 
-void Helper::SetStartUpFlow(StartUpFlow flow) { Flow() = std::move(flow); }
-void Helper::SetSdkBridge(SdkBridge bridge) { Sdk() = std::move(bridge); }
-void Helper::SetHeroSync(HeroSync sync) { Sync() = std::move(sync); }
+void Helper::SetStartUpFlow(StartUpFlow flow) {
+    Flow() = std::move(flow);
+}
+void Helper::SetSdkBridge(SdkBridge bridge) {
+    Sdk() = std::move(bridge);
+}
+void Helper::SetHeroSync(HeroSync sync) {
+    Sync() = std::move(sync);
+}
 
 void Helper::ResetSceneServices() {
     eCameraMove.Clear();
@@ -113,7 +121,9 @@ std::string Helper::GetInstallationUUID() {
     return Sdk().uuid ? Sdk().uuid() : eng::SystemInfo::deviceUniqueIdentifier();
 }
 
-std::string Helper::GetNetWorkType() { return Sdk().netWorkType ? Sdk().netWorkType() : "WIFI"; }
+std::string Helper::GetNetWorkType() {
+    return Sdk().netWorkType ? Sdk().netWorkType() : "WIFI";
+}
 
 std::int64_t Helper::GetAvailableInternalMemorySize() {
     return Sdk().availableInternalMemory ? Sdk().availableInternalMemory() : kNoChannelMemory;

@@ -1,8 +1,8 @@
 // The helper library's rendering, music and loading services, and the camera-move notification.
+#include <fmt/format.h>
+
 #include <cmath>
 #include <cstdint>
-
-#include <fmt/format.h>
 
 #include "engine/assets/AssetBundle.hpp"
 #include "engine/assets/Resources.hpp"
@@ -72,7 +72,9 @@ void Helper::DCameraMove::Invoke(float x, float y) const {
         if (handler) handler(x, y);
 }
 
-void Helper::FireCameraMove(float x, float y) { eCameraMove.Invoke(x, y); }
+void Helper::FireCameraMove(float x, float y) {
+    eCameraMove.Invoke(x, y);
+}
 
 // ---- rendering and effects
 
@@ -85,7 +87,8 @@ void Helper::SetModelColor(eng::GameObject* obj, float r, float g, float b, floa
 
 void Helper::SetModelColorEx(eng::GameObject* obj, float r, float g, float b, float a) {
     ForModelRenderers(obj, [&](eng::Renderer& renderer) {
-        if (!renderer.materials.empty() && renderer.materials.back()) renderer.materials.back()->SetMainColor({r, g, b, a});
+        if (!renderer.materials.empty() && renderer.materials.back())
+            renderer.materials.back()->SetMainColor({r, g, b, a});
     });
 }
 
@@ -102,7 +105,8 @@ void Helper::SetParticleScale(eng::GameObject* obj, float fScale) {
     if (!obj) return;
     for (eng::ParticleSystem* ps : obj->GetComponentsInChildren<eng::ParticleSystem>(true)) {
         if (ps->simulationSpace == eng::ParticleSystemSimulationSpace::Local) ps->startSize *= fScale;
-        if (ps->shape.enabled && ps->shape.shapeType == eng::ParticleSystemShapeType::Box) ps->shape.box *= fScale;
+        if (ps->shape.enabled && ps->shape.shapeType == eng::ParticleSystemShapeType::Box)
+            ps->shape.box *= fScale;
     }
     for (eng::TrailRenderer* trail : obj->GetComponentsInChildren<eng::TrailRenderer>(true)) {
         trail->startWidth *= fScale;
@@ -113,7 +117,8 @@ void Helper::SetParticleScale(eng::GameObject* obj, float fScale) {
 void Helper::InitTerrain() {
     eng::GameObject* terrain = eng::GameObject::Find("CJ");
     if (!terrain) return;
-    for (eng::Renderer* r : terrain->GetComponentsInChildren<eng::Renderer>(true)) r->SetSortingLayerName("Terrain");
+    for (eng::Renderer* r : terrain->GetComponentsInChildren<eng::Renderer>(true))
+        r->SetSortingLayerName("Terrain");
 }
 
 void Helper::SetCameraFadeBlack(float fValue) {
@@ -197,7 +202,9 @@ void Helper::StopMusic() {
 
 // ---- loading
 
-std::shared_ptr<eng::Asset> Helper::LoadBuiltIn(std::string_view pathName) { return eng::Resources::Load(pathName); }
+std::shared_ptr<eng::Asset> Helper::LoadBuiltIn(std::string_view pathName) {
+    return eng::Resources::Load(pathName);
+}
 
 std::shared_ptr<eng::Asset> Helper::LoadSOAsset(std::string_view fn) {
     if (SO_) return SO_->LoadAsset(fn);

@@ -16,7 +16,8 @@
 
 namespace {
 
-void CollectNamed(eng::Transform* t, std::string_view name, std::vector<eng::Transform*>* all, eng::Transform** first) {
+void CollectNamed(eng::Transform* t, std::string_view name, std::vector<eng::Transform*>* all,
+                  eng::Transform** first) {
     if (t->gameObject()->GetName() == name) {
         if (first) {
             *first = t;
@@ -50,7 +51,9 @@ void ResetOne(eng::Component* c) {
     if (const auto* reset = c->GetTypeInfo()->FindMessage("Reset")) (*reset)(*c, {});
 }
 
-void EnsureAndReset(eng::GameObject* obj, std::string_view typeName) { ResetOne(Ensure(obj, typeName)); }
+void EnsureAndReset(eng::GameObject* obj, std::string_view typeName) {
+    ResetOne(Ensure(obj, typeName));
+}
 
 constexpr const char* kPickComp = "PickComp";
 constexpr const char* kAnimationEventSimulator = "AnimationEventSimulator";
@@ -160,7 +163,8 @@ void Helper::AttackBone(eng::Transform* p, eng::Transform* c) {
 
 void Helper::DestroyTransAllChild(eng::Transform* trans) {
     if (!trans) return;
-    for (int i = trans->GetChildCount() - 1; i >= 0; --i) eng::GameObject::Destroy(trans->GetChild(i)->gameObject());
+    for (int i = trans->GetChildCount() - 1; i >= 0; --i)
+        eng::GameObject::Destroy(trans->GetChild(i)->gameObject());
 }
 
 void Helper::DestroyObjAllChild(eng::GameObject* obj) {
@@ -209,8 +213,8 @@ void Helper::SetObjectScale(eng::GameObject* obj, float fScale) {
     if (obj) obj->transform()->SetLocalScale(eng::Vector3(fScale));
 }
 
-void Helper::MultiSetRotation(eng::Quaternion rot, eng::GameObject* obj1, eng::GameObject* obj2, eng::GameObject* obj3,
-                              eng::GameObject* obj4) {
+void Helper::MultiSetRotation(eng::Quaternion rot, eng::GameObject* obj1, eng::GameObject* obj2,
+                              eng::GameObject* obj3, eng::GameObject* obj4) {
     for (eng::GameObject* o : {obj1, obj2, obj3, obj4})
         if (o) o->transform()->SetRotation(rot);
 }
@@ -225,7 +229,8 @@ void Helper::SetObjectPositionOffset(eng::GameObject* tarObj, eng::Transform* sr
                                      float minDistance) {
     if (!tarObj || !srcTrans) return;
     const eng::Vector3 src = srcTrans->GetPosition();
-    if (minDistance > 0 && eng::Math::SqrMagnitude(tarObj->transform()->GetPosition() - src) <= minDistance) return;
+    if (minDistance > 0 && eng::Math::SqrMagnitude(tarObj->transform()->GetPosition() - src) <= minDistance)
+        return;
     tarObj->transform()->SetPosition(src + offset);
 }
 
@@ -242,14 +247,19 @@ float HalfScreenSpan(eng::Camera* c, bool alongX) {
     if (!c) return 0;
     const float z = c->nearClipPlane;
     const eng::Vector3 origin = c->ScreenToWorldPoint(eng::Vector3(0, 0, z));
-    const eng::Vector3 edge = alongX ? c->ScreenToWorldPoint(eng::Vector3(float(eng::Screen::width / 2), 0, z))
-                                     : c->ScreenToWorldPoint(eng::Vector3(0, float(eng::Screen::height / 2), z));
+    const eng::Vector3 edge = alongX
+                                  ? c->ScreenToWorldPoint(eng::Vector3(float(eng::Screen::width / 2), 0, z))
+                                  : c->ScreenToWorldPoint(eng::Vector3(0, float(eng::Screen::height / 2), z));
     return alongX ? std::fabs(edge.x - origin.x) : std::fabs(edge.y - origin.y);
 }
 }  // namespace
 
-float Helper::GetHalfScreenInWorldSpaceX(eng::Camera* c) { return HalfScreenSpan(c, true); }
-float Helper::GetHalfScreenInWorldSpaceY(eng::Camera* c) { return HalfScreenSpan(c, false); }
+float Helper::GetHalfScreenInWorldSpaceX(eng::Camera* c) {
+    return HalfScreenSpan(c, true);
+}
+float Helper::GetHalfScreenInWorldSpaceY(eng::Camera* c) {
+    return HalfScreenSpan(c, false);
+}
 
 // ---- entity component sets
 
@@ -270,9 +280,13 @@ void Helper::AddAnimationEventSimulator(eng::GameObject* obj) {
     if (obj) EnsureAndReset(obj, kAnimationEventSimulator);
 }
 
-void Helper::InitDummy(eng::GameObject* obj) { InitWalker(obj, true); }
+void Helper::InitDummy(eng::GameObject* obj) {
+    InitWalker(obj, true);
+}
 
-void Helper::InitMonster(eng::GameObject* obj) { InitWalker(obj, false); }
+void Helper::InitMonster(eng::GameObject* obj) {
+    InitWalker(obj, false);
+}
 
 void Helper::InitNPC(eng::GameObject* obj) {
     if (!obj) return;

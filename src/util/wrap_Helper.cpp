@@ -41,9 +41,15 @@ eng::Transform* AsTransform(const LuaValue& v) {
 
 // ---- parsing
 
-Pushed StringToParam(lua_State* L, std::optional<std::string> s) { return PushMap(L, Helper::StringToParam(s.value_or(""))); }
-Pushed StringToPrizes(lua_State* L, std::optional<std::string> s) { return PushMap(L, Helper::StringToPrizes(s.value_or(""))); }
-eng::Vector3 CSV1(std::string_view s) { return Helper::CSVString2Vector3(s); }
+Pushed StringToParam(lua_State* L, std::optional<std::string> s) {
+    return PushMap(L, Helper::StringToParam(s.value_or("")));
+}
+Pushed StringToPrizes(lua_State* L, std::optional<std::string> s) {
+    return PushMap(L, Helper::StringToPrizes(s.value_or("")));
+}
+eng::Vector3 CSV1(std::string_view s) {
+    return Helper::CSVString2Vector3(s);
+}
 /// The result flag and the vector as it was read.
 Pushed CSV2(lua_State* L, std::string_view s, LuaValue) {
     eng::Vector3 v(0);
@@ -55,7 +61,9 @@ Pushed CSV2(lua_State* L, std::string_view s, LuaValue) {
 
 // ---- search and structure
 
-eng::Transform* GetChild(LuaValue t, std::string_view name) { return Helper::GetChild(AsTransform(t), name); }
+eng::Transform* GetChild(LuaValue t, std::string_view name) {
+    return Helper::GetChild(AsTransform(t), name);
+}
 Pushed GetChildren3(lua_State* L, LuaValue t, std::string_view name, LuaTable s) {
     std::vector<eng::Transform*> found;
     Helper::GetChildren(AsTransform(t), name, found);
@@ -72,43 +80,82 @@ std::vector<eng::Transform*> GetChildren2(LuaValue t, std::string_view name) {
     Helper::GetChildren(AsTransform(t), name, found);
     return found;
 }
-eng::GameObject* GetChildByName(eng::GameObject* go, std::string_view name) { return Helper::GetChildByName(go, name); }
+eng::GameObject* GetChildByName(eng::GameObject* go, std::string_view name) {
+    return Helper::GetChildByName(go, name);
+}
 eng::Transform* GetTransChildByName(LuaValue t, std::string_view name) {
     return Helper::GetTransChildByName(AsTransform(t), name);
 }
-eng::Component* FindBar(LuaValue t, std::string_view path) { return Helper::FindChildAndGetUIProgressBar(AsTransform(t), path); }
-eng::Component* FindLabel(LuaValue t, std::string_view path) { return Helper::FindChildAndGetUILabel(AsTransform(t), path); }
-eng::Component* FindSprite(LuaValue t, std::string_view path) { return Helper::FindChildAndGetUISprite(AsTransform(t), path); }
-void AddChildObject(eng::GameObject* parent, eng::GameObject* go) { Helper::AddChild(parent, go); }
+eng::Component* FindBar(LuaValue t, std::string_view path) {
+    return Helper::FindChildAndGetUIProgressBar(AsTransform(t), path);
+}
+eng::Component* FindLabel(LuaValue t, std::string_view path) {
+    return Helper::FindChildAndGetUILabel(AsTransform(t), path);
+}
+eng::Component* FindSprite(LuaValue t, std::string_view path) {
+    return Helper::FindChildAndGetUISprite(AsTransform(t), path);
+}
+void AddChildObject(eng::GameObject* parent, eng::GameObject* go) {
+    Helper::AddChild(parent, go);
+}
 eng::GameObject* AddChildTemplate(eng::GameObject* parent, std::string_view path) {
     return Helper::AddChildObject(parent, path);
 }
-void AttackBone(LuaValue p, LuaValue c) { Helper::AttackBone(AsTransform(p), AsTransform(c)); }
-void DestroyObjAllChild(eng::GameObject* go) { Helper::DestroyObjAllChild(go); }
-void DestroyTransAllChild(LuaValue t) { Helper::DestroyTransAllChild(AsTransform(t)); }
+void AttackBone(LuaValue p, LuaValue c) {
+    Helper::AttackBone(AsTransform(p), AsTransform(c));
+}
+void DestroyObjAllChild(eng::GameObject* go) {
+    Helper::DestroyObjAllChild(go);
+}
+void DestroyTransAllChild(LuaValue t) {
+    Helper::DestroyTransAllChild(AsTransform(t));
+}
 
 // ---- transforms
 
-eng::Vector3 GetPosition(eng::GameObject* o, bool local) { return Helper::GetObjectPosition(o, local); }
-void SetPosition(eng::GameObject* o, eng::Vector3 p, bool local) { Helper::SetObjectPosition(o, p, local); }
-eng::Quaternion GetRotation(eng::GameObject* o, bool local) { return Helper::GetObjectRotation(o, local); }
-void SetRotation(eng::GameObject* o, eng::Quaternion q, bool local) { Helper::SetObjectRotation(o, q, local); }
-float GetScale(eng::GameObject* o, bool local) { return Helper::GetObjectScale(o, local); }
-void SetScale(eng::GameObject* o, float s) { Helper::SetObjectScale(o, s); }
-void MultiSetRotation(eng::Quaternion q, eng::GameObject* a, eng::GameObject* b, eng::GameObject* c, eng::GameObject* d) {
+eng::Vector3 GetPosition(eng::GameObject* o, bool local) {
+    return Helper::GetObjectPosition(o, local);
+}
+void SetPosition(eng::GameObject* o, eng::Vector3 p, bool local) {
+    Helper::SetObjectPosition(o, p, local);
+}
+eng::Quaternion GetRotation(eng::GameObject* o, bool local) {
+    return Helper::GetObjectRotation(o, local);
+}
+void SetRotation(eng::GameObject* o, eng::Quaternion q, bool local) {
+    Helper::SetObjectRotation(o, q, local);
+}
+float GetScale(eng::GameObject* o, bool local) {
+    return Helper::GetObjectScale(o, local);
+}
+void SetScale(eng::GameObject* o, float s) {
+    Helper::SetObjectScale(o, s);
+}
+void MultiSetRotation(eng::Quaternion q, eng::GameObject* a, eng::GameObject* b, eng::GameObject* c,
+                      eng::GameObject* d) {
     Helper::MultiSetRotation(q, a, b, c, d);
 }
 void SetObjectPositionOffset(eng::GameObject* tar, LuaValue src, eng::Vector3 offset, float minDistance) {
     Helper::SetObjectPositionOffset(tar, AsTransform(src), offset, minDistance);
 }
-void SetSmallMap(eng::GameObject* flag, eng::GameObject* model) { Helper::SetSmallMapObjectRotation(flag, model); }
-float HalfX(eng::Component* c) { return Helper::GetHalfScreenInWorldSpaceX(dynamic_cast<eng::Camera*>(c)); }
-float HalfY(eng::Component* c) { return Helper::GetHalfScreenInWorldSpaceY(dynamic_cast<eng::Camera*>(c)); }
+void SetSmallMap(eng::GameObject* flag, eng::GameObject* model) {
+    Helper::SetSmallMapObjectRotation(flag, model);
+}
+float HalfX(eng::Component* c) {
+    return Helper::GetHalfScreenInWorldSpaceX(dynamic_cast<eng::Camera*>(c));
+}
+float HalfY(eng::Component* c) {
+    return Helper::GetHalfScreenInWorldSpaceY(dynamic_cast<eng::Camera*>(c));
+}
 
 // ---- entity sets
 
-void AddLuaDataComp2(eng::GameObject* o, std::string uid) { Helper::AddLuaDataComp(o, std::move(uid), false); }
-void AddLuaDataComp3(eng::GameObject* o, std::string uid, bool interrupt) { Helper::AddLuaDataComp(o, std::move(uid), interrupt); }
+void AddLuaDataComp2(eng::GameObject* o, std::string uid) {
+    Helper::AddLuaDataComp(o, std::move(uid), false);
+}
+void AddLuaDataComp3(eng::GameObject* o, std::string uid, bool interrupt) {
+    Helper::AddLuaDataComp(o, std::move(uid), interrupt);
+}
 template <void (*F)(eng::GameObject*)>
 void OnObject(eng::GameObject* o) {
     F(o);
@@ -116,53 +163,110 @@ void OnObject(eng::GameObject* o) {
 
 // ---- rendering, music
 
-void SetModelColor(eng::GameObject* o, float r, float g, float b, float a) { Helper::SetModelColor(o, r, g, b, a); }
-void SetModelColorEx(eng::GameObject* o, float r, float g, float b, float a) { Helper::SetModelColorEx(o, r, g, b, a); }
-void SetRenderQueue(eng::GameObject* o, std::int32_t q) { Helper::SetObjectRenderQueue(o, q); }
-void SetParticleScale(eng::GameObject* o, float s) { Helper::SetParticleScale(o, s); }
-void SetTimeText2(eng::Component* label, float t) { Helper::SetTimeText(dynamic_cast<eng::UILabel*>(label), t, {}, {}); }
+void SetModelColor(eng::GameObject* o, float r, float g, float b, float a) {
+    Helper::SetModelColor(o, r, g, b, a);
+}
+void SetModelColorEx(eng::GameObject* o, float r, float g, float b, float a) {
+    Helper::SetModelColorEx(o, r, g, b, a);
+}
+void SetRenderQueue(eng::GameObject* o, std::int32_t q) {
+    Helper::SetObjectRenderQueue(o, q);
+}
+void SetParticleScale(eng::GameObject* o, float s) {
+    Helper::SetParticleScale(o, s);
+}
+void SetTimeText2(eng::Component* label, float t) {
+    Helper::SetTimeText(dynamic_cast<eng::UILabel*>(label), t, {}, {});
+}
 void SetTimeText3(eng::Component* label, float t, std::optional<std::string> prefix) {
     Helper::SetTimeText(dynamic_cast<eng::UILabel*>(label), t, std::move(prefix), {});
 }
-void SetTimeText4(eng::Component* label, float t, std::optional<std::string> prefix, std::optional<std::string> suffix) {
+void SetTimeText4(eng::Component* label, float t, std::optional<std::string> prefix,
+                  std::optional<std::string> suffix) {
     Helper::SetTimeText(dynamic_cast<eng::UILabel*>(label), t, std::move(prefix), std::move(suffix));
 }
-void PlayMusic3(std::string_view file, float volume, bool l) { Helper::PlayMusic(file, volume, l); }
-void PlayMusic4(eng::GameObject* go, std::string_view file, float volume, bool l) { Helper::PlayMusic(go, file, volume, l); }
+void PlayMusic3(std::string_view file, float volume, bool l) {
+    Helper::PlayMusic(file, volume, l);
+}
+void PlayMusic4(eng::GameObject* go, std::string_view file, float volume, bool l) {
+    Helper::PlayMusic(go, file, volume, l);
+}
 
 // ---- device and misc with defaults
 
-eGraphicsLevel GetGraphicsLevel0() { return Helper::GetGraphicsLevel(false); }
-eGraphicsLevel GetGraphicsLevel1(bool withoutFPS) { return Helper::GetGraphicsLevel(withoutFPS); }
-void SetGraphicsLevel(std::int32_t e) { Helper::SetGraphicsLevel(static_cast<eGraphicsLevel>(e)); }
-std::string GetLuaByteBuffer(std::string bytes) { return bytes; }
-std::string GetStringChar(std::optional<std::string> s, std::int32_t i) { return s ? Helper::GetStringChar(*s, i) : std::string(); }
+eGraphicsLevel GetGraphicsLevel0() {
+    return Helper::GetGraphicsLevel(false);
+}
+eGraphicsLevel GetGraphicsLevel1(bool withoutFPS) {
+    return Helper::GetGraphicsLevel(withoutFPS);
+}
+void SetGraphicsLevel(std::int32_t e) {
+    Helper::SetGraphicsLevel(static_cast<eGraphicsLevel>(e));
+}
+std::string GetLuaByteBuffer(std::string bytes) {
+    return bytes;
+}
+std::string GetStringChar(std::optional<std::string> s, std::int32_t i) {
+    return s ? Helper::GetStringChar(*s, i) : std::string();
+}
 void StartDownloadPack(std::int32_t pack, LuaValue standAlone) {
     const bool alone = standAlone.IsBool() ? standAlone.ToBool() : standAlone.ToNumber() != 0;
     Helper::StartDownloadPack(pack, alone);
 }
-bool AddToModelPool(eng::GameObject* o, std::optional<std::string> name) { return Helper::AddToModelPool(o, std::move(name)); }
+bool AddToModelPool(eng::GameObject* o, std::optional<std::string> name) {
+    return Helper::AddToModelPool(o, std::move(name));
+}
 
 // ---- fields that are not plain values
 
-eng::Component* GetLogReporter() { return Helper::logReporter.Get(); }
-void SetLogReporter(eng::Component* c) { Helper::logReporter = dynamic_cast<LogReporter*>(c); }
-eng::GameObject* GetMainLogicObj() { return Helper::mainLogicObj.Get(); }
-void SetMainLogicObj(eng::GameObject* go) { Helper::mainLogicObj = go; }
-eng::GameObject* GetTerrain() { return Helper::tTerrainGeometry_.Get(); }
-void SetTerrain(eng::GameObject* go) { Helper::tTerrainGeometry_ = go; }
-eng::GameObject* GetHero() { return Helper::GetHero(); }
-void SetHero(eng::GameObject* go) { Helper::SetHero(go); }
-bool GetStopGame() { return Helper::GetStopGame(); }
-void SetStopGame(bool b) { Helper::SetStopGame(b); }
-bool GetIs2D() { return Helper::GetIs2D(); }
-eng::Component* GetMain() { return Helper::GetMain(); }
-eng::AssetBundle* GetSO() { return Helper::SO_.get(); }
-void SetSO(eng::AssetBundle* b) { Helper::SO_ = b ? b->shared_from_this() : nullptr; }
+eng::Component* GetLogReporter() {
+    return Helper::logReporter.Get();
+}
+void SetLogReporter(eng::Component* c) {
+    Helper::logReporter = dynamic_cast<LogReporter*>(c);
+}
+eng::GameObject* GetMainLogicObj() {
+    return Helper::mainLogicObj.Get();
+}
+void SetMainLogicObj(eng::GameObject* go) {
+    Helper::mainLogicObj = go;
+}
+eng::GameObject* GetTerrain() {
+    return Helper::tTerrainGeometry_.Get();
+}
+void SetTerrain(eng::GameObject* go) {
+    Helper::tTerrainGeometry_ = go;
+}
+eng::GameObject* GetHero() {
+    return Helper::GetHero();
+}
+void SetHero(eng::GameObject* go) {
+    Helper::SetHero(go);
+}
+bool GetStopGame() {
+    return Helper::GetStopGame();
+}
+void SetStopGame(bool b) {
+    Helper::SetStopGame(b);
+}
+bool GetIs2D() {
+    return Helper::GetIs2D();
+}
+eng::Component* GetMain() {
+    return Helper::GetMain();
+}
+eng::AssetBundle* GetSO() {
+    return Helper::SO_.get();
+}
+void SetSO(eng::AssetBundle* b) {
+    Helper::SO_ = b ? b->shared_from_this() : nullptr;
+}
 
 // ---- the camera-move notification
 
-DCameraMove* GetCameraMove() { return &Helper::eCameraMove; }
+DCameraMove* GetCameraMove() {
+    return &Helper::eCameraMove;
+}
 void CopyInto(DCameraMove& to, const DCameraMove& from) {
     if (&to == &from) return;
     to.Clear();
@@ -190,17 +294,27 @@ DCameraMove NewCameraMove(LuaFunction f) {
     if (f) d.Add(Notification{std::move(f)});
     return d;
 }
-DCameraMove NewCameraMove0() { return DCameraMove(); }
-int AddHandler(DCameraMove& d, LuaFunction f) { return f ? d.Add(Notification{std::move(f)}) : 0; }
-void RemoveToken(DCameraMove& d, int token) { d.Remove(token); }
+DCameraMove NewCameraMove0() {
+    return DCameraMove();
+}
+int AddHandler(DCameraMove& d, LuaFunction f) {
+    return f ? d.Add(Notification{std::move(f)}) : 0;
+}
+void RemoveToken(DCameraMove& d, int token) {
+    d.Remove(token);
+}
 void RemoveFunction(DCameraMove& d, LuaFunction f) {
     std::vector<int> tokens;
     for (const auto& [token, handler] : d.Handlers())
         if (auto* n = handler.target<Notification>(); n && n->function == f) tokens.push_back(token);
     for (int t : tokens) d.Remove(t);
 }
-void Invoke(const DCameraMove& d, float x, float y) { d.Invoke(x, y); }
-void FireCameraMove(float x, float y) { Helper::FireCameraMove(x, y); }
+void Invoke(const DCameraMove& d, float x, float y) {
+    d.Invoke(x, y);
+}
+void FireCameraMove(float x, float y) {
+    Helper::FireCameraMove(x, y);
+}
 
 /// Helper.New(): every member is static, so what a script makes is the class table itself.
 int NewHelper(lua_State* L) {

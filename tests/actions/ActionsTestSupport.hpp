@@ -31,7 +31,7 @@ namespace actions_test {
 
 /// The navigation component as the states see it; the agent's answers are set by the test.
 class FakeNavigation : public eng::Behaviour, public ActionNavigation {
-public:
+  public:
     bool hasDestination = false;
     bool hasAgent = false;
     bool agentAccepts = true;
@@ -59,7 +59,7 @@ public:
 
 /// The effect controller of effect instances.
 class FakeEffectControl : public eng::Behaviour, public ActionEffectControl {
-public:
+  public:
     int inits = 0;
     float fps = -1;
     eng::Transform* parent = nullptr;
@@ -82,8 +82,8 @@ inline schemes::Skill::Item* AddSkill(schemes::Skill& t, int id, int style, cons
     return s;
 }
 
-inline void AddEvent(Misc::AnimationEventSet& set, const char* model, const char* animation, const char* function,
-                     float time, const char* text = "", int i = 0, float f = 0) {
+inline void AddEvent(Misc::AnimationEventSet& set, const char* model, const char* animation,
+                     const char* function, float time, const char* text = "", int i = 0, float f = 0) {
     auto* e = set.add_items();
     e->set_modelname(model);
     e->set_animationname(animation);
@@ -96,21 +96,24 @@ inline void AddEvent(Misc::AnimationEventSet& set, const char* model, const char
 
 inline std::shared_ptr<eng::AnimatorController> Controller(const char* name) {
     nlohmann::json states = nlohmann::json::array();
-    for (const char* s : {"stand", "idle", "run", "ready", "pg1", "pg2", "pg3", "skill1", "skill2", "skill3", "skill4",
-                          "angry", "behit", "behit2", "die", "attack", "knockdown", "getup", "born", "ride", "riderun"})
-        states.push_back({{"name", s}, {"length", 1.0}, {"loop", std::string(s) == "stand" || std::string(s) == "run"}});
+    for (const char* s : {"stand",  "idle",   "run",       "ready",  "pg1",   "pg2",   "pg3",
+                          "skill1", "skill2", "skill3",    "skill4", "angry", "behit", "behit2",
+                          "die",    "attack", "knockdown", "getup",  "born",  "ride",  "riderun"})
+        states.push_back(
+            {{"name", s}, {"length", 1.0}, {"loop", std::string(s) == "stand" || std::string(s) == "run"}});
     nlohmann::json doc = {{"name", name}, {"layers", {{{"name", "Base Layer"}, {"states", states}}}}};
     return eng::AnimatorController::FromJson(name, doc);
 }
 
 class ActionsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         RegisterActionsTypes();
         script::RegisterScriptComponentTypes();
         auto& registry = eng::TypeRegistry::Instance();
         if (!registry.Find("FakeNavigation")) registry.Register<FakeNavigation>("FakeNavigation");
-        if (!registry.Find("ParticleSystemControler")) registry.Register<FakeEffectControl>("ParticleSystemControler");
+        if (!registry.Find("ParticleSystemControler"))
+            registry.Register<FakeEffectControl>("ParticleSystemControler");
         eng::RegisterNavigationTypes();
         eng::RegisterRenderTypes();
         Helper::ResetFields();
@@ -121,7 +124,8 @@ protected:
         ActionHooks::readFx = [this](std::string_view name) -> std::shared_ptr<eng::PrefabAsset> {
             fxReads.emplace_back(name);
             if (name == "missing") return nullptr;
-            return std::make_shared<eng::PrefabAsset>(std::string(name), nlohmann::json{{"name", std::string(name)}});
+            return std::make_shared<eng::PrefabAsset>(std::string(name),
+                                                      nlohmann::json{{"name", std::string(name)}});
         };
         ActionHooks::readSound = [this](std::string_view name) -> std::shared_ptr<eng::AudioClip> {
             soundReads.emplace_back(name);

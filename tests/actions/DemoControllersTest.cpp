@@ -5,9 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
-
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "engine/anim/AnimatorController.hpp"
 
@@ -48,9 +47,9 @@ TEST(DemoControllers, MatchTheEventTableAndTheSkills) {
         // A clip the table already times must not send its events a second time.
         EXPECT_TRUE(state->events.empty()) << row.dump();
     }
-    const std::map<int, const char*> users = {{1001, "hero"}, {1002, "hero"}, {1003, "hero"}, {1011, "hero"},
-                                              {1012, "hero"}, {1013, "hero"}, {1014, "hero"}, {1021, "hero"},
-                                              {5001, "wolf"}};
+    const std::map<int, const char*> users = {{1001, "hero"}, {1002, "hero"}, {1003, "hero"},
+                                              {1011, "hero"}, {1012, "hero"}, {1013, "hero"},
+                                              {1014, "hero"}, {1021, "hero"}, {5001, "wolf"}};
     for (const auto& skill : ReadJson(Demo() / "tables" / "skill.json")) {
         auto it = users.find(skill.at("ID").get<int>());
         if (it == users.end()) continue;

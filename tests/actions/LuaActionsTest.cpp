@@ -1,6 +1,5 @@
 // The state machine as the scripts drive it, through the real bindings.
 #include "ActionsTestSupport.hpp"
-
 #include "src/actions/ActionsBindings.hpp"
 #include "src/script/bind/Kit.hpp"
 
@@ -8,7 +7,7 @@ namespace actions_test {
 namespace {
 
 class LuaActionsTest : public ActionsTest {
-protected:
+  protected:
     void SetUp() override {
         ActionsTest::SetUp();
         LuaManager::AddRegistrar(&RegisterActionsBindings);
@@ -47,8 +46,9 @@ TEST_F(LuaActionsTest, AHeroChainsItsComboByButtonPresses) {
     Run("assert(hero:OnApplyCombo(nil))");
     EXPECT_EQ(hero.state(), eAS_Combo1);
     world.Step(2);
-    Run("assert(hero:OnApplyCombo(nil)); assert(hero.next_state_ == eAS.eAS_Combo2)");  // before the interrupt
-    world.Step(11);  // pg1 ends at 0.6
+    Run("assert(hero:OnApplyCombo(nil)); assert(hero.next_state_ == eAS.eAS_Combo2)");  // before the
+                                                                                        // interrupt
+    world.Step(11);                                                                     // pg1 ends at 0.6
     EXPECT_EQ(Number("hero.current_state_"), eAS_Combo2);
     EXPECT_EQ(Number("#hits"), 1);
     world.Step(10);  // past pg2's interrupt at 0.45

@@ -1,5 +1,4 @@
 #include "ActionsTestSupport.hpp"
-
 #include "engine/render/ImageEffects.hpp"
 
 namespace actions_test {
@@ -24,7 +23,11 @@ TEST_F(ActionsTest, AttackEffectsComeFromTheSkillPoolAndFollowTheirBone) {
     // Another bone is found by name in the hierarchy; "world" attaches to nothing and starts at
     // the character.
     hero.Force(eAS_Combo2);
-    EXPECT_EQ(hero.current()->attack_effect_.Get()->GetComponent<FakeEffectControl>()->parent->gameObject()->GetName(),
+    EXPECT_EQ(hero.current()
+                  ->attack_effect_.Get()
+                  ->GetComponent<FakeEffectControl>()
+                  ->parent->gameObject()
+                  ->GetName(),
               "Bip001 Spine1");
     hero.go->transform()->SetPosition({3, 0, 4});
     hero.Force(eAS_Combo3);
@@ -178,7 +181,9 @@ TEST_F(ActionsTest, ShakeNeedsTheHeroTheCameraAndAFollowTarget) {
     Character hero = Make("Hero");
     Character npc = Make("NPC");
     std::vector<std::pair<float, float>> shakes;
-    ActionHooks::shakeCamera = [&](eng::GameObject&, float range, float seconds) { shakes.push_back({range, seconds}); };
+    ActionHooks::shakeCamera = [&](eng::GameObject&, float range, float seconds) {
+        shakes.push_back({range, seconds});
+    };
     eng::AnimationEvent shake("OnAnimationShake", 0, 0.3f, 5000);
     hero.asm_->OnAnimationShake(&shake);
     EXPECT_TRUE(shakes.empty());  // no hero set, no camera
@@ -190,7 +195,7 @@ TEST_F(ActionsTest, ShakeNeedsTheHeroTheCameraAndAFollowTarget) {
     ASSERT_EQ(shakes.size(), 1u);
     EXPECT_FLOAT_EQ(shakes[0].first, 0.3f);
     EXPECT_NEAR(shakes[0].second, 0.5f, 1e-6);  // 5000 x 0.0001 s
-    npc.asm_->OnAnimationShake(&shake);  // only heroes and monsters shake
+    npc.asm_->OnAnimationShake(&shake);         // only heroes and monsters shake
     EXPECT_EQ(shakes.size(), 1u);
     ActionHooks::followCameraHasTarget = [] { return false; };
     hero.asm_->OnAnimationShake(&shake);

@@ -5,7 +5,7 @@ namespace {
 
 /// Hears the animation events by name, as "name@life".
 class EventEar : public eng::Behaviour {
-public:
+  public:
     std::vector<std::string> heard;
     std::function<void(const std::string&)> onEvent;
     void Hear(eng::AnimationEvent* e) {
@@ -15,7 +15,7 @@ public:
 };
 
 class SimulatorTest : public ActionsTest {
-protected:
+  protected:
     void BuildTables() override {
         ActionsTest::BuildTables();
         events.Clear();

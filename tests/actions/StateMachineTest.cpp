@@ -11,18 +11,41 @@ struct Rule {
 
 // Ordinary requests (no server command) against each state's table, for another player.
 const Rule kRules[] = {
-    {eAS_Stand, eAS_Run, true},        {eAS_Stand, eAS_BeHit, true},       {eAS_Stand, eAS_Stand, false},
-    {eAS_Idle, eAS_KnockDown, true},   {eAS_Ready, eAS_Die, true},         {eAS_Run, eAS_BeHit, false},
-    {eAS_Run, eAS_KnockDown, false},   {eAS_Run, eAS_Combo1, true},        {eAS_Run, eAS_Stand, true},
-    {eAS_Combo1, eAS_BeHit, false},    {eAS_Combo2, eAS_Combo3, true},     {eAS_Combo3, eAS_Run, true},
-    {eAS_VocationAttack1, eAS_BeHit, false}, {eAS_VocationAttack4, eAS_Stand, true}, {eAS_Angry, eAS_BeHit, false},
-    {eAS_Angry, eAS_Die, true},        {eAS_BeHit, eAS_GeneralAttack, false}, {eAS_BeHit, eAS_Stand, true},
-    {eAS_KnockDown, eAS_BeHit, true},  {eAS_GetUp, eAS_Run, true},         {eAS_HorseStand, eAS_BeHit, false},
-    {eAS_HorseStand, eAS_HorseRun, true}, {eAS_HorseRun, eAS_BeHit, false}, {eAS_HorseRun, eAS_Run, true},
-    {eAS_EscortStand, eAS_BeHit, true}, {eAS_EscortRun, eAS_BeHit, false}, {eAS_EscortRun, eAS_EscortStand, true},
-    {eAS_Fly, eAS_Stand, true},        {eAS_Fly, eAS_Run, false},          {eAS_Fly, eAS_BeHit, false},
-    {eAS_Die, eAS_Stand, true},        {eAS_Die, eAS_Idle, true},          {eAS_Die, eAS_Run, false},
-    {eAS_Die, eAS_BeHit, false},       {eAS_Null, eAS_Fly, true},
+    {eAS_Stand, eAS_Run, true},
+    {eAS_Stand, eAS_BeHit, true},
+    {eAS_Stand, eAS_Stand, false},
+    {eAS_Idle, eAS_KnockDown, true},
+    {eAS_Ready, eAS_Die, true},
+    {eAS_Run, eAS_BeHit, false},
+    {eAS_Run, eAS_KnockDown, false},
+    {eAS_Run, eAS_Combo1, true},
+    {eAS_Run, eAS_Stand, true},
+    {eAS_Combo1, eAS_BeHit, false},
+    {eAS_Combo2, eAS_Combo3, true},
+    {eAS_Combo3, eAS_Run, true},
+    {eAS_VocationAttack1, eAS_BeHit, false},
+    {eAS_VocationAttack4, eAS_Stand, true},
+    {eAS_Angry, eAS_BeHit, false},
+    {eAS_Angry, eAS_Die, true},
+    {eAS_BeHit, eAS_GeneralAttack, false},
+    {eAS_BeHit, eAS_Stand, true},
+    {eAS_KnockDown, eAS_BeHit, true},
+    {eAS_GetUp, eAS_Run, true},
+    {eAS_HorseStand, eAS_BeHit, false},
+    {eAS_HorseStand, eAS_HorseRun, true},
+    {eAS_HorseRun, eAS_BeHit, false},
+    {eAS_HorseRun, eAS_Run, true},
+    {eAS_EscortStand, eAS_BeHit, true},
+    {eAS_EscortRun, eAS_BeHit, false},
+    {eAS_EscortRun, eAS_EscortStand, true},
+    {eAS_Fly, eAS_Stand, true},
+    {eAS_Fly, eAS_Run, false},
+    {eAS_Fly, eAS_BeHit, false},
+    {eAS_Die, eAS_Stand, true},
+    {eAS_Die, eAS_Idle, true},
+    {eAS_Die, eAS_Run, false},
+    {eAS_Die, eAS_BeHit, false},
+    {eAS_Null, eAS_Fly, true},
 };
 
 TEST_F(ActionsTest, TransitionTable) {
@@ -32,7 +55,8 @@ TEST_F(ActionsTest, TransitionTable) {
         ASSERT_EQ(c.state(), r.current) << eASName(r.current);
         const bool result = c.asm_->GotoState(r.request);
         EXPECT_EQ(result, r.allowed) << eASName(r.current) << " -> " << eASName(r.request);
-        EXPECT_EQ(c.state(), r.allowed ? r.request : r.current) << eASName(r.current) << " -> " << eASName(r.request);
+        EXPECT_EQ(c.state(), r.allowed ? r.request : r.current)
+            << eASName(r.current) << " -> " << eASName(r.request);
     }
 }
 
@@ -99,7 +123,7 @@ TEST_F(ActionsTest, StandingWhileADestinationIsWalkedMeansRunning) {
     c.Force(eAS_HorseRun);
     c.asm_->GotoState(eAS_HorseStand);
     EXPECT_EQ(c.state(), eAS_HorseRun);  // redirected to the current state: refused
-    c.Force(eAS_Ready);  // leaving the ride stopped the walk
+    c.Force(eAS_Ready);                  // leaving the ride stopped the walk
     EXPECT_FALSE(c.nav->hasDestination);
     c.nav->hasDestination = true;
     EXPECT_TRUE(c.asm_->GotoState(eAS_HorseStand));
@@ -271,7 +295,8 @@ TEST_F(ActionsTest, ACommandForAMissingStateIsDroppedAndDoesNotBlockTheQueue) {
     dummy.asm_->ApplySkillID(7001, 1, 0, nullptr);  // Born: players have none
     dummy.asm_->ApplySkillID(1011, 1, 0, nullptr);
     world.Step();
-    EXPECT_TRUE(logs.Contains(eng::LogType::Warning, "AvartarStateManager no key eAS_Born size=23: command dropped"));
+    EXPECT_TRUE(
+        logs.Contains(eng::LogType::Warning, "AvartarStateManager no key eAS_Born size=23: command dropped"));
     EXPECT_EQ(dummy.state(), eAS_VocationAttack1);
     EXPECT_TRUE(dummy.asm_->commands_.empty());
     // Only bad commands: dropped, and the character stays as it is.
@@ -361,8 +386,8 @@ TEST_F(ActionsTest, AutoTargetAndStandingAnswers) {
         eAS state;
         bool autoSelect;
         bool stand;
-    } cases[] = {{eAS_Stand, true, true},       {eAS_Idle, true, false},      {eAS_Ready, true, false},
-                 {eAS_Run, true, false},        {eAS_HorseRun, true, false},  {eAS_EscortRun, true, false},
+    } cases[] = {{eAS_Stand, true, true},       {eAS_Idle, true, false},        {eAS_Ready, true, false},
+                 {eAS_Run, true, false},        {eAS_HorseRun, true, false},    {eAS_EscortRun, true, false},
                  {eAS_HorseStand, false, true}, {eAS_EscortStand, false, true}, {eAS_Combo1, false, false},
                  {eAS_BeHit, false, false},     {eAS_Die, false, false}};
     for (const auto& k : cases) {
@@ -386,7 +411,8 @@ TEST_F(ActionsTest, SkillsAndAnimationsOfStatesAndReset) {
     EXPECT_TRUE(dummy.asm_->SetStateAnimation(eAS_Idle, "idle2"));
     EXPECT_FALSE(dummy.asm_->SetStateAnimation(eAS_Born, "x"));
     EXPECT_FALSE(dummy.asm_->SetStateAnimation(eAS_Idle, std::nullopt));
-    EXPECT_TRUE(logs.Contains(eng::LogType::Error, "SetStateAnimation 状态不存在 " + dummy.go->GetName() + "  eAS_Born"));
+    EXPECT_TRUE(logs.Contains(eng::LogType::Error,
+                              "SetStateAnimation 状态不存在 " + dummy.go->GetName() + "  eAS_Born"));
     // Reset puts the table's values back and the machine into Stand, without leaving callbacks.
     dummy.Force(eAS_Run);
     dummy.nav->hasDestination = true;
@@ -410,7 +436,7 @@ TEST_F(ActionsTest, HitMomentsSyncTheHeroAndReportToScripts) {
     timers->callbacks_[eTimer_SynPosition] = [&] { ++forced; };
     world.Step();
     hero.asm_->OnApplyVocationAttack(nullptr, eAS_VocationAttack1);  // skill1: CanMove
-    world.Step(9);  // hit at 0.4
+    world.Step(9);                                                   // hit at 0.4
     EXPECT_EQ(forced, 1);
     hero.asm_->OnAnimationHit(nullptr);
     EXPECT_EQ(forced, 2);

@@ -13,11 +13,14 @@ namespace {
 
 using test::ClientRun;
 
-TEST(ClientSettingsTest, UnknownKeysWarnWithTheNearestKnownOneBooleansTakeAnyCaseAndTheSettingsAreLoggedOnce) {
+TEST(ClientSettingsTest,
+     UnknownKeysWarnWithTheNearestKnownOneBooleansTakeAnyCaseAndTheSettingsAreLoggedOnce) {
     test::LogCapture logs;
     ClientRun run(R"(Prefs.SetInt("ran", 1))");
     const std::string file =
-        run.dir.Write("settings.json", R"({"use_hot_bundle": "False", "updat_host": "http://x", "token_app_secret": "hush-123"})")
+        run.dir
+            .Write("settings.json",
+                   R"({"use_hot_bundle": "False", "updat_host": "http://x", "token_app_secret": "hush-123"})")
             .string();
     run.options.overrides = {"chanel=3", "scramble_key=90"};
     run.options.configFiles = {file};
@@ -34,7 +37,8 @@ TEST(ClientSettingsTest, UnknownKeysWarnWithTheNearestKnownOneBooleansTakeAnyCas
     EXPECT_EQ(logs.Count("settings: "), 1);
     EXPECT_TRUE(logs.Contains("token_app_secret=****"));
     EXPECT_TRUE(logs.Contains("channel=507"));
-    for (const test::LogEntry& e : logs.Entries()) EXPECT_EQ(e.message.find("hush-123"), std::string::npos) << e.message;
+    for (const test::LogEntry& e : logs.Entries())
+        EXPECT_EQ(e.message.find("hush-123"), std::string::npos) << e.message;
 }
 
 // The start-up line shows what a deployment needs to check and masks keys, tokens and secrets.
@@ -44,10 +48,10 @@ TEST(ClientSettingsTest, SecretsAreMaskedAndTheRestShown) {
         bool secret;
     };
     const Case cases[] = {
-        {"token_app_secret", true},    {"voice_app_key", true},       {"scramble_key", true},
-        {"value_disguise_key", true},  {"login_token", true},         {"db_password", true},
+        {"token_app_secret", true},     {"voice_app_key", true},      {"scramble_key", true},
+        {"value_disguise_key", true},   {"login_token", true},        {"db_password", true},
         {"manifest_public_key", false}, {"token_check_hosts", false}, {"token_check_channel", false},
-        {"token_app_id", false},       {"update_host", false},        {"channel", false},
+        {"token_app_id", false},        {"update_host", false},       {"channel", false},
     };
     for (const Case& c : cases) {
         eng::Settings s;
@@ -62,7 +66,7 @@ TEST(ClientSettingsTest, BooleanSettingsInAnyLetterCase) {
         const char* text;
         bool value;
     };
-    const Case cases[] = {{"true", true},   {"True", true},   {"TRUE", true},  {"yes", true}, {"1", true},
+    const Case cases[] = {{"true", true},   {"True", true},   {"TRUE", true},   {"yes", true}, {"1", true},
                           {"false", false}, {"False", false}, {"FALSE", false}, {"No", false}, {"0", false}};
     for (const Case& c : cases) {
         eng::Settings s;
@@ -98,7 +102,8 @@ TEST(ClientSettingsTest, ChannelDefaultsToTheBuildsAndNoneSaysOnceWhyTheLoginDoe
         EXPECT_EQ(run.Pref("channel"), c.channel) << what;
         EXPECT_EQ(run.Pref("after"), 1) << what;
         EXPECT_EQ(logs.Count("sdkDoLogin does nothing: the channel is none"), c.told) << what;
-        EXPECT_EQ(logs.Count("phone stand-in: no answer for sdkDoLogin, it answers nothing"), 1 - c.told) << what;
+        EXPECT_EQ(logs.Count("phone stand-in: no answer for sdkDoLogin, it answers nothing"), 1 - c.told)
+            << what;
     }
 }
 
@@ -114,10 +119,10 @@ TEST(ClientSettingsTest, UnderStrictTheFirstLuaErrorEndsTheRunWithCodeThree) {
         {"no error", "x = 1", true, 0, true},
         {"error at the hand-over", "local x = nil\nx.field = 1\n", true, 3, false},
         {"same without --strict", "local x = nil\nx.field = 1\n", false, 0, true},
-        {"error in a later frame", "n = 0\nfunction Main_Update() n = n + 1 if n == 3 then error('late') end end", true,
-         3, false},
-        {"error in a coroutine", "coroutine.start(function() coroutine.step(2) error('in a coroutine') end)", true, 3,
-         false},
+        {"error in a later frame",
+         "n = 0\nfunction Main_Update() n = n + 1 if n == 3 then error('late') end end", true, 3, false},
+        {"error in a coroutine", "coroutine.start(function() coroutine.step(2) error('in a coroutine') end)",
+         true, 3, false},
     };
     for (const Case& c : cases) {
         test::LogCapture logs;
@@ -125,7 +130,8 @@ TEST(ClientSettingsTest, UnderStrictTheFirstLuaErrorEndsTheRunWithCodeThree) {
         run.options.strict = c.strict;
         EXPECT_EQ(run.Go(), c.code) << c.what;
         EXPECT_EQ(logs.Contains("after 10 frames"), c.allFrames) << c.what;
-        EXPECT_EQ(logs.Contains(eng::LogType::Error, "--strict: a Lua error ends the run (exit code 3)"), c.code == 3)
+        EXPECT_EQ(logs.Contains(eng::LogType::Error, "--strict: a Lua error ends the run (exit code 3)"),
+                  c.code == 3)
             << c.what;
     }
 }

@@ -17,7 +17,8 @@ TEST(ComboBeforeStartClientTest, AComboGivenBeforeTheSimulatorStartsEndsItsAttac
     const std::filesystem::path build = VOR_BUILD_DIR;
     // The first mirror of the published demo holds every bundle as it was packed.
     const std::filesystem::path bundles = build / "demo/published/server/fenn/m1";
-    ASSERT_TRUE(std::filesystem::exists(bundles / "pb")) << "the demo content is not published at " << bundles;
+    ASSERT_TRUE(std::filesystem::exists(bundles / "pb"))
+        << "the demo content is not published at " << bundles;
     test::LogCapture logs;
     test::TempDir dir{"vorcombo"};
     std::filesystem::create_directories(dir / "StreamingAssets");

@@ -38,7 +38,8 @@ TEST(CommandLineTest, BadCommandLinesExitWithTwo) {
 // A limit of 0 or below is refused in one short line that names the option.
 TEST(CommandLineTest, LimitsAtOrBelowZeroAreRefusedInOneLine) {
     const std::vector<std::vector<const char*>> bad = {
-        {"--frames", "0"}, {"--time-limit", "0"}, {"--fixed-dt", "0"}, {"--fixed-dt", "-0.5"}, {"--time-limit", "x"},
+        {"--frames", "0"},      {"--time-limit", "0"}, {"--fixed-dt", "0"},
+        {"--fixed-dt", "-0.5"}, {"--time-limit", "x"},
     };
     for (const auto& args : bad) {
         testing::internal::CaptureStderr();
@@ -51,16 +52,18 @@ TEST(CommandLineTest, LimitsAtOrBelowZeroAreRefusedInOneLine) {
         EXPECT_LT(reason.size(), 80u) << said;
         EXPECT_NE(reason.find(args[0]), std::string::npos) << said;
     }
-    for (const auto& args : std::vector<std::vector<const char*>>{{"--frames", "1"}, {"--fixed-dt", "0.001"}}) {
+    for (const auto& args :
+         std::vector<std::vector<const char*>>{{"--frames", "1"}, {"--fixed-dt", "0.001"}}) {
         auto result = Parse(args);
         EXPECT_TRUE(result.options) << args[0] << " " << args[1];
     }
 }
 
 TEST(CommandLineTest, OptionsAreRead) {
-    auto result = Parse({"--app-dir", "/opt/game", "--data-dir", "/tmp/d", "--set", "use_hot_bundle=false", "--set",
-                         "update_host=http://127.0.0.1:8080", "--lua-path", "a/?.lua;b/?.lua", "--frames", "90",
-                         "--fixed-dt", "0.0333", "--screen", "800x480", "--demo", "--strict"});
+    auto result =
+        Parse({"--app-dir", "/opt/game", "--data-dir", "/tmp/d", "--set", "use_hot_bundle=false", "--set",
+               "update_host=http://127.0.0.1:8080", "--lua-path", "a/?.lua;b/?.lua", "--frames", "90",
+               "--fixed-dt", "0.0333", "--screen", "800x480", "--demo", "--strict"});
     ASSERT_TRUE(result.options);
     const app::ClientOptions& o = *result.options;
     EXPECT_EQ(o.appDir, "/opt/game");

@@ -4,7 +4,6 @@
 // one report per attack clip a monster plays, the knock-down of the charge, and the deaths with
 // their die state; the end-of-launch summary must agree with what the launch printed.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -15,12 +14,11 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/assets/Texture2D.hpp"
 #include "support/Emulator.hpp"
@@ -35,8 +33,9 @@ struct Launch {
 
 Launch RunDemo(const test::TempDir& dir, int seconds, const std::string& extra = "") {
     const std::string out = (dir / "out.txt").string();
-    const std::string command = test::EmulatorCommand() + VOR_CLIENT_PATH + " --demo --data-dir " + (dir / "data").string() +
-                                " --time-limit " + std::to_string(seconds) + extra + " > " + out + " 2>&1";
+    const std::string command = test::EmulatorCommand() + VOR_CLIENT_PATH + " --demo --data-dir " +
+                                (dir / "data").string() + " --time-limit " + std::to_string(seconds) + extra +
+                                " > " + out + " 2>&1";
     Launch launch;
     const int status = std::system(command.c_str());
     launch.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -111,22 +110,27 @@ TEST(DemoBattleRunTest, HitsComeFromTheClipsAndTheSummaryTellsWhatHappened) {
     // The charge dashes, hits the goblin in the first vocation attack and knocks it down; it gets up.
     // The goblin stands well off the hero's facing when the charge starts; by the hit, the engine
     // has turned the hero to the target the scripts name.
-    const auto charge = Matching(first, std::regex(R"(^hit: Hero's Charge \(skill 1011, eAS_VocationAttack1\) hits )"
-                                                   R"(Goblin at [\d.]+, facing it within (\d+) degrees: )"
-                                                   R"(Goblin is knocked down \(true\))"));
+    const auto charge =
+        Matching(first, std::regex(R"(^hit: Hero's Charge \(skill 1011, eAS_VocationAttack1\) hits )"
+                                   R"(Goblin at [\d.]+, facing it within (\d+) degrees: )"
+                                   R"(Goblin is knocked down \(true\))"));
     ASSERT_EQ(charge.size(), 1u) << all;
     EXPECT_LE(std::stoi(charge[0][1]), 5) << all;
-    const auto off = Matching(first, std::regex(R"(^battle: hero charges at Goblin [\d.]+ away, (\d+) degrees off)"));
+    const auto off =
+        Matching(first, std::regex(R"(^battle: hero charges at Goblin [\d.]+ away, (\d+) degrees off)"));
     ASSERT_EQ(off.size(), 1u) << all;
     EXPECT_GT(std::stoi(off[0][1]), 45) << all;
-    EXPECT_LT(IndexOf(first, "battle: dash over: the hero moved"), IndexOf(first, "hit: Hero's Charge")) << all;
+    EXPECT_LT(IndexOf(first, "battle: dash over: the hero moved"), IndexOf(first, "hit: Hero's Charge"))
+        << all;
     EXPECT_LT(IndexOf(first, "hit: Hero's Charge"), IndexOf(first, "battle: Goblin gets up")) << all;
     EXPECT_LT(IndexOf(first, "battle: Goblin gets up"), first.lines.size()) << all;
 
     // Both die in their die state; the wolf's clip plays its death sound, the goblin's has none.
-    EXPECT_LT(IndexOf(first, "Wolf plays its die animation (state eAS_Die), death sound wolf_die"), first.lines.size())
+    EXPECT_LT(IndexOf(first, "Wolf plays its die animation (state eAS_Die), death sound wolf_die"),
+              first.lines.size())
         << all;
-    EXPECT_LT(IndexOf(first, "Goblin plays its die animation (state eAS_Die), no death sound"), first.lines.size())
+    EXPECT_LT(IndexOf(first, "Goblin plays its die animation (state eAS_Die), no death sound"),
+              first.lines.size())
         << all;
     EXPECT_LT(IndexOf(first, "hits Wolf at"), IndexOf(first, "Wolf dies")) << all;
 
@@ -138,7 +142,8 @@ TEST(DemoBattleRunTest, HitsComeFromTheClipsAndTheSummaryTellsWhatHappened) {
                                  std::to_string(misses) + " missed"),
               first.lines.size())
         << all;
-    EXPECT_LT(IndexOf(first, "battle: deaths: Wolf, Goblin; knock-downs: 1; dashes: 1"), first.lines.size()) << all;
+    EXPECT_LT(IndexOf(first, "battle: deaths: Wolf, Goblin; knock-downs: 1; dashes: 1"), first.lines.size())
+        << all;
     const auto asks = Matching(first, std::regex(R"(asked for the hero's target (\d+) times)"));
     ASSERT_EQ(asks.size(), 1u) << all;
     EXPECT_GT(std::stoi(asks[0][1]), 0);
@@ -146,7 +151,8 @@ TEST(DemoBattleRunTest, HitsComeFromTheClipsAndTheSummaryTellsWhatHappened) {
 
     const Launch second = RunDemo(dir, 8);
     ASSERT_EQ(second.code, 0) << Joined(second);
-    EXPECT_LT(IndexOf(second, "downloaded nothing: the " + std::to_string(bundles) + " bundles on the device are up to date"),
+    EXPECT_LT(IndexOf(second, "downloaded nothing: the " + std::to_string(bundles) +
+                                  " bundles on the device are up to date"),
               second.lines.size())
         << Joined(second);
     EXPECT_TRUE(Matching(second, report).empty()) << Joined(second);
@@ -166,7 +172,8 @@ TEST(DemoBattleRunTest, TheStickWalksTheHeroIn2DAndTheCameraStopsAtTheSceneEdge)
     ASSERT_EQ(l.code, 0) << Joined(l);
     const std::string all = Joined(l);
 
-    const auto box = Matching(l, std::regex(R"(^2d: camera kept within x ([-\d.]+) to ([-\d.]+), z ([-\d.]+) to ([-\d.]+))"));
+    const auto box = Matching(
+        l, std::regex(R"(^2d: camera kept within x ([-\d.]+) to ([-\d.]+), z ([-\d.]+) to ([-\d.]+))"));
     ASSERT_EQ(box.size(), 1u) << all;
     const double right = std::stod(box[0][2]), top = std::stod(box[0][4]);
     const auto start = Matching(l, std::regex(R"(^2d: hero Hero at \(([-\d.]+), ([-\d.]+)\))"));
@@ -181,7 +188,8 @@ TEST(DemoBattleRunTest, TheStickWalksTheHeroIn2DAndTheCameraStopsAtTheSceneEdge)
     EXPECT_NEAR(std::stod(held[1][1]), 0, 0.01);
     EXPECT_NEAR(std::stod(held[1][2]), 1, 0.01);
 
-    const std::regex at(R"(^2d: stick (turned|let go): hero at \(([-\d.]+), ([-\d.]+)\), camera at \(([-\d.]+), ([-\d.]+)\)(.*))");
+    const std::regex at(
+        R"(^2d: stick (turned|let go): hero at \(([-\d.]+), ([-\d.]+)\), camera at \(([-\d.]+), ([-\d.]+)\)(.*))");
     const auto stops = Matching(l, at);
     ASSERT_EQ(stops.size(), 2u) << all;
     const Point turned{std::stod(stops[0][2]), std::stod(stops[0][3])};
@@ -209,14 +217,16 @@ TEST(DemoBattleRunTest, TheStickWalksTheHeroIn2DAndTheCameraStopsAtTheSceneEdge)
     std::vector<std::array<int, 3>> tileColours;
     for (const char* name : {"0_0.png", "0_1.png", "1_0.png", "1_1.png"}) {
         eng::Texture2D::Decoded tile;
-        ASSERT_TRUE(eng::Texture2D::Decode(ReadBytes(std::filesystem::path(source) / "content/demo/tiles/demo2d/Tiles" / name), tile));
+        ASSERT_TRUE(eng::Texture2D::Decode(
+            ReadBytes(std::filesystem::path(source) / "content/demo/tiles/demo2d/Tiles" / name), tile));
         // The picture's commonest colour: its ground, not the grid lines over it.
         std::map<std::array<int, 3>, int> counts;
         for (std::size_t i = 0; i + 3 < tile.pixels.size(); i += 4)
             ++counts[{tile.pixels[i], tile.pixels[i + 1], tile.pixels[i + 2]}];
-        tileColours.push_back(std::max_element(counts.begin(), counts.end(), [](const auto& x, const auto& y) {
-                                  return x.second < y.second;
-                              })->first);
+        tileColours.push_back(
+            std::max_element(counts.begin(), counts.end(), [](const auto& x, const auto& y) {
+                return x.second < y.second;
+            })->first);
     }
     eng::Texture2D::Decoded frame;
     ASSERT_TRUE(eng::Texture2D::Decode(ReadBytes(snapshot), frame)) << all;

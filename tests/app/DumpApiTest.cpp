@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "app/ClientApp.hpp"
-#include "tests/app/ScriptRun.hpp"
 #include "engine/storage/Prefs.hpp"
 #include "support/TempDir.hpp"
 #include "support/TestWorld.hpp"
+#include "tests/app/ScriptRun.hpp"
 
 namespace {
 
@@ -41,7 +41,9 @@ std::vector<std::string> ClassesOfARunningClient(test::TempDir& dir) {
         scan(_G, "", 0)
         table.sort(names)
         Prefs.SetString("classes", table.concat(names, "\n"))
-    )", 2), 0);
+    )",
+                            2),
+              0);
     std::vector<std::string> names;
     if (!eng::Prefs::Open(dir / "data/prefs.sqlite")) return names;
     std::istringstream list(eng::Prefs::GetString("classes"));
@@ -62,10 +64,12 @@ TEST(DumpApiTest, TheReferenceCoversEveryClassAndItsStubsLoad) {
 
     const std::vector<std::string> classes = ClassesOfARunningClient(dir);
     ASSERT_GT(classes.size(), 50u);
-    for (const char* known : {"GameObject", "Premier", "HotResManager", "Network", "Network.DConnectResult", "UILabel"})
+    for (const char* known :
+         {"GameObject", "Premier", "HotResManager", "Network", "Network.DConnectResult", "UILabel"})
         EXPECT_NE(std::find(classes.begin(), classes.end(), known), classes.end()) << known;
     for (const std::string& name : classes) {
-        EXPECT_NE(markdown.find("\n## " + name + "\n"), std::string::npos) << name << " is missing from the reference";
+        EXPECT_NE(markdown.find("\n## " + name + "\n"), std::string::npos)
+            << name << " is missing from the reference";
         const std::string stub = ReadAll(api / "lua" / (name + ".lua"));
         EXPECT_NE(stub.find("---@class " + name), std::string::npos) << name << " has no stub";
     }
@@ -96,9 +100,9 @@ TEST(DumpApiTest, CommittedReferenceIsUpToDate) {
     ASSERT_EQ(app::RunClient(o), 0);
     const std::string written = ReadAll(dir / "api/script-api.md");
     const std::string committed = ReadAll(std::filesystem::path(source) / "docs/script-api.md");
-    EXPECT_TRUE(written == committed)
-        << "docs/script-api.md is stale; regenerate it with:\n"
-           "  build/dev/app/vorclient --dump-api build/dev/api && cp build/dev/api/script-api.md docs/script-api.md";
+    EXPECT_TRUE(written == committed) << "docs/script-api.md is stale; regenerate it with:\n"
+                                         "  build/dev/app/vorclient --dump-api build/dev/api && cp "
+                                         "build/dev/api/script-api.md docs/script-api.md";
 }
 
 }  // namespace

@@ -63,7 +63,8 @@ TEST(HandOverTest, ScriptErrorInMainIsReportedAndTheRunGoesOn) {
 TEST(HandOverTest, ThePhonesInitCallbackReachesTheSdk) {
     test::LogCapture logs;
     test::ClientRun run("x = 1");
-    run.options.phoneFile = run.dir.Write("phone.json", R"({"messages": [{"method": "OnSdkCallback",
+    run.options.phoneFile = run.dir
+                                .Write("phone.json", R"({"messages": [{"method": "OnSdkCallback",
                                                            "content": {"type": "init", "code": 0}}]})")
                                 .string();
     run.options.frames = 5;
@@ -81,9 +82,9 @@ TEST(HandOverTest, AMissingMainSaysWhereTheLoaderLooked) {
     run.options.luaPath = (dir / "a/?.lua").string() + ";" + (dir / "b/?.txt").string();
     run.options.frames = 3;
     ASSERT_EQ(run.Go(), 0);
-    const std::string expected = "Main not found; looked in " + (dir / "a/Main.lua").string() + ", " +
-                                 (dir / "b/Main.txt").string() + ", " + (dir / "app/Resources/Lua/Main.lua").string() +
-                                 " (also .txt, .bytes), the script bundle";
+    const std::string expected =
+        "Main not found; looked in " + (dir / "a/Main.lua").string() + ", " + (dir / "b/Main.txt").string() +
+        ", " + (dir / "app/Resources/Lua/Main.lua").string() + " (also .txt, .bytes), the script bundle";
     EXPECT_TRUE(logs.Contains(eng::LogType::Error, expected)) << expected;
 }
 

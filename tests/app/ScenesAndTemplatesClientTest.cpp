@@ -93,7 +93,7 @@ TEST(ScenesAndTemplatesClientTest, AScriptOpensAScenePlainlyAndAsynchronously) {
     EXPECT_EQ(prefs["completed"], "2 true");  // after frame 2's update, with the scene open
     EXPECT_EQ(prefs["heard"], "Battle/0");
     EXPECT_EQ(eng::Prefs::GetInt("levelLoaded"), 2);  // the asynchronous load and the plain one
-    EXPECT_EQ(prefs["scene"], "Battle:3");  // two roots and the terrain
+    EXPECT_EQ(prefs["scene"], "Battle:3");            // two roots and the terrain
     EXPECT_EQ(prefs["objects"], "hero=true fire=true old=true kept=true");
     EXPECT_EQ(prefs["ground"], "nav=true ray=true Terrain");
     EXPECT_EQ(prefs["again"], "true 2 Battle");
@@ -150,7 +150,8 @@ TEST(ScenesAndTemplatesClientTest, AScriptCopiesTemplatesAndSceneObjects) {
     EXPECT_EQ(prefs["plain"], "Player true");
     EXPECT_EQ(prefs["bad"], "nil");
     EXPECT_TRUE(logs.Contains(R"(BadRig: unknown key "chidren" in the root (did you mean "children"?))"));
-    EXPECT_NE(prefs["nil"].find("false Instantiate: the object to copy is nil or destroyed"), std::string::npos)
+    EXPECT_NE(prefs["nil"].find("false Instantiate: the object to copy is nil or destroyed"),
+              std::string::npos)
         << prefs["nil"];
 }
 

@@ -8,10 +8,10 @@
 #include <sstream>
 
 #include "app/ClientApp.hpp"
-#include "tests/app/ScriptRun.hpp"
 #include "engine/storage/Prefs.hpp"
 #include "support/TempDir.hpp"
 #include "support/TestWorld.hpp"
+#include "tests/app/ScriptRun.hpp"
 
 namespace {
 
@@ -45,8 +45,8 @@ TEST(ScriptSurfaceTest, EveryClassOfTheTableHasItsMembersWithTheirShape) {
 TEST(ScriptSurfaceTest, WatchdogStopsARunawayUpdate) {
     test::LogCapture logs;
     test::TempDir dir;
-    EXPECT_EQ(RunMain(dir, "frames = 0\nfunction Update()\n  frames = frames + 1\n  while true do end\nend\n", 3,
-                      {"script_watchdog_ms=40"}),
+    EXPECT_EQ(RunMain(dir, "frames = 0\nfunction Update()\n  frames = frames + 1\n  while true do end\nend\n",
+                      3, {"script_watchdog_ms=40"}),
               0);
     EXPECT_EQ(logs.Count("lua/Main.lua:4: script ran longer than 40 ms in one call"), 3);
     EXPECT_TRUE(logs.Contains("stack traceback:"));
@@ -128,19 +128,23 @@ TEST(ScriptSurfaceTest, NilArgumentsGiveTheAnswersDefinedForNull) {
         {"HotResManager.GetSceneABName(nil)", "", "HotResManager GetSceneABName fileName == null"},
         {"HotResManager.ReadModelAsync(nil, nil)", "false", "HotResManager ReadModelAsync fileName == null"},
         {"HotResManager.ReadImageWWW(nil, 'f', 'n')", "false", "ReadImageWWW url == null"},
-        {"HotResManager.ReadImageWWW('http://127.0.0.1:9/a.png', nil, 'n')", "false", "ReadImageWWW folderName == null"},
-        {"HotResManager.ReadImageWWW('http://127.0.0.1:9/a.png', 'f', '')", "false", "ReadImageWWW fileName == null"},
+        {"HotResManager.ReadImageWWW('http://127.0.0.1:9/a.png', nil, 'n')", "false",
+         "ReadImageWWW folderName == null"},
+        {"HotResManager.ReadImageWWW('http://127.0.0.1:9/a.png', 'f', '')", "false",
+         "ReadImageWWW fileName == null"},
         {"Premier.Instance:GetSchemeCenter().IsLoaded", "false", nullptr},
         {"(function() Premier.Instance:GetSchemeCenter().IsLoaded = true end)()", "error: ", nullptr},
         {"Premier.Instance:SetServerTime(-1)", "error: ", nullptr},
         {"Premier.Instance:SetServerTime(4294967296)", "error: ", nullptr},
         // Bytes 0 and 1 stay; byte 2 takes 3 ^ 4; the last takes 4 ^ the default key 0x5A.
-        {"table.concat({string.byte(Network.encodeWP_(string.char(1, 2, 3, 4)), 1, -1)}, ',')", "1,2,7,94", nullptr},
+        {"table.concat({string.byte(Network.encodeWP_(string.char(1, 2, 3, 4)), 1, -1)}, ',')", "1,2,7,94",
+         nullptr},
         {"Premier.Instance:GetNetwork().networkstate", "error: ", nullptr},
         // The game core's timers.
         {"Premier.Instance:GetTimerManager():Add().times_", "0", nullptr},
         {"(function() local t = Premier.Instance:GetTimerManager():Add(); t.interval_ = 2.5; "
-         "Premier.Instance.charge_timer_ = t; return Premier.Instance.charge_timer_.interval_ end)()", "2.5", nullptr},
+         "Premier.Instance.charge_timer_ = t; return Premier.Instance.charge_timer_.interval_ end)()",
+         "2.5", nullptr},
         {"type(Premier.Instance.animation_events_ex)", "table", nullptr},
         {"type(Premier.Instance.aniEventObjCache)", "table", nullptr},
         // The callback types, made from script functions.
@@ -149,7 +153,8 @@ TEST(ScriptSurfaceTest, NilArgumentsGiveTheAnswersDefinedForNull) {
         {"type(NavigationComp.DStopRotation(function() end))", "function", nullptr},
         {"Helper.DCameraMove.New(function(x, y) end) ~= nil", "true", nullptr},
         {"(function() local n = Network.New(); n.eConnectResult_ = function(r) end; "
-         "n.eConnectResult_ = n.eConnectResult_; return n.eConnectResult_ ~= nil end)()", "true", nullptr},
+         "n.eConnectResult_ = n.eConnectResult_; return n.eConnectResult_ ~= nil end)()",
+         "true", nullptr},
     };
     std::string main = "local out = {}\n";
     for (const Case& c : cases)

@@ -27,7 +27,8 @@ TEST(SettingsKeysTest, KeysReadByTheCodeAreKnownAndInTheReadme) {
     const auto known = app::KnownSettings();
 
     // Direct reads: Settings::Instance().GetString("key" ...
-    const std::regex read(R"(Settings::Instance\(\)\.(?:GetString|GetInt|GetDouble|GetBool|Has)\(\"([a-z0-9_]+)\")");
+    const std::regex read(
+        R"(Settings::Instance\(\)\.(?:GetString|GetInt|GetDouble|GetBool|Has)\(\"([a-z0-9_]+)\")");
     std::set<std::string> readByCode;
     for (const char* folder : {"src", "engine", "app"}) {
         for (const auto& entry : std::filesystem::recursive_directory_iterator(root / folder)) {
@@ -43,7 +44,8 @@ TEST(SettingsKeysTest, KeysReadByTheCodeAreKnownAndInTheReadme) {
 
     const std::string readme = ReadAll(root / "README.md");
     for (std::string_view key : known)
-        EXPECT_NE(readme.find("`" + std::string(key) + "`"), std::string::npos) << key << " is not in the README";
+        EXPECT_NE(readme.find("`" + std::string(key) + "`"), std::string::npos)
+            << key << " is not in the README";
 }
 
 }  // namespace

@@ -1,8 +1,7 @@
 // The update check and the pack downloads as the composed client runs them: the phone's answers,
 // the error collector and the scripts' pack operations, against a local update server.
-#include <gtest/gtest.h>
-
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 
 #include <fstream>
 #include <string>
@@ -27,7 +26,7 @@ struct Bundle {
 };
 
 class UpdateFlow : public ::testing::Test {
-protected:
+  protected:
     test::TempDir dir{"vorupdflow"};
     test::TestHttpServer server;
     app::ClientOptions options;
@@ -38,7 +37,8 @@ protected:
         options.appDir = (dir / "app").string();
         options.dataDir = (dir / "data").string();
         options.luaPath = (dir / "lua/?.lua").string();
-        options.overrides = {"update_host=" + server.BaseUrl(), "channel=0"};  // no phone unless a case gives one
+        options.overrides = {"update_host=" + server.BaseUrl(),
+                             "channel=0"};  // no phone unless a case gives one
         dir.Write("lua/SceneManager.lua", "return {}");
         dir.Write("lua/Main.lua", "function Main_Update() Application.Quit(0) end");
         std::filesystem::create_directories(dir / "app/StreamingAssets");
@@ -48,8 +48,9 @@ protected:
     void Publish(const std::vector<Bundle>& bundles) {
         std::string xml = fmt::format("<root ver=\"1\" url=\"{0}\">\n", server.Url("/m1/"));
         for (const Bundle& b : bundles) {
-            xml += fmt::format("<file name=\"{0}\" type=\"ui\" pack=\"{1}\" zip=\"{2}\" size=\"{3}\" ver=\"1\"/>\n",
-                               b.name, b.pack, b.zip, b.content.size());
+            xml += fmt::format(
+                "<file name=\"{0}\" type=\"ui\" pack=\"{1}\" zip=\"{2}\" size=\"{3}\" ver=\"1\"/>\n", b.name,
+                b.pack, b.zip, b.content.size());
             if (!b.content.empty() && b.zip == 0) dir.Write("srv/m1/" + b.name, b.content);
         }
         dir.Write(std::string("srv/") + kManifestPath, xml + "</root>\n");
@@ -145,15 +146,18 @@ TEST_F(UpdateFlow, ThePhoneIsAskedAboutTheNetworkAndTheStorage) {
 TEST_F(UpdateFlow, AnEmulatorUnpacksEveryBundleAtStart) {
     test::TempDir scratch{"vorupdflow-zip"};
     auto plain = scratch.Write("in", std::string(3000, 'z'));
-    ASSERT_TRUE(ZIPWrapper::CompressFileLZMA(plain.string(), (dir / "app/StreamingAssets/ui_late.zip").string()));
-    dir.Write("app/StreamingAssets/version.xml", "<root><file name=\"ui_late\" type=\"ui\" zip=\"2\" ver=\"1\"/></root>");
+    ASSERT_TRUE(
+        ZIPWrapper::CompressFileLZMA(plain.string(), (dir / "app/StreamingAssets/ui_late.zip").string()));
+    dir.Write("app/StreamingAssets/version.xml",
+              "<root><file name=\"ui_late\" type=\"ui\" zip=\"2\" ver=\"1\"/></root>");
     Publish({{"ui_late", 0, 2, std::string(3000, 'z')}});
     dir.Write("lua/Main.lua", fmt::format(R"(
         local f = io.open("{0}", "rb")
         Prefs.SetString("unpacked at hand-over", f and "yes" or "no")
         if f then f:close() end
         function Main_Update() Application.Quit(0) end
-    )", (dir / "data/ui_late").string()));
+    )",
+                                          (dir / "data/ui_late").string()));
     options.fixedDt = 0.02;
     options.frames = 200000;
     for (bool emulator : {true, false}) {
@@ -183,7 +187,8 @@ TEST_F(UpdateFlow, ABundleThatFailsEverywhereIsReportedWithItsReason) {
             local f = io.open("{0}", "rb")
             if f then f:close(); Application.Quit(0) end
         end
-    )", reported));
+    )",
+                                          reported));
     options.fixedDt = 0.02;
     options.frames = 200000;
     ASSERT_EQ(Run(), 0);

@@ -33,7 +33,8 @@ TEST_F(AuxiliaryCameraTest, ShadowCameraKeepsItsDirectionFromTheHeroAndDrivesThe
     ExpectNear(go->transform()->GetForward(), eng::Math::Normalize(-kShadowOffset));
     EXPECT_FLOAT_EQ(sc->fieldOfView, 40.f);
     ExpectNear(projector->transform()->GetPosition(), placed);
-    EXPECT_TRUE(eng::Math::Approximately(projector->transform()->GetRotation(), go->transform()->GetRotation()));
+    EXPECT_TRUE(
+        eng::Math::Approximately(projector->transform()->GetRotation(), go->transform()->GetRotation()));
     EXPECT_FLOAT_EQ(projector->fieldOfView, 40.f);
 }
 

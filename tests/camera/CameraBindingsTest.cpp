@@ -9,7 +9,7 @@
 namespace {
 
 class CameraBindingsTest : public cameratest::CameraFixture {
-protected:
+  protected:
     void SetUp() override {
         CameraFixture::SetUp();
         eng::Input::Reset();
@@ -60,11 +60,14 @@ TEST_F(CameraBindingsTest, ScriptsDriveTheFollowCameraThroughItsNames) {
     EXPECT_EQ(controller->camera_inner_right_top_, eng::Vector3(1, 2, 3));
     EXPECT_TRUE(controller->isInAction);
     GameGlobal::tIs2D_ = true;
-    EXPECT_DOUBLE_EQ(Eval("return Camera.main.gameObject:GetComponent('CameraController').alpha_").ToNumber(), 0.81f);
-    EXPECT_DOUBLE_EQ(Eval("return Camera.main.gameObject:GetComponent('CameraController').beta_").ToNumber(), 0);
+    EXPECT_DOUBLE_EQ(Eval("return Camera.main.gameObject:GetComponent('CameraController').alpha_").ToNumber(),
+                     0.81f);
+    EXPECT_DOUBLE_EQ(Eval("return Camera.main.gameObject:GetComponent('CameraController').beta_").ToNumber(),
+                     0);
 
     // A wrong argument count names the method and changes nothing.
-    std::string error = ErrorOf("Camera.main.gameObject:GetComponent('CameraController'):StopCameraAction(1)");
+    std::string error =
+        ErrorOf("Camera.main.gameObject:GetComponent('CameraController'):StopCameraAction(1)");
     EXPECT_NE(error.find("StopCameraAction"), std::string::npos) << error;
     EXPECT_TRUE(controller->isInAction);
     // Read-only members refuse writes.
@@ -91,7 +94,8 @@ TEST_F(CameraBindingsTest, ScriptsShakeTheCameraAndConvertPoints) {
         local p = cam:WorldToScreenPoint(Vector3.New(0, 0, 10))
         local ray = cam:ScreenPointToRay(Vector3.New(p.x, p.y, 0))
         return p.x, p.y, ray.direction.z, CameraClearFlags.SolidColor
-    )", "=test");
+    )",
+                                             "=test");
     ASSERT_EQ(r.size(), 4u);
     EXPECT_NEAR(r[0].ToNumber(), eng::Screen::width / 2.0, 1e-3);
     EXPECT_NEAR(r[1].ToNumber(), eng::Screen::height / 2.0, 1e-3);
@@ -108,7 +112,8 @@ TEST_F(CameraBindingsTest, ScriptsReadTheInputReplayedOnTheManualClock) {
         local t = Input.GetTouch(0)
         return Input.GetKeyDown(KeyCode.Escape), Input.GetKeyUp("escape"), Input.touchCount,
                t.fingerId, t.position.x, t.phase == TouchPhase.Began, #Input.touches, KeyCode.Escape
-    )", "=test");
+    )",
+                                             "=test");
     ASSERT_EQ(r.size(), 8u);
     EXPECT_TRUE(r[0].ToBool());
     EXPECT_FALSE(r[1].ToBool());

@@ -20,9 +20,9 @@ TEST_F(CameraControllerTest, OrbitDestinationsIn3DAnd2D) {
     };
     const float half = static_cast<float>(M_PI) / 2;
     const Case cases[] = {
-        {false, half, 0, 16, {19, 5, 7}},  // along +x at the target's height
-        {false, 0, 1.3f, 16, {3, 21, 7}},  // straight above, whatever the azimuth
-        {false, half, half, 2, {3, 5, 9}}, // along +z
+        {false, half, 0, 16, {19, 5, 7}},   // along +x at the target's height
+        {false, 0, 1.3f, 16, {3, 21, 7}},   // straight above, whatever the azimuth
+        {false, half, half, 2, {3, 5, 9}},  // along +z
         {false, static_cast<float>(M_PI), 0, 4, {3, 1, 7}},
         // 2D: alpha_2d_ 0.81 and distance_2d_ 16; the height is 16 cos 0.81 whatever the target's,
         // and the camera sits 16 sin 0.81 on the -z side.

@@ -62,10 +62,12 @@ TEST_F(CameraFlyTest, CirclesItsFocusAndLeavesTheCameraAloneWithoutOne) {
     const float r = fly->radius_.current_, a = fly->alpha_.current_, b = fly->beta_.current_;
     EXPECT_LT(r, 6.f);
     EXPECT_GT(a, 0.f);
-    ExpectNear(CameraTransform()->GetPosition(),
-               look + eng::Vector3(r * std::cos(a) * std::cos(b), r * std::sin(a), r * std::cos(a) * std::sin(b)));
+    ExpectNear(
+        CameraTransform()->GetPosition(),
+        look + eng::Vector3(r * std::cos(a) * std::cos(b), r * std::sin(a), r * std::cos(a) * std::sin(b)));
     EXPECT_NEAR(eng::Math::Distance(CameraTransform()->GetPosition(), look), r, 1e-4f);
-    ExpectNear(CameraTransform()->GetForward(), eng::Math::Normalize(look - CameraTransform()->GetPosition()));
+    ExpectNear(CameraTransform()->GetForward(),
+               eng::Math::Normalize(look - CameraTransform()->GetPosition()));
 }
 
 }  // namespace

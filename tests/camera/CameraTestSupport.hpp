@@ -19,7 +19,7 @@ inline void ExpectNear(eng::Vector3 actual, eng::Vector3 expected, float toleran
 }
 
 class CameraFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         RegisterCameraTypes();
         GameGlobal::tIs2D_ = false;

@@ -6,7 +6,7 @@
 namespace {
 
 class ShakeTest : public cameratest::CameraFixture {
-protected:
+  protected:
     void SetUp() override {
         CameraFixture::SetUp();
         controller = AddController();
@@ -53,7 +53,7 @@ TEST(ShakeFramesTest, LastsTheFramesItsTimeFillsWhateverTheRounding) {
         int frames;
     };
     const Case cases[] = {
-        {0.3f, 0.05, 0, 6}, {0.3f, 0.05, 7, 6}, {0.3f, 0.02, 3, 15}, {0.1f, 1.0 / 30, 0, 3},
+        {0.3f, 0.05, 0, 6},      {0.3f, 0.05, 7, 6}, {0.3f, 0.02, 3, 15}, {0.1f, 1.0 / 30, 0, 3},
         {0.1f, 1.0 / 30, 11, 3}, {0.25f, 0.1, 0, 3}, {0.31f, 0.05, 0, 7}, {0.29f, 0.05, 0, 6},
     };
     for (const Case& c : cases) {

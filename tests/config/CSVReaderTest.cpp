@@ -1,8 +1,8 @@
+#include <gtest/gtest.h>
+
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "ConfigTestSupport.hpp"
 #include "src/config/zen/CSVReader.hpp"
@@ -16,12 +16,10 @@ using Zen::DataTable;
 std::string Describe(const DataTable& table) {
     std::string out;
     for (std::size_t r = 0; r < table.Rows.size(); ++r) {
-        if (r)
-            out += " / ";
+        if (r) out += " / ";
         const auto& cells = table.Rows[r].ItemArray;
         for (std::size_t c = 0; c < cells.size(); ++c) {
-            if (c)
-                out += ", ";
+            if (c) out += ", ";
             out += std::string(Zen::TypeName(Zen::TypeOf(cells[c]))) + ":" + Zen::ToText(cells[c]);
         }
     }
@@ -48,18 +46,16 @@ TEST(CSVReader, DialectCases) {
          "Char:a, Char:b / String:int, String:string / Char:x"},
         {"an empty cell past the types record stays empty", "a\r\nn\r\nint\r\n1,,2",
          "Char:a / String:int / Byte:1, String:, Byte:2"},
-        {"doubled quotes in a quoted cell", "\"say \"\"hi\"\" now\",2",
-         "String:say \"hi\" now, Byte:2"},
+        {"doubled quotes in a quoted cell", "\"say \"\"hi\"\" now\",2", "String:say \"hi\" now, Byte:2"},
         {"a quoted cell stays text", "\"7\",7,\"\"", "String:7, Byte:7, String:"},
-        {"a quoted cell ends at the first quote-comma", "\"a\"\",b\",c",
-         "String:a, String:b\", Char:c"},
-        {"a quoted cell starting with a comma is cut at its opening quote", "\",a\"",
-         "String:, String:a\""},
+        {"a quoted cell ends at the first quote-comma", "\"a\"\",b\",c", "String:a, String:b\", Char:c"},
+        {"a quoted cell starting with a comma is cut at its opening quote", "\",a\"", "String:, String:a\""},
         {"LF alone does not end a record", "1\n2\n3", "String:1\n2\n3"},
         {"CR alone does not end a record", "a\rb,c", "String:a\rb, Char:c"},
         {"an empty record is an empty row", "a\r\nn\r\n\r\nc", "Char:a /  / Char:c"},
         {"a final CR LF adds no record", "a\r\n", "Char:a"},
-        {"numbers take the narrowest type", "7,-7,3.5,True,70000", "Byte:7, Int16:-7, Single:3.5, Boolean:True, Int32:70000"},
+        {"numbers take the narrowest type", "7,-7,3.5,True,70000",
+         "Byte:7, Int16:-7, Single:3.5, Boolean:True, Int32:70000"},
         {"text keeps its spaces", " a b ,c", "String: a b , Char:c"},
     };
     for (const TableCase& c : cases) {
@@ -96,10 +92,10 @@ TEST(CSVReader, GetIndexIgnoresCaseBeyondAscii) {
         std::int32_t index;
     };
     const Case cases[] = {
-        {"name", 0},  {"NAME", 0},   {"äpfel", 1}, {"ÄPFEL", 1}, {"σοφία", 2}, {"ДОМ", 3},
-        {"x\xFFy", 5}, {"X\xFFY", 5}, {"straße", 6},
-        {"apfel", -1}, {"x\xFEy", -1}, {"nam", -1}, {"Names", -1}, {"", -1},
-        {"iz", -1},  // a Turkish dotted capital I is not a plain i outside Turkish
+        {"name", 0},   {"NAME", 0},   {"äpfel", 1},  {"ÄPFEL", 1},  {"σοφία", 2},   {"ДОМ", 3},
+        {"x\xFFy", 5}, {"X\xFFY", 5}, {"straße", 6}, {"apfel", -1}, {"x\xFEy", -1}, {"nam", -1},
+        {"Names", -1}, {"", -1},      {"iz", -1},  // a Turkish dotted capital I is not a plain i outside
+                                                   // Turkish
     };
     for (const Case& c : cases) EXPECT_EQ(table.GetIndex(c.name), c.index) << c.name;
 }
@@ -128,7 +124,8 @@ TEST(CSVReader, ByteOrderMarkIsSkippedOnlyForBytesAndFiles) {
     EXPECT_NE(describe(CSVReader(std::string_view(marked))), plain);
     // A short source is read from its first byte.
     std::vector<std::uint8_t> shortSource{0xEF, 0xBB};
-    EXPECT_EQ(CSVReader(std::span<const std::uint8_t>(shortSource)).CreateDataTable(false, false).Rows.size(), 1u);
+    EXPECT_EQ(CSVReader(std::span<const std::uint8_t>(shortSource)).CreateDataTable(false, false).Rows.size(),
+              1u);
 }
 
 TEST(CSVReader, TextReaderSourceReadsLikeText) {
@@ -162,11 +159,15 @@ TEST(CSVReader, ErrorsAreRaised) {
 }
 
 TEST(CSVReader, MalformedUtf8ReadsAsReplacementCharacters) {
-    CSVReader reader("a\xFF" "b,\xC3");
+    CSVReader reader(
+        "a\xFF"
+        "b,\xC3");
     auto row = reader.ReadRow();
     ASSERT_TRUE(row.has_value());
     ASSERT_EQ(row->size(), 2u);
-    EXPECT_EQ(Zen::ToText((*row)[0]), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(Zen::ToText((*row)[0]),
+              "a\xEF\xBF\xBD"
+              "b");
     EXPECT_EQ(Zen::ToText((*row)[1]), "\xEF\xBF\xBD");
 }
 

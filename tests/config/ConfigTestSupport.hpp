@@ -1,6 +1,8 @@
 #pragma once
 // Small fixtures for the configuration tests: tables served from memory, captured log lines, and
 // protoc run on the schema files of the source tree.
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -10,8 +12,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "src/config/TableLog.hpp"
 #include "src/config/TableSource.hpp"
@@ -39,7 +39,7 @@ inline void WriteFile(const std::filesystem::path& path, std::string_view bytes)
 
 /// A fresh folder removed with the fixture.
 class TempDir {
-public:
+  public:
     TempDir() {
         std::random_device random;
         path_ = std::filesystem::temp_directory_path() / ("vor_config_" + std::to_string(random()));
@@ -51,19 +51,18 @@ public:
     }
     const std::filesystem::path& path() const { return path_; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
 /// Serves tables from memory through config::TableSource and counts the reads.
 class MemoryTables {
-public:
+  public:
     MemoryTables() {
         config::TableSource::SetReader([this](std::string_view name) -> std::optional<std::string> {
             ++reads[std::string(name)];
             auto found = files.find(std::string(name));
-            if (found == files.end())
-                return std::nullopt;
+            if (found == files.end()) return std::nullopt;
             return found->second;
         });
     }
@@ -75,7 +74,7 @@ public:
 
 /// Collects what the configuration code logs.
 class CapturedLog {
-public:
+  public:
     CapturedLog() {
         config::SetTableLogWriter([this](eng::LogType type, std::string_view message) {
             lines.emplace_back(type, std::string(message));
@@ -98,8 +97,9 @@ inline std::string RunProtoc(const std::string& mode, std::string_view input) {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root / "config" / "tables"))
         if (entry.path().extension() == ".proto")
             files += " '" + std::filesystem::relative(entry.path(), root).string() + "'";
-    const std::string command = "cd '" + root.string() + "' && protoc -I. " + mode + files + " < '" + in.string() +
-                                "' > '" + out.string() + "' 2> '" + (dir.path() / "err").string() + "'";
+    const std::string command = "cd '" + root.string() + "' && protoc -I. " + mode + files + " < '" +
+                                in.string() + "' > '" + out.string() + "' 2> '" +
+                                (dir.path() / "err").string() + "'";
     int status = std::system(command.c_str());
     EXPECT_EQ(status, 0) << "protoc failed: " << ReadFile(dir.path() / "err");
     return ReadFile(out);

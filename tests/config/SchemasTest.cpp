@@ -1,11 +1,11 @@
+#include <google/protobuf/descriptor.h>
+#include <google/protobuf/descriptor.pb.h>
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <set>
 #include <stdexcept>
 #include <string>
-
-#include <google/protobuf/descriptor.h>
-#include <google/protobuf/descriptor.pb.h>
-#include <gtest/gtest.h>
 
 #include "src/config/Schemas.hpp"
 
@@ -16,15 +16,13 @@ using google::protobuf::FieldDescriptor;
 
 const Descriptor& Message(const std::string& name) {
     const Descriptor* type = config::FindSchemaMessage(name);
-    if (!type)
-        throw std::runtime_error("no schema " + name);
+    if (!type) throw std::runtime_error("no schema " + name);
     return *type;
 }
 
 void ForEachMessage(const Descriptor& type, const std::function<void(const Descriptor&)>& visit) {
     visit(type);
-    for (int i = 0; i < type.nested_type_count(); ++i)
-        ForEachMessage(*type.nested_type(i), visit);
+    for (int i = 0; i < type.nested_type_count(); ++i) ForEachMessage(*type.nested_type(i), visit);
 }
 
 google::protobuf::FileDescriptorSet EmbeddedSet() {
@@ -59,14 +57,12 @@ TEST(Schemas, EveryTableHasOnlyItemsAsField1) {
     std::set<std::string> tables;
     const auto set = EmbeddedSet();
     for (const auto& file : set.file()) {
-        if (file.name().rfind("config/", 0) != 0)
-            continue;  // messages of other subsystems
+        if (file.name().rfind("config/", 0) != 0) continue;  // messages of other subsystems
         const auto* built = config::SchemaPool().FindFileByName(file.name());
         for (int m = 0; m < built->message_type_count(); ++m) {
             const Descriptor& root = *built->message_type(m);
             const FieldDescriptor* items = root.FindFieldByName("items");
-            if (!items)
-                continue;  // data records such as navigation meshes and camera plots
+            if (!items) continue;  // data records such as navigation meshes and camera plots
             tables.insert(root.full_name());
             EXPECT_EQ(root.field_count(), 1) << root.full_name();
             EXPECT_EQ(items->number(), 1) << root.full_name();

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "ConfigTestSupport.hpp"
+#include "config/tables/AnimationEventSet.pb.h"
 #include "src/config/CreatureScheme.hpp"
 #include "src/config/MonsterScheme.hpp"
 #include "src/config/SchemeCenter.hpp"
 #include "src/config/SkillScheme.hpp"
 #include "src/config/SkillVocationScheme.hpp"
-#include "config/tables/AnimationEventSet.pb.h"
 
 namespace {
 
@@ -24,10 +24,18 @@ std::string Varint(std::uint64_t v) {
     out.push_back(static_cast<char>(v));
     return out;
 }
-std::string Key(int field, int wireType) { return Varint(static_cast<std::uint64_t>(field) << 3 | wireType); }
-std::string IntField(int field, std::int64_t v) { return Key(field, 0) + Varint(static_cast<std::uint64_t>(v)); }
-std::string Bytes(int field, const std::string& payload) { return Key(field, 2) + Varint(payload.size()) + payload; }
-std::string Row(const std::string& fields) { return Bytes(1, fields); }
+std::string Key(int field, int wireType) {
+    return Varint(static_cast<std::uint64_t>(field) << 3 | wireType);
+}
+std::string IntField(int field, std::int64_t v) {
+    return Key(field, 0) + Varint(static_cast<std::uint64_t>(v));
+}
+std::string Bytes(int field, const std::string& payload) {
+    return Key(field, 2) + Varint(payload.size()) + payload;
+}
+std::string Row(const std::string& fields) {
+    return Bytes(1, fields);
+}
 
 TEST(SchemeIndexer, TableWrittenByProtocReadsBackThroughTheIndex) {
     MemoryTables tables;
@@ -77,14 +85,16 @@ TEST(SchemeIndexer, TableWrittenByProtocReadsBackThroughTheIndex) {
 TEST(SchemeIndexer, EachIndexerReadsItsOwnFileAndWritesItsOwnLine) {
     MemoryTables tables;
     CapturedLog log;
-    tables.files["SkillVocation"] = RunProtoc("--encode=schemes.SkillVocation",
-        "items { ID: 101 Combo1: 1001 Combo2: 1002 Combo3: 1003 VocationAttack4: 1014 Angry: 1021 "
-        "SkillAttackFrameID: 5 SkillAttackFrameID: -6 AttackType: 17 }");
-    tables.files["Creature"] = RunProtoc("--encode=schemes.Creature",
-        "items { ID: 3 Prefab: \"model/wolf\" ColorA: 0.5 RotZ: 90 }");
-    tables.files["Monster"] = RunProtoc("--encode=schemes.Monster",
-        "items { ID: 2001 CreatureID: 3 AI: 1 AI: 2 InterruptAttack: true KillTips: 59 }"
-        "items { ID: 2002 }");
+    tables.files["SkillVocation"] =
+        RunProtoc("--encode=schemes.SkillVocation",
+                  "items { ID: 101 Combo1: 1001 Combo2: 1002 Combo3: 1003 VocationAttack4: 1014 Angry: 1021 "
+                  "SkillAttackFrameID: 5 SkillAttackFrameID: -6 AttackType: 17 }");
+    tables.files["Creature"] =
+        RunProtoc("--encode=schemes.Creature", "items { ID: 3 Prefab: \"model/wolf\" ColorA: 0.5 RotZ: 90 }");
+    tables.files["Monster"] =
+        RunProtoc("--encode=schemes.Monster",
+                  "items { ID: 2001 CreatureID: 3 AI: 1 AI: 2 InterruptAttack: true KillTips: 59 }"
+                  "items { ID: 2002 }");
 
     SkillVocationScheme vocations;
     CreatureScheme creatures;
@@ -126,7 +136,8 @@ TEST(SchemeIndexer, EachIndexerReadsItsOwnFileAndWritesItsOwnLine) {
         EXPECT_EQ(type, eng::LogType::Warning);
         lines.push_back(line);
     }
-    EXPECT_EQ(lines, (std::vector<std::string>{"SkillVocation.pb加载完毕", "Creature.pb加载完毕", "Monster.pb加载完毕"}));
+    EXPECT_EQ(lines, (std::vector<std::string>{"SkillVocation.pb加载完毕", "Creature.pb加载完毕",
+                                               "Monster.pb加载完毕"}));
 }
 
 TEST(SchemeIndexer, EmptyFileIsATableWithoutRows) {
@@ -144,7 +155,8 @@ TEST(SchemeIndexer, EmptyFileIsATableWithoutRows) {
 
 TEST(SchemeIndexer, LaterRowWithTheSameIdWins) {
     MemoryTables tables;
-    tables.files["skill"] = RunProtoc("--encode=schemes.Skill",
+    tables.files["skill"] = RunProtoc(
+        "--encode=schemes.Skill",
         R"(items { ID: 5 Name: "first" } items { ID: 6 Name: "other" } items { ID: 5 Name: "second" })");
     SkillScheme skills;
     ASSERT_TRUE(skills.Load());
@@ -193,8 +205,10 @@ TEST(SchemeIndexer, PackedAndUnpackedListsReadTheSame) {
     MemoryTables tables;
     // AI (field 25) as three keys, then as one packed run, then mixed; both forms are accepted.
     std::string unpacked = IntField(1, 1) + IntField(25, 4) + IntField(25, -1) + IntField(25, 300);
-    std::string packed = IntField(1, 2) + Bytes(25, Varint(4) + Varint(static_cast<std::uint64_t>(-1)) + Varint(300));
-    std::string mixed = IntField(1, 3) + IntField(25, 4) + Bytes(25, Varint(static_cast<std::uint64_t>(-1)) + Varint(300));
+    std::string packed =
+        IntField(1, 2) + Bytes(25, Varint(4) + Varint(static_cast<std::uint64_t>(-1)) + Varint(300));
+    std::string mixed =
+        IntField(1, 3) + IntField(25, 4) + Bytes(25, Varint(static_cast<std::uint64_t>(-1)) + Varint(300));
     tables.files["Monster"] = Row(unpacked) + Row(packed) + Row(mixed);
     MonsterScheme monsters;
     ASSERT_TRUE(monsters.Load());
@@ -209,7 +223,8 @@ TEST(SchemeIndexer, UnknownFieldsAreKeptAndFieldsInAnyOrderDecode) {
     MemoryTables tables;
     // Field 3 (Name) before field 1, an unknown varint 500, an unknown length-delimited 501, and
     // ID written twice: the last value of a scalar counts.
-    std::string row = Bytes(3, "late") + IntField(500, 77) + IntField(1, 4) + Bytes(501, "keep me") + IntField(1, 8);
+    std::string row =
+        Bytes(3, "late") + IntField(500, 77) + IntField(1, 4) + Bytes(501, "keep me") + IntField(1, 8);
     tables.files["skill"] = Row(row) + Bytes(900, "root-level unknown");
     SkillScheme skills;
     ASSERT_TRUE(skills.Load());
@@ -230,8 +245,9 @@ TEST(SchemeIndexer, ArenaFirstBlockIsAMultipleOfEightAtLeastTwiceTheFile) {
         std::size_t fileBytes;
         std::size_t atLeast;
     };
-    const Case cases[] = {{0, 4096}, {1, 4096}, {2047, 4096}, {2049, 4098}, {2051, 4102},
-                          {4097, 8194}, {1'000'001, 2'000'002}, {std::size_t{40} << 20, std::size_t{64} << 20}};
+    const Case cases[] = {
+        {0, 4096},    {1, 4096},    {2047, 4096},           {2049, 4098},
+        {2051, 4102}, {4097, 8194}, {1'000'001, 2'000'002}, {std::size_t{40} << 20, std::size_t{64} << 20}};
     for (const Case& c : cases) {
         const std::size_t block = config::TableArenaOptions(c.fileBytes).start_block_size;
         EXPECT_EQ(block % 8, 0u) << c.fileBytes;
@@ -245,7 +261,8 @@ TEST(SchemeIndexer, ArenaFirstBlockIsAMultipleOfEightAtLeastTwiceTheFile) {
 TEST(SchemeIndexer, OddSizedTableWithUnknownFieldsLoads) {
     MemoryTables tables;
     std::string file;
-    for (int id = 1; file.size() <= 2048; ++id) file += Row(IntField(1, id) + Bytes(501, "unknown to this build"));
+    for (int id = 1; file.size() <= 2048; ++id)
+        file += Row(IntField(1, id) + Bytes(501, "unknown to this build"));
     if (file.size() % 2 == 0) file += Row(IntField(1, 9999));
     ASSERT_EQ(file.size() % 2, 1u);
     tables.files["skill"] = file;
@@ -289,7 +306,8 @@ TEST(SchemeCenter, LoadCoversTheSkillTableOnly) {
 TEST(LoadTable, DecodesWithoutIndexOrLogLine) {
     MemoryTables tables;
     CapturedLog log;
-    tables.files["AnimationEventSet"] = RunProtoc("--encode=Misc.AnimationEventSet",
+    tables.files["AnimationEventSet"] = RunProtoc(
+        "--encode=Misc.AnimationEventSet",
         R"(items { modelName: "Hero" animationName: "pg1" functionName: "OnAnimationHit" time: 0.25 }
            items { modelName: "hero" animationName: "pg1" functionName: "OnAnimationShake" floatParameter: 0.3
                    intParameter: 2000 stringParameter: "s" time: 0.5 })");

@@ -1,6 +1,6 @@
-#include <cmath>
-
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include "src/config/zen/StringConverter.hpp"
 
@@ -38,16 +38,16 @@ TEST(StringConverter, FirstReadingThatTakesTheWholeTextWins) {
         {"5.", ValueType::Single, "5"},
         {"1e3", ValueType::Single, "1000"},
         {"0.1", ValueType::Single, "0.1"},
-        {"1e39", ValueType::Double, "1E+39"},  // beyond a float
+        {"1e39", ValueType::Double, "1E+39"},   // beyond a float
         {"1e400", ValueType::String, "1e400"},  // beyond every number
-        {"5-", ValueType::Decimal, "-5"},  // only the decimal reading takes a trailing sign
+        {"5-", ValueType::Decimal, "-5"},       // only the decimal reading takes a trailing sign
         {"1.50-", ValueType::Decimal, "-1.50"},
         {"True", ValueType::Boolean, "True"},
         {"false", ValueType::Boolean, "False"},
         {" TRUE ", ValueType::Boolean, "True"},
         {"x", ValueType::Char, "x"},
         {" ", ValueType::Char, " "},
-        {"\xE4\xB8\xAD", ValueType::Char, "\xE4\xB8\xAD"},  // one CJK character
+        {"\xE4\xB8\xAD", ValueType::Char, "\xE4\xB8\xAD"},            // one CJK character
         {"\xF0\x9F\x98\x80", ValueType::String, "\xF0\x9F\x98\x80"},  // two UTF-16 units: text
         {"", ValueType::String, ""},
         {"xy", ValueType::String, "xy"},

@@ -1,7 +1,7 @@
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "ConfigTestSupport.hpp"
 #include "src/config/SkillScheme.hpp"
@@ -24,12 +24,10 @@ std::string Squeeze(const std::string& text) {
     std::string out;
     for (char c : text) {
         bool space = c == ' ' || c == '\n';
-        if (space && (out.empty() || out.back() == ' '))
-            continue;
+        if (space && (out.empty() || out.back() == ' ')) continue;
         out.push_back(space ? ' ' : c);
     }
-    while (!out.empty() && out.back() == ' ')
-        out.pop_back();
+    while (!out.empty() && out.back() == ' ') out.pop_back();
     return out;
 }
 
@@ -66,11 +64,13 @@ TEST(TableCompiler, RootObjectAndNestedMessages) {
         "point": [{"fov": 45, "monsters": [{"monsterId": 7, "x": 1.5, "skillId": 3}]}, {"distance": 10}]
     })");
     EXPECT_EQ(plot.rows, 0u);
-    EXPECT_EQ(Squeeze(RunProtoc("--decode=Misc.CameraPlot", plot.bytes)),
-              "point { fov: 45 monsters { monsterId: 7 x: 1.5 skillId: 3 } } point { distance: 10 } speed: 2");
+    EXPECT_EQ(
+        Squeeze(RunProtoc("--decode=Misc.CameraPlot", plot.bytes)),
+        "point { fov: 45 monsters { monsterId: 7 x: 1.5 skillId: 3 } } point { distance: 10 } speed: 2");
 
-    auto frames = Compile("Misc.SkillKeyFrames", TableSourceFormat::Json,
-                          R"([{"ID": 1, "animations": [{"name": "pg1", "kfs": [0.25, 0.5], "dashType": [1]}]}])");
+    auto frames =
+        Compile("Misc.SkillKeyFrames", TableSourceFormat::Json,
+                R"([{"ID": 1, "animations": [{"name": "pg1", "kfs": [0.25, 0.5], "dashType": [1]}]}])");
     EXPECT_EQ(Squeeze(RunProtoc("--decode=Misc.SkillKeyFrames", frames.bytes)),
               "items { ID: 1 animations { name: \"pg1\" kfs: 0.25 kfs: 0.5 dashType: 1 } }");
 }
@@ -87,7 +87,8 @@ TEST(TableCompiler, CsvSourceInTheTableDialect) {
     auto result = Compile("schemes.Monster", TableSourceFormat::Csv, csv);
     EXPECT_EQ(result.rows, 3u);
     EXPECT_EQ(Squeeze(RunProtoc("--decode=schemes.Monster", result.bytes)),
-              "items { ID: 2001 Name: \"Wolf\" View: 8.5 AI: 3 AI: -1 AI: 300 HeadImg: \"007\" InterruptAttack: true } "
+              "items { ID: 2001 Name: \"Wolf\" View: 8.5 AI: 3 AI: -1 AI: 300 HeadImg: \"007\" "
+              "InterruptAttack: true } "
               "items { ID: 2002 } "
               "items { ID: 2003 Name: \"7\" View: 1 AI: 5 HeadImg: \"x\" InterruptAttack: true }");
 }
@@ -95,9 +96,10 @@ TEST(TableCompiler, CsvSourceInTheTableDialect) {
 TEST(TableCompiler, CompiledTableLoadsThroughTheIndexer) {
     config_test::MemoryTables tables;
     config_test::CapturedLog log;
-    tables.files["skill"] = Compile("schemes.Skill", TableSourceFormat::Json,
-                                    R"([{"ID": 9, "AttackAnimation": "pg1", "CanMove": true, "DamageParameter2": 2.5}])")
-                                .bytes;
+    tables.files["skill"] =
+        Compile("schemes.Skill", TableSourceFormat::Json,
+                R"([{"ID": 9, "AttackAnimation": "pg1", "CanMove": true, "DamageParameter2": 2.5}])")
+            .bytes;
     SkillScheme skills;
     ASSERT_TRUE(skills.Load());
     ASSERT_NE(skills.GetItem(9), nullptr);
@@ -109,7 +111,8 @@ TEST(TableCompiler, CompiledTableLoadsThroughTheIndexer) {
 TEST(TableCompiler, RepeatedIdIsAWarning) {
     auto result = Compile("schemes.Skill", TableSourceFormat::Json, R"([{"ID": 4}, {"ID": 5}, {"ID": 4}])");
     ASSERT_EQ(result.warnings.size(), 1u);
-    EXPECT_NE(result.warnings[0].find("row 3 repeats ID 4 of row 1"), std::string::npos) << result.warnings[0];
+    EXPECT_NE(result.warnings[0].find("row 3 repeats ID 4 of row 1"), std::string::npos)
+        << result.warnings[0];
 }
 
 struct BadSource {
@@ -125,22 +128,27 @@ TEST(TableCompiler, BadSourcesAreErrorsThatSayWhere) {
         {"Misc.CameraPlot", TableSourceFormat::Json, "[{}]", "is not a table"},
         {"schemes.Skill", TableSourceFormat::Json, "[{\"ID\": 1}, {\"Nmae\": \"x\"}]",
          "test: row 2: no field \"Nmae\" in schemes.Skill.Item"},
-        {"schemes.Skill", TableSourceFormat::Json, "[{\"ID\": \"1\"}]", "field \"ID\": expected an integer, got text"},
+        {"schemes.Skill", TableSourceFormat::Json, "[{\"ID\": \"1\"}]",
+         "field \"ID\": expected an integer, got text"},
         {"schemes.Skill", TableSourceFormat::Json, "[{\"ID\": 2147483648}]", "2147483648 is out of range"},
         {"schemes.Skill", TableSourceFormat::Json, "[{\"ID\": 1.5}]", "expected a whole number"},
         {"schemes.Skill", TableSourceFormat::Json, "[{\"Name\": 3}]", "field \"Name\": expected text"},
         {"schemes.Skill", TableSourceFormat::Json, "[{\"Push\": 2}]", "expected a boolean"},
-        {"schemes.Skill", TableSourceFormat::Json, "[{\"DelayRate\": 1e39}]", "out of range for a 32-bit float"},
+        {"schemes.Skill", TableSourceFormat::Json, "[{\"DelayRate\": 1e39}]",
+         "out of range for a 32-bit float"},
         {"schemes.Monster", TableSourceFormat::Json, "[{\"AI\": 3}]", "field \"AI\": expected a list"},
-        {"schemes.Monster", TableSourceFormat::Json, "[{\"AI\": [1, \"x\"]}]", "field \"AI\"[1]: expected an integer"},
+        {"schemes.Monster", TableSourceFormat::Json, "[{\"AI\": [1, \"x\"]}]",
+         "field \"AI\"[1]: expected an integer"},
         {"schemes.ThreeVsThree", TableSourceFormat::Json, "[{\"Duration\": -1}]", "-1 is out of range"},
         {"schemes.Skill", TableSourceFormat::Json, "[{\"ID\": 1},", "test: "},
         {"schemes.Skill", TableSourceFormat::Json, "[3]", "row 1: expected an object"},
         {"schemes.Skill", TableSourceFormat::Csv, "ID,Nmae\r\nn\r\nint,string\r\n1,x", "column 2 \"Nmae\""},
-        {"schemes.Skill", TableSourceFormat::Csv, "ID\r\nn\r\nint\r\nx", "record 4: field \"ID\": expected an integer"},
+        {"schemes.Skill", TableSourceFormat::Csv, "ID\r\nn\r\nint\r\nx",
+         "record 4: field \"ID\": expected an integer"},
         {"schemes.Skill", TableSourceFormat::Csv, "ID\r\nn\r\nint\r\n\"1", "Invalid CSV format"},
         {"schemes.Monster", TableSourceFormat::Csv, "AI\r\nn\r\nstring\r\n1;;2", "empty list element"},
-        {"Misc.SkillKeyFrames", TableSourceFormat::Csv, "animations\r\nn\r\nstring\r\nx", "write this table as JSON"},
+        {"Misc.SkillKeyFrames", TableSourceFormat::Csv, "animations\r\nn\r\nstring\r\nx",
+         "write this table as JSON"},
     };
     for (const BadSource& c : cases) {
         try {
@@ -192,8 +200,7 @@ TEST(TableCompiler, DemoTablesCompile) {
     const auto manifest = config_test::SourceDir() / "content" / "demo" / "tables" / "tables.json";
     auto tables = config::CompileTableManifest(manifest, dir.path());
     EXPECT_GE(tables.size(), 10u);
-    for (const auto& table : tables)
-        EXPECT_TRUE(table.result.warnings.empty()) << table.name;
+    for (const auto& table : tables) EXPECT_TRUE(table.result.warnings.empty()) << table.name;
 }
 
 }  // namespace
@@ -207,8 +214,14 @@ struct TextCell {
 
 TEST(TableCompiler, CsvTextCellsKeepTheirTextExactly) {
     const TextCell cases[] = {
-        {"007", "007"},   {"true", "true"}, {"1.50", "1.50"}, {"12345678901234567890123", "12345678901234567890123"},
-        {"-0", "-0"},     {"1e3", "1e3"},   {"x", "x"},       {"\"a,b\"", "a,b"},
+        {"007", "007"},
+        {"true", "true"},
+        {"1.50", "1.50"},
+        {"12345678901234567890123", "12345678901234567890123"},
+        {"-0", "-0"},
+        {"1e3", "1e3"},
+        {"x", "x"},
+        {"\"a,b\"", "a,b"},
         {"\"say \"\"hi\"\"\"", "say \"hi\""},
     };
     for (const TextCell& c : cases) {
@@ -225,7 +238,8 @@ TEST(TableCompiler, CsvTextCellsKeepTheirTextExactly) {
 
 TEST(TableCompiler, CsvRecordsEndAtCrLfOrLf) {
     for (const char* end : {"\r\n", "\n"}) {
-        const std::string csv = std::string("ID,Name") + end + "n,n" + end + "int,string" + end + "1,a" + end + "2,b";
+        const std::string csv =
+            std::string("ID,Name") + end + "n,n" + end + "int,string" + end + "1,a" + end + "2,b";
         auto result = Compile("schemes.Skill", TableSourceFormat::Csv, csv);
         EXPECT_EQ(result.rows, 2u) << (end[0] == '\r' ? "CRLF" : "LF");
         EXPECT_EQ(Squeeze(RunProtoc("--decode=schemes.Skill", result.bytes)),
@@ -234,12 +248,14 @@ TEST(TableCompiler, CsvRecordsEndAtCrLfOrLf) {
 }
 
 TEST(TableCompiler, CsvCellsBeyondTheHeaderAreWarningsNamingFileRecordAndColumn) {
-    auto result = Compile("schemes.Skill", TableSourceFormat::Csv, "ID,Name\r\nn,n\r\nint,string\r\n1,a\r\n2,b,stray\r\n");
+    auto result = Compile("schemes.Skill", TableSourceFormat::Csv,
+                          "ID,Name\r\nn,n\r\nint,string\r\n1,a\r\n2,b,stray\r\n");
     ASSERT_EQ(result.warnings.size(), 1u);
     EXPECT_NE(result.warnings[0].find("test: record 5: column 3"), std::string::npos) << result.warnings[0];
     EXPECT_NE(result.warnings[0].find("stray"), std::string::npos) << result.warnings[0];
     // Within the header: no warning.
-    EXPECT_TRUE(Compile("schemes.Skill", TableSourceFormat::Csv, "ID,Name\r\nn,n\r\nint,string\r\n1,a\r\n").warnings.empty());
+    EXPECT_TRUE(Compile("schemes.Skill", TableSourceFormat::Csv, "ID,Name\r\nn,n\r\nint,string\r\n1,a\r\n")
+                    .warnings.empty());
 }
 
 TEST(TableCompiler, CsvWithoutTheHeaderRecordsIsRefused) {
@@ -273,7 +289,8 @@ TEST(TableCompiler, CsvQuotingErrorsNameTheRecord) {
 TEST(TableCompiler, UnknownKeyInAManifestNamesTheFileAndTheNearestKey) {
     config_test::TempDir dir;
     config_test::WriteFile(dir.path() / "a.json", R"([{"ID": 1}])");
-    config_test::WriteFile(dir.path() / "tables.json", R"([{"name": "x", "schema": "schemes.Skill", "sorces": ["a.json"]}])");
+    config_test::WriteFile(dir.path() / "tables.json",
+                           R"([{"name": "x", "schema": "schemes.Skill", "sorces": ["a.json"]}])");
     try {
         config::CompileTableManifest(dir.path() / "tables.json", dir.path() / "out");
         ADD_FAILURE() << "accepted an unknown key";

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "src/config/TableSource.hpp"
 #include "config/tables/Skill.pb.h"
+#include "src/config/TableSource.hpp"
 #include "src/core/CoreBindings.hpp"
 #include "src/core/Premier.hpp"
 #include "src/script/LuaManager.hpp"
@@ -40,7 +40,8 @@ TEST_F(CoreBindingsTest, ScriptsReachTheGameCoreAndItsTables) {
     EXPECT_EQ(Eval("MSG_MODULEID.MSG_MODULEID_AI").ToInt(), 24);
     EXPECT_TRUE(Eval("Premier.Instance.IsCreated").ToBool());
     EXPECT_EQ(Eval("Premier.Instance:GetDateTime(0).Hour").ToInt(), 8);
-    EXPECT_EQ(Eval("Premier.Instance:GetSchemeCenter():GetSkillScheme():GetItem(1001).Name").ToString(), "pg1");
+    EXPECT_EQ(Eval("Premier.Instance:GetSchemeCenter():GetSkillScheme():GetItem(1001).Name").ToString(),
+              "pg1");
     EXPECT_TRUE(Eval("Premier.Instance:GetSchemeCenter():GetSkillScheme():GetItem(7) == nil").ToBool());
     EXPECT_EQ(Eval("GameGlobal.versionFileName").ToString(), "version.xml");
     EXPECT_EQ(Eval("HotResManager.UseHotBundle").ToBool(), true);

@@ -1,17 +1,16 @@
 #include <gtest/gtest.h>
-
-#include <sys/socket.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <thread>
 
-#include "src/core/ClockGuard.hpp"
+#include "engine/core/Time.hpp"
 #include "src/config/TableSource.hpp"
+#include "src/core/ClockGuard.hpp"
 #include "src/core/Main.hpp"
 #include "src/core/Premier.hpp"
-#include "engine/core/Time.hpp"
 #include "src/script/LuaManager.hpp"
 #include "support/TestWorld.hpp"
 
@@ -21,7 +20,7 @@ namespace {
 
 /// Accepts one loopback connection so the game core's connection reaches the connected state.
 class LoopbackListener {
-public:
+  public:
     LoopbackListener() {
         fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
@@ -36,7 +35,7 @@ public:
     ~LoopbackListener() { ::close(fd_); }
     int Port() const { return port_; }
 
-private:
+  private:
     int fd_ = -1;
     int port_ = 0;
 };

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <thread>
 
-#include "src/core/StepReport.hpp"
 #include "engine/core/Settings.hpp"
 #include "engine/storage/Prefs.hpp"
 #include "engine/web/WebRequest.hpp"
+#include "src/core/StepReport.hpp"
 #include "support/TempDir.hpp"
 #include "support/TestHttpServer.hpp"
 #include "support/TestWorld.hpp"
@@ -49,7 +49,8 @@ TEST_F(StepReportTest, EachStepIsSentOncePerInstallationAndNeverAfterAHigherOne)
     // Reports travel in parallel: compare them in step order.
     auto bySteps = [&] {
         auto sent = collector.RequestsTo("/collector/StepRecord");
-        std::sort(sent.begin(), sent.end(), [](auto& a, auto& b) { return a.Param("step") < b.Param("step"); });
+        std::sort(sent.begin(), sent.end(),
+                  [](auto& a, auto& b) { return a.Param("step") < b.Param("step"); });
         return sent;
     };
     auto sent = bySteps();
@@ -84,7 +85,8 @@ TEST(MaskSecretsTest, SecretLookingMembersAreHidden) {
         const char* out;
     };
     const Case cases[] = {
-        {R"({"retCode":1,"data":{"uid":"42","token":"abc.def"}})", R"({"retCode":1,"data":{"uid":"42","token":"****"}})"},
+        {R"({"retCode":1,"data":{"uid":"42","token":"abc.def"}})",
+         R"({"retCode":1,"data":{"uid":"42","token":"****"}})"},
         {R"({"sessionKey": "s3cr3t", "n": 1})", R"({"sessionKey": "****", "n": 1})"},
         {R"({"sign":123456})", R"({"sign":"****"})"},
         {R"({"retCode":0,"msg":"bad \"token\" value"})", R"({"retCode":0,"msg":"bad \"token\" value"})"},

@@ -12,7 +12,7 @@
 namespace {
 
 class FakeSync : public eng::Behaviour, public IPositionSyncSender {
-public:
+  public:
     void SyncPosition(eng::Vector3 pos) override { positions.push_back(pos); }
     void SyncRun(eng::Vector3 pos) override { runs.push_back(pos); }
     std::vector<eng::Vector3> positions;
@@ -20,7 +20,7 @@ public:
 };
 
 class FakeNav : public eng::Behaviour, public IRunDestinationSource {
-public:
+  public:
     bool HasRunDestination() const override { return has; }
     eng::Vector3 RunDestination() const override { return destination; }
     bool has = false;
@@ -28,7 +28,7 @@ public:
 };
 
 class TimerManagerCompTest : public ::testing::Test {
-protected:
+  protected:
     TimerManagerCompTest() : world(0.25) {
         hero = eng::GameObject::Create("Hero");
         hero->transform()->SetPosition({1, 0, 1});

@@ -16,7 +16,7 @@ using Zen::TimerManager;
 using Timer = TimerManager::Timer;
 
 class TimerManagerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { TimerManager::DestroyInstance(); }
     void TearDown() override { TimerManager::DestroyInstance(); }
     TimerManager& Manager() { return TimerManager::GetTimerManager(); }

@@ -26,10 +26,11 @@ TEST(UISelectOnPlaceColours, SelectionWinsThenTriggerThenBatch) {
         bool isTrigger;
         eng::Color expected;
     };
-    const Case cases[] = {{true, 1, true, yellow}, {true, 0, false, yellow}, {false, 2, true, red},
-                          {false, 1, false, {0, 1, 0, 1}}, {false, 2, false, {0, 0, 1, 1}},
-                          {false, 3, false, {0, 1, 1, 1}}, {false, 4, false, {1, 0, 1, 1}},
-                          {false, 0, false, white}, {false, 5, false, white}, {false, -1, false, white}};
+    const Case cases[] = {{true, 1, true, yellow},         {true, 0, false, yellow},
+                          {false, 2, true, red},           {false, 1, false, {0, 1, 0, 1}},
+                          {false, 2, false, {0, 0, 1, 1}}, {false, 3, false, {0, 1, 1, 1}},
+                          {false, 4, false, {1, 0, 1, 1}}, {false, 0, false, white},
+                          {false, 5, false, white},        {false, -1, false, white}};
     for (const Case& c : cases) {
         const eng::Color got = UISelectOnPlace::SelectColor(c.isSelect, c.batch, c.isTrigger);
         EXPECT_EQ(got, c.expected) << c.isSelect << " " << c.batch << " " << c.isTrigger;
@@ -52,13 +53,14 @@ TEST(UISelectOnPlaceFrame, MarkerHiddenAtCreationShownForTheCurrentObject) {
     EXPECT_EQ(frame->transform()->GetLocalPosition(), before);
     EXPECT_TRUE(marker->activeSelf());
     EXPECT_EQ(select->color, (eng::Color{0, 1, 1, 1}));
-    for (const char* name : {"UIMapEditor", "UIMapEditorProxy", "UITriggerOnPlace", "UITriggerOverview",
-                             "UITriggerOverviewItem", "UIPuppetOnPlace", "TriggerOnPlace", "PuppetOnPlace", "HeroSelect"})
+    for (const char* name :
+         {"UIMapEditor", "UIMapEditorProxy", "UITriggerOnPlace", "UITriggerOverview", "UITriggerOverviewItem",
+          "UIPuppetOnPlace", "TriggerOnPlace", "PuppetOnPlace", "HeroSelect"})
         EXPECT_NE(frame->AddComponent(name), nullptr) << name;
 }
 
 class BoxRenderer : public eng::Renderer, public eng::VisibilitySource {
-public:
+  public:
     eng::Bounds box;
     bool GetWorldBounds(eng::Bounds& out) const override {
         out = box;
@@ -103,7 +105,8 @@ TEST(HeroSelectEvents, EndRunsTheNamedScriptFunctionAndSoundsReuseFreeSources) {
     RegisterEditorTypes();
     LuaResLoader::ResetConfiguration();
     LuaManager::Instance().Create();
-    LuaManager::Instance().DoString("UIActor = { OnAnimationattackEnd = function(...) ended = select('#', ...) end }");
+    LuaManager::Instance().DoString(
+        "UIActor = { OnAnimationattackEnd = function(...) ended = select('#', ...) end }");
     auto* model = eng::GameObject::Create("model");
     model->AddComponent<HeroSelect>();
     eng::AnimationEvent end("OnAnimationEnd", 0, 0, 0, "attack");

@@ -66,7 +66,8 @@ TEST_F(EffectTest, FrameRateChangeReachesTheActiveEffectsOfAPool) {
     fps->curFPS = 10;
     fps->OnFpsChangedSpawnPool(fx);
     EXPECT_FALSE(a->GetComponent<ParticleSystemControler>()->levelObject2->activeSelf());
-    EXPECT_TRUE(b->GetComponent<ParticleSystemControler>()->levelObject2->activeSelf()) << "waiting ones are skipped";
+    EXPECT_TRUE(b->GetComponent<ParticleSystemControler>()->levelObject2->activeSelf())
+        << "waiting ones are skipped";
 }
 
 TEST_F(EffectTest, ProjectileWithinItsMinimumDistanceMovesOnceAndEnds) {
@@ -100,7 +101,8 @@ TEST_F(EffectTest, EndOfFlightShowsTheImpactAndReturnsTheProjectile) {
     nlohmann::json boom = EffectTemplate(-1);
     boom["name"] = "boom";
     skillfx->Despawn(skillfx->Spawn("boom", boom));  // the pool knows the impact effect
-    eng::GameObject* go = fx->Spawn("shot", {{"name", "shot"}, {"components", {{{"type", "FollowEffectComp"}}}}});
+    eng::GameObject* go =
+        fx->Spawn("shot", {{"name", "shot"}, {"components", {{{"type", "FollowEffectComp"}}}}});
     auto* shot = go->GetComponent<FollowEffectComp>();
     go->transform()->SetPosition({5, 0, 0});
     shot->InitEx(5, 0, 0, 10, 0.5f, 5);
@@ -169,7 +171,8 @@ TEST_F(EffectTest, AttachmentCopiesWhatItIsToldTo) {
     EXPECT_TRUE(eng::Math::Approximately(attach->transform()->GetRotation(), eng::Math::Identity));
     attach->useRotation = attach->useScale = true;
     world.Step();
-    EXPECT_TRUE(eng::Math::Approximately(attach->transform()->GetRotation(), bone->transform()->GetRotation()));
+    EXPECT_TRUE(
+        eng::Math::Approximately(attach->transform()->GetRotation(), bone->transform()->GetRotation()));
     EXPECT_EQ(attach->transform()->GetLocalScale(), eng::Vector3(3));
 
     AttachComp::Detach(attach->gameObject());
@@ -178,17 +181,16 @@ TEST_F(EffectTest, AttachmentCopiesWhatItIsToldTo) {
 }
 
 TEST_F(EffectTest, HitFlashColoursSupportedMaterialsAndTurnsItselfOff) {
-    nlohmann::json model = {
-        {"name", "hero"},
-        {"children",
-         {{{"name", "body"},
-           {"active", false},
-           {"components",
-            {{{"type", "SkinnedMeshRenderer"},
-              {"materials",
-               {{{"shader", "Custom/TextureColor"}},
-                {{"shader", "Custom/TextureColor"}, {"shaderSupported", false}},
-                {{"shader", "Mobile/Diffuse"}}}}}}}}}}};
+    nlohmann::json model = {{"name", "hero"},
+                            {"children",
+                             {{{"name", "body"},
+                               {"active", false},
+                               {"components",
+                                {{{"type", "SkinnedMeshRenderer"},
+                                  {"materials",
+                                   {{{"shader", "Custom/TextureColor"}},
+                                    {{"shader", "Custom/TextureColor"}, {"shaderSupported", false}},
+                                    {{"shader", "Mobile/Diffuse"}}}}}}}}}}};
     eng::GameObject* hero = eng::Prefab::Instantiate(model);
     auto* renderer = hero->GetComponentInChildren<eng::SkinnedMeshRenderer>(true);
     auto* flash = hero->AddComponent<ShaderColorChange>();
@@ -207,11 +209,12 @@ TEST_F(EffectTest, HitFlashColoursSupportedMaterialsAndTurnsItselfOff) {
 }
 
 TEST_F(EffectTest, TextureColorTintsOnlyItsShaderAndStopsOnAnother) {
-    nlohmann::json model = {{"name", "m"},
-                            {"components",
-                             {{{"type", "MeshRenderer"},
-                               {"material", {{"shader", "Custom/TextureColor"}, {"colors", {{"_Color", {0.2, 0.3, 0.4, 1}}}}}}},
-                              {{"type", "TextureColor"}}}}};
+    nlohmann::json model = {
+        {"name", "m"},
+        {"components",
+         {{{"type", "MeshRenderer"},
+           {"material", {{"shader", "Custom/TextureColor"}, {"colors", {{"_Color", {0.2, 0.3, 0.4, 1}}}}}}},
+          {{"type", "TextureColor"}}}}};
     eng::GameObject* go = eng::Prefab::Instantiate(model);
     world.Step();
     auto* tint = go->GetComponent<TextureColor>();
@@ -242,7 +245,7 @@ TEST_F(EffectTest, UVFlowScrollsAndShadowFollows) {
 }
 
 class PickTest : public EffectTest {
-protected:
+  protected:
     PickTest() { LuaManager::Instance().Create(); }
     ~PickTest() override { LuaManager::DestroyInstance(); }
 };
@@ -313,7 +316,9 @@ TEST_F(PickTest, ScriptsDriveTheEffectControllerAndReadTheRenderKinds) {
         level3 = c.levelObject3.activeSelf
         ok = pcall(function() return c.Parent end)
     )");
-    auto value = [](const char* name) { return LuaManager::Instance().DoString(std::string("return ") + name).front(); };
+    auto value = [](const char* name) {
+        return LuaManager::Instance().DoString(std::string("return ") + name).front();
+    };
     EXPECT_EQ(value("size").ToNumber(), 4);
     EXPECT_FALSE(value("level3").ToBool());
     EXPECT_FALSE(value("ok").ToBool()) << "Parent is write-only";

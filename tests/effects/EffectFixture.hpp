@@ -13,7 +13,7 @@
 namespace test {
 
 class EffectTest : public ::testing::Test {
-protected:
+  protected:
     EffectTest() {
         RegisterEffectTypes();
         Helper::ResetFields();
@@ -44,8 +44,10 @@ protected:
                {"startSize", 2},
                {"shape", {{"shapeType", "Box"}, {"box", {1, 2, 3}}}}}}},
             {"children",
-             {{{"name", "levels"}, {"children", {{{"name", "FD_01"}}, {{"name", "FD_02"}}, {{"name", "FD_03"}}}}},
-              {{"name", "trail"}, {"components", {{{"type", "TrailRenderer"}, {"startWidth", 1}, {"endWidth", 0.5}}}}}}},
+             {{{"name", "levels"},
+               {"children", {{{"name", "FD_01"}}, {{"name", "FD_02"}}, {{"name", "FD_03"}}}}},
+              {{"name", "trail"},
+               {"components", {{{"type", "TrailRenderer"}, {"startWidth", 1}, {"endWidth", 0.5}}}}}}},
         };
     }
 

@@ -1,5 +1,3 @@
-#include "src/effects/ParticleSystemControler.hpp"
-
 #include <cmath>
 
 #include "EffectFixture.hpp"
@@ -7,12 +5,15 @@
 #include "engine/core/Transform.hpp"
 #include "engine/render/ParticleSystem.hpp"
 #include "engine/render/Renderer.hpp"
+#include "src/effects/ParticleSystemControler.hpp"
 
 namespace {
 
 using test::EffectTest;
 
-ParticleSystemControler* Control(eng::GameObject* go) { return go->GetComponent<ParticleSystemControler>(); }
+ParticleSystemControler* Control(eng::GameObject* go) {
+    return go->GetComponent<ParticleSystemControler>();
+}
 
 struct LevelCase {
     float fps;
@@ -75,7 +76,8 @@ TEST_F(EffectTest, ScaleIsAppliedOnceAndUndoneOnReturnToThePool) {
     EXPECT_FLOAT_EQ(trail->endWidth, 1);
 
     control->SetScale(3);
-    EXPECT_TRUE(world.Logs().Contains(eng::LogType::Error, "ParticleSystemControler::SetScale 重复设置缩放比例？"));
+    EXPECT_TRUE(
+        world.Logs().Contains(eng::LogType::Error, "ParticleSystemControler::SetScale 重复设置缩放比例？"));
     EXPECT_FLOAT_EQ(ps->startSize, 4) << "the first scale stays";
     EXPECT_FLOAT_EQ(control->GetParticleScale(), 2);
 

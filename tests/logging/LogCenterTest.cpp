@@ -13,7 +13,7 @@
 namespace {
 
 class LogCenterTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         LogCenter::Release();
         eng::Overlay::Clear();
@@ -56,8 +56,8 @@ TEST_F(LogCenterTest, EachLineOfAMessageTakesARowInItsKindsColour) {
     struct Row {
         const char* text;
         eng::Color color;
-    } rows[] = {{"one", yellow}, {"two", yellow}, {"", yellow}, {"bad", red},
-                {"thrown", red}, {"fine", green}, {"asserted", {1, 1, 1, 1}}};
+    } rows[] = {{"one", yellow}, {"two", yellow},           {"", yellow}, {"bad", red}, {"thrown", red},
+                {"fine", green}, {"asserted", {1, 1, 1, 1}}};
     for (std::size_t i = 0; i < 7; ++i) {
         EXPECT_EQ(labels[i].text, rows[i].text) << i;
         EXPECT_EQ(labels[i].color, rows[i].color) << i;

@@ -10,12 +10,13 @@
 namespace {
 
 const std::string kHead =
-    "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\" /><title>Log</title></head>"
+    "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\" "
+    "/><title>Log</title></head>"
     "<body>";
 const std::string kTail = "</body></html>";
 
 class LogFileTraceTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         LogCenter::Release();
         eng::Application::dataDir = dir.path();
@@ -61,7 +62,8 @@ TEST_F(LogFileTraceTest, NothingQueuedBeforeReleaseIsLost) {
     for (int t = 0; t < 4; ++t) {
         std::size_t last = 0;
         for (int i = 0; i < 500; ++i) {
-            std::string element = "<div style=\"color:#0000FF\">" + std::to_string(t) + ":" + std::to_string(i) + "</div>";
+            std::string element =
+                "<div style=\"color:#0000FF\">" + std::to_string(t) + ":" + std::to_string(i) + "</div>";
             std::size_t at = file.find(element);
             ASSERT_NE(at, std::string::npos) << element;
             EXPECT_EQ(file.find(element, at + 1), std::string::npos) << element;
@@ -75,7 +77,8 @@ TEST_F(LogFileTraceTest, MarkupInMessagesIsShownNotRun) {
     ASSERT_TRUE(LogCenter::OpenTrace(LogTraceType::File));
     LogCenter::Log("<script>alert(\"x\")</script> & more");
     LogCenter::Close();
-    EXPECT_NE(dir.Read("Log.html").find("&lt;script&gt;alert(&quot;x&quot;)&lt;/script&gt; &amp; more"), std::string::npos);
+    EXPECT_NE(dir.Read("Log.html").find("&lt;script&gt;alert(&quot;x&quot;)&lt;/script&gt; &amp; more"),
+              std::string::npos);
 }
 
 TEST_F(LogFileTraceTest, ReopeningTruncatesTheFile) {

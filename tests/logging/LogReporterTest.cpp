@@ -20,7 +20,7 @@ namespace {
 constexpr const char* kCollectorPath = "/collector/reportex";
 
 class LogReporterTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         server.Serve(kCollectorPath, "ok", "text/plain");
         eng::Settings::Instance().Set("collector_host", "127.0.0.1:" + std::to_string(server.Port()));
@@ -82,7 +82,8 @@ TEST_F(LogReporterTest, WarningsMessagesAndAssertionsAreIgnored) {
 
 TEST_F(LogReporterTest, QueryCarriesDeviceHeroAndZone) {
     LuaManager::Instance().Create();
-    LuaManager::Instance().DoString("EntityModule = { GetHeroName = function() return '\xE8\x8B\xB1\xE9\x9B\x84 1' end }");
+    LuaManager::Instance().DoString(
+        "EntityModule = { GetHeroName = function() return '\xE8\x8B\xB1\xE9\x9B\x84 1' end }");
     Helper::tZoneID_ = 12;
     Helper::tZoneName_ = "east & west";
     reporter->LogHandler("nil value at 'x' = 100%", "line 1\nline 2", 0);
@@ -106,7 +107,8 @@ TEST_F(LogReporterTest, QueryCarriesDeviceHeroAndZone) {
         names.push_back(field.substr(0, field.find('=')));
         start = end + 1;
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"uuid", "type", "msg", "trace", "actorName", "zoneID", "zoneName"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"uuid", "type", "msg", "trace", "actorName", "zoneID", "zoneName"}));
 }
 
 TEST_F(LogReporterTest, NoHeroNameGivesAnEmptyActor) {

@@ -25,9 +25,13 @@ TEST_F(CameraController2DTest, PlacesItsObjectOnThe2DOrbitClampedIntoTheRectangl
     // 16 cos 0.81 = 11.031975, 16 sin 0.81 = 11.588595.
     const Case cases[] = {
         {{1, 2, 3}, 0, {-100, 0, 100}, {100, 0, -100}, {1, 13.031975f, 3 - 11.588595f}},
-        {{0, 0, 0}, static_cast<float>(M_PI) / 2, {-100, 0, 100}, {100, 0, -100}, {11.588595f, 11.031975f, 0}},
-        {{50, 0, 50}, 0, {-10, 0, 10}, {10, 0, -10}, {10, 11.031975f, 10}},       // held at right and top
-        {{-50, 0, -50}, 0, {-10, 0, 10}, {10, 0, -10}, {-10, 11.031975f, -10}},   // held at left and bottom
+        {{0, 0, 0},
+         static_cast<float>(M_PI) / 2,
+         {-100, 0, 100},
+         {100, 0, -100},
+         {11.588595f, 11.031975f, 0}},
+        {{50, 0, 50}, 0, {-10, 0, 10}, {10, 0, -10}, {10, 11.031975f, 10}},      // held at right and top
+        {{-50, 0, -50}, 0, {-10, 0, 10}, {10, 0, -10}, {-10, 11.031975f, -10}},  // held at left and bottom
         // An inverted rectangle: x ends on the right edge (lowered last), z on the bottom (raised last).
         {{0, 0, 0}, 0, {5, 0, -5}, {-5, 0, 5}, {-5, 11.031975f, 5}},
     };
@@ -40,7 +44,8 @@ TEST_F(CameraController2DTest, PlacesItsObjectOnThe2DOrbitClampedIntoTheRectangl
         world.Step();
         ExpectNear(go->transform()->GetPosition(), k.expected);
     }
-    EXPECT_TRUE(eng::Math::Approximately(go->transform()->GetRotation(), eng::Math::Identity));  // never turned
+    EXPECT_TRUE(
+        eng::Math::Approximately(go->transform()->GetRotation(), eng::Math::Identity));  // never turned
 }
 
 }  // namespace

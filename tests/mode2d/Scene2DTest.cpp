@@ -1,5 +1,4 @@
 #include <cstdlib>
-
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Prefab.hpp"
@@ -15,7 +14,7 @@ namespace {
 using mode2dtest::ExpectNear;
 
 class Scene2DTest : public mode2dtest::Mode2DFixture {
-protected:
+  protected:
     Scene2D* Build(nlohmann::json fields) {
         fields["type"] = "Scene2D";
         auto* go = eng::Prefab::Instantiate({{"name", "Scene"}, {"components", {fields}}});
@@ -44,9 +43,10 @@ TEST_F(Scene2DTest, AWideSceneLaysOutNamedTilesAndTheCameraRectangle) {
     ASSERT_EQ(scene->transform()->GetChildCount(), 8);
     std::vector<std::string> names;
     for (eng::Transform* t : scene->transform()->Children()) names.push_back(t->gameObject()->GetName());
-    EXPECT_EQ(names, (std::vector<std::string>{"demo/Tiles/0_0.png", "demo/Tiles/0_1.png", "demo/Tiles/0_2.png",
-                                               "demo/Tiles/0_3.png", "demo/Tiles/1_0.png", "demo/Tiles/1_1.png",
-                                               "demo/Tiles/1_2.png", "demo/Tiles/1_3.png"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"demo/Tiles/0_0.png", "demo/Tiles/0_1.png", "demo/Tiles/0_2.png",
+                                        "demo/Tiles/0_3.png", "demo/Tiles/1_0.png", "demo/Tiles/1_1.png",
+                                        "demo/Tiles/1_2.png", "demo/Tiles/1_3.png"}));
     EXPECT_NEAR(scene->max_x_, 17.066667f, 1e-4f);
     EXPECT_NEAR(scene->max_z_, 14.877413f, 1e-4f);
 
@@ -76,7 +76,7 @@ TEST_F(Scene2DTest, ABuildReplacesTheChildrenAndAMissingTemplateIsLogged) {
 }
 
 class TileTest : public mode2dtest::Mode2DFixture {
-protected:
+  protected:
     /// Aims the 2D camera (pitched 35 degrees) at a ground point from 20 units away.
     void LookAt(eng::Vector3 ground) {
         camera->orthographicSize = 5;
@@ -89,7 +89,9 @@ TEST_F(TileTest, ATileLoadsItsPictureAFrameAfterEachTimeItBecomesVisible) {
     AddTilesBundle("demo", {"0_0.png"});
     camera->transform()->SetPosition({500, 0, 0});  // looking elsewhere
     auto* scene = eng::Prefab::Instantiate(
-        {{"name", "Scene"}, {"components", {{{"type", "Scene2D"}, {"name_", "demo"}, {"size_scene_x", 256}, {"size_scene_z_", 256}}}}});
+        {{"name", "Scene"},
+         {"components",
+          {{{"type", "Scene2D"}, {"name_", "demo"}, {"size_scene_x", 256}, {"size_scene_z_", 256}}}}});
     auto* tile = scene->transform()->GetChild(0)->gameObject()->GetComponent<Tile2D>();
     world.Step(3);
     EXPECT_EQ(tile->LoadCount(), 0);
@@ -119,7 +121,9 @@ TEST_F(TileTest, AMissingPictureLogsTheTileName) {
     AddTilesBundle("demo", {"0_0.png"});
     LookAt({4.27f, 0, 3.72f});
     eng::Prefab::Instantiate(
-        {{"name", "Scene"}, {"components", {{{"type", "Scene2D"}, {"name_", "demo"}, {"size_scene_x", 512}, {"size_scene_z_", 256}}}}});
+        {{"name", "Scene"},
+         {"components",
+          {{{"type", "Scene2D"}, {"name_", "demo"}, {"size_scene_x", 512}, {"size_scene_z_", 256}}}}});
     world.Step(2);
     EXPECT_TRUE(world.Logs().Contains(eng::LogType::Error, "demo/Tiles/0_1.png"));
     EXPECT_FALSE(world.Logs().Contains(eng::LogType::Error, "demo/Tiles/0_0.png"));
@@ -142,7 +146,8 @@ TEST_F(TileTest, TheDemoTilesBundleFillsTheDemoScene) {
     const char* source = std::getenv("VOR_SOURCE_DIR");
     ASSERT_NE(source, nullptr);
     const std::filesystem::path tiles = std::filesystem::path(source) / "content" / "demo" / "tiles";
-    std::filesystem::copy_file(tiles / "Tile2D.prefab", app / "Resources" / "plugin" / "prefab" / "Tile2D.prefab",
+    std::filesystem::copy_file(tiles / "Tile2D.prefab",
+                               app / "Resources" / "plugin" / "prefab" / "Tile2D.prefab",
                                std::filesystem::copy_options::overwrite_existing);
     ASSERT_TRUE(eng::BundleWriter::WriteFolder(tiles / "demo2d" / "Tiles", data / "tiles_demo2d"));
     HotResManager::Item item;

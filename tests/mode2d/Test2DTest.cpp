@@ -8,7 +8,7 @@
 namespace {
 
 class Test2DTest : public mode2dtest::Mode2DFixture {
-protected:
+  protected:
     void SetUp() override {
         Mode2DFixture::SetUp();
         eng::Input::Reset();
@@ -30,7 +30,8 @@ TEST_F(Test2DTest, AClickOnItsColliderSetsADestinationOnTheTerrain) {
     auto* terrain = eng::GameObject::Create("Terrain");
     terrain->SetTag("TerrainGeometry");
     auto* ground = terrain->AddComponent<eng::MeshCollider>();
-    ASSERT_TRUE(ground->SetMesh({{-50, 0, -50}, {-50, 0, 50}, {50, 0, 50}, {50, 0, -50}}, {0, 1, 2, 0, 2, 3}));
+    ASSERT_TRUE(
+        ground->SetMesh({{-50, 0, -50}, {-50, 0, 50}, {50, 0, 50}, {50, 0, -50}}, {0, 1, 2, 0, 2, 3}));
 
     auto* go = eng::GameObject::Create("Clicker");
     go->transform()->SetPosition({0, 5, -5});
@@ -40,7 +41,8 @@ TEST_F(Test2DTest, AClickOnItsColliderSetsADestinationOnTheTerrain) {
     EXPECT_TRUE(test->terrain_ == ground);
     EXPECT_FALSE(test->GetHasDestination());
 
-    eng::Input::Play(eng::InputScript::Parse(R"([{"time": 0, "type": "mouse", "action": "click", "position": [640, 360]}])"));
+    eng::Input::Play(eng::InputScript::Parse(
+        R"([{"time": 0, "type": "mouse", "action": "click", "position": [640, 360]}])"));
     world.Step(3);
     EXPECT_TRUE(test->GetHasDestination());
 }

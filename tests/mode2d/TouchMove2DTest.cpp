@@ -13,7 +13,7 @@ namespace {
 using mode2dtest::ExpectNear;
 
 class TouchMove2DTest : public mode2dtest::Mode2DFixture {
-protected:
+  protected:
     void SetUp() override {
         Mode2DFixture::SetUp();
         eng::Input::Reset();
@@ -48,7 +48,8 @@ protected:
     void DefineSetStickDir() {
         LuaManager::Instance().DoString(R"(
             HeroController = {}
-            function HeroController.SetStickDir(x, z, moving) last = {x, z, moving} end)", "=test");
+            function HeroController.SetStickDir(x, z, moving) last = {x, z, moving} end)",
+                                        "=test");
     }
     /// The last (x, z, moving) the stick sent.
     std::tuple<double, double, bool> Last() {
@@ -56,8 +57,9 @@ protected:
         return {r.at(0).ToNumber(), r.at(1).ToNumber(), r.at(2).ToBool()};
     }
     void Touch(const char* phase, float x, float y) {
-        eng::Input::Play(eng::InputScript::Parse(std::string(R"([{"time": 0, "type": "touch", "phase": ")") + phase +
-                                                 R"(", "position": [)" + std::to_string(x) + "," + std::to_string(y) + "]}]"));
+        eng::Input::Play(eng::InputScript::Parse(std::string(R"([{"time": 0, "type": "touch", "phase": ")") +
+                                                 phase + R"(", "position": [)" + std::to_string(x) + "," +
+                                                 std::to_string(y) + "]}]"));
         world.Step();
     }
 
@@ -150,7 +152,8 @@ TEST_F(TouchMove2DTest, ScriptsSeeTheStickThroughItsNames) {
     auto r = LuaManager::Instance().DoString(R"(
         local s = GameObject.Find("Stick"):GetComponent("TouchMove2D")
         s:onPress(GameObject.Find("knob"), true)
-        return s.mThisTouch == nil, s.hero_speed_, s.back_pos2.x)", "=test");
+        return s.mThisTouch == nil, s.hero_speed_, s.back_pos2.x)",
+                                             "=test");
     ASSERT_EQ(r.size(), 3u);
     EXPECT_TRUE(r[0].ToBool());  // no pointer was down
     EXPECT_NEAR(r[1].ToNumber(), 0.01, 1e-6);

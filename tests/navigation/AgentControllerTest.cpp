@@ -75,11 +75,13 @@ TEST_F(AgentControllerTest, ClickWalksThePortalRoute) {
 
     auto* agent = walker->GetComponent<NavMeshAgent>();
     bool crossedTheGapOnFoot = false;
-    ASSERT_TRUE(world.StepUntil([&] {
-        Vector3 p = walker->transform()->GetPosition();
-        if (p.x > 8.5f && p.x < 11.5f) crossedTheGapOnFoot = true;
-        return agent->isStopped;
-    }, 500));
+    ASSERT_TRUE(world.StepUntil(
+        [&] {
+            Vector3 p = walker->transform()->GetPosition();
+            if (p.x > 8.5f && p.x < 11.5f) crossedTheGapOnFoot = true;
+            return agent->isStopped;
+        },
+        500));
     EXPECT_FALSE(crossedTheGapOnFoot) << "it jumped through the portal";
     EXPECT_LT(test::FlatDistance(walker->transform()->GetPosition(), {14, 0, 1}), 0.11f);
 }
@@ -125,8 +127,9 @@ TEST_F(AgentControllerTest, AnimatorGetsSpeedAndSignedAngle) {
 
 TEST_F(AgentControllerTest, TypesAreRegistered) {
     RegisterTypes();
-    for (const char* name : {"NavMeshObject", "NavMeshManager", "PortalObject", "PortalManager", "AgentController",
-                             "AgentAnimator", "NavMeshAgent", "BoxCollider", "MeshCollider"}) {
+    for (const char* name :
+         {"NavMeshObject", "NavMeshManager", "PortalObject", "PortalManager", "AgentController",
+          "AgentAnimator", "NavMeshAgent", "BoxCollider", "MeshCollider"}) {
         GameObject* go = GameObject::Create(name);
         EXPECT_NE(go->AddComponent(name), nullptr) << name;
     }

@@ -18,11 +18,13 @@ class StandInCameraController : public eng::Behaviour {};
 class StandInSphereShake : public eng::Behaviour {};
 
 class CharacterSetupTest : public test::NavigationFixture {
-protected:
+  protected:
     CharacterSetupTest() {
         auto& registry = eng::TypeRegistry::Instance();
-        if (!registry.Find("CameraController")) registry.Register<StandInCameraController>("CameraController");
-        if (!registry.Find("ShakeCameraSphereComp")) registry.Register<StandInSphereShake>("ShakeCameraSphereComp");
+        if (!registry.Find("CameraController"))
+            registry.Register<StandInCameraController>("CameraController");
+        if (!registry.Find("ShakeCameraSphereComp"))
+            registry.Register<StandInSphereShake>("ShakeCameraSphereComp");
         camera = eng::GameObject::Create("Main Camera");
         camera->SetTag("MainCamera");
         camera->AddComponent<eng::Camera>();
@@ -142,7 +144,8 @@ TEST_P(GuideArrowTest, ShowsOnlyBeyondFifteenUnits) {
     world.Step();
     EXPECT_EQ(arrow->activeSelf(), c.shown) << c.name;
     if (c.shown) {
-        const Vector3 expected = eng::Math::Normalize(Vector3(c.aim.x, c.withTarget ? c.aim.y - 1 : 0, c.aim.z));
+        const Vector3 expected =
+            eng::Math::Normalize(Vector3(c.aim.x, c.withTarget ? c.aim.y - 1 : 0, c.aim.z));
         EXPECT_GT(glm::dot(arrow->transform()->GetForward(), expected), 0.9999f) << c.name;
     }
 }

@@ -6,25 +6,25 @@
 #include "engine/nav/NavTestSurface.hpp"
 #include "engine/physics/MeshCollider.hpp"
 #include "network/AIMessage.pb.h"
-#include "src/network/Frame.hpp"
-#include "tests/network/NetworkFixture.hpp"
-#include "src/network/SynComp.hpp"
 #include "src/actions/AvartarStateManager.hpp"
 #include "src/navigation/NavigationComp.hpp"
 #include "src/navigation/NavigationComponentTypes.hpp"
+#include "src/network/Frame.hpp"
+#include "src/network/SynComp.hpp"
+#include "tests/network/NetworkFixture.hpp"
 
 namespace {
 
 class HeroRunSyncTest : public test::NetworkFixture {
-protected:
+  protected:
     void SetUp() override {
         RegisterNavigationComponentTypes();
         NavigationComp::m_navLayer = 0;
         Helper::ResetFields();
         test::ActivateTestSurface();
         terrain = eng::GameObject::Create("terrain");
-        terrain->AddComponent<eng::MeshCollider>()->SetMesh({{-10, 0, -10}, {-10, 0, 30}, {45, 0, 30}, {45, 0, -10}},
-                                                            {0, 1, 2, 0, 2, 3});
+        terrain->AddComponent<eng::MeshCollider>()->SetMesh(
+            {{-10, 0, -10}, {-10, 0, 30}, {45, 0, 30}, {45, 0, -10}}, {0, 1, 2, 0, 2, 3});
         Helper::tTerrainGeometry_ = terrain;
         ConnectToPeer();
         SynComp::SetNetworkSource([this] { return &net; });

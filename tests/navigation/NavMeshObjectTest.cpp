@@ -61,7 +61,8 @@ TEST_F(NavMeshObjectTest, PlacingPointsBuildsTheSubMesh) {
     EXPECT_EQ(child->GetComponent<MeshFilter>()->sharedMesh, o->subMesh);
 
     o->AddPoint(Vector3(2, 0, 2));
-    EXPECT_TRUE(Math::Approximately(o->transform()->GetPosition(), Vector3(2, 0.015f, 2))) << "the first point moves the object";
+    EXPECT_TRUE(Math::Approximately(o->transform()->GetPosition(), Vector3(2, 0.015f, 2)))
+        << "the first point moves the object";
     EXPECT_TRUE(Math::Approximately(o->list[0], Vector3(0)));
     o->AddPoint(Vector3(2, 0, 4));
     EXPECT_TRUE(Math::Approximately(o->list[1], Vector3(0, 0, 2))) << "points are kept in local space";
@@ -112,7 +113,8 @@ TEST_F(NavMeshObjectTest, CombineWeldsSharedPointsAndExportsObj) {
     NavMeshObject* o = Make({10, 0, 0});
     o->yOffset = 0;
     o->CreateSubMesh();
-    for (Vector3 p : {Vector3(10, 0, 0), Vector3(10, 0, 2), Vector3(12, 0, 2), Vector3(12, 0, 0)}) o->AddPoint(p);
+    for (Vector3 p : {Vector3(10, 0, 0), Vector3(10, 0, 2), Vector3(12, 0, 2), Vector3(12, 0, 0)})
+        o->AddPoint(p);
     o->CreateMesh();
     o->CreateSubMesh();
     o->AddPoint(3);  // shares the border points 3 and 2 with the first sub-mesh
@@ -133,7 +135,8 @@ TEST_F(NavMeshObjectTest, CombineWeldsSharedPointsAndExportsObj) {
     ASSERT_EQ(mesh->vertices.size(), 6u) << "8 vertices, two of them shared";
     EXPECT_EQ(mesh->triangles.size(), 24u);
     for (std::size_t i = 0; i < mesh->vertices.size(); ++i)
-        for (std::size_t j = i + 1; j < mesh->vertices.size(); ++j) EXPECT_NE(mesh->vertices[i], mesh->vertices[j]);
+        for (std::size_t j = i + 1; j < mesh->vertices.size(); ++j)
+            EXPECT_NE(mesh->vertices[i], mesh->vertices[j]);
     // Every triangle still joins the same three places as before the weld.
     const std::vector<Vector3> world_before = {{10, 0, 0}, {10, 0, 2}, {12, 0, 2}, {12, 0, 0},
                                                {12, 0, 0}, {12, 0, 2}, {14, 0, 2}, {14, 0, 0}};

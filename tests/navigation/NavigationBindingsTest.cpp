@@ -11,14 +11,16 @@
 namespace {
 
 class NavigationBindingsTest : public test::NavigationFixture {
-protected:
+  protected:
     NavigationBindingsTest() {
         LuaManager::AddRegistrar(&RegisterNavigationBindings);
         LuaManager::Instance().Create();
     }
     ~NavigationBindingsTest() override { LuaManager::DestroyInstance(); }
 
-    std::vector<script::LuaValue> Run(const std::string& code) { return LuaManager::Instance().DoString(code, "=test"); }
+    std::vector<script::LuaValue> Run(const std::string& code) {
+        return LuaManager::Instance().DoString(code, "=test");
+    }
     script::LuaValue Eval(const std::string& expression) {
         auto r = Run("return " + expression);
         return r.empty() ? script::LuaValue() : r.front();
@@ -76,7 +78,8 @@ TEST_F(NavigationBindingsTest, MembersAreTheContract) {
     EXPECT_FLOAT_EQ(static_cast<float>(Eval("nav.nav_mesh_agent_.stoppingDistance").ToNumber()), 0.1f);
     EXPECT_FALSE(Eval("nav:IsDashing()").ToBool());
 
-    EXPECT_NE(ErrorOf("nav:SetNavDestination(Vector3.New(6, 0, 12))").find("SetNavDestination"), std::string::npos);
+    EXPECT_NE(ErrorOf("nav:SetNavDestination(Vector3.New(6, 0, 12))").find("SetNavDestination"),
+              std::string::npos);
     EXPECT_FALSE(w.nav->GetHasDestination());
     EXPECT_NE(ErrorOf("nav.nav_mesh_agent_.isOnNavMesh = false"), "");
     EXPECT_NE(ErrorOf("NavigationComp.DStop(5)"), "");
@@ -150,7 +153,8 @@ namespace {
 TEST_F(NavigationBindingsTest, AScriptActivatesASceneSurfaceFromTheBuiltInResources) {
     test::TempDir app;
     const auto& data = test::TestSurfaceData();
-    app.Write("Resources/arena.navmesh", std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+    app.Write("Resources/arena.navmesh",
+              std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
     app.Write("Resources/broken.navmesh", "not a navmesh");
     eng::Application::appDir = app.path();
     eng::NavMesh::SetActive(nullptr);

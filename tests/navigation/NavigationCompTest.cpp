@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <lua.hpp>
-
 #include <string>
 #include <vector>
 
@@ -15,7 +14,7 @@ namespace {
 using eng::Vector3;
 
 class NavigationCompTest : public test::NavigationFixture {
-protected:
+  protected:
     ~NavigationCompTest() override {
         if (LuaManager::HasInstance()) LuaManager::DestroyInstance();
     }
@@ -24,10 +23,14 @@ protected:
         if (!LuaManager::Instance().LuaState_) LuaManager::Instance().Create();
         return LuaManager::Instance();
     }
-    double LuaNumber(const char* global) { return Lua().DoString(std::string("return ") + global).at(0).ToNumber(); }
+    double LuaNumber(const char* global) {
+        return Lua().DoString(std::string("return ") + global).at(0).ToNumber();
+    }
 };
 
-float FlatDistance(Vector3 a, Vector3 b) { return test::FlatDistance(a, b); }
+float FlatDistance(Vector3 a, Vector3 b) {
+    return test::FlatDistance(a, b);
+}
 
 TEST_F(NavigationCompTest, ArrivalIsNeverTestedInTheFirstFrameAndNotifiesInOrder) {
     Walker w = MakeWalker({3, 0, 10});
@@ -50,7 +53,9 @@ TEST_F(NavigationCompTest, ArrivalIsNeverTestedInTheFirstFrameAndNotifiesInOrder
         eAS state;
     };
     std::vector<AtStop> stops;
-    w.nav->eStop.Add([&] { stops.push_back({w.agent->hasPath(), marker->activeSelf(), w.fsm->current_state_}); });
+    w.nav->eStop.Add([&] {
+        stops.push_back({w.agent->hasPath(), marker->activeSelf(), w.fsm->current_state_});
+    });
 
     // Already standing on the point: within the stopping distance at once.
     ASSERT_TRUE(w.nav->SetNavDestination(w.Position(), false));
@@ -263,7 +268,8 @@ TEST_F(NavigationCompTest, SizeChangesComposeWhileRunning) {
 TEST_F(NavigationCompTest, SizeChangesNotifyTheScriptsEveryFrameOrOnceWhenImmediate) {
     Walker w = MakeWalker({3, 0, 10});
     w.go->AddComponent<LuaDataComp>()->UID = "4242";
-    Lua().DoString("calls = 0; function ModelUILC_OnModelUpdateScale(uid) calls = calls + 1; lastUid = uid end");
+    Lua().DoString(
+        "calls = 0; function ModelUILC_OnModelUpdateScale(uid) calls = calls + 1; lastUid = uid end");
 
     w.nav->SetScale(1.5f, 0.005f);
     EXPECT_EQ(w.go->transform()->GetLocalScale(), Vector3(1.5f));
@@ -342,7 +348,7 @@ TEST_F(NavigationCompTest, ALostTargetWhileRunningEndsTheRotationTwice) {
 
 struct AttackFacingCase {
     const char* name;
-    Vector3 target;    // relative to the character, which faces +z
+    Vector3 target;  // relative to the character, which faces +z
     bool turns;
 };
 

@@ -18,7 +18,7 @@
 namespace test {
 
 class NavigationFixture : public ::testing::Test {
-protected:
+  protected:
     explicit NavigationFixture(double dt = 0.02) : world(dt) {
         RegisterNavigationComponentTypes();
         NavigationComp::m_navLayer = 0;

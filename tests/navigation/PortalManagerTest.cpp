@@ -77,11 +77,13 @@ TEST_F(PortalManagerTest, RegistryAndComplement) {
 TEST_F(PortalManagerTest, APortalNearerThanTheWalkIsTaken) {
     // Walking round over the bridge is about 30; through the portal it is 2.
     MakePortals({{{7, 0, 1}, {13, 0, 1}}});
-    ExpectRoute(PortalManager::GetPath({6, 0, 1}, {14, 0, 1}), {{6, 0, 1}, {7, 0, 1}, {13, 0, 1}, {14, 0, 1}});
+    ExpectRoute(PortalManager::GetPath({6, 0, 1}, {14, 0, 1}),
+                {{6, 0, 1}, {7, 0, 1}, {13, 0, 1}, {14, 0, 1}});
     // Near the bridge the walk is shorter than going down to the portal.
     ExpectRoute(PortalManager::GetPath({7, 0, 18}, {13, 0, 18}), {{7, 0, 18}, {13, 0, 18}});
     // Either end may be the entry.
-    ExpectRoute(PortalManager::GetPath({14, 0, 1}, {6, 0, 1}), {{14, 0, 1}, {13, 0, 1}, {7, 0, 1}, {6, 0, 1}});
+    ExpectRoute(PortalManager::GetPath({14, 0, 1}, {6, 0, 1}),
+                {{14, 0, 1}, {13, 0, 1}, {7, 0, 1}, {6, 0, 1}});
 }
 
 TEST_F(PortalManagerTest, PortalsChainInTheBestOrder) {
@@ -90,7 +92,8 @@ TEST_F(PortalManagerTest, PortalsChainInTheBestOrder) {
     ExpectRoute(PortalManager::GetPath({1, 0, 8}, {18, 0, 4}),
                 {{1, 0, 8}, {1, 0, 10}, {31, 0, 3}, {32, 0, 1}, {18, 0, 2}, {18, 0, 4}});
     // Reaching the island needs its portal.
-    ExpectRoute(PortalManager::GetPath({3, 0, 10}, {33, 0, 2}), {{3, 0, 10}, {1, 0, 10}, {31, 0, 3}, {33, 0, 2}});
+    ExpectRoute(PortalManager::GetPath({3, 0, 10}, {33, 0, 2}),
+                {{3, 0, 10}, {1, 0, 10}, {31, 0, 3}, {33, 0, 2}});
 }
 
 TEST_F(PortalManagerTest, UnreachablePortalsAreIgnored) {

@@ -17,14 +17,15 @@ namespace {
 using eng::Vector3;
 
 class TerrainMeshCompTest : public test::NavigationFixture {
-protected:
+  protected:
     TerrainMeshCompTest() {
         eng::Input::Reset();
         eng::Input::Install();
         savedAppDir = eng::Application::appDir;
         eng::Application::appDir = dir.path();
         std::filesystem::create_directories(dir.path() / "Resources/plugin/prefab");
-        std::ofstream(dir.path() / "Resources/plugin/prefab/TerrainClick.prefab") << R"({"name": "TerrainClick"})";
+        std::ofstream(dir.path() / "Resources/plugin/prefab/TerrainClick.prefab")
+            << R"({"name": "TerrainClick"})";
 
         eng::GameObject* cameraObject = eng::GameObject::Create("Main Camera");
         cameraObject->SetTag("MainCamera");

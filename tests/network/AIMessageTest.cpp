@@ -1,17 +1,16 @@
 // Wire encodings of the AI messages: the client's own through the generated classes, the rest
 // through the schema pool that the scripts' codec uses.
-#include <gtest/gtest.h>
-
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/message.h>
+#include <gtest/gtest.h>
 
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
 
-#include "src/config/Schemas.hpp"
 #include "network/AIMessage.pb.h"
+#include "src/config/Schemas.hpp"
 
 namespace {
 
@@ -42,10 +41,17 @@ void Set(Message& m, const std::map<std::string, double>& values) {
         const FieldDescriptor* f = m.GetDescriptor()->FindFieldByName(name);
         ASSERT_TRUE(f) << name;
         switch (f->cpp_type()) {
-            case FieldDescriptor::CPPTYPE_INT32: r->SetInt32(&m, f, static_cast<std::int32_t>(v)); break;
-            case FieldDescriptor::CPPTYPE_UINT64: r->SetUInt64(&m, f, static_cast<std::uint64_t>(v)); break;
-            case FieldDescriptor::CPPTYPE_FLOAT: r->SetFloat(&m, f, static_cast<float>(v)); break;
-            default: FAIL() << "unexpected type of " << name;
+            case FieldDescriptor::CPPTYPE_INT32:
+                r->SetInt32(&m, f, static_cast<std::int32_t>(v));
+                break;
+            case FieldDescriptor::CPPTYPE_UINT64:
+                r->SetUInt64(&m, f, static_cast<std::uint64_t>(v));
+                break;
+            case FieldDescriptor::CPPTYPE_FLOAT:
+                r->SetFloat(&m, f, static_cast<float>(v));
+                break;
+            default:
+                FAIL() << "unexpected type of " << name;
         }
     }
 }
@@ -187,7 +193,8 @@ TEST(AIMessage, SchemasMatchTheServersTable) {
             EXPECT_EQ(f->is_repeated(), kind == "message") << name << "." << field;
             listed.insert(tag);
         }
-        EXPECT_EQ(static_cast<std::size_t>(type->field_count()), listed.size()) << name << " has extra fields";
+        EXPECT_EQ(static_cast<std::size_t>(type->field_count()), listed.size())
+            << name << " has extra fields";
         ++messages;
     }
     EXPECT_EQ(messages, 26);
@@ -195,10 +202,11 @@ TEST(AIMessage, SchemasMatchTheServersTable) {
     const auto* ids = config::SchemaPool().FindEnumTypeByName("AIMessage.MSG_AI_ACTIONID");
     ASSERT_TRUE(ids);
     const std::map<std::string, int> expected = {
-        {"MSG_AI_NONE", 0},       {"MSG_AI_RUN", 1},          {"MSG_AI_ATTACK", 2},     {"MSG_AI_TURNFACE", 3},
-        {"MSG_AI_SWITCHWEAPON", 4}, {"MSG_AI_DIE", 5},        {"MSG_AI_DAMAGE", 6},     {"MSG_AI_POSITION", 7},
-        {"MSG_AI_9GRID", 9},      {"MSG_AI_GETNEARENEMY", 10}, {"MSG_AI_ATTACK_POS", 11}, {"MSG_AI_DASH", 12},
-        {"MSG_AI_TALK", 13},      {"MSG_AI_EXSTATUS", 14},    {"MSG_AI_TASKCAMERA", 15}};
+        {"MSG_AI_NONE", 0},          {"MSG_AI_RUN", 1},          {"MSG_AI_ATTACK", 2},
+        {"MSG_AI_TURNFACE", 3},      {"MSG_AI_SWITCHWEAPON", 4}, {"MSG_AI_DIE", 5},
+        {"MSG_AI_DAMAGE", 6},        {"MSG_AI_POSITION", 7},     {"MSG_AI_9GRID", 9},
+        {"MSG_AI_GETNEARENEMY", 10}, {"MSG_AI_ATTACK_POS", 11},  {"MSG_AI_DASH", 12},
+        {"MSG_AI_TALK", 13},         {"MSG_AI_EXSTATUS", 14},    {"MSG_AI_TASKCAMERA", 15}};
     EXPECT_EQ(ids->value_count(), static_cast<int>(expected.size()));
     for (const auto& [name, value] : expected) {
         const auto* v = ids->FindValueByName(name);

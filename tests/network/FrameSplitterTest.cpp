@@ -1,9 +1,9 @@
-#include "src/network/FrameSplitter.hpp"
-
 #include <gtest/gtest.h>
 
 #include <numeric>
 #include <vector>
+
+#include "src/network/FrameSplitter.hpp"
 
 namespace {
 
@@ -26,9 +26,12 @@ Bytes Stream(const std::vector<Bytes>& packets) {
 }
 
 // Feeds the stream cut at the given offsets (ascending) and returns the packets that came out.
-std::vector<Bytes> Split(network::FrameSplitter& splitter, const Bytes& stream, const std::vector<std::size_t>& cuts) {
+std::vector<Bytes> Split(network::FrameSplitter& splitter, const Bytes& stream,
+                         const std::vector<std::size_t>& cuts) {
     std::vector<Bytes> out;
-    network::FrameSplitter::Sink sink = [&](std::span<const std::uint8_t> p) { out.emplace_back(p.begin(), p.end()); };
+    network::FrameSplitter::Sink sink = [&](std::span<const std::uint8_t> p) {
+        out.emplace_back(p.begin(), p.end());
+    };
     std::size_t from = 0;
     for (std::size_t cut : cuts) {
         splitter.Feed(std::span(stream).subspan(from, cut - from), sink);
@@ -40,8 +43,8 @@ std::vector<Bytes> Split(network::FrameSplitter& splitter, const Bytes& stream, 
 
 // Frames of the lengths that matter: empty, one byte, one whose length has a high byte, and the
 // client's 7-byte minimum, back to back.
-const std::vector<Bytes> kMixed = {Packet(7, 1), Packet(0, 0), Packet(1, 9), Packet(300, 3), Packet(0, 0),
-                                   Packet(2, 5), Packet(12, 8)};
+const std::vector<Bytes> kMixed = {Packet(7, 1), Packet(0, 0), Packet(1, 9), Packet(300, 3),
+                                   Packet(0, 0), Packet(2, 5), Packet(12, 8)};
 
 TEST(FrameSplitter, AnySingleOrDoubleCutYieldsTheSamePackets) {
     const Bytes stream = Stream(kMixed);
@@ -98,7 +101,9 @@ TEST(FrameSplitter, FramesAboveTheInitialBufferGrowItUpToTheLargestLength) {
 TEST(FrameSplitter, ResetDropsAPartlyReceivedFrame) {
     network::FrameSplitter splitter;
     std::vector<Bytes> out;
-    network::FrameSplitter::Sink sink = [&](std::span<const std::uint8_t> p) { out.emplace_back(p.begin(), p.end()); };
+    network::FrameSplitter::Sink sink = [&](std::span<const std::uint8_t> p) {
+        out.emplace_back(p.begin(), p.end());
+    };
     const Bytes half = {10, 0, 1, 2, 3};
     splitter.Feed(half, sink);
     EXPECT_EQ(splitter.CurrentPacketLength(), 10);

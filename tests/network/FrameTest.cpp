@@ -1,11 +1,10 @@
-#include "src/network/Frame.hpp"
-
 #include <gtest/gtest.h>
 
 #include <random>
 #include <vector>
 
 #include "engine/core/Settings.hpp"
+#include "src/network/Frame.hpp"
 #include "src/network/Network.hpp"
 
 namespace {
@@ -58,7 +57,8 @@ TEST(Frame, EncodeUsesTheScrambleKeySettingWithItsDefault) {
 
 TEST(Frame, ClientFrameLayout) {
     const Bytes body = {0xAA, 0xBB};
-    Bytes frame = network::BuildClientFrame(3, ENDPOINT_GAMECLIENT, ENDPOINT_GAMESERVER, MSG_MODULEID_AI, -2, body);
+    Bytes frame =
+        network::BuildClientFrame(3, ENDPOINT_GAMECLIENT, ENDPOINT_GAMESERVER, MSG_MODULEID_AI, -2, body);
     const Bytes expected = {9, 0, 3, 2, 1, 24, 0, 0xFE, 0xFF, 0xAA, 0xBB};
     EXPECT_EQ(frame, expected);
     auto packet = network::ParseClientPacket(std::span(frame).subspan(2));

@@ -1,18 +1,17 @@
-#include "src/network/GMMessage.hpp"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <thread>
 
+#include "LoopbackPeer.hpp"
+#include "src/network/GMMessage.hpp"
 #include "support/TestHttpServer.hpp"
 #include "support/TestWorld.hpp"
-#include "LoopbackPeer.hpp"
 
 namespace {
 
 class GMMessageTest : public ::testing::Test {
-protected:
+  protected:
     GMMessageTest() { GMMessage::ClearHead(); }
     ~GMMessageTest() override {
         GMMessage::ClearHead();
@@ -65,15 +64,18 @@ TEST_F(GMMessageTest, PostsCarryTheFormOrTheAuthHeadersTakenAtTheStart) {
     form.AddBinaryData("file", std::string_view("xyz"), "f.bin");
     std::vector<std::string> answers;
     GMMessage::AddHead("X-Auth", "token-1");
-    GMMessage::SendWWWPostHead(server.Url("/gm"), form, [&](eng::WebRequest& r) { answers.emplace_back(r.text()); });
+    GMMessage::SendWWWPostHead(server.Url("/gm"), form,
+                               [&](eng::WebRequest& r) { answers.emplace_back(r.text()); });
     GMMessage::ClearHead();  // the request took its headers already
-    GMMessage::SendWWWPost(server.Url("/gm"), form, [&](eng::WebRequest& r) { answers.emplace_back(r.text()); });
+    GMMessage::SendWWWPost(server.Url("/gm"), form,
+                           [&](eng::WebRequest& r) { answers.emplace_back(r.text()); });
     ASSERT_TRUE(WaitFor([&] { return answers.size() == 2; }));
     EXPECT_EQ(answers, (std::vector<std::string>{"ok", "ok"}));
 
     auto seen = server.RequestsTo("/gm");
     ASSERT_EQ(seen.size(), 2u);
-    std::sort(seen.begin(), seen.end(), [](const auto& a, const auto& b) { return a.Header("X-Auth") < b.Header("X-Auth"); });
+    std::sort(seen.begin(), seen.end(),
+              [](const auto& a, const auto& b) { return a.Header("X-Auth") < b.Header("X-Auth"); });
     // The plain post: the form with its own headers, no auth header.
     EXPECT_EQ(seen[0].Header("X-Auth"), "");
     EXPECT_EQ(seen[0].Header("Content-Type"), form.ContentType());

@@ -1,20 +1,19 @@
 // The development game server, driven by the real connection.
 #ifdef VOR_HAVE_VORDEV_GAME
-#include "tools/vordev/game/GameServer.hpp"
-
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 
 #include "NetworkFixture.hpp"
 #include "network/AIMessage.pb.h"
 #include "src/network/SynComp.hpp"
+#include "tools/vordev/game/GameServer.hpp"
 
 namespace {
 
 class GameServerTest : public test::NetworkFixture {
-protected:
+  protected:
     std::unique_ptr<vordev::GameServer> StartServer(const nlohmann::json& scenario) {
         vordev::GameServer::Options options;
         options.scenario = vordev::GameScenario::FromJson(scenario);
@@ -40,7 +39,8 @@ TEST_F(GameServerTest, PlaysItsEventsAndLogsTheClientsMessages) {
     while (auto packet = net.PopPacket()) {
         ASSERT_GE(packet->size(), 7u);
         EXPECT_EQ(network::ReadInt16(packet->data() + 3), MSG_MODULEID_AI);
-        got.emplace_back(network::ReadInt16(packet->data() + 5), std::string(packet->begin() + 7, packet->end()));
+        got.emplace_back(network::ReadInt16(packet->data() + 5),
+                         std::string(packet->begin() + 7, packet->end()));
     }
     ASSERT_EQ(got.size(), 3u);
     std::sort(got.begin(), got.end());
@@ -73,9 +73,10 @@ TEST_F(GameServerTest, DropsTheFirstConnectionOnceWhenAsked) {
 }
 
 TEST(GameScenario, RejectsWhatItCannotSend) {
-    for (const char* text : {R"({"events": [{"message": "CS_AI_RUN"}]})", R"({"events": [{"message": "SC_AI_NOPE"}]})",
-                             R"({"events": [{"message": "SC_AI_RUN", "body": {"Nope": 1}}]})",
-                             R"({"events": [{"message": "SC_AI_RUN", "at": -1}]})", R"({"events": 3})"}) {
+    for (const char* text :
+         {R"({"events": [{"message": "CS_AI_RUN"}]})", R"({"events": [{"message": "SC_AI_NOPE"}]})",
+          R"({"events": [{"message": "SC_AI_RUN", "body": {"Nope": 1}}]})",
+          R"({"events": [{"message": "SC_AI_RUN", "at": -1}]})", R"({"events": 3})"}) {
         EXPECT_THROW(vordev::GameScenario::FromJson(nlohmann::json::parse(text)), std::runtime_error) << text;
     }
 }
@@ -83,7 +84,8 @@ TEST(GameScenario, RejectsWhatItCannotSend) {
 TEST(GameScenario, TheDemoScenarioLoads) {
     const char* source = std::getenv("VOR_SOURCE_DIR");
     ASSERT_TRUE(source);
-    auto scenario = vordev::GameScenario::FromFile(std::string(source) + "/tools/vordev/game/demo_scenario.json");
+    auto scenario =
+        vordev::GameScenario::FromFile(std::string(source) + "/tools/vordev/game/demo_scenario.json");
     EXPECT_GT(scenario.events.size(), 3u);
     EXPECT_GT(scenario.dropAfterSeconds, 0);
 }

@@ -16,7 +16,7 @@
 namespace test {
 
 class LoopbackPeer {
-public:
+  public:
     static constexpr int kWaitMs = 5000;
 
     explicit LoopbackPeer(int family = AF_INET) : listener_(family) {
@@ -63,7 +63,7 @@ public:
         return (!error && n == 0) || error == std::errc::connection_reset;
     }
 
-private:
+  private:
     bool ReadExactly(std::uint8_t* out, std::size_t count) {
         while (count > 0) {
             std::size_t n = 0;

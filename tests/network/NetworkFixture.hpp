@@ -6,20 +6,21 @@
 #include <memory>
 #include <thread>
 
-#include "engine/core/Settings.hpp"
 #include "LoopbackPeer.hpp"
+#include "engine/core/Settings.hpp"
 #include "src/network/Network.hpp"
-#include "support/TestWorld.hpp"
 #include "src/util/Helper.hpp"
+#include "support/TestWorld.hpp"
 
 namespace test {
 
 class NetworkFixture : public ::testing::Test {
-protected:
+  protected:
     NetworkFixture() {
         Helper::tPackageSerialNumber = 0;
         eng::Settings::Instance().Set("scramble_key", nullptr);
-        net.ConnectResult().Add([this](NetResult r) { connects_ += r == NetResult::Success_ConnectedServer; });
+        net.ConnectResult().Add(
+            [this](NetResult r) { connects_ += r == NetResult::Success_ConnectedServer; });
     }
 
     /// Runs frames (which deliver results posted from the connection's thread) until the
@@ -51,7 +52,7 @@ protected:
     std::unique_ptr<LoopbackPeer> peer = std::make_unique<LoopbackPeer>();
     Network net;
 
-private:
+  private:
     int connects_ = 0;
 };
 

@@ -1,5 +1,3 @@
-#include "src/network/Network.hpp"
-
 #include <gtest/gtest.h>
 #include <netdb.h>
 #include <zlib.h>
@@ -8,6 +6,7 @@
 
 #include "NetworkFixture.hpp"
 #include "src/network/Frame.hpp"
+#include "src/network/Network.hpp"
 #include "src/script/LuaManager.hpp"
 
 namespace {
@@ -165,7 +164,8 @@ TEST_F(NetworkSend, ABodyOf3991BytesFillsTheFrameAnd3992IsRefused) {
     EXPECT_EQ(Bytes(frame->begin() + 9, frame->end()), largest);
 
     EXPECT_FALSE(net.Send(ENDPOINT_GAMECLIENT, ENDPOINT_GAMESERVER, MSG_MODULEID_CHAT, 1, Body(3992)));
-    EXPECT_TRUE(world.Logs().Contains(eng::LogType::Error, "failed to send socket data! reason:net message is too long!!"));
+    EXPECT_TRUE(world.Logs().Contains(eng::LogType::Error,
+                                      "failed to send socket data! reason:net message is too long!!"));
     // The refused frame used up serial 1.
     ASSERT_TRUE(net.Send(ENDPOINT_GAMECLIENT, ENDPOINT_GAMESERVER, MSG_MODULEID_CHAT, 1));
     frame = peer->ReadFrame(Key());
@@ -183,7 +183,8 @@ TEST_F(NetworkSend, NotConnectedReturnsFalseSilently) {
 
 TEST_F(NetworkSend, ScriptEntryTakesTheBodyAsAByteString) {
     ConnectToPeer();
-    ASSERT_TRUE(net.SendFromLua(ENDPOINT_GAMECLIENT, ENDPOINT_GAMESERVER, MSG_MODULEID_WORLD, 9, std::string("\0x\xff", 3)));
+    ASSERT_TRUE(net.SendFromLua(ENDPOINT_GAMECLIENT, ENDPOINT_GAMESERVER, MSG_MODULEID_WORLD, 9,
+                                std::string("\0x\xff", 3)));
     auto frame = peer->ReadFrame(Key());
     ASSERT_TRUE(frame);
     EXPECT_EQ(*frame, (Bytes{10, 0, 0, 2, 1, 12, 0, 9, 0, 0, 'x', 0xFF}));
@@ -191,7 +192,7 @@ TEST_F(NetworkSend, ScriptEntryTakesTheBodyAsAByteString) {
 
 // A peer that reads nothing: the client must go on without waiting for it.
 class NetworkSendStall : public NetworkFixture {
-protected:
+  protected:
     ~NetworkSendStall() override {
         Network::stallClock = nullptr;
         eng::Settings::Instance().Set("send_stall_seconds", nullptr);
@@ -298,7 +299,8 @@ TEST_F(NetworkReceive, PacketsComeOutInArrivalOrderWhateverTheReads) {
         std::size_t n = std::min(step, stream.size() - at);
         peer->Write(std::span(stream).subspan(at, n));
     }
-    ASSERT_TRUE(WaitFor([&] { return net.GetRecvMsgLength() == static_cast<std::int32_t>(expected.size()); }));
+    ASSERT_TRUE(
+        WaitFor([&] { return net.GetRecvMsgLength() == static_cast<std::int32_t>(expected.size()); }));
     for (std::size_t i = 0; i < expected.size(); ++i) {
         auto packet = net.PopPacket();
         ASSERT_TRUE(packet) << i;
@@ -379,7 +381,7 @@ TEST_F(NetworkFixture, OnConnectCloseCallsTheScriptOnlyWithAConnection) {
 // ---- the reconnect watcher ----
 
 class NetworkWatcher : public NetworkFixture {
-protected:
+  protected:
     using Status = Network::ReconnectStatus;
 
     // One frame of the game core: the frame, then the watcher's step.

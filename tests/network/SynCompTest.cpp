@@ -1,17 +1,16 @@
-#include "src/network/SynComp.hpp"
-
 #include <gtest/gtest.h>
 
 #include "NetworkFixture.hpp"
 #include "engine/core/GameObject.hpp"
 #include "network/AIMessage.pb.h"
 #include "src/network/Frame.hpp"
+#include "src/network/SynComp.hpp"
 #include "src/script/LuaManager.hpp"
 
 namespace {
 
 class SynCompTest : public test::NetworkFixture {
-protected:
+  protected:
     void SetUp() override {
         ConnectToPeer();
         SynComp::SetNetworkSource([this] { return &net; });
@@ -108,8 +107,9 @@ TEST_F(SynCompTest, AttackTargetsAreDecimalUint64AndAZeroYawIsLeftOut) {
         const char* uid;
         std::uint64_t expected;
     };
-    for (Case c : {Case{"abc", 0}, Case{"", 0}, Case{"-1", 0}, Case{"12x", 0}, Case{"18446744073709551616", 0},
-                   Case{"18446744073709551615", 18446744073709551615ull}, Case{" 42 ", 42}}) {
+    for (Case c :
+         {Case{"abc", 0}, Case{"", 0}, Case{"-1", 0}, Case{"12x", 0}, Case{"18446744073709551616", 0},
+          Case{"18446744073709551615", 18446744073709551615ull}, Case{" 42 ", 42}}) {
         sync->SyncAttack(5, c.uid);
         const std::string body = Read().body;
         AIMessage::CS_AI_ATTACK attack;

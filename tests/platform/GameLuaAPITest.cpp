@@ -7,7 +7,7 @@ namespace {
 using eng::PhoneValue;
 
 class GameLuaAPITest : public test::PlatformTest {
-protected:
+  protected:
     script::LuaValue Eval(const std::string& expression) {
         auto r = LuaManager::Instance().DoString("return " + expression, "=test");
         return r.empty() ? script::LuaValue() : r.front();
@@ -27,7 +27,9 @@ TEST_F(GameLuaAPITest, ChannelAndItsEnumeration) {
     EXPECT_TRUE(Eval("GameLuaAPI.Channel == GameLuaAPI.ChannelID").ToBool());
     EXPECT_TRUE(Eval("GameLuaAPI.Channel == GameLuaAPI.eChannel.eChannel_Ombrel").ToBool());
     EXPECT_EQ(Eval("GameLuaAPI.eChannel.eChannel_None").ToInt(), 0);
-    int count = Eval("(function() local n = 0 for _ in pairs(GameLuaAPI.eChannel) do n = n + 1 end return n end)()").ToInt();
+    int count =
+        Eval("(function() local n = 0 for _ in pairs(GameLuaAPI.eChannel) do n = n + 1 end return n end)()")
+            .ToInt();
     EXPECT_GE(count, 110);
     EXPECT_LE(count, 130);
     EXPECT_TRUE(GameLuaAPI::IsKnownChannel(507));
@@ -79,15 +81,19 @@ TEST_F(GameLuaAPITest, ForwardersReachTheSdkWithTheScriptsArguments) {
         GameLuaAPI.SDKLoginOut())");
     std::vector<std::string> methods;
     for (const auto& c : phone->Calls()) methods.push_back(c.method);
-    EXPECT_EQ(methods, (std::vector<std::string>{
-                           "sdkDoLogin", "sdkDoLoginWX", "sdkLoginGoogle", "sdkLoginFB", "sdkLoginVisitor", "RecordEvent",
-                           "QuitGame", "CheckAgain", "getPhoneInfo", "isEmulator", "GetDataFromLua", "OpenUrl",
-                           "SelectImage", "showNaverCafe", "openNaverCafeApp", "firstTimeExperience", "retention",
-                           "purchaseCompleteLog", "OpenCsCenter", "submitRoleData", "exitSDK"}));
+    EXPECT_EQ(methods,
+              (std::vector<std::string>{
+                  "sdkDoLogin",      "sdkDoLoginWX",        "sdkLoginGoogle",   "sdkLoginFB",
+                  "sdkLoginVisitor", "RecordEvent",         "QuitGame",         "CheckAgain",
+                  "getPhoneInfo",    "isEmulator",          "GetDataFromLua",   "OpenUrl",
+                  "SelectImage",     "showNaverCafe",       "openNaverCafeApp", "firstTimeExperience",
+                  "retention",       "purchaseCompleteLog", "OpenCsCenter",     "submitRoleData",
+                  "exitSDK"}));
     auto role = phone->CallsTo("submitRoleData")[0].args;
-    EXPECT_EQ(role, (std::vector<PhoneValue>{std::string("z"), std::string("zn"), std::string("r"), std::string("rn"),
-                                             std::int64_t(30), std::int64_t(1600000000), std::int32_t(5), std::int32_t(1),
-                                             std::string("party"), std::int64_t(1600000001), std::int32_t(2)}));
+    EXPECT_EQ(role, (std::vector<PhoneValue>{std::string("z"), std::string("zn"), std::string("r"),
+                                             std::string("rn"), std::int64_t(30), std::int64_t(1600000000),
+                                             std::int32_t(5), std::int32_t(1), std::string("party"),
+                                             std::int64_t(1600000001), std::int32_t(2)}));
     EXPECT_EQ(Eval("GameLuaAPI.GetJavaManifestValue('x')").ToString(), "");
 
     GameLuaAPI::Uid = "u1";

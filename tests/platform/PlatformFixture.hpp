@@ -7,8 +7,8 @@
 
 #include <chrono>
 #include <sstream>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/GameObject.hpp"
@@ -50,7 +50,7 @@ Main_OnQuitVoiceRoomComplete = rec("Main_OnQuitVoiceRoomComplete")
 )lua";
 
 class PlatformTest : public ::testing::Test {
-protected:
+  protected:
     PlatformTest() {
         static bool registered = false;
         if (!registered) {

@@ -7,9 +7,8 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
-#include <thread>
-
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "engine/device/VoiceStandIn.hpp"
 #include "src/script/LuaLooper.hpp"
@@ -19,7 +18,7 @@
 namespace {
 
 class PlatformRoutesTest : public test::PlatformTest {
-protected:
+  protected:
     void StartDev(vordev::PlatformOptions options) {
         options.log = [this](std::string_view line) {
             std::lock_guard lock(logMutex);
@@ -58,12 +57,13 @@ protected:
 TEST_F(PlatformRoutesTest, LoginCheckAcceptsTheKnownSessionAndTheLogHidesIt) {
     StartDev({.sessions = {{"cu-1", "tok/1 x"}}, .tokenAppId = 20171234, .tokenAppSecret = "Sx8kQ2pw"});
     auto login = [&](const std::string& uid, const std::string& token) {
-        eng::Phone::Send("OmbrelLoginResult",
-                         nlohmann::json{{"result", "1"},
-                                        {"userinfo",
-                                         {{"channeluserid", uid}, {"token", token}, {"channelid", "a1b2c3d4e5f60718"},
-                                          {"productcode", "p"}}}}
-                             .dump());
+        eng::Phone::Send("OmbrelLoginResult", nlohmann::json{{"result", "1"},
+                                                             {"userinfo",
+                                                              {{"channeluserid", uid},
+                                                               {"token", token},
+                                                               {"channelid", "a1b2c3d4e5f60718"},
+                                                               {"productcode", "p"}}}}
+                                                  .dump());
         world.Step();
         Settle();
     };
@@ -94,7 +94,8 @@ TEST_F(PlatformRoutesTest, TokenCheckRefusesABadSignature) {
     StartDev({.tokenAppId = 20171234, .tokenAppSecret = "Sx8kQ2pw"});
     httplib::Client client("127.0.0.1", port);
     auto good = client.Get(("/api/cp/checkToken?appid=20171234&umid=u&token=t&sig=" +
-                            vordev::TokenSignature(20171234, "Sx8kQ2pw", "t", "u")).c_str());
+                            vordev::TokenSignature(20171234, "Sx8kQ2pw", "t", "u"))
+                               .c_str());
     ASSERT_TRUE(good);
     EXPECT_EQ(nlohmann::json::parse(good->body)["code"], 0);
     auto bad = client.Get("/api/cp/checkToken?appid=20171234&umid=u&token=t&sig=00");
@@ -135,7 +136,8 @@ TEST_F(PlatformRoutesTest, AVoiceMessageGoesUpComesBackAndIsTranscribed) {
 TEST_F(PlatformRoutesTest, TheDemoLoginAndVoiceMessageRunThroughTheStandIns) {
     const char* source = std::getenv("VOR_SOURCE_DIR");
     const std::filesystem::path root =
-        source ? std::filesystem::path(source) : std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
+        source ? std::filesystem::path(source)
+               : std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
     StartDev({.sessions = {{"demo-user-1", "demo-token-7c1f"}}});
     eng::Phone::UseStandIn(root / "content/demo/phone.json");
     host->AddComponent<LuaLooper>();
@@ -144,7 +146,9 @@ TEST_F(PlatformRoutesTest, TheDemoLoginAndVoiceMessageRunThroughTheStandIns) {
     ASSERT_FALSE(code.empty());
     LuaManager& lua = LuaManager::Instance();
     lua.DoString(code, "@LoginModule.lua");
-    lua.DoString("local f = Main_OnPlayRecordFileComplete; Main_OnPlayRecordFileComplete = function(c) f(c); played = true end");
+    lua.DoString(
+        "local f = Main_OnPlayRecordFileComplete; Main_OnPlayRecordFileComplete = function(c) f(c); played = "
+        "true end");
     ::testing::internal::CaptureStdout();
     lua.DoString("LoginModule.Start()");
     bool done = StepUntilAnswered([&] {
@@ -157,7 +161,8 @@ TEST_F(PlatformRoutesTest, TheDemoLoginAndVoiceMessageRunThroughTheStandIns) {
     EXPECT_NE(out.find("大家集合，准备出发"), std::string::npos) << out;
     EXPECT_NE(out.find("voice playback finished"), std::string::npos) << out;
     EXPECT_EQ(out.find("demo-token-7c1f"), std::string::npos) << out;
-    for (const auto& e : world.Logs().Entries()) EXPECT_EQ(e.message.find("demo-token-7c1f"), std::string::npos) << e.message;
+    for (const auto& e : world.Logs().Entries())
+        EXPECT_EQ(e.message.find("demo-token-7c1f"), std::string::npos) << e.message;
 }
 
 }  // namespace

@@ -1,9 +1,8 @@
 #include <functional>
-
 #include <nlohmann/json.hpp>
 
-#include "src/core/Bootstrap.hpp"
 #include "engine/input/Input.hpp"
+#include "src/core/Bootstrap.hpp"
 #include "tests/platform/PlatformFixture.hpp"
 
 namespace {
@@ -15,10 +14,12 @@ using Str = std::string;
 
 class SDKTest : public test::PlatformTest {};
 
-std::string LoginResult(const std::string& userId, const std::string& token, const std::string& channel = "c0ffee0000000001") {
-    return nlohmann::json{{"result", "1"},
-                          {"userinfo",
-                           {{"channeluserid", userId}, {"token", token}, {"channelid", channel}, {"productcode", "p-9"}}}}
+std::string LoginResult(const std::string& userId, const std::string& token,
+                        const std::string& channel = "c0ffee0000000001") {
+    return nlohmann::json{
+        {"result", "1"},
+        {"userinfo",
+         {{"channeluserid", userId}, {"token", token}, {"channelid", channel}, {"productcode", "p-9"}}}}
         .dump();
 }
 
@@ -36,13 +37,17 @@ TEST_F(SDKTest, CallsReachThePhoneByNameWithTheirArgumentsInOrder) {
         {[] { SDK::loginVisitor(); }, "sdkLoginVisitor", {}},
         {[] { SDK::exit(); }, "exitSDK", {}},
         {[] { SDK::RecordEvent("lv", "10", "up"); }, "RecordEvent", {Str("lv"), Str("10"), Str("up")}},
-        {[] { SDK::submitRoleData("key", "z1", "Zone", "r9", "Hero", 45, 1600000000, 300, 2, "Guild", 1600000100, 3); },
+        {[] {
+             SDK::submitRoleData("key", "z1", "Zone", "r9", "Hero", 45, 1600000000, 300, 2, "Guild",
+                                 1600000100, 3);
+         },
          "submitRoleData",
-         {Str("z1"), Str("Zone"), Str("r9"), Str("Hero"), I64(45), I64(1600000000), I32(300), I32(2), Str("Guild"),
-          I64(1600000100), I32(3)}},
-        {[] { SDK::recharge(6, 9000000001, "t", "d", "pn", "g1", "gn", "x", 7, 1, "cb", "z", "zn", "ios"); }, "recharge",
-         {I32(6), I64(9000000001), Str("t"), Str("d"), Str("pn"), Str("g1"), Str("gn"), Str("x"), I32(7), I32(1),
-          Str("cb"), Str("z"), Str("zn"), Str("ios")}},
+         {Str("z1"), Str("Zone"), Str("r9"), Str("Hero"), I64(45), I64(1600000000), I32(300), I32(2),
+          Str("Guild"), I64(1600000100), I32(3)}},
+        {[] { SDK::recharge(6, 9000000001, "t", "d", "pn", "g1", "gn", "x", 7, 1, "cb", "z", "zn", "ios"); },
+         "recharge",
+         {I32(6), I64(9000000001), Str("t"), Str("d"), Str("pn"), Str("g1"), Str("gn"), Str("x"), I32(7),
+          I32(1), Str("cb"), Str("z"), Str("zn"), Str("ios")}},
         {[] { SDK::getUUID(); }, "getUUID", {}},
         {[] { SDK::isEmulator(); }, "isEmulator", {}},
         {[] { SDK::OpenUrl("http://x"); }, "OpenUrl", {Str("http://x")}},
@@ -56,7 +61,8 @@ TEST_F(SDKTest, CallsReachThePhoneByNameWithTheirArgumentsInOrder) {
         {[] { SDK::showNaverCafe(); }, "showNaverCafe", {}},
         {[] { SDK::firstTimeExperience("a"); }, "firstTimeExperience", {Str("a")}},
         {[] { SDK::retention("b"); }, "retention", {Str("b")}},
-        {[] { SDK::purchaseCompleteLog("o", "p", "n", 9.99, "c"); }, "purchaseCompleteLog",
+        {[] { SDK::purchaseCompleteLog("o", "p", "n", 9.99, "c"); },
+         "purchaseCompleteLog",
          {Str("o"), Str("p"), Str("n"), 9.99, Str("c")}},
         {[] { SDK::OpenCsCenter(); }, "OpenCsCenter", {}},
         {[] { SDK::getAvailableInternalMemorySize(); }, "getAvailableInternalMemorySize", {}},
@@ -73,7 +79,8 @@ TEST_F(SDKTest, CallsReachThePhoneByNameWithTheirArgumentsInOrder) {
         ASSERT_EQ(calls[0].args.size(), c.args.size()) << c.method;
         for (std::size_t i = 0; i < c.args.size(); ++i) {
             EXPECT_EQ(calls[0].args[i], c.args[i]) << c.method << " argument " << i;
-            EXPECT_STREQ(eng::PhoneTypeName(calls[0].args[i]), eng::PhoneTypeName(c.args[i])) << c.method << " " << i;
+            EXPECT_STREQ(eng::PhoneTypeName(calls[0].args[i]), eng::PhoneTypeName(c.args[i]))
+                << c.method << " " << i;
         }
     }
     // The local ones make no call at all.
@@ -241,7 +248,8 @@ TEST_F(SDKTest, TokenCheckGoesToThePrimaryOrByPrefixTheSecondaryHostWithTheSigna
     eng::WebRequest::SetTrustedCertificates(primary.CertificatePem() + secondary.CertificatePem());
     for (auto* s : {&primary, &secondary}) s->Serve("/api/cp/checkToken", "{}", "application/json");
     auto hostOf = [](const test::TestHttpServer& s) { return "127.0.0.1:" + std::to_string(s.Port()); };
-    eng::Settings::Instance().Set("token_check_hosts", nlohmann::json::array({hostOf(primary), hostOf(secondary)}));
+    eng::Settings::Instance().Set("token_check_hosts",
+                                  nlohmann::json::array({hostOf(primary), hostOf(secondary)}));
 
     Message("OmbrelLoginResult", LoginResult("cu-1", "abc+1", "a1b2c3d4e5f60718"));
     ASSERT_TRUE(AwaitRequests(primary, 1, "/api/cp/checkToken"));
@@ -269,8 +277,10 @@ TEST_F(SDKTest, ExitResultQuitsOnlyWhenTheSdkSaysSo) {
         const char* text;
         bool quits;
     } cases[] = {
-        {R"({"result":"1","data":""})", true},   {R"({"result":"0","data":"true"})", true},
-        {R"({"result":"0","data":"false"})", false}, {R"({"result":"2","data":"true"})", false},
+        {R"({"result":"1","data":""})", true},
+        {R"({"result":"0","data":"true"})", true},
+        {R"({"result":"0","data":"false"})", false},
+        {R"({"result":"2","data":"true"})", false},
     };
     for (const auto& c : cases) {
         eng::Application::Reset();
@@ -289,7 +299,8 @@ TEST_F(SDKTest, SimpleMessagesReachTheirScriptsAndState) {
     Message("RunLuaFunction", "Refresh");
     Message("SetLoginType", "3");
     Message("SetSdkParam", "param-x");
-    EXPECT_EQ(ScriptLog(), (std::vector<std::string>{"OnImage(/sd/a.png)", "GetSdkStr(s1)", "GetSdkTwoStr(s2)", "Refresh()"}));
+    EXPECT_EQ(ScriptLog(), (std::vector<std::string>{"OnImage(/sd/a.png)", "GetSdkStr(s1)",
+                                                     "GetSdkTwoStr(s2)", "Refresh()"}));
     EXPECT_EQ(GameLuaAPI::LoginType, 3);
     EXPECT_EQ(GameLuaAPI::SdkLoginParam, "param-x");
 

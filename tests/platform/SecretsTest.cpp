@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-
 #include <nlohmann/json.hpp>
 
 #include "src/logging/LogCenter.hpp"
@@ -49,13 +48,18 @@ TEST_F(SecretsTest, ALoginLeavesNoSecretInTheClearAnywhere) {
     LogCenter::Create();
     ASSERT_TRUE(LogCenter::OpenTrace(LogTraceType::File));
 
-    Message("OnSdkCallback", nlohmann::json{{"type", "login"}, {"code", 0}, {"id", "u1"}, {"sdkLoginParam", kSessionKey}}.dump());
-    Message("OnSdkCallback", nlohmann::json{{"type", "init"}, {"code", 0}, {"sdkLoginParam", kSessionKey}}.dump());
-    const std::string result =
-        nlohmann::json{{"result", "1"},
-                       {"userinfo",
-                        {{"channeluserid", "cu-1"}, {"token", kToken}, {"channelid", "a1b2c3d4e5f60718"}, {"productcode", "p"}}}}
-            .dump();
+    Message(
+        "OnSdkCallback",
+        nlohmann::json{{"type", "login"}, {"code", 0}, {"id", "u1"}, {"sdkLoginParam", kSessionKey}}.dump());
+    Message("OnSdkCallback",
+            nlohmann::json{{"type", "init"}, {"code", 0}, {"sdkLoginParam", kSessionKey}}.dump());
+    const std::string result = nlohmann::json{
+        {"result", "1"},
+        {"userinfo",
+         {{"channeluserid", "cu-1"},
+          {"token", kToken},
+          {"channelid", "a1b2c3d4e5f60718"},
+          {"productcode", "p"}}}}.dump();
     Message("OmbrelLoginResult", result);
     ASSERT_TRUE(AwaitRequests(server, 1, "/login/check.html"));
     ASSERT_TRUE(AwaitRequests(tokenService, 1, "/api/cp/checkToken"));
@@ -70,7 +74,8 @@ TEST_F(SecretsTest, ALoginLeavesNoSecretInTheClearAnywhere) {
 
     auto clear = [](const std::string& where, const std::string& text) {
         for (const char* secret : {kToken, kSessionKey, kSecret})
-            EXPECT_EQ(text.find(secret), std::string::npos) << secret << " in the clear in " << where << ":\n" << text;
+            EXPECT_EQ(text.find(secret), std::string::npos) << secret << " in the clear in " << where << ":\n"
+                                                            << text;
     };
     auto entries = world.Logs().Entries();
     ASSERT_FALSE(entries.empty());

@@ -1,6 +1,5 @@
 #include <map>
 #include <mutex>
-
 #include <nlohmann/json.hpp>
 
 #include "engine/device/VoiceStandIn.hpp"
@@ -9,7 +8,7 @@
 namespace {
 
 class VoiceSDKTest : public test::PlatformTest {
-protected:
+  protected:
     VoiceSDKTest() {
         server.Route("POST", "/voice/upload", [this](const test::RecordedRequest& r) {
             std::lock_guard lock(mutex);
@@ -85,7 +84,8 @@ TEST_F(VoiceSDKTest, AVoiceMessageIsUploadedAndItsTranscriptionReported) {
     world.Step(20);  // 2 s
     Lua("GameLuaAPI.VoiceStopRecord()");
     EXPECT_TRUE(dir.Exists("RecordFile.data"));
-    EXPECT_NEAR(LuaManager::Instance().DoString("return GameLuaAPI.VoiceGetFileParam()")[0].ToNumber(), 2.0, 1e-3);
+    EXPECT_NEAR(LuaManager::Instance().DoString("return GameLuaAPI.VoiceGetFileParam()")[0].ToNumber(), 2.0,
+                1e-3);
 
     Lua("GameLuaAPI.VoiceUploadFile()");
     Pump();
@@ -117,28 +117,35 @@ TEST_F(VoiceSDKTest, PlayingDownloadsThenCompletesAfterTheClip) {
     EXPECT_TRUE(Engine().IsPlaying());
     EXPECT_TRUE(ScriptLog().empty());
     Pump(10);
-    EXPECT_EQ(ScriptLog(), std::vector<std::string>{"Main_OnPlayRecordFileComplete(" +
-                                                    std::to_string(int(eng::VoiceCompletion::PlayDone)) + ")"});
+    EXPECT_EQ(ScriptLog(),
+              std::vector<std::string>{"Main_OnPlayRecordFileComplete(" +
+                                       std::to_string(int(eng::VoiceCompletion::PlayDone)) + ")"});
 
     ClearScriptLog();
     Lua("GameLuaAPI.VoicePlayReocrdFile('missing')");
     Pump();
-    EXPECT_EQ(ScriptLog(), std::vector<std::string>{"Main_OnPlayRecordFileComplete(" +
-                                                    std::to_string(int(eng::VoiceCompletion::DownloadFailed)) + ")"});
+    EXPECT_EQ(ScriptLog(),
+              std::vector<std::string>{"Main_OnPlayRecordFileComplete(" +
+                                       std::to_string(int(eng::VoiceCompletion::DownloadFailed)) + ")"});
 }
 
 TEST_F(VoiceSDKTest, RoomsReportTheirCompletionCodes) {
     Lua("GameLuaAPI.VoiceInitSDK('role-1')");
     Lua("GameLuaAPI.VoiceJoinTeamRoom('team1'); GameLuaAPI.VoiceJoinNationalRoom('war1', 1)");
     Pump(1);
-    const std::string joined = "Main_OnJoinVoiceRoomComplete(" + std::to_string(int(eng::VoiceCompletion::JoinRoomDone)) + ")";
+    const std::string joined =
+        "Main_OnJoinVoiceRoomComplete(" + std::to_string(int(eng::VoiceCompletion::JoinRoomDone)) + ")";
     EXPECT_EQ(ScriptLog(), (std::vector<std::string>{joined, joined}));
     EXPECT_EQ(Engine().Rooms().at("war1"), eng::kVoiceRoleAnchor);
 
     auto calls = Engine().CallLog().size();
-    EXPECT_EQ(LuaManager::Instance().DoString("return GameLuaAPI.ChangeRoleInNationalRoom(3, 'war1')")[0].ToInt(), -1);
+    EXPECT_EQ(
+        LuaManager::Instance().DoString("return GameLuaAPI.ChangeRoleInNationalRoom(3, 'war1')")[0].ToInt(),
+        -1);
     EXPECT_EQ(Engine().CallLog().size(), calls);  // no call for a role that does not exist
-    EXPECT_EQ(LuaManager::Instance().DoString("return GameLuaAPI.ChangeRoleInNationalRoom(2, 'war1')")[0].ToInt(), 0);
+    EXPECT_EQ(
+        LuaManager::Instance().DoString("return GameLuaAPI.ChangeRoleInNationalRoom(2, 'war1')")[0].ToInt(),
+        0);
     EXPECT_EQ(Engine().Rooms().at("war1"), eng::kVoiceRoleAudience);
 
     Lua("GameLuaAPI.VoiceOpenMic(); GameLuaAPI.VoiceOpenSpeaker()");
@@ -150,7 +157,8 @@ TEST_F(VoiceSDKTest, RoomsReportTheirCompletionCodes) {
     ClearScriptLog();
     Lua("GameLuaAPI.VoiceQuitRoom('team1'); GameLuaAPI.VoiceQuitNationalRoom('war1')");
     Pump(1);
-    const std::string left = "Main_OnQuitVoiceRoomComplete(" + std::to_string(int(eng::VoiceCompletion::QuitRoomDone)) + ")";
+    const std::string left =
+        "Main_OnQuitVoiceRoomComplete(" + std::to_string(int(eng::VoiceCompletion::QuitRoomDone)) + ")";
     EXPECT_EQ(ScriptLog(), (std::vector<std::string>{left, left}));
 
     Lua("GameLuaAPI.VoiceQuitRoom('team1'); GameLuaAPI.VoiceQuitNationalRoom('war1')");

@@ -1,8 +1,8 @@
-#include "src/resources/BundleNames.hpp"
-
 #include <gtest/gtest.h>
 
 #include <functional>
+
+#include "src/resources/BundleNames.hpp"
 
 namespace {
 
@@ -15,7 +15,9 @@ struct NameCase {
     std::optional<BundleAsset> expected;
 };
 
-std::optional<BundleAsset> Some(const char* bundle, const char* asset) { return BundleAsset{bundle, asset}; }
+std::optional<BundleAsset> Some(const char* bundle, const char* asset) {
+    return BundleAsset{bundle, asset};
+}
 
 template <BundleAsset (*F)(std::string_view)>
 std::optional<BundleAsset> Always(std::string_view name) {
@@ -38,17 +40,23 @@ TEST(BundleNamesTest, EachRuleSplitsNamesIntoBundleAndAsset) {
         {"Image", &Always<BundleNames::Image>, "Image/Icon/Sub/A.PNG", Some("image_icon", "sub/a.png")},
         {"Image", &Always<BundleNames::Image>, "bg.png", Some("image_bg.png", "bg.png")},
         {"Model", &Always<BundleNames::Model>, "Models/Hero/hero01", Some("model_hero", "hero01.prefab")},
-        {"Model", &Always<BundleNames::Model>, "Models/Hero/Hero01.Prefab", Some("model_hero", "hero01.prefab")},
+        {"Model", &Always<BundleNames::Model>, "Models/Hero/Hero01.Prefab",
+         Some("model_hero", "hero01.prefab")},
         {"Model", &Always<BundleNames::Model>, "Character/Hero", Some("model_hero.prefab", "hero.prefab")},
-        {"Model", &Always<BundleNames::Model>, "Prefab/Monster/Wolf/Wolf01", Some("model_monster", "wolf/wolf01.prefab")},
+        {"Model", &Always<BundleNames::Model>, "Prefab/Monster/Wolf/Wolf01",
+         Some("model_monster", "wolf/wolf01.prefab")},
         {"Model", &Always<BundleNames::Model>, "ab/cd", Some("model_ab", "cd.prefab")},
         // The first '/' counts only at or after index 6.
         {"Model", &Always<BundleNames::Model>, "Actor/Wolf", Some("model_actor", "wolf.prefab")},
-        {"Model", &Always<BundleNames::Model>, "Model/Hero/Hero01", Some("model_hero01.prefab", "hero01.prefab")},
+        {"Model", &Always<BundleNames::Model>, "Model/Hero/Hero01",
+         Some("model_hero01.prefab", "hero01.prefab")},
         {"Model", &Always<BundleNames::Model>, "Actors/Wolf", Some("model_wolf.prefab", "wolf.prefab")},
-        {"Fx", &Always<BundleNames::Fx>, "Effect/Hit01", Some("fx_effect/hit01.prefab", "effect/hit01.prefab")},
-        {"Fx", &Always<BundleNames::Fx>, "Effect/Hit01.PREFAB", Some("fx_effect/hit01.prefab", "effect/hit01.prefab")},
-        {"Sound", &Always<BundleNames::Sound>, "Sound/Attack.ogg", Some("sound_sound/attack.ogg", "sound/attack.ogg")},
+        {"Fx", &Always<BundleNames::Fx>, "Effect/Hit01",
+         Some("fx_effect/hit01.prefab", "effect/hit01.prefab")},
+        {"Fx", &Always<BundleNames::Fx>, "Effect/Hit01.PREFAB",
+         Some("fx_effect/hit01.prefab", "effect/hit01.prefab")},
+        {"Sound", &Always<BundleNames::Sound>, "Sound/Attack.ogg",
+         Some("sound_sound/attack.ogg", "sound/attack.ogg")},
         {"Tile2D", &Always<BundleNames::Tile2D>, "Map01/tile_0_0", Some("tiles_map01", "tile_0_0")},
         {"Tile2D", &Always<BundleNames::Tile2D>, "Map01/a/B", Some("tiles_map01", "B")},
         {"Tile2D", &Always<BundleNames::Tile2D>, "Single", Some("tiles_single", "Single")},

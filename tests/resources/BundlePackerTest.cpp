@@ -1,12 +1,10 @@
 // Bundles and manifests written by the packing tool's code, read back by the client's code.
 #include <gtest/gtest.h>
-
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
 #include <fstream>
 #include <memory>
-
 #include <nlohmann/json.hpp>
 
 #include "src/resources/BuiltInCatalogue.hpp"
@@ -24,8 +22,8 @@ std::span<const std::uint8_t> Bytes(const std::string& s) {
 }
 
 std::string NewPemKey() {
-    std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> ctx(EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr),
-                                                                     &EVP_PKEY_CTX_free);
+    std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> ctx(
+        EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr), &EVP_PKEY_CTX_free);
     EVP_PKEY* raw = nullptr;
     EVP_PKEY_keygen_init(ctx.get());
     EVP_PKEY_keygen(ctx.get(), &raw);
@@ -40,7 +38,8 @@ std::string NewPemKey() {
 bool Verify(const std::string& publicKeyHex, const std::string& message, const std::string& signatureHex) {
     auto unhex = [](const std::string& hex) {
         std::vector<unsigned char> out;
-        for (std::size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back((unsigned char)std::stoi(hex.substr(i, 2), nullptr, 16));
+        for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+            out.push_back((unsigned char)std::stoi(hex.substr(i, 2), nullptr, 16));
         return out;
     };
     auto pub = unhex(publicKeyHex);
@@ -49,12 +48,12 @@ bool Verify(const std::string& publicKeyHex, const std::string& message, const s
         EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, pub.data(), pub.size()), &EVP_PKEY_free);
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
     if (!key || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1) return false;
-    return EVP_DigestVerify(ctx.get(), sig.data(), sig.size(), reinterpret_cast<const unsigned char*>(message.data()),
-                            message.size()) == 1;
+    return EVP_DigestVerify(ctx.get(), sig.data(), sig.size(),
+                            reinterpret_cast<const unsigned char*>(message.data()), message.size()) == 1;
 }
 
 class BundlePackerTest : public hotrestest::HotResFixture {
-protected:
+  protected:
     void SetUp() override {
         HotResFixture::SetUp();
         Pack("pb", {{"Skill.bytes", "skill-table"}});
@@ -65,7 +64,11 @@ protected:
             {"ver", 7},
             {"mirrors", {"http://cdn1/res/", "http://cdn2/res/"}},
             {"downshowsize", 1.5},
-            {"channel", {{"name", "com.taldrum.vorlandistest"}, {"ver", 3}, {"url", "http://get/app"}, {"builtinVer", 2}}},
+            {"channel",
+             {{"name", "com.taldrum.vorlandistest"},
+              {"ver", 3},
+              {"url", "http://get/app"},
+              {"builtinVer", 2}}},
             {"abcode", "hash"},
             {"bundles",
              {{{"name", "pb"}, {"ver", 4}, {"builtin", true}},
@@ -115,7 +118,8 @@ TEST_F(BundlePackerTest, ManifestsCarrySizesDigestsAndAValidSignature) {
         EXPECT_EQ(item.size, std::int32_t(plain.size())) << item.name;
         EXPECT_EQ(item.md5, ManifestBuilder::Md5Hex(Bytes(plain))) << item.name;
         if (item.zipType > 0)
-            EXPECT_EQ(item.md5zip, ManifestBuilder::Md5Hex(Bytes(work.Read("bundles/" + item.name + ".zip"))));
+            EXPECT_EQ(item.md5zip,
+                      ManifestBuilder::Md5Hex(Bytes(work.Read("bundles/" + item.name + ".zip"))));
         else
             EXPECT_EQ(item.md5zip, "");
     }
@@ -148,7 +152,8 @@ TEST_F(BundlePackerTest, ManifestsCarrySizesDigestsAndAValidSignature) {
 TEST_F(BundlePackerTest, AHexSeedKeySignsToo) {
     auto result = Build(std::string(64, 'a') + "\n");
     ASSERT_TRUE(result) << result.error;
-    EXPECT_TRUE(Verify(work.Read("manifest.pub"), work.Read("server/version.xml"), work.Read("server/version.xml.sig")));
+    EXPECT_TRUE(Verify(work.Read("manifest.pub"), work.Read("server/version.xml"),
+                       work.Read("server/version.xml.sig")));
     auto bad = Build("not a key");
     EXPECT_FALSE(bad);
     EXPECT_NE(bad.error.find("neither a PEM"), std::string::npos);
@@ -182,8 +187,16 @@ TEST_F(BundlePackerTest, ContentMistakesAreReported) {
         {"unsafe name", [](nlohmann::json& c) { c["bundles"][0]["name"] = "../pb"; }, "bad bundle name"},
         {"missing file", [](nlohmann::json& c) { c["bundles"][0]["name"] = "ui_none"; }, "cannot read"},
         {"twice", [](nlohmann::json& c) { c["bundles"][1]["name"] = "pb"; }, "listed twice"},
-        {"mirrors", [](nlohmann::json& c) { c["mirrors"] = {"a", "b", "c", "d"}; }, "at most 3 mirrors"},
-        {"abcode", [](nlohmann::json& c) { c["abcode"] = {{"pb", "../up"}}; }, "bad code"},
+        {"mirrors",
+         [](nlohmann::json& c) {
+             c["mirrors"] = {"a", "b", "c", "d"};
+         },
+         "at most 3 mirrors"},
+        {"abcode",
+         [](nlohmann::json& c) {
+             c["abcode"] = {{"pb", "../up"}};
+         },
+         "bad code"},
     };
     nlohmann::json good = content;
     for (const Case& c : cases) {
@@ -197,7 +210,8 @@ TEST_F(BundlePackerTest, ContentMistakesAreReported) {
 
 TEST(BuiltInCatalogueTest, NameMapLinesSplitIntoExactlyTwoParts) {
     test::LogCapture logs;
-    auto codes = BuiltInCatalogue::ParseABCode("\xEF\xBB\xBFpb,1a2b\r\nlua,3c4d\nbad\na,b,c\nevil,../x\n\n,x\n");
+    auto codes =
+        BuiltInCatalogue::ParseABCode("\xEF\xBB\xBFpb,1a2b\r\nlua,3c4d\nbad\na,b,c\nevil,../x\n\n,x\n");
     EXPECT_EQ(codes, (std::map<std::string, std::string>{{"pb", "1a2b"}, {"lua", "3c4d"}, {"", "x"}}));
     EXPECT_TRUE(logs.Contains("pb -- 1a2b"));
     EXPECT_TRUE(logs.Contains(eng::LogType::Error, "../x"));
@@ -209,7 +223,9 @@ TEST(BuiltInCatalogueTest, ManifestsWithoutRootOrWithStrayTextAreRefused) {
     EXPECT_FALSE(BuiltInCatalogue::ParseManifest("<root>text<file name='a'/></root>", error));
     EXPECT_FALSE(BuiltInCatalogue::ParseManifest("<root", error));
     auto m = BuiltInCatalogue::ParseManifest(
-        "<root><!-- c --><file name='a' pack='x' ver=' 3'/><file type='channel' name='p' ver='1'/><file/></root>", error);
+        "<root><!-- c --><file name='a' pack='x' ver=' 3'/><file type='channel' name='p' "
+        "ver='1'/><file/></root>",
+        error);
     ASSERT_TRUE(m) << error;
     ASSERT_EQ(m->bundles.size(), 1u);
     EXPECT_EQ(m->bundles[0].pack, 0);

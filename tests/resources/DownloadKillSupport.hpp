@@ -5,6 +5,7 @@
 // VOR_KILL_DATA set: a global test environment runs it before any test and exits, so the child is
 // no test of its own.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,8 +13,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <random>
-
-#include <gtest/gtest.h>
 
 #include "src/resources/VersionManifest.hpp"
 #include "support/Emulator.hpp"
@@ -82,7 +81,7 @@ inline std::string Content(const std::string& name, int ver) {
 }
 
 class ChildEnvironment : public ::testing::Environment {
-public:
+  public:
     void SetUp() override {
         const char* dataDir = std::getenv("VOR_KILL_DATA");
         const char* appDir = std::getenv("VOR_KILL_APP");
@@ -92,7 +91,7 @@ public:
 };
 
 class KillFixture : public test::UpdateFixture {
-protected:
+  protected:
     /// The server at `ver` for the downloads; built-in bundles stay at version 1.
     void Publish(int ver) {
         std::vector<test::BundleSpec> remote;
@@ -105,9 +104,10 @@ protected:
         std::string entries;
         for (const KillBundle& b : Bundles())
             if (b.builtIn)
-                entries += fmt::format("<file name=\"{0}\" type=\"ui\" pack=\"0\" zip=\"{1}\" md5=\"{2}\" size=\"{3}\" "
-                                       "ver=\"1\"/>\n",
-                                       b.name, b.zip, test::Md5Of(Content(b.name, 1)), kBundleSize);
+                entries += fmt::format(
+                    "<file name=\"{0}\" type=\"ui\" pack=\"0\" zip=\"{1}\" md5=\"{2}\" size=\"{3}\" "
+                    "ver=\"1\"/>\n",
+                    b.name, b.zip, test::Md5Of(Content(b.name, 1)), kBundleSize);
         xml.insert(xml.rfind("</root>"), entries);
         for (int i = 1; i <= 3; ++i) serverTree.Write(fmt::format("v{0}/version.xml", i), xml);
     }
@@ -122,8 +122,9 @@ protected:
     /// Runs the child; kills it after `killAfter` when given. Returns its wait status.
     int RunChildProcess(std::optional<std::chrono::microseconds> killAfter) {
         std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-        std::vector<std::string> env = {"VOR_KILL_DATA=" + data.path().string(), "VOR_KILL_APP=" + app.path().string(),
-                                        "VOR_KILL_URL=" + server.Url("/v1/version.xml"), "PATH=/usr/bin:/bin"};
+        std::vector<std::string> env = {
+            "VOR_KILL_DATA=" + data.path().string(), "VOR_KILL_APP=" + app.path().string(),
+            "VOR_KILL_URL=" + server.Url("/v1/version.xml"), "PATH=/usr/bin:/bin"};
         std::vector<std::string> words = test::EmulatorWords();
         words.push_back(self);
         std::vector<char*> argv;
@@ -135,7 +136,8 @@ protected:
             std::vector<char*> envp;
             for (auto& e : env) envp.push_back(e.data());
             envp.push_back(nullptr);
-            int devnull = open(std::getenv("VOR_KILL_LOG") ? std::getenv("VOR_KILL_LOG") : "/dev/null", O_WRONLY | O_APPEND | O_CREAT, 0644);
+            int devnull = open(std::getenv("VOR_KILL_LOG") ? std::getenv("VOR_KILL_LOG") : "/dev/null",
+                               O_WRONLY | O_APPEND | O_CREAT, 0644);
             dup2(devnull, 1);
             dup2(devnull, 2);
             execve(argv[0], argv.data(), envp.data());
@@ -162,7 +164,8 @@ protected:
             why = "the first launch did not complete";
             return std::nullopt;
         }
-        auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - begin);
+        auto took =
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - begin);
         if (!Consistent(why) || !Complete(why)) return std::nullopt;
         return took;
     }
@@ -193,8 +196,8 @@ protected:
             }
             auto entry = manifest.Versions().find(b.name);
             if (entry != manifest.Versions().end() && onDisk < entry->second) {
-                why = fmt::format("the manifest vouches for version {0} of {1}, the disk holds {2}", entry->second,
-                                  b.name, onDisk);
+                why = fmt::format("the manifest vouches for version {0} of {1}, the disk holds {2}",
+                                  entry->second, b.name, onDisk);
                 return false;
             }
         }

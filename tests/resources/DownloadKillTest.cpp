@@ -22,7 +22,8 @@ TEST_F(DownloadKillTest, EveryBundleIsOldOrNewAfterAKill) {
         if (round % 2 == 0) Publish(++ver);  // the other rounds resume an interrupted update
         auto after = std::chrono::microseconds(when(random));
         RunChildProcess(after);
-        EXPECT_TRUE(Consistent(why)) << fmt::format("round {0}, killed after {1} us: ", round, after.count()) << why;
+        EXPECT_TRUE(Consistent(why)) << fmt::format("round {0}, killed after {1} us: ", round, after.count())
+                                     << why;
     }
     ASSERT_TRUE(ExitedCleanly(RunChildProcess(std::nullopt)));
     EXPECT_TRUE(Consistent(why)) << "after the last clean run: " << why;

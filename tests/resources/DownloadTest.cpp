@@ -51,8 +51,8 @@ TEST_F(Download, AWrongDigestTriesTheNextMirrorThenGivesUp) {
             EXPECT_FALSE(data.Exists("ui_a"));
             EXPECT_EQ(item.path, HR::ePath_StreamingAssets);  // no older copy: the built-in one
             ASSERT_EQ(errors.size(), 1u);
-            EXPECT_EQ(errors[0], fmt::format("获取 ui_a 失败 md5 = {0} oldmd5 = {1} ", test::Md5Of("worse byte of a"),
-                                             test::Md5Of("good bytes of a")));
+            EXPECT_EQ(errors[0], fmt::format("获取 ui_a 失败 md5 = {0} oldmd5 = {1} ",
+                                             test::Md5Of("worse byte of a"), test::Md5Of("good bytes of a")));
             EXPECT_TRUE(screen.TipContains("加载文件失败：" + server.Url("/m2/ui_a")));
         }
         EXPECT_EQ(item.downStatus, HR::eDownStatus_Finish);
@@ -64,7 +64,8 @@ TEST_F(Download, AStalledDownloadMovesToTheNextMirror) {
     PublishRemote({{"ui_a", 1, 0, 0, std::string(50000, 'a')}}, {"/m1/", "/m2/"});
     server.StallAfter("/m1/ui_a", 1000);
     ASSERT_TRUE(RunCheck());
-    EXPECT_TRUE(world.Logs().Contains("LoadAssetBundleFromWWW 下载数据10秒没动，当成失败 " + server.Url("/m1/ui_a")));
+    EXPECT_TRUE(
+        world.Logs().Contains("LoadAssetBundleFromWWW 下载数据10秒没动，当成失败 " + server.Url("/m1/ui_a")));
     EXPECT_EQ(data.Read("ui_a"), std::string(50000, 'a'));
 }
 
@@ -94,7 +95,8 @@ TEST_F(Download, CompressedDownloadsAreUnpackedBeforeTheGateOpens) {
     for (const Case& c : cases) {
         EXPECT_EQ(data.Read(c.name), c.plain) << c.name;
         EXPECT_EQ(ItemOf(c.name).path, HR::ePath_PersistantDataPath) << c.name;
-        EXPECT_EQ(ItemOf(c.name).zipStatus, c.zip > 0 ? HR::eZipStatus_Finish : HR::eZipStatus_None) << c.name;
+        EXPECT_EQ(ItemOf(c.name).zipStatus, c.zip > 0 ? HR::eZipStatus_Finish : HR::eZipStatus_None)
+            << c.name;
         EXPECT_EQ(server.RequestCount(c.served), 1u) << c.name;
         EXPECT_EQ(saved.ZipDone().at(c.name), c.zip > 0 ? 1 : 0) << c.name;
     }
@@ -102,7 +104,8 @@ TEST_F(Download, CompressedDownloadsAreUnpackedBeforeTheGateOpens) {
 
 TEST_F(Download, StartupFetchesInParallelWithAtMostTwentyAtOnce) {
     std::vector<BundleSpec> bundles;
-    for (int i = 0; i < 30; ++i) bundles.push_back({fmt::format("ui_{0:02}", i), 1, 0, 0, std::string(4000, char('a' + i % 26))});
+    for (int i = 0; i < 30; ++i)
+        bundles.push_back({fmt::format("ui_{0:02}", i), 1, 0, 0, std::string(4000, char('a' + i % 26))});
     PublishRemote(bundles);
     for (const auto& b : bundles) server.StallAfter("/m1/" + b.name, 100, std::chrono::seconds(10));
     StartCheck();
@@ -117,7 +120,7 @@ TEST_F(Download, StartupFetchesInParallelWithAtMostTwentyAtOnce) {
 }
 
 class DownloadAfterStart : public test::UpdateFixture {
-protected:
+  protected:
     void SetUp() override {
         UpdateFixture::SetUp();
         ctx.loading_over = true;
@@ -216,7 +219,8 @@ TEST_F(DownloadAfterStart, StartUpFilesStartWhenQueuedLaterOnesWhenTheWorkerTake
 }
 
 TEST_F(DownloadAfterStart, LateUnpackingRunsLowestOrderFirst) {
-    std::vector<BundleSpec> built = {{"ui_l3", 1, 0, 3, "three"}, {"ui_l2", 1, 0, 2, "two"}, {"ui_l4", 1, 0, 4, "four"}};
+    std::vector<BundleSpec> built = {
+        {"ui_l3", 1, 0, 3, "three"}, {"ui_l2", 1, 0, 2, "two"}, {"ui_l4", 1, 0, 4, "four"}};
     PublishBuiltIn(built);
     std::vector<UpdateContext::LastUnzipOrderData> order;
     for (const auto& b : built) {
@@ -255,11 +259,11 @@ TEST_F(DownloadAfterStart, ProgressTexts) {
     bool hidden = true;
     ctx.hooks.HideDownloadTips = [&] { return hidden; };
     ctx.TipsRatio(UpdateContext::RatioType::DownloadFile, 1, 4);
-    EXPECT_EQ(screen.tips, (std::vector<std::string>{"正在更新资源：50.0%  (1.50K/3.00K)",
-                                                     "正在更新资源：50.0%  (2.86M/5.72M)",
-                                                     "正在解压资源，不消耗流量[00FF00](33.33%)",
-                                                     "正在解压资源，不消耗流量[00FF00](100.00%)",
-                                                     "正在更新资源：50.0%  (3.00K/6.00K)"}));
+    EXPECT_EQ(screen.tips,
+              (std::vector<std::string>{
+                  "正在更新资源：50.0%  (1.50K/3.00K)", "正在更新资源：50.0%  (2.86M/5.72M)",
+                  "正在解压资源，不消耗流量[00FF00](33.33%)", "正在解压资源，不消耗流量[00FF00](100.00%)",
+                  "正在更新资源：50.0%  (3.00K/6.00K)"}));
     EXPECT_FLOAT_EQ(screen.progress.back(), 0.25f);  // the bar moves even when the text is silenced
 }
 
@@ -306,10 +310,12 @@ TEST_F(Download, BodiesAndUnpackedFilesMustHaveTheDeclaredSize) {
         {"ui_zshort", 1, Compress(scratch, good.substr(1)), Compress(scratch, good)},
         {"ui_bad", 0, good + "x", good.substr(1)},
     };
-    std::string xml = fmt::format("<root url=\"{0}\" url2=\"{1}\">\n", server.Url("/m1/"), server.Url("/m2/"));
+    std::string xml =
+        fmt::format("<root url=\"{0}\" url2=\"{1}\">\n", server.Url("/m1/"), server.Url("/m2/"));
     for (const Case& c : cases) {
         // No digests at all: the sizes alone must hold.
-        xml += fmt::format("<file name=\"{0}\" type=\"ui\" zip=\"{1}\" size=\"5000\" ver=\"1\"/>\n", c.name, c.zip);
+        xml += fmt::format("<file name=\"{0}\" type=\"ui\" zip=\"{1}\" size=\"5000\" ver=\"1\"/>\n", c.name,
+                           c.zip);
         std::string file = std::string(c.name) + (c.zip ? ".zip" : "");
         serverTree.Write("m1/" + file, c.first);
         serverTree.Write("m2/" + file, c.second);
@@ -326,7 +332,8 @@ TEST_F(Download, BodiesAndUnpackedFilesMustHaveTheDeclaredSize) {
         if (std::string_view(c.name) == "ui_bad") {
             EXPECT_FALSE(data.Exists(c.name));
             EXPECT_FALSE(saved.Versions().contains(c.name));
-            EXPECT_TRUE(world.Logs().Contains(eng::LogType::Error, "获取 ui_bad 失败 error = received 4999 bytes"));
+            EXPECT_TRUE(
+                world.Logs().Contains(eng::LogType::Error, "获取 ui_bad 失败 error = received 4999 bytes"));
         } else {
             EXPECT_EQ(data.Read(c.name), good) << c.name;
             EXPECT_EQ(saved.Versions().contains(c.name) ? saved.Versions().at(c.name) : 0, 1) << c.name;
@@ -346,11 +353,12 @@ TEST_F(Download, CutDownloadsResumeAndForeignPartsStartAgain) {
     for (std::size_t i = 0; i < cutContent.size(); ++i) cutContent[i] = char((i * 7 + i / 300) & 0xff);
     std::string spliced = cutContent;
     std::reverse(spliced.begin(), spliced.end());
-    PublishRemote({{"ui_cut", 1, 0, 0, cutContent}, {"ui_spliced", 1, 0, 0, spliced}, {"ui_whole", 1, 0, 0, "whole"}},
-                  {"/m1/", "/m2/"});
+    PublishRemote(
+        {{"ui_cut", 1, 0, 0, cutContent}, {"ui_spliced", 1, 0, 0, spliced}, {"ui_whole", 1, 0, 0, "whole"}},
+        {"/m1/", "/m2/"});
     server.CutAfter("/m1/ui_cut", 30000);
     data.Write("ui_spliced.download", oldPart);  // left by a run that fetched another version
-    data.Write("ui_whole.download", "whole");      // killed between the last byte and the rename
+    data.Write("ui_whole.download", "whole");    // killed between the last byte and the rename
     ASSERT_TRUE(RunCheck());
     EXPECT_EQ(data.Read("ui_cut"), cutContent);
     auto second = server.RequestsTo("/m2/ui_cut");

@@ -9,7 +9,7 @@ using hotrestest::Prefab;
 using HR = HotResManager;
 
 class HotResModelTest : public hotrestest::HotResFixture {
-protected:
+  protected:
     void SetUp() override {
         HotResFixture::SetUp();
         AddBundle("model_hero", HR::ePath_PersistantDataPath,
@@ -72,7 +72,8 @@ TEST_F(HotResModelTest, RefusedQueuedReadsAreDroppedAndTheNextRuns) {
     EXPECT_FALSE(HR::m_isReadingModel);
     EXPECT_TRUE(HR::ReadModelAsync(parent, "Models/Hero/hero01", Record()));
     EXPECT_TRUE(HR::ReadModelAsync(parent, "Models/Ghost/ghost", Record()));
-    EXPECT_TRUE(HR::ReadModelAsync(parent, "Models/Hero/missing", Record()));  // loaded bundle lacks it by then
+    EXPECT_TRUE(
+        HR::ReadModelAsync(parent, "Models/Hero/missing", Record()));  // loaded bundle lacks it by then
     EXPECT_TRUE(HR::ReadModelAsync(parent, "Models/Hero/hero02", Record()));
     ASSERT_TRUE(Settle([&] { return calls.size() == 2; }));
     world.Step(3);
@@ -173,7 +174,8 @@ TEST_F(HotResBackgroundLoadTest, BundlesLoadInTheBackgroundOnce) {
 }
 
 TEST_F(HotResBackgroundLoadTest, ALateUnpackedSceneWaitsForLowerOrders) {
-    HR::Item* item = AddBundle("scene_cave.scene", HR::ePath_PersistantDataPath, {{"Cave.scene", R"({"roots": []})"}});
+    HR::Item* item =
+        AddBundle("scene_cave.scene", HR::ePath_PersistantDataPath, {{"Cave.scene", R"({"roots": []})"}});
     item->zipType = 2;
     item->zipStatus = HR::eZipStatus_Finish;
     std::int32_t order = 1;

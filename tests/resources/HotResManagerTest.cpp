@@ -1,8 +1,7 @@
-#include "src/resources/HotResManager.hpp"
-
 #include <gtest/gtest.h>
 
 #include "engine/assets/SceneLoader.hpp"
+#include "src/resources/HotResManager.hpp"
 #include "src/resources/LzmaAlone.hpp"
 #include "src/script/LuaResLoader.hpp"
 #include "tests/engine/assets/AssetTestData.hpp"
@@ -53,7 +52,7 @@ TEST_F(HotResManagerTest, TwoDModeFallsBackToThe3dVariants) {
     };
     const Case cases[] = {
         {false, "UI/Bag/BagPanel", "bag 2d"},
-        {false, "UI/Bag/ShopPanel", "none"},        // outside 2D mode only the first bundle counts
+        {false, "UI/Bag/ShopPanel", "none"},  // outside 2D mode only the first bundle counts
         {false, "UI/Role/RolePanel", "none"},
         {true, "UI/Bag/BagPanel", "bag 2d"},        // the 2D bundle has it
         {true, "UI/Bag/ShopPanel", "shop 3d"},      // missing there: taken from 3d_ui_bag
@@ -69,11 +68,13 @@ TEST_F(HotResManagerTest, TwoDModeFallsBackToThe3dVariants) {
 TEST_F(HotResManagerTest, TypedReadsOfEveryKind) {
     AddBundle("image_icon", HR::ePath_StreamingAssets, {{"a.png", assettest::Png(4, 4)}});
     AddBundle("model_hero", HR::ePath_StreamingAssets, {{"hero01.prefab", Prefab("Hero01")}});
-    AddBundle("fx_effect/hit01.prefab", HR::ePath_PersistantDataPath, {{"effect/hit01.prefab", Prefab("Hit01")}});
+    AddBundle("fx_effect/hit01.prefab", HR::ePath_PersistantDataPath,
+              {{"effect/hit01.prefab", Prefab("Hit01")}});
     AddBundle("sound_sound/attack.wav", HR::ePath_StreamingAssets,
               {{"sound/attack.wav", assettest::Wav(1, 8000, 8000)}});
     AddBundle("tiles_map01", HR::ePath_StreamingAssets, {{"tile_0_0.png", assettest::Png(2, 2)}});
-    AddBundle("scene_town.scene", HR::ePath_StreamingAssets, {{"Town.scene", R"({"roots": [{"name": "Gate"}]})"}});
+    AddBundle("scene_town.scene", HR::ePath_StreamingAssets,
+              {{"Town.scene", R"({"roots": [{"name": "Gate"}]})"}});
 
     auto image = HR::ReadImage("Image/Icon/a.png");
     ASSERT_TRUE(image);
@@ -105,9 +106,15 @@ TEST_F(HotResManagerTest, NullNamesAreLoggedAndAnswerNone) {
         {"HotResManager ReadFx fileName == null", [] { return bool(HR::ReadFx(std::nullopt)); }},
         {"HotResManager ReadSound fileName == null", [] { return bool(HR::ReadSound(std::nullopt)); }},
         {"HotResManager ReadTile2D fileName == null", [] { return bool(HR::ReadTile2D(std::nullopt)); }},
-        {"HotResManager ReadScene fileName == null", [] { HR::ReadScene(std::nullopt); return false; }},
-        {"HotResManager GetModelABName fileName == null", [] { return !HR::GetModelABName(std::nullopt).empty(); }},
-        {"HotResManager GetSceneABName fileName == null", [] { return !HR::GetSceneABName(std::nullopt).empty(); }},
+        {"HotResManager ReadScene fileName == null",
+         [] {
+             HR::ReadScene(std::nullopt);
+             return false;
+         }},
+        {"HotResManager GetModelABName fileName == null",
+         [] { return !HR::GetModelABName(std::nullopt).empty(); }},
+        {"HotResManager GetSceneABName fileName == null",
+         [] { return !HR::GetSceneABName(std::nullopt).empty(); }},
         {"HotResManager ReadModelAsync fileName == null",
          [] { return HR::ReadModelAsync(nullptr, std::nullopt, {}, {}, false); }},
     };
@@ -190,7 +197,8 @@ TEST_F(HotResManagerTest, CompressedBundlesAreUnpackedOnDemand) {
     eng::BundleWriter::WriteEntries({{"BagPanel.prefab", Prefab("BagPanel")}}, data / "src.bundle");
     std::vector<std::uint8_t> packed;
     std::string bundleBytes = data.Read("src.bundle");
-    ASSERT_TRUE(LzmaAlone::EncodeBytes({reinterpret_cast<const std::uint8_t*>(bundleBytes.data()), bundleBytes.size()}, packed));
+    ASSERT_TRUE(LzmaAlone::EncodeBytes(
+        {reinterpret_cast<const std::uint8_t*>(bundleBytes.data()), bundleBytes.size()}, packed));
     HR::abcodes_ = {{"ui_bag.zip", "c0de"}};
     app.Write("StreamingAssets/c0de", std::string(packed.begin(), packed.end()));
 
@@ -215,7 +223,8 @@ TEST_F(HotResManagerTest, ABundleBeingUnpackedIsWaitedFor) {
     eng::BundleWriter::WriteEntries({{"ShopPanel.prefab", Prefab("ShopPanel")}}, data / "src.bundle");
     std::string bundleBytes = data.Read("src.bundle");
     std::vector<std::uint8_t> packed;
-    ASSERT_TRUE(LzmaAlone::EncodeBytes({reinterpret_cast<const std::uint8_t*>(bundleBytes.data()), bundleBytes.size()}, packed));
+    ASSERT_TRUE(LzmaAlone::EncodeBytes(
+        {reinterpret_cast<const std::uint8_t*>(bundleBytes.data()), bundleBytes.size()}, packed));
     HR::Item* item = AddBundle("ui_shop", HR::ePath_PersistantDataPath, {});
     item->zipStatus = HR::eZipStatus_Zipping;
     ASSERT_TRUE(ZIPWrapper::AsyncDecodeDetached("ui_shop", packed, HR::PersistentFilePath("ui_shop")));
@@ -271,7 +280,8 @@ TEST_F(HotResManagerTest, ADamagedCopyThatWillNotOpenIsFetchedAgain) {
         HR::UnpackHost host;
         host.RequestDownload = [&](const std::string& name) { asked.push_back(name); };
         HR::SetUnpackHost(host);
-        hotrestest::Item* item = AddBundle("ui_bag", HR::ePath_PersistantDataPath, {{"BagPanel.prefab", Prefab("BagPanel")}});
+        hotrestest::Item* item =
+            AddBundle("ui_bag", HR::ePath_PersistantDataPath, {{"BagPanel.prefab", Prefab("BagPanel")}});
         ASSERT_TRUE(item);
         std::string published = data.Read("ui_bag");
         item->md5 = test::Md5Of(c.damaged ? published : std::string("not a bundle"));
@@ -279,10 +289,12 @@ TEST_F(HotResManagerTest, ADamagedCopyThatWillNotOpenIsFetchedAgain) {
         test::LogCapture logs;
         EXPECT_FALSE(HR::GetAssetBundle("ui_bag")) << c.label;
         EXPECT_EQ(data.Exists("ui_bag"), !c.damaged) << c.label;
-        EXPECT_EQ(asked, c.damaged ? std::vector<std::string>{"ui_bag"} : std::vector<std::string>{}) << c.label;
+        EXPECT_EQ(asked, c.damaged ? std::vector<std::string>{"ui_bag"} : std::vector<std::string>{})
+            << c.label;
         EXPECT_EQ(HR::items_.Find("ui_bag")->path, c.damaged ? HR::ePath_None : HR::ePath_PersistantDataPath)
             << c.label;
-        EXPECT_EQ(logs.Contains(eng::LogType::Error, "ui_bag in the data folder is damaged"), c.damaged) << c.label;
+        EXPECT_EQ(logs.Contains(eng::LogType::Error, "ui_bag in the data folder is damaged"), c.damaged)
+            << c.label;
     }
 }
 

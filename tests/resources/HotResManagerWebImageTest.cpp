@@ -13,7 +13,7 @@ namespace {
 using HR = HotResManager;
 
 class HotResWebImageTest : public hotrestest::HotResFixture {
-protected:
+  protected:
     struct Call {
         std::shared_ptr<eng::Texture2D> tex;
         std::string folderName;
@@ -97,8 +97,8 @@ TEST_F(HotResWebImageTest, FailedDownloadsAndBadImagesAreLogged) {
     ASSERT_TRUE(StepUntil([&] { return logs.Contains("AsyncReadImageWWW download failed"); }));
     world.Step(2);
     EXPECT_TRUE(calls.empty());  // no callback for a failed download
-    EXPECT_TRUE(logs.Contains("AsyncReadImageWWW download failed  " + (data / "hotDownload/head/gone.png").string() +
-                              "  " + gone));
+    EXPECT_TRUE(logs.Contains("AsyncReadImageWWW download failed  " +
+                              (data / "hotDownload/head/gone.png").string() + "  " + gone));
     EXPECT_FALSE(data.Exists("hotDownload/head/gone.png"));
 
     server.Serve("/bad.png", "this is no image");

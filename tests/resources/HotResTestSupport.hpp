@@ -26,10 +26,12 @@ namespace hotrestest {
 using Entries = std::vector<eng::BundleWriter::Entry>;
 using Item = HotResManager::Item;
 
-inline std::string Prefab(std::string_view name) { return "{\"name\": \"" + std::string(name) + "\"}"; }
+inline std::string Prefab(std::string_view name) {
+    return "{\"name\": \"" + std::string(name) + "\"}";
+}
 
 class HotResFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         eng::Application::appDir = app.path();
         eng::Application::dataDir = data.path();
@@ -54,9 +56,10 @@ protected:
 
     /// Writes the bundle (unless `entries` is empty) where `where` says and lists it.
     Item* AddBundle(const std::string& name, HotResManager::ePath where, Entries entries, int pack = 0) {
-        std::filesystem::path file = where == HotResManager::ePath_StreamingAssets
-                                         ? app / "StreamingAssets" / HotResManager::DecodeStreamingAssetsFileName(name)
-                                         : data / name;
+        std::filesystem::path file =
+            where == HotResManager::ePath_StreamingAssets
+                ? app / "StreamingAssets" / HotResManager::DecodeStreamingAssetsFileName(name)
+                : data / name;
         if (!entries.empty()) {
             auto result = eng::BundleWriter::WriteEntries(std::move(entries), file);
             EXPECT_TRUE(result) << result.error;

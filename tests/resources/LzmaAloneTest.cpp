@@ -218,9 +218,15 @@ TEST(LzmaAloneTest, OutputIsBoundedByThePromisedSizeAndACap) {
         {"one byte fewer promised", &packed, {LzmaAlone::kDefaultMaxOutput, n - 1}, "the header declares"},
         {"declared beyond the cap", &packed, {n - 1, std::nullopt}, "the header declares"},
         {"no size, exact", &unknownSize, {LzmaAlone::kDefaultMaxOutput, n}, ""},
-        {"no size, one fewer promised", &unknownSize, {LzmaAlone::kDefaultMaxOutput, n - 1}, "the output exceeds"},
+        {"no size, one fewer promised",
+         &unknownSize,
+         {LzmaAlone::kDefaultMaxOutput, n - 1},
+         "the output exceeds"},
         {"no size, one more promised", &unknownSize, {LzmaAlone::kDefaultMaxOutput, n + 1}, "decoded"},
-        {"no size, beyond the cap", &unknownSize, {1u << 20, std::nullopt}, "the output exceeds 1048576 bytes"},
+        {"no size, beyond the cap",
+         &unknownSize,
+         {1u << 20, std::nullopt},
+         "the output exceeds 1048576 bytes"},
         {"no size, at the cap", &unknownSize, {n, std::nullopt}, ""},
     };
     for (const Case& c : cases) {

@@ -33,8 +33,10 @@ TEST(LzmaMemory, DictionaryClaimsBeyondAnyEncoderAreRefused) {
         std::vector<std::uint8_t> out;
         const auto result = LzmaAlone::DecodeBytes(WithDictionary(packed, c.dictionary), out);
         EXPECT_EQ(result.ok, c.decodes) << result.error;
-        if (c.decodes) EXPECT_EQ(out, plain);
-        else EXPECT_FALSE(result.error.empty());
+        if (c.decodes)
+            EXPECT_EQ(out, plain);
+        else
+            EXPECT_FALSE(result.error.empty());
     }
 }
 

@@ -1,6 +1,10 @@
 #pragma once
 // A clean update flow for each test: temporary app and data folders, a local HTTP server with a
 // server tree, a recording loading screen, and a host object to run the routines on.
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -9,10 +13,6 @@
 #include <thread>
 #include <tuple>
 #include <vector>
-
-#include <fmt/format.h>
-#include <openssl/evp.h>
-#include <gtest/gtest.h>
 
 #include "engine/core/Engine.hpp"
 #include "engine/core/GameObject.hpp"
@@ -52,7 +52,7 @@ class UpdateHost : public eng::Behaviour {};
 
 /// Records what the update flow shows.
 class RecordingScreen : public UpdateScreen {
-public:
+  public:
     std::vector<std::string> tips;
     std::vector<float> progress;
     std::vector<std::pair<std::string, int>> boxes;  // every ShowMsgBox that took effect
@@ -98,7 +98,8 @@ struct BundleSpec {
 inline std::string Md5Of(std::string_view bytes) {
     unsigned char digest[16];
     std::size_t size = 0;
-    if (EVP_Q_digest(nullptr, "MD5", nullptr, bytes.data(), bytes.size(), digest, &size) != 1) return "md5 failed";
+    if (EVP_Q_digest(nullptr, "MD5", nullptr, bytes.data(), bytes.size(), digest, &size) != 1)
+        return "md5 failed";
     static const char* hex = "0123456789abcdef";
     std::string out;
     for (std::size_t i = 0; i < size; ++i) {
@@ -117,7 +118,7 @@ inline std::string Compress(const TempDir& scratch, const std::string& plain) {
 }
 
 class UpdateFixture : public ::testing::Test {
-protected:
+  protected:
     TempDir app{"vorupd-app"};
     TempDir data{"vorupd-data"};
     TempDir serverTree{"vorupd-srv"};
@@ -186,7 +187,8 @@ protected:
             std::string md5 = Md5Of(b.content);
             std::string md5zip = b.zip > 0 ? Md5Of(Compress(scratch, b.content)) : "";
             xml += fmt::format(
-                "  <file name=\"{0}\" type=\"{1}\" pack=\"{2}\" zip=\"{3}\" md5=\"{4}\" md5zip=\"{5}\" size=\"{6}\" "
+                "  <file name=\"{0}\" type=\"{1}\" pack=\"{2}\" zip=\"{3}\" md5=\"{4}\" md5zip=\"{5}\" "
+                "size=\"{6}\" "
                 "ver=\"{7}\"{8}/>\n",
                 b.name, b.type, b.pack, b.zip, md5, md5zip, b.content.size(), b.ver,
                 b.lday > 0 ? fmt::format(" lday=\"{0}\"", b.lday) : "");
@@ -203,8 +205,9 @@ protected:
     }
 
     /// Remote manifest at all three version URLs, plus the bundles on the mirrors.
-    void PublishRemote(const std::vector<BundleSpec>& bundles, const std::vector<std::string>& mirrors = {"/m1/"},
-                       const std::string& rootExtra = {}, const std::string& extraEntries = {}) {
+    void PublishRemote(const std::vector<BundleSpec>& bundles,
+                       const std::vector<std::string>& mirrors = {"/m1/"}, const std::string& rootExtra = {},
+                       const std::string& extraEntries = {}) {
         std::string xml = ManifestXml(bundles, mirrors, rootExtra, extraEntries);
         for (int i = 1; i <= 3; ++i) serverTree.Write(fmt::format("v{0}/version.xml", i), xml);
         PublishBundles(bundles, mirrors);
@@ -214,8 +217,8 @@ protected:
     void PublishBuiltIn(const std::vector<BundleSpec>& bundles, const std::string& channel = {}) {
         std::string xml = "<root>\n" + channel;
         for (const auto& b : bundles) {
-            xml += fmt::format("  <file name=\"{0}\" type=\"{1}\" pack=\"{2}\" zip=\"{3}\" ver=\"{4}\"/>\n", b.name,
-                               b.type, b.pack, b.zip, b.ver);
+            xml += fmt::format("  <file name=\"{0}\" type=\"{1}\" pack=\"{2}\" zip=\"{3}\" ver=\"{4}\"/>\n",
+                               b.name, b.type, b.pack, b.zip, b.ver);
             app.Write("StreamingAssets/" + b.name + (b.zip ? ".zip" : ""),
                       b.zip ? Compress(scratch, b.content) : b.content);
         }

@@ -1,10 +1,9 @@
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
-
-#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Time.hpp"
@@ -18,7 +17,7 @@ using HR = HotResManager;
 using test::BundleSpec;
 
 class UpdateCheck : public test::UpdateFixture {
-protected:
+  protected:
     /// Sets up another check over the same screen and server, for tests that run several; the
     /// screen and the catalogue start afresh.
     void Prepare(UpdateContext& check, bool& went) {
@@ -38,7 +37,8 @@ TEST_F(UpdateCheck, EmptyVersionUrlUsesTheDocumentAndANonEmptyOneIsFollowed) {
     serverTree.Write("moved/version.xml", redirected);
     PublishBundles(real, {"/m2/"});
     std::string pointer = fmt::format(
-        "<root versionurl=\"{0}\" url=\"http://127.0.0.1:1/never/\"><file name=\"ui_decoy\" ver=\"1\"/></root>",
+        "<root versionurl=\"{0}\" url=\"http://127.0.0.1:1/never/\"><file name=\"ui_decoy\" "
+        "ver=\"1\"/></root>",
         server.Url("/moved/version.xml"));
     for (int i = 1; i <= 3; ++i) serverTree.Write(fmt::format("v{0}/version.xml", i), pointer);
 
@@ -58,8 +58,10 @@ TEST_F(UpdateCheck, AnEmptyVersionUrlIsNotFollowed) {
 }
 
 TEST(UpdateCheckParse, DisplayFactorFallsBackToOne) {
-    const std::pair<const char*, double> cases[] = {{"abc", 1}, {"-2", 1}, {"0", 1}, {"", 1}, {"2.5", 2.5}, {"0.5", 0.5}};
-    for (auto [text, expected] : cases) EXPECT_DOUBLE_EQ(VersionManifest::ParseShowRate(text), expected) << text;
+    const std::pair<const char*, double> cases[] = {{"abc", 1}, {"-2", 1},    {"0", 1},
+                                                    {"", 1},    {"2.5", 2.5}, {"0.5", 0.5}};
+    for (auto [text, expected] : cases)
+        EXPECT_DOUBLE_EQ(VersionManifest::ParseShowRate(text), expected) << text;
 }
 
 TEST(UpdateCheckParse, BrokenManifestsAreRefusedWhole) {
@@ -69,7 +71,8 @@ TEST(UpdateCheckParse, BrokenManifestsAreRefusedWhole) {
     EXPECT_FALSE(VersionManifest::ParseRemote("<root><f name=\"a\"/><f name=\"a\"/></root>", "p", error));
     EXPECT_NE(error.find("twice"), std::string::npos);
     // Unsafe names are dropped, not fatal.
-    auto ok = VersionManifest::ParseRemote("<root><f name=\"../etc/passwd\"/><f name=\"ui_ok\"/></root>", "p", error);
+    auto ok = VersionManifest::ParseRemote("<root><f name=\"../etc/passwd\"/><f name=\"ui_ok\"/></root>", "p",
+                                           error);
     ASSERT_TRUE(ok);
     ASSERT_EQ(ok->bundles.size(), 1u);
     EXPECT_EQ(ok->bundles[0].item.name, "ui_ok");
@@ -101,17 +104,23 @@ TEST_F(UpdateCheck, ClassificationTable) {
         bool download, unpackNow, late;
     };
     const Case cases[] = {
-        {"same version built in", 0, 0, 5, 5, -1, false, false, false, HR::ePath_StreamingAssets, false, false, false},
-        {"newer remote", 0, 0, 5, 6, -1, false, false, false, HR::ePath_None, true, false, false},
-        {"newer remote, data folder has it", 0, 0, 5, 6, 6, true, false, false, HR::ePath_PersistantDataPath, false,
+        {"same version built in", 0, 0, 5, 5, -1, false, false, false, HR::ePath_StreamingAssets, false,
          false, false},
-        {"data folder later still", 0, 0, 5, 6, 7, true, false, false, HR::ePath_PersistantDataPath, false, false, false},
-        {"manifest lists a file that is gone", 0, 0, 5, 6, 6, false, false, false, HR::ePath_None, true, false, false},
+        {"newer remote", 0, 0, 5, 6, -1, false, false, false, HR::ePath_None, true, false, false},
+        {"newer remote, data folder has it", 0, 0, 5, 6, 6, true, false, false, HR::ePath_PersistantDataPath,
+         false, false, false},
+        {"data folder later still", 0, 0, 5, 6, 7, true, false, false, HR::ePath_PersistantDataPath, false,
+         false, false},
+        {"manifest lists a file that is gone", 0, 0, 5, 6, 6, false, false, false, HR::ePath_None, true,
+         false, false},
         {"pack 3 always downloaded", 3, 0, 9, 5, -1, false, false, false, HR::ePath_None, true, false, false},
-        {"zip 1 unpacked now", 0, 1, 5, 5, -1, false, false, false, HR::ePath_PersistantDataPath, false, true, false},
+        {"zip 1 unpacked now", 0, 1, 5, 5, -1, false, false, false, HR::ePath_PersistantDataPath, false, true,
+         false},
         {"zip 2 late", 0, 2, 5, 5, -1, false, false, false, HR::ePath_PersistantDataPath, false, false, true},
-        {"zip 2 already unpacked", 0, 2, 5, 5, 5, true, true, false, HR::ePath_PersistantDataPath, false, false, false},
-        {"zip 2 on an emulator", 0, 2, 5, 5, -1, false, false, true, HR::ePath_PersistantDataPath, false, true, false},
+        {"zip 2 already unpacked", 0, 2, 5, 5, 5, true, true, false, HR::ePath_PersistantDataPath, false,
+         false, false},
+        {"zip 2 on an emulator", 0, 2, 5, 5, -1, false, false, true, HR::ePath_PersistantDataPath, false,
+         true, false},
         {"not built in, not local", 0, 0, -1, 1, -1, false, false, false, HR::ePath_None, true, false, false},
     };
     HR::SetUsePack(3);
@@ -153,7 +162,8 @@ TEST_F(UpdateCheck, BuiltInDataFolderAndDownloadEndToEnd) {
                     {"ui_local", 5, 0, 0, "local v5"},
                     {"ui_packed", 5, 0, 1, std::string(3000, 'z')}});
     data.Write("ui_local", "local v6");
-    data.Write("version.xml", "<root><file name=\"ui_local\" ver=\"6\" md5=\"\" pack=\"0\" zipDone=\"0\"/></root>");
+    data.Write("version.xml",
+               "<root><file name=\"ui_local\" ver=\"6\" md5=\"\" pack=\"0\" zipDone=\"0\"/></root>");
 
     ASSERT_TRUE(RunCheck());
 
@@ -193,7 +203,8 @@ TEST_F(UpdateCheck, ADamagedLocalManifestCountsAsAnEmptyOne) {
         data.Write("version.xml", text);
         ctx.host->StartRoutine(fresh.LoadVersionRemote());
         // Until the queue worker is done too: it runs on the context of this round.
-        ASSERT_TRUE(RunUntil([&] { return (went && !fresh.GetDownloadQueueStatus()) || fresh.checkFailed; })) << text;
+        ASSERT_TRUE(RunUntil([&] { return (went && !fresh.GetDownloadQueueStatus()) || fresh.checkFailed; }))
+            << text;
         EXPECT_TRUE(went) << text;
         EXPECT_FALSE(fresh.checkFailed) << text;
         EXPECT_TRUE(screen.boxes.empty()) << text;
@@ -236,11 +247,13 @@ TEST_F(UpdateCheck, OnlyAPackageBelowTheRequiredVersionIsRefused) {
         bool refused;
     };
     const Case cases[] = {{2, true}, {3, false}, {4, false}};
-    std::string channel = "<file type=\"channel\" name=\"com.taldrum.vorlandistest\" ver=\"3\" url=\"https://get/pkg\"/>\n";
+    std::string channel =
+        "<file type=\"channel\" name=\"com.taldrum.vorlandistest\" ver=\"3\" url=\"https://get/pkg\"/>\n";
     PublishRemote({{"ui_a", 1, 0, 0, "a"}}, {"/m1/"}, {}, channel);
     for (const Case& c : cases) {
-        PublishBuiltIn({}, fmt::format("<file type=\"channel\" name=\"com.taldrum.vorlandistest\" ver=\"{0}\"/>\n",
-                                       c.installed));
+        PublishBuiltIn(
+            {}, fmt::format("<file type=\"channel\" name=\"com.taldrum.vorlandistest\" ver=\"{0}\"/>\n",
+                            c.installed));
         UpdateContext fresh;
         bool went = false, quit = false;
         Prepare(fresh, went);
@@ -284,9 +297,10 @@ TEST(Md5Test, KnownAnswers) {
 // What the packer writes is what the client's update reads: its manifests, digests, compressed
 // files and name map, end to end.
 TEST_F(UpdateCheck, ThePackersOutputUpdatesTheClient) {
-    std::map<std::string, std::string> plain = {
-        {"ui_bag", "bag bytes"}, {"ui_shop", std::string(9000, 's')}, {"ui_late", std::string(5000, 'l')},
-        {"ui_built", "built-in bytes"}};
+    std::map<std::string, std::string> plain = {{"ui_bag", "bag bytes"},
+                                                {"ui_shop", std::string(9000, 's')},
+                                                {"ui_late", std::string(5000, 'l')},
+                                                {"ui_built", "built-in bytes"}};
     for (const auto& [name, bytes] : plain) scratch.Write("bundles/" + name, bytes);
     nlohmann::json content = {
         {"ver", 3},
@@ -327,7 +341,8 @@ TEST_F(UpdateCheck, ThePackersOutputUpdatesTheClient) {
 TEST_F(UpdateCheck, LdayOpensAPackAfterSoManyDaysOfPlay) {
     auto now = eng::WallClock::FileTimeUtc();
     eng::Prefs::SetString("FirstGameTime", std::to_string(now - 8 * 864'000'000'000LL));
-    PublishRemote({{"ui_week", 1, 4, 0, "week", 7}, {"ui_month", 1, 5, 0, "month", 30}, {"ui_other", 1, 6, 0, "o"}});
+    PublishRemote(
+        {{"ui_week", 1, 4, 0, "week", 7}, {"ui_month", 1, 5, 0, "month", 30}, {"ui_other", 1, 6, 0, "o"}});
     ASSERT_TRUE(RunCheck());
     EXPECT_TRUE(HR::IsUsePack(4));
     EXPECT_FALSE(HR::IsUsePack(5));
@@ -367,7 +382,8 @@ TEST_F(UpdateCheck, StalledAndFailedManifestsMoveOnToTheNextUrl) {
     server.StallAfter("/v1/version.xml", 10);
     server.FailWithStatus("/v2/version.xml", 404);
     ASSERT_TRUE(RunCheck());
-    EXPECT_TRUE(world.Logs().Contains("LoadVersionRemote 下载数据5秒没动，当成失败 " + server.Url("/v1/version.xml")));
+    EXPECT_TRUE(world.Logs().Contains("LoadVersionRemote 下载数据5秒没动，当成失败 " +
+                                      server.Url("/v1/version.xml")));
     EXPECT_TRUE(screen.TipContains("加载服务器版本信息文件失败，网络异常或者文件不存在1"));
     EXPECT_TRUE(screen.TipContains("加载服务器版本信息文件失败，网络异常或者文件不存在2"));
     EXPECT_EQ(server.RequestCount("/v3/version.xml"), 1u);
@@ -388,8 +404,10 @@ TEST_F(UpdateCheck, SignedManifestsAreCheckedAndForgeriesCountAsFailedFetches) {
     EXPECT_EQ(data.Read("ui_a"), "a");
     // Refused signatures are errors that name the manifest, not just network trouble.
     for (const char* path : {"/v1/version.xml", "/v2/version.xml"})
-        EXPECT_TRUE(world.Logs().Contains(eng::LogType::Error, "signature refused for " + server.Url(path))) << path;
-    EXPECT_FALSE(world.Logs().Contains(eng::LogType::Error, "signature refused for " + server.Url("/v3/version.xml")));
+        EXPECT_TRUE(world.Logs().Contains(eng::LogType::Error, "signature refused for " + server.Url(path)))
+            << path;
+    EXPECT_FALSE(
+        world.Logs().Contains(eng::LogType::Error, "signature refused for " + server.Url("/v3/version.xml")));
 
     // With all three forged the player is told to check the network and it starts over.
     HR::Reset();
@@ -406,7 +424,8 @@ TEST_F(UpdateCheck, SignedManifestsAreCheckedAndForgeriesCountAsFailedFetches) {
 }
 
 TEST_F(UpdateCheck, AnOutdatedPackageCanOnlyBeReplacedOrQuit) {
-    std::string channel = "<file type=\"channel\" name=\"com.taldrum.vorlandistest\" ver=\"3\" url=\"https://get/pkg\"/>\n";
+    std::string channel =
+        "<file type=\"channel\" name=\"com.taldrum.vorlandistest\" ver=\"3\" url=\"https://get/pkg\"/>\n";
     PublishRemote({{"ui_a", 1, 0, 0, "a"}}, {"/m1/"}, {}, channel);
     PublishBuiltIn({}, "<file type=\"channel\" name=\"com.taldrum.vorlandistest\" ver=\"2\"/>\n");
     std::vector<std::string> opened;
@@ -448,7 +467,8 @@ TEST(UpdateCheckFormat, FileSizes) {
 }
 
 TEST(ManifestSignatureTest, SignatureUrlKeepsTheQuery) {
-    EXPECT_EQ(ManifestSignature::SignatureUrl("http://h/a/version.xml?t=5"), "http://h/a/version.xml.sig?t=5");
+    EXPECT_EQ(ManifestSignature::SignatureUrl("http://h/a/version.xml?t=5"),
+              "http://h/a/version.xml.sig?t=5");
     EXPECT_EQ(ManifestSignature::SignatureUrl("http://h/version.xml"), "http://h/version.xml.sig");
     std::string error;
     EXPECT_FALSE(ManifestSignature::Verify("x", "zz", std::string(64, '0'), error));
@@ -479,7 +499,8 @@ TEST_F(UpdateCheck, ACopyOfTheWrongSizeIsFetchedAgainAtLaunch) {
         Prepare(fresh, went);
         server.ClearRequests();
         data.Write("ui_a", c.onDisk);
-        data.Write("version.xml", "<root><file name=\"ui_a\" ver=\"3\" md5=\"\" pack=\"0\" zipDone=\"0\"/></root>");
+        data.Write("version.xml",
+                   "<root><file name=\"ui_a\" ver=\"3\" md5=\"\" pack=\"0\" zipDone=\"0\"/></root>");
         ctx.host->StartRoutine(fresh.LoadVersionRemote());
         ASSERT_TRUE(RunUntil([&] { return went && !fresh.GetDownloadQueueStatus(); })) << c.label;
         EXPECT_EQ(server.RequestCount("/m1/ui_a"), c.requests) << c.label;

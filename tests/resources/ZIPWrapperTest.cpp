@@ -22,9 +22,15 @@
 // Readable names when a comparison of results fails.
 inline void PrintTo(ZIPWrapper::DecodeResult value, std::ostream* os) {
     switch (value) {
-        case ZIPWrapper::DecodeResult::NotFinished: *os << "NotFinished"; return;
-        case ZIPWrapper::DecodeResult::Done: *os << "Done"; return;
-        case ZIPWrapper::DecodeResult::Failed: *os << "Failed"; return;
+        case ZIPWrapper::DecodeResult::NotFinished:
+            *os << "NotFinished";
+            return;
+        case ZIPWrapper::DecodeResult::Done:
+            *os << "Done";
+            return;
+        case ZIPWrapper::DecodeResult::Failed:
+            *os << "Failed";
+            return;
     }
     *os << "DecodeResult(" << int(value) << ")";
 }

@@ -47,11 +47,17 @@ struct Child : Counter {
     int extra = 7;
 };
 
-void AddDefault(Counter& c) { c.value += 1; }
-int GetLimit() { return Counter::limit; }
+void AddDefault(Counter& c) {
+    c.value += 1;
+}
+int GetLimit() {
+    return Counter::limit;
+}
 
 Counter g_shared;
-Counter* SharedCounter() { return &g_shared; }
+Counter* SharedCounter() {
+    return &g_shared;
+}
 Counter* ChildAsCounter() {
     static Child child;
     return &child;
@@ -116,7 +122,7 @@ void RegisterTestClasses(lua_State* L) {
 }
 
 class BindKitTest : public ScriptTest {
-protected:
+  protected:
     BindKitTest() {
         LuaManager::AddRegistrar(&RegisterTestClasses);
         Lua().Create();
@@ -147,19 +153,22 @@ TEST_F(BindKitTest, WrongArgumentCountNamesTheMethodAndChangesNothing) {
     Run("c = SharedCounter()");
     g_shared.value = 3;
     std::string e = ErrorOf("c:Get(1)");
-    EXPECT_NE(e.find("wrong number of arguments to 'Counter.Get' (1 expected, got 2)"), std::string::npos) << e;
+    EXPECT_NE(e.find("wrong number of arguments to 'Counter.Get' (1 expected, got 2)"), std::string::npos)
+        << e;
     e = ErrorOf("c:Add(1, 2, 3)");
     EXPECT_NE(e.find("'Counter.Add'"), std::string::npos) << e;
     EXPECT_NE(e.find("no overload takes (Counter, number, number, number)"), std::string::npos) << e;
     e = ErrorOf("c:Move(nil)");
-    EXPECT_NE(e.find("bad argument #2 to 'Counter.Move' (Vector3 expected, got nil)"), std::string::npos) << e;
+    EXPECT_NE(e.find("bad argument #2 to 'Counter.Move' (Vector3 expected, got nil)"), std::string::npos)
+        << e;
     EXPECT_EQ(e.find("test:1:"), 0u) << "located at the caller: " << e;
     e = ErrorOf("c:Add({})");
     EXPECT_NE(e.find("'Counter.Add' (no overload takes (Counter, table))"), std::string::npos) << e;
     e = ErrorOf("c:Add(c, 'x')");
     EXPECT_NE(e.find("no overload takes (Counter, Counter, string)"), std::string::npos) << e;
     e = ErrorOf("Counter.Get(42)");
-    EXPECT_NE(e.find("bad argument #1 to 'Counter.Get' (Counter expected, got number)"), std::string::npos) << e;
+    EXPECT_NE(e.find("bad argument #1 to 'Counter.Get' (Counter expected, got number)"), std::string::npos)
+        << e;
     EXPECT_EQ(g_shared.value, 3);
     EXPECT_EQ(g_shared.where, eng::Vector3(1, 2, 3));
 }
@@ -167,7 +176,8 @@ TEST_F(BindKitTest, WrongArgumentCountNamesTheMethodAndChangesNothing) {
 TEST_F(BindKitTest, ReadOnlyWriteOnlyAndUnknownMembers) {
     Run("c = SharedCounter()");
     EXPECT_NE(ErrorOf("c.doubled = 1").find("property 'Counter.doubled' is read-only"), std::string::npos);
-    EXPECT_NE(ErrorOf("local x = c.secret").find("property 'Counter.secret' is write-only"), std::string::npos);
+    EXPECT_NE(ErrorOf("local x = c.secret").find("property 'Counter.secret' is write-only"),
+              std::string::npos);
     EXPECT_NE(ErrorOf("c.nothing = 1").find("cannot set 'nothing' on Counter"), std::string::npos);
     EXPECT_NE(ErrorOf("Counter.created = 3").find("read-only"), std::string::npos);
     EXPECT_EQ(g_shared.secret, 0);
@@ -181,7 +191,8 @@ TEST_F(BindKitTest, ReadOnlyWriteOnlyAndUnknownMembers) {
         {"Counter.nothing = 1", "test:1: cannot set 'nothing' on Counter"},
         {"Child.limit = 1", "test:1: cannot set 'limit' on Child"},
     };
-    for (auto [code, message] : unknown) EXPECT_EQ(ErrorOf(code).find(message), 0u) << code << ": " << ErrorOf(code);
+    for (auto [code, message] : unknown)
+        EXPECT_EQ(ErrorOf(code).find(message), 0u) << code << ": " << ErrorOf(code);
     // Members that exist still read, also statics through an instance and inherited ones.
     EXPECT_EQ(Eval("c.limit").ToInt(), Counter::limit);
     EXPECT_EQ(Eval("Child.Twice(3)").ToInt(), 6);
@@ -237,21 +248,34 @@ TEST_F(BindKitTest, IntegerArgumentsOutsideTheirTypeAreErrors) {
         bool accepted;
     };
     const Case cases[] = {
-        {"Ints.u8(255)", 255, true},           {"Ints.u8(256)", 0, false},
-        {"Ints.u8(0)", 0, true},               {"Ints.u8(-1)", 0, false},
-        {"Ints.u8(-0.5)", 0, true},            {"Ints.u8(255.9)", 255, true},
-        {"Ints.i16(32767)", 32767, true},      {"Ints.i16(32768)", 0, false},
-        {"Ints.i16(-32768)", -32768, true},    {"Ints.i16(-32769)", 0, false},
-        {"Ints.i32(2147483647)", 2147483647, true}, {"Ints.i32(2147483648)", 0, false},
-        {"Ints.i32(-2147483648)", -2147483648.0, true}, {"Ints.i32(-2147483649)", 0, false},
-        {"Ints.i32(-7.9)", -7, true},          {"Ints.i32(0/0)", 0, false},
-        {"Ints.u32(4294967295)", 4294967295.0, true}, {"Ints.u32(4294967296)", 0, false},
-        {"Ints.u32(-1)", 0, false},            {"Ints.u32(1/0)", 0, false},
-        {"Ints.i64(-2^63)", -9223372036854775808.0, true}, {"Ints.i64(2^63)", 0, false},
+        {"Ints.u8(255)", 255, true},
+        {"Ints.u8(256)", 0, false},
+        {"Ints.u8(0)", 0, true},
+        {"Ints.u8(-1)", 0, false},
+        {"Ints.u8(-0.5)", 0, true},
+        {"Ints.u8(255.9)", 255, true},
+        {"Ints.i16(32767)", 32767, true},
+        {"Ints.i16(32768)", 0, false},
+        {"Ints.i16(-32768)", -32768, true},
+        {"Ints.i16(-32769)", 0, false},
+        {"Ints.i32(2147483647)", 2147483647, true},
+        {"Ints.i32(2147483648)", 0, false},
+        {"Ints.i32(-2147483648)", -2147483648.0, true},
+        {"Ints.i32(-2147483649)", 0, false},
+        {"Ints.i32(-7.9)", -7, true},
+        {"Ints.i32(0/0)", 0, false},
+        {"Ints.u32(4294967295)", 4294967295.0, true},
+        {"Ints.u32(4294967296)", 0, false},
+        {"Ints.u32(-1)", 0, false},
+        {"Ints.u32(1/0)", 0, false},
+        {"Ints.i64(-2^63)", -9223372036854775808.0, true},
+        {"Ints.i64(2^63)", 0, false},
         {"Ints.i64('-5')", -5, true},
-        {"Ints.u64(2^64 - 2^12)", 18446744073709547520.0, true}, {"Ints.u64(2^64)", 0, false},
+        {"Ints.u64(2^64 - 2^12)", 18446744073709547520.0, true},
+        {"Ints.u64(2^64)", 0, false},
         {"Ints.u64(-1)", 0, false},
-        {"Ints.mode(10)", 10, true},           {"Ints.mode(2^40)", 0, false},
+        {"Ints.mode(10)", 10, true},
+        {"Ints.mode(2^40)", 0, false},
     };
     for (const Case& c : cases) {
         const std::string e = ErrorOf(std::string("result = ") + c.call);

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Settings.hpp"
-
 #include "src/script/LuaManager.hpp"
 #include "src/script/LuaResLoader.hpp"
 #include "tests/script/ScriptFixture.hpp"
@@ -107,7 +106,8 @@ TEST_F(LuaManagerTest, PropertyCallsCacheAndLookUpAgainWhileMissing) {
 }
 
 TEST_F(LuaManagerTest, PropertyCallsPassLongUidsWhole) {
-    Run("EntityModule = { GetEntityProperty = function(uid, k) return #uid * 100 + tonumber(uid:sub(-2)) + k end }");
+    Run("EntityModule = { GetEntityProperty = function(uid, k) return #uid * 100 + tonumber(uid:sub(-2)) + k "
+        "end }");
     EXPECT_EQ(Lua().GetEntityProperty("18446744073709551607", 1), 2008);
 }
 
@@ -136,7 +136,8 @@ TEST_F(LuaManagerTest, LoaderReadsDiskFirstThenResourcesThenBundle) {
         if (name == "Bundled" || name == "Both") return "Source = 'bundle'";
         return std::nullopt;
     });
-    LuaResLoader::SetSearchPaths((dir.path() / "nothing/?.lua").string() + ";" + (dir.path() / "disk/?.lua").string());
+    LuaResLoader::SetSearchPaths((dir.path() / "nothing/?.lua").string() + ";" +
+                                 (dir.path() / "disk/?.lua").string());
 
     Lua().RunLuaFile("Both");
     EXPECT_EQ(Eval("Source").ToString(), "disk");
@@ -185,12 +186,14 @@ TEST_F(LuaManagerTest, WatchdogEndsARunawayCall) {
         EXPECT_NE(e.find("script ran longer than 30 ms in one call"), std::string::npos) << code << ": " << e;
         EXPECT_NE(e.find("stack traceback:"), std::string::npos) << code << ": " << e;
     }
-    EXPECT_EQ(Eval("(function() local s = 0 for i = 1, 1000 do s = s + i end return s end)()").ToInt(), 500500);
+    EXPECT_EQ(Eval("(function() local s = 0 for i = 1, 1000 do s = s + i end return s end)()").ToInt(),
+              500500);
 }
 
 TEST_F(LuaManagerTest, WithoutTheSettingNoWatchdogRuns) {
     // A call longer than any watchdog a test would set still ends normally.
-    EXPECT_EQ(Eval("(function() local s = 0 for i = 1, 3e7 do s = s + 1 end return s end)()").ToInt(), 30000000);
+    EXPECT_EQ(Eval("(function() local s = 0 for i = 1, 3e7 do s = s + 1 end return s end)()").ToInt(),
+              30000000);
 }
 
 // Errors name the script by where the loader found it, so an editor can open it at the line; the
@@ -209,7 +212,8 @@ TEST_F(LuaManagerTest, ChunkNamesAreWhereTheLoaderFoundTheScript) {
         {"InBundle", "bundle lua:InBundle.lua:2: bundle"},
     };
     for (auto [name, where] : cases) {
-        for (const std::string& code : {"require('" + std::string(name) + "')", "dofile('" + std::string(name) + "')"}) {
+        for (const std::string& code :
+             {"require('" + std::string(name) + "')", "dofile('" + std::string(name) + "')"}) {
             const std::string e = ErrorOf(code);
             EXPECT_NE(e.find(where), std::string::npos) << code << ": " << e;
             EXPECT_NE(e.find("stack traceback:"), std::string::npos) << code << ": " << e;

@@ -8,7 +8,7 @@ namespace test {
 namespace {
 
 class LuaMonoBehaviorTest : public ScriptTest {
-protected:
+  protected:
     LuaMonoBehavior* AddBehaviour(const char* file) {
         go = eng::GameObject::Create("Screen");
         auto* b = go->AddComponent<LuaMonoBehavior>();
@@ -65,7 +65,8 @@ TEST_F(LuaMonoBehaviorTest, ScriptThatReturnsNoTableFailsWithoutAwake) {
 // An error in any life event is logged with the script's place and the Lua traceback, and the
 // other events still run.
 TEST_F(LuaMonoBehaviorTest, ErrorsInLifeEventsAreLoggedWithTheirTraceback) {
-    dir.Write("Resources/Lua/AwakeFails.lua", "local A = {}\nfunction A.Awake() error('awake failed') end\nreturn A\n");
+    dir.Write("Resources/Lua/AwakeFails.lua",
+              "local A = {}\nfunction A.Awake() error('awake failed') end\nreturn A\n");
     dir.Write("Resources/Lua/Failing.lua", R"(local Failing = {}
 function Failing.Awake() end
 function Failing.Start() error("start failed") end
@@ -78,7 +79,8 @@ return Failing
         AddBehaviour("AwakeFails");
         ADD_FAILURE() << "Awake raised nothing";
     } catch (const script::ScriptError& e) {
-        EXPECT_NE(std::string(e.what()).find("Lua/AwakeFails.lua:2: awake failed\nstack traceback:"), std::string::npos)
+        EXPECT_NE(std::string(e.what()).find("Lua/AwakeFails.lua:2: awake failed\nstack traceback:"),
+                  std::string::npos)
             << e.what();
     }
     AddBehaviour("Failing");
@@ -87,7 +89,8 @@ return Failing
         EXPECT_TRUE(logs.Contains(where)) << where;
     int withTraceback = 0;
     for (const auto& e : logs.Entries())
-        if (e.message.find("failed") != std::string::npos && e.message.find("stack traceback:") != std::string::npos)
+        if (e.message.find("failed") != std::string::npos &&
+            e.message.find("stack traceback:") != std::string::npos)
             ++withTraceback;
     EXPECT_EQ(withTraceback, 3);  // start, and the update of each frame
     EXPECT_EQ(logs.Count("update failed"), 2);

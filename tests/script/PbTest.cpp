@@ -1,7 +1,6 @@
-#include <gtest/gtest.h>
-
 #include <google/protobuf/descriptor.pb.h>
 #include <google/protobuf/text_format.h>
+#include <gtest/gtest.h>
 
 #include "src/script/LuaManager.hpp"
 #include "tests/script/ScriptFixture.hpp"
@@ -35,7 +34,7 @@ message_type {
 )";
 
 class PbTest : public ScriptTest {
-protected:
+  protected:
     PbTest() {
         google::protobuf::FileDescriptorProto file;
         EXPECT_TRUE(google::protobuf::TextFormat::ParseFromString(kSchema, &file));
@@ -79,11 +78,12 @@ TEST_F(PbTest, EncodeDecodeRoundTrip) {
 // and in nested ones, also when the script changes known fields on the way.
 TEST_F(PbTest, UnknownFieldsAreKeptThroughARoundTrip) {
     // id = 7; sub = {v = 1.5, field 15 = 1}; field 20 = 5 (varint); field 21 = "xy" (bytes).
-    const std::string wire("\x08\x07"
-                           "\x32\x07\x0d\x00\x00\xc0\x3f\x78\x01"
-                           "\xa0\x01\x05"
-                           "\xaa\x01\x02xy",
-                           19);
+    const std::string wire(
+        "\x08\x07"
+        "\x32\x07\x0d\x00\x00\xc0\x3f\x78\x01"
+        "\xa0\x01\x05"
+        "\xaa\x01\x02xy",
+        19);
     Run("function RoundTrip(bytes, id) local m = pb.decode('pbtest.Item', bytes); m.id = id or m.id; "
         "return pb.encode('pbtest.Item', m) end");
     const std::pair<double, std::string> cases[] = {
@@ -107,9 +107,11 @@ TEST_F(PbTest, BadInputRaisesLuaErrorsNotCrashes) {
         {"pb.encode('pbtest.Nope', {})", "unknown type 'pbtest.Nope'"},
         {"pb.decode('pbtest.Nope', '')", "unknown type 'pbtest.Nope'"},
         {"pb.decode('pbtest.Item', '\\255\\255\\255\\255')", "bad bytes for 'pbtest.Item'"},
-        {"pb.encode('pbtest.Item', { id = 'x' })", "bad field 'pbtest.Item.id' (number expected, got string)"},
+        {"pb.encode('pbtest.Item', { id = 'x' })",
+         "bad field 'pbtest.Item.id' (number expected, got string)"},
         {"pb.encode('pbtest.Item', { kind = 'KIND_Z' })", "no value 'KIND_Z'"},
-        {"pb.encode('pbtest.Item', { tags = 5 })", "bad field 'pbtest.Item.tags' (table expected, got number)"},
+        {"pb.encode('pbtest.Item', { tags = 5 })",
+         "bad field 'pbtest.Item.tags' (table expected, got number)"},
         {"local t = {}; t.child = t; pb.encode('pbtest.Node', t)", "nested too deep"},
         {"pb.encode('pbtest.Item')", "bad argument #2 to 'pb.encode' (table expected, got no value)"},
     };
@@ -165,7 +167,8 @@ TEST_F(PbTest, MessageRowsAreReadOnlyProxies) {
     std::unique_ptr<google::protobuf::Message> item(
         factory.GetPrototype(pool.FindMessageTypeByName("pbtest.Item"))->New());
     ASSERT_TRUE(google::protobuf::TextFormat::ParseFromString(
-        "id: 12 name: \"bow\" tags: 4 tags: 5 sub { v: 2.5 } subs { v: 1 } big: 9007199254740993", item.get()));
+        "id: 12 name: \"bow\" tags: 4 tags: 5 sub { v: 2.5 } subs { v: 1 } big: 9007199254740993",
+        item.get()));
     lua_State* L = Lua().LuaState_;
     script::bind::PushPbRow(L, {item.get(), nullptr});
     lua_setglobal(L, "row");

@@ -1,16 +1,15 @@
 // pb.decode reads tables straight from the wire; libprotobuf's own parser, with the tables built
 // from its parsed message, is the reference it must match on valid, odd and broken bytes alike.
-#include <gtest/gtest.h>
-#include <lua.hpp>
-
-#include <memory>
-#include <random>
-#include <string>
-
 #include <google/protobuf/descriptor.pb.h>
 #include <google/protobuf/message.h>
 #include <google/protobuf/text_format.h>
 #include <google/protobuf/unknown_field_set.h>
+#include <gtest/gtest.h>
+
+#include <lua.hpp>
+#include <memory>
+#include <random>
+#include <string>
 
 #include "config/tables/Skill.pb.h"
 #include "src/script/pb/LuaPb.hpp"
@@ -95,12 +94,13 @@ end
 
 std::string Hex(const std::string& bytes) {
     std::string out;
-    for (unsigned char c : bytes) out += "0123456789abcdef"[c >> 4], out += "0123456789abcdef"[c & 15], out += ' ';
+    for (unsigned char c : bytes)
+        out += "0123456789abcdef"[c >> 4], out += "0123456789abcdef"[c & 15], out += ' ';
     return out;
 }
 
 class PbWireTest : public ScriptTest {
-protected:
+  protected:
     PbWireTest() {
         gpb::FileDescriptorProto file;
         EXPECT_TRUE(gpb::TextFormat::ParseFromString(kSchema, &file));
@@ -149,7 +149,8 @@ protected:
         const gpb::Descriptor* d = m.GetDescriptor();
         std::uniform_int_distribution<int> coin(0, 2);
         auto text = [&] {
-            static const char* const words[] = {"", "a", "剑", "fire\0ball", "\xE4\xB8\xAD\xE6\x96\x87", "long text of a tip"};
+            static const char* const words[] = {
+                "", "a", "剑", "fire\0ball", "\xE4\xB8\xAD\xE6\x96\x87", "long text of a tip"};
             return std::string(words[rng() % 6]);
         };
         for (int i = 0; i < d->field_count(); ++i) {
@@ -170,15 +171,23 @@ protected:
                         f->is_repeated() ? r->AddInt64(&m, f, v) : r->SetInt64(&m, f, v);
                         break;
                     }
-                    case CT::CPPTYPE_UINT32: r->SetUInt32(&m, f, static_cast<std::uint32_t>(rng())); break;
-                    case CT::CPPTYPE_UINT64: r->SetUInt64(&m, f, big * 4099); break;
+                    case CT::CPPTYPE_UINT32:
+                        r->SetUInt32(&m, f, static_cast<std::uint32_t>(rng()));
+                        break;
+                    case CT::CPPTYPE_UINT64:
+                        r->SetUInt64(&m, f, big * 4099);
+                        break;
                     case CT::CPPTYPE_FLOAT: {
                         const float v = static_cast<float>(static_cast<std::int32_t>(rng())) / 1024.0f;
                         f->is_repeated() ? r->AddFloat(&m, f, v) : r->SetFloat(&m, f, v);
                         break;
                     }
-                    case CT::CPPTYPE_DOUBLE: r->SetDouble(&m, f, static_cast<double>(big) / 3.0); break;
-                    case CT::CPPTYPE_BOOL: r->SetBool(&m, f, coin(rng) != 0); break;
+                    case CT::CPPTYPE_DOUBLE:
+                        r->SetDouble(&m, f, static_cast<double>(big) / 3.0);
+                        break;
+                    case CT::CPPTYPE_BOOL:
+                        r->SetBool(&m, f, coin(rng) != 0);
+                        break;
                     case CT::CPPTYPE_ENUM: {
                         const int v = static_cast<int>(rng() % 12);  // open enums keep unnamed values
                         f->is_repeated() ? r->AddEnumValue(&m, f, v) : r->SetEnumValue(&m, f, v);
@@ -194,13 +203,16 @@ protected:
                             if (ed->map_key()->cpp_type() == CT::CPPTYPE_STRING)
                                 e->GetReflection()->SetString(e, ed->map_key(), text());
                             else
-                                e->GetReflection()->SetInt64(e, ed->map_key(), static_cast<std::int64_t>(big % 50));
+                                e->GetReflection()->SetInt64(e, ed->map_key(),
+                                                             static_cast<std::int64_t>(big % 50));
                             if (ed->map_value()->cpp_type() == CT::CPPTYPE_DOUBLE)
-                                e->GetReflection()->SetDouble(e, ed->map_value(), static_cast<double>(rng() % 1000) / 8);
+                                e->GetReflection()->SetDouble(e, ed->map_value(),
+                                                              static_cast<double>(rng() % 1000) / 8);
                             else if (depth > 0)
                                 Fill(*e->GetReflection()->MutableMessage(e, ed->map_value()), rng, depth - 1);
                         } else if (depth > 0) {
-                            Fill(f->is_repeated() ? *r->AddMessage(&m, f) : *r->MutableMessage(&m, f), rng, depth - 1);
+                            Fill(f->is_repeated() ? *r->AddMessage(&m, f) : *r->MutableMessage(&m, f), rng,
+                                 depth - 1);
                         }
                         break;
                 }
@@ -256,19 +268,24 @@ TEST_F(PbWireTest, HandPickedWireShapes) {
         {"a packed form of a field declared unpacked", std::string("\x9a\x01\x02\x02\x04", 5)},
         {"a field with the wrong wire type is left out", std::string("\x0d\x01\x02\x03\x04\x08\x05", 7)},
         {"the later oneof member wins", std::string("\xd0\x01\x05\xda\x01\x01x", 7)},
-        {"a message field that comes twice merges", std::string("\x8a\x01\x02\x08\x01\x8a\x01\x02\x10\x02", 10)},
+        {"a message field that comes twice merges",
+         std::string("\x8a\x01\x02\x08\x01\x8a\x01\x02\x10\x02", 10)},
         {"a map key that comes twice keeps the last value",
          std::string("\xca\x01\x0b\x08\x01\x11\x00\x00\x00\x00\x00\x00\xf0\x3f\xca\x01\x02\x08\x01", 19)},
         {"a map entry without its value gets the default", std::string("\xc2\x01\x03\x0a\x01k", 6)},
         {"unknown fields of every wire type are skipped",
-         std::string("\xf8\x07\x01\xf9\x07\x01\x02\x03\x04\x05\x06\x07\x08\xfa\x07\x01z\xfd\x07\x01\x02\x03\x04", 22)},
+         std::string(
+             "\xf8\x07\x01\xf9\x07\x01\x02\x03\x04\x05\x06\x07\x08\xfa\x07\x01z\xfd\x07\x01\x02\x03\x04",
+             22)},
         {"an unknown group is skipped", std::string("\xfb\x07\x08\x01\xfc\x07\x08\x02", 8)},
         {"a group ended by another number is refused", std::string("\xfb\x07\xf4\x07", 4)},
         {"an end of group alone is refused", std::string("\xfc\x07", 2)},
         {"field number 0 is refused", std::string("\x00\x01", 2)},
         {"wire types 6 and 7 are refused", std::string("\x0e\x01", 2)},
-        {"an eleven-byte varint is refused", std::string("\x08\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\x01", 12)},
-        {"a ten-byte varint for int32 keeps the low bits", std::string("\x08\xff\xff\xff\xff\xff\xff\xff\xff\xff\x01", 11)},
+        {"an eleven-byte varint is refused",
+         std::string("\x08\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\x01", 12)},
+        {"a ten-byte varint for int32 keeps the low bits",
+         std::string("\x08\xff\xff\xff\xff\xff\xff\xff\xff\xff\x01", 11)},
         {"text that is not UTF-8 is refused", std::string("\x72\x02\xc3\x28", 4)},
         {"bytes that are not UTF-8 are kept", std::string("\x7a\x02\xc3\x28", 4)},
         {"a surrogate in text is refused", std::string("\x72\x03\xed\xa0\x80", 5)},
@@ -313,7 +330,8 @@ TEST_F(PbWireTest, DecodedTablesBehaveAsPlainTables) {
         {"(function() a.i32 = 6 a.ri32[1] = 0 "
          "return b.i32 .. ' ' .. b.ri32[1] .. ' ' .. tostring(a.kids ~= b.kids) end)()",
          "5 7 true"},
-        {"tostring(empty.child) .. tostring(empty.one_i) .. tostring(empty.one_m) .. #empty.kids .. empty.i32 .. "
+        {"tostring(empty.child) .. tostring(empty.one_i) .. tostring(empty.one_m) .. #empty.kids .. "
+         "empty.i32 .. "
          "empty.s .. tostring(empty.b)",
          "nilnilnil00false"},
         // Absent fields are not listed: the keys are the 18 scalars outside the real oneof (with

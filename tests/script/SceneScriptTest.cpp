@@ -128,7 +128,8 @@ TEST_F(SceneScriptTest, WaitsAreExactWhereverTheyStart) {
     )");
     world.Step(10);
     const char* places[] = {"no driver yet", "before tick", "after tick", "in a coroutine"};
-    const std::pair<const char*, double> waits[] = {{"step 1", 1}, {"step 3", 3}, {"wait 1", 1.0}, {"wait 0.5", 0.5}};
+    const std::pair<const char*, double> waits[] = {
+        {"step 1", 1}, {"step 3", 3}, {"wait 1", 1.0}, {"wait 0.5", 0.5}};
     for (const char* place : places)
         for (auto [wait, expected] : waits) {
             const std::string key = std::string(place) + " " + wait;
@@ -169,7 +170,8 @@ TEST_F(SceneScriptTest, CoroutineWaitsForAWebRequest) {
             coroutine.www(req)
             got = req.text
             done = req.isDone
-        end, "file://)" + file.string() + R"(")
+        end, "file://)" +
+        file.string() + R"(")
     )");
     // Web completions are polled here too, in case the frame loop does not poll them itself.
     EXPECT_TRUE(world.StepUntil(

@@ -4,6 +4,8 @@
 
 namespace test {
 
-int ScriptTest::StackTop() { return lua_gettop(Lua().LuaState_); }
+int ScriptTest::StackTop() {
+    return lua_gettop(Lua().LuaState_);
+}
 
 }  // namespace test

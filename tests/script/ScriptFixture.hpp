@@ -15,7 +15,7 @@
 namespace test {
 
 class ScriptTest : public ::testing::Test {
-protected:
+  protected:
     ScriptTest() {
         LuaResLoader::ResetConfiguration();
         LuaResLoader::SetResourcesDir(dir.path() / "Resources");

@@ -20,7 +20,9 @@ std::vector<LogEntry> LogCapture::Entries() const {
     return entries_;
 }
 
-bool LogCapture::Contains(std::string_view text) const { return Count(text) > 0; }
+bool LogCapture::Contains(std::string_view text) const {
+    return Count(text) > 0;
+}
 
 bool LogCapture::Contains(eng::LogType type, std::string_view text) const {
     std::lock_guard lock(mutex_);
@@ -47,7 +49,9 @@ TestWorld::TestWorld(double dt) : dt_(dt) {
     eng::Engine::Instance().UseManualClock(dt);
 }
 
-TestWorld::~TestWorld() { eng::Engine::Reset(); }
+TestWorld::~TestWorld() {
+    eng::Engine::Reset();
+}
 
 void TestWorld::Step(int frames) {
     for (int i = 0; i < frames; ++i) eng::Engine::Instance().Step();

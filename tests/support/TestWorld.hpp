@@ -20,7 +20,7 @@ struct LogEntry {
 
 /// Collects every engine log entry while it lives.
 class LogCapture {
-public:
+  public:
     explicit LogCapture(bool quiet = true);
     ~LogCapture();
     std::vector<LogEntry> Entries() const;
@@ -30,7 +30,7 @@ public:
     int Count(std::string_view text) const;
     void Clear();
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::vector<LogEntry> entries_;
     int token_;
@@ -38,7 +38,7 @@ private:
 };
 
 class TestWorld {
-public:
+  public:
     explicit TestWorld(double dt = 0.02);
     ~TestWorld();
     /// Runs n frames of the manual clock.
@@ -55,7 +55,7 @@ public:
     LogCapture& Logs() { return logs_; }
     double Dt() const { return dt_; }
 
-private:
+  private:
     double dt_;
     LogCapture logs_;
 };

@@ -67,12 +67,13 @@ TEST(ArenaGame, PlaysToItsEndAgainstThePublishedTree) {
     const fs::path key = dir / "arena.key", server = dir / "pub/server", app = dir / "pub/app";
     const RunResult keygen = RunTool({Built("tools/vorpack/vorpack"), "keygen", key.string()});
     ASSERT_EQ(keygen.code, 0) << keygen.out << keygen.err;
-    const RunResult publish = RunTool({Built("tools/vorpack/vorpack"), "publish", game.string(), "--out", server.string(),
-                                       "--app-out", app.string(), "--key", key.string()});
+    const RunResult publish = RunTool({Built("tools/vorpack/vorpack"), "publish", game.string(), "--out",
+                                       server.string(), "--app-out", app.string(), "--key", key.string()});
     ASSERT_EQ(publish.code, 0) << publish.out << publish.err;
 
-    Background vordev({Built("tools/vordev/vordev"), "serve", server.string(), "--http-port", "0", "--game-port",
-                       std::to_string(gamePort), "--scenario", (game / "scenario.json").string()});
+    Background vordev({Built("tools/vordev/vordev"), "serve", server.string(), "--http-port", "0",
+                       "--game-port", std::to_string(gamePort), "--scenario",
+                       (game / "scenario.json").string()});
     std::smatch started;
     const std::string banner = vordev.WaitForOutput("update server http://");
     ASSERT_TRUE(std::regex_search(banner, started, std::regex(R"(update server (http://127\.0\.0\.1:\d+))")))
@@ -80,10 +81,10 @@ TEST(ArenaGame, PlaysToItsEndAgainstThePublishedTree) {
     const std::string url = started[1];
 
     auto play = [&] {
-        const RunResult run = RunTool({Built("app/vorclient"), "--app-dir", app.string(), "--data-dir",
-                                       (dir / "data").string(), "--config", (app / "settings.json").string(), "--set",
-                                       "update_host=" + url, "--phone", (game / "phone.json").string(), "--strict",
-                                       "--time-limit", "60"});
+        const RunResult run =
+            RunTool({Built("app/vorclient"), "--app-dir", app.string(), "--data-dir", (dir / "data").string(),
+                     "--config", (app / "settings.json").string(), "--set", "update_host=" + url, "--phone",
+                     (game / "phone.json").string(), "--strict", "--time-limit", "60"});
         Launch l;
         l.code = run.code;
         l.all = run.out + run.err;
@@ -96,7 +97,8 @@ TEST(ArenaGame, PlaysToItsEndAgainstThePublishedTree) {
     // What the game's own files say the run must show.
     const std::vector<std::string> skill = CsvRow(game / "tables/skill.csv", "1");  // ID, Name, clip, reach
     ASSERT_EQ(skill.size(), 4u);
-    const nlohmann::json placed = nlohmann::json::parse(ReadFile(game / "scenario.json"))["events"][0]["body"];
+    const nlohmann::json placed =
+        nlohmann::json::parse(ReadFile(game / "scenario.json"))["events"][0]["body"];
     const std::string uid = nlohmann::json::parse(
         ReadFile(game / "phone.json"))["answers"]["sdkDoLogin"]["messages"][0]["content"]["id"];
     std::smatch walk;
@@ -144,7 +146,8 @@ TEST(ArenaGame, PlaysToItsEndAgainstThePublishedTree) {
         const std::string requests = vordev.Err().substr(logged);
         const std::vector<std::string> served = VordevServed(requests);
         const auto fetched = [&](const std::string& bundle) {
-            return std::any_of(served.begin(), served.end(), [&](const std::string& p) { return p.ends_with("/" + bundle); });
+            return std::any_of(served.begin(), served.end(),
+                               [&](const std::string& p) { return p.ends_with("/" + bundle); });
         };
         EXPECT_EQ(fetched("lua.zip"), launch == 1) << requests;
         EXPECT_EQ(fetched("pb"), launch == 1) << requests;
@@ -155,10 +158,9 @@ TEST(ArenaGame, PlaysToItsEndAgainstThePublishedTree) {
         EXPECT_EQ(l.lines.back(), "bye") << l.all;
     }
     // The run message reached the game server with the walk target as its destination.
-    EXPECT_NE(
-        vordev.Err()
-            .find("CS_AI_RUN {DestX: " + std::string(walk[1]) + " DestZ: " + std::string(walk[2]) + "}"),
-        std::string::npos)
+    EXPECT_NE(vordev.Err().find("CS_AI_RUN {DestX: " + std::string(walk[1]) +
+                                " DestZ: " + std::string(walk[2]) + "}"),
+              std::string::npos)
         << vordev.Err();
 }
 

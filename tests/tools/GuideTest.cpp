@@ -46,7 +46,8 @@ std::vector<Block> Blocks(const std::string& markdown) {
 }
 
 void ReplaceAll(std::string& s, const std::string& from, const std::string& to) {
-    for (auto at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) s.replace(at, from.size(), to);
+    for (auto at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
+        s.replace(at, from.size(), to);
 }
 
 // The `[mygame] ...` texts the prose says a launch prints.
@@ -88,7 +89,8 @@ TEST(ShipGuide, RunsAsWritten) {
             for (std::string line; std::getline(lines, line);) {
                 if (Trimmed(line).empty()) continue;
                 EXPECT_NE(lastOutput->find(Trimmed(line)), std::string::npos)
-                    << "block " << i << " promises \"" << Trimmed(line) << "\"; the command printed:\n" << *lastOutput;
+                    << "block " << i << " promises \"" << Trimmed(line) << "\"; the command printed:\n"
+                    << *lastOutput;
             }
             continue;
         }
@@ -103,12 +105,14 @@ TEST(ShipGuide, RunsAsWritten) {
         }
         if (text.find("$VORDEV serve") != std::string::npos) {
             ReplaceAll(text, "$VORDEV serve", "exec $VORDEV serve");
-            server = std::make_unique<Background>(std::vector<std::string>{"/bin/bash", "-c", preamble + text});
+            server =
+                std::make_unique<Background>(std::vector<std::string>{"/bin/bash", "-c", preamble + text});
             ASSERT_TRUE(WaitForPort(std::stoi(port))) << server->Err();
             continue;
         }
         // What the guide says about the command: the prose after it and after its printed output.
-        const std::string prose = b.after + (i + 1 < blocks.size() && blocks[i + 1].lang.empty() ? blocks[i + 1].after : "");
+        const std::string prose =
+            b.after + (i + 1 < blocks.size() && blocks[i + 1].lang.empty() ? blocks[i + 1].after : "");
         const RunResult run = RunTool({"/bin/bash", "-c", preamble + text}, std::chrono::seconds(180));
         output = run.out + run.err;
         ASSERT_EQ(run.code, 0) << "block " << i << ":\n" << text << "\nprinted:\n" << output;
@@ -116,7 +120,8 @@ TEST(ShipGuide, RunsAsWritten) {
         if (text.find("$VORCLIENT") != std::string::npos) {
             if (++launches == 1) firstLaunch = text;
             for (const std::string& promised : Promised(prose))
-                EXPECT_NE(output.find(promised), std::string::npos) << promised << " missing from:\n" << output;
+                EXPECT_NE(output.find(promised), std::string::npos) << promised << " missing from:\n"
+                                                                    << output;
         }
         // "Launch again with the same data folder": the reader runs the first launch once more
         // after publishing version 2, and only the changed bundles come down.
@@ -124,11 +129,13 @@ TEST(ShipGuide, RunsAsWritten) {
             ASSERT_FALSE(firstLaunch.empty());
             ASSERT_TRUE(server);
             const std::size_t logged = server->Err().size();
-            const RunResult again = RunTool({"/bin/bash", "-c", preamble + firstLaunch}, std::chrono::seconds(180));
+            const RunResult again =
+                RunTool({"/bin/bash", "-c", preamble + firstLaunch}, std::chrono::seconds(180));
             ASSERT_EQ(again.code, 0) << again.out << again.err;
             for (const std::string& promised : Promised(prose))
                 EXPECT_NE((again.out + again.err).find(promised), std::string::npos)
-                    << promised << " missing from:\n" << again.out << again.err;
+                    << promised << " missing from:\n"
+                    << again.out << again.err;
             std::vector<std::string> bundles;
             for (const std::string& path : VordevServed(server->Err().substr(logged)))
                 if (path.starts_with("/res/")) bundles.push_back(path.substr(path.rfind('/') + 1));

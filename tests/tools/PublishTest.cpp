@@ -24,7 +24,8 @@ std::map<std::string, Entry> Entries(const std::string& xml, int* rootVer = null
     if (rootVer) *rootVer = doc.child("root").attribute("ver").as_int(-1);
     std::map<std::string, Entry> out;
     for (auto node : doc.child("root").children("file"))
-        out[node.attribute("name").value()] = {node.attribute("ver").as_int(-1), node.attribute("zip").as_int(-1),
+        out[node.attribute("name").value()] = {node.attribute("ver").as_int(-1),
+                                               node.attribute("zip").as_int(-1),
                                                node.attribute("pack").as_int(-1)};
     return out;
 }
@@ -45,7 +46,8 @@ TEST(Publish, TheSampleGameBecomesATreeAStaticServerServesAsItIs) {
     doc.load_string(xml.c_str());
     EXPECT_STREQ(doc.child("root").attribute("url").value(), "/cdn/a/");
     EXPECT_STREQ(doc.child("root").attribute("url2").value(), "/cdn/b/");
-    for (const char* file : {"cdn/a/pb", "cdn/a/lua.zip", "cdn/a/art", "cdn/b/pb", "cdn/b/lua.zip", "cdn/b/art"})
+    for (const char* file :
+         {"cdn/a/pb", "cdn/a/lua.zip", "cdn/a/art", "cdn/b/pb", "cdn/b/lua.zip", "cdn/b/art"})
         EXPECT_TRUE(std::filesystem::is_regular_file(game.server() / file)) << file;
     EXPECT_FALSE(std::filesystem::exists(game.server() / "cdn/a/lua")) << "the client only fetches lua.zip";
     // The zone list the client and scripts read.
@@ -78,8 +80,10 @@ TEST(Publish, PublishingTwiceWithNothingChangedChangesNothing) {
 TEST(Publish, ChangedBundlesTakeTheNextVersionByThemselves) {
     SampleGame game;
     ASSERT_EQ(game.Publish().code, 0);
-    game.Write("lua/Greeting.lua", "Greeting = {}\nfunction Greeting.Text() return \"scripts version 2\" end\n");
-    game.Write("tables/skill.csv", "ID,Name,AttackAnimation\r\nid,name,animation\r\nint,string,string\r\n1,Thrust,pg2\r\n");
+    game.Write("lua/Greeting.lua",
+               "Greeting = {}\nfunction Greeting.Text() return \"scripts version 2\" end\n");
+    game.Write("tables/skill.csv",
+               "ID,Name,AttackAnimation\r\nid,name,animation\r\nint,string,string\r\n1,Thrust,pg2\r\n");
 
     const auto before = game.Snapshot();
     auto dry = game.Publish({"--dry-run"});
@@ -129,30 +133,56 @@ struct Refusal {
 
 TEST(Publish, RefusesWhatTheClientWouldFailOnLater) {
     const Refusal cases[] = {
-        {"mirror that cannot be joined", "\"/cdn/b\"", "\"cdn/b\"", {"game.json", "mirrors[1]", "cannot be joined"}},
+        {"mirror that cannot be joined",
+         "\"/cdn/b\"",
+         "\"cdn/b\"",
+         {"game.json", "mirrors[1]", "cannot be joined"}},
         {"mirror with a query", "\"/cdn/b\"", "\"/cdn/b?x=1\"", {"mirrors[1]"}},
         {"four mirrors", "\"/cdn/b\"", "\"/cdn/b\", \"/c/\", \"/d/\"", {"mirrors", "one to three"}},
-        {"bundle name the client refuses", "\"name\": \"art\"", "\"name\": \"../art\"", {"game.json", "bundles[2].name"}},
+        {"bundle name the client refuses",
+         "\"name\": \"art\"",
+         "\"name\": \"../art\"",
+         {"game.json", "bundles[2].name"}},
         {"bundle name with a space", "\"name\": \"art\"", "\"name\": \"my art\"", {"bundles[2].name"}},
         {"bundle listed twice", "\"name\": \"art\"", "\"name\": \"lua\"", {"bundles[2].name", "twice"}},
-        {"pack without bundles", "\"bundles\": [", "\"packs\": [{\"pack\": 3, \"bundles\": []}], \"bundles\": [",
+        {"pack without bundles",
+         "\"bundles\": [",
+         "\"packs\": [{\"pack\": 3, \"bundles\": []}], \"bundles\": [",
          {"game.json", "packs[0].bundles", "pack 3 has no bundles"}},
-        {"pack of an unknown bundle", "\"bundles\": [", "\"packs\": [{\"pack\": 3, \"bundles\": [\"nope\"]}], \"bundles\": [",
+        {"pack of an unknown bundle",
+         "\"bundles\": [",
+         "\"packs\": [{\"pack\": 3, \"bundles\": [\"nope\"]}], \"bundles\": [",
          {"packs[0].bundles", "nope"}},
-        {"start-up bundle in a pack", "\"bundles\": [", "\"packs\": [{\"pack\": 3, \"bundles\": [\"lua\"]}], \"bundles\": [",
+        {"start-up bundle in a pack",
+         "\"bundles\": [",
+         "\"packs\": [{\"pack\": 3, \"bundles\": [\"lua\"]}], \"bundles\": [",
          {"packs[0].bundles", "start-up"}},
-        {"no script bundle", "{\"name\": \"lua\", \"type\": \"lua\", \"from\": [\"lua\"], \"zip\": 1},", "",
+        {"no script bundle",
+         "{\"name\": \"lua\", \"type\": \"lua\", \"from\": [\"lua\"], \"zip\": 1},",
+         "",
          {"game.json", "\"lua\" is missing"}},
         {"unknown key", "\"mirrors\"", "\"mirror\"", {"game.json", "unknown key \"mirror\"", "\"mirrors\""}},
-        {"unknown bundle key", "\"from\": [\"art\"]", "\"form\": [\"art\"]", {"bundles[2]", "unknown key \"form\"", "\"from\""}},
+        {"unknown bundle key",
+         "\"from\": [\"art\"]",
+         "\"form\": [\"art\"]",
+         {"bundles[2]", "unknown key \"form\"", "\"from\""}},
         {"missing source folder", "\"from\": [\"art\"]", "\"from\": [\"arts\"]", {"bundles[2].from", "arts"}},
         {"zone without a port", "\"port\": 9100", "\"port\": 0", {"zones[0].port"}},
-        {"missing start-up table", "{\"name\": \"AnimationEventSet\"", "{\"name\": \"Animations\"",
-         {"tables.json", "start-up table \"AnimationEventSet\""}, "tables/tables.json"},
-        {"table source with a misspelt key", "\"sources\": [\"skill.csv\"]", "\"sorces\": [\"skill.csv\"]",
-         {"tables.json", "unknown key \"sorces\""}, "tables/tables.json"},
-        {"table without header records", "ID,Name,AttackAnimation\r\nid,name,animation\r\nint,string,string\r\n1,Slash,pg1\r\n",
-         "1,Slash,pg1\r\n", {"skill.csv", "header records"}, "tables/skill.csv"},
+        {"missing start-up table",
+         "{\"name\": \"AnimationEventSet\"",
+         "{\"name\": \"Animations\"",
+         {"tables.json", "start-up table \"AnimationEventSet\""},
+         "tables/tables.json"},
+        {"table source with a misspelt key",
+         "\"sources\": [\"skill.csv\"]",
+         "\"sorces\": [\"skill.csv\"]",
+         {"tables.json", "unknown key \"sorces\""},
+         "tables/tables.json"},
+        {"table without header records",
+         "ID,Name,AttackAnimation\r\nid,name,animation\r\nint,string,string\r\n1,Slash,pg1\r\n",
+         "1,Slash,pg1\r\n",
+         {"skill.csv", "header records"},
+         "tables/skill.csv"},
     };
     for (const Refusal& c : cases) {
         SampleGame game;

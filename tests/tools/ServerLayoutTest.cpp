@@ -26,12 +26,23 @@ TEST(ServerLayout, MirrorsJoinWithTheUpdateHostAndAlwaysEndInASlash) {
 
 TEST(ServerLayout, JoinableMirrors) {
     const std::pair<const char*, bool> cases[] = {
-        {"/fenn/m1/", true},       {"/fenn/m1", true},          {"http://cdn/res/", true}, {"https://cdn:8443/a", true},
-        {"", false},               {"fenn/m1/", false},         {"//cdn/res/", false},     {"ftp://cdn/res/", false},
-        {"http:///res/", false},   {"/res/?v=1", false},        {"/res/#x", false},        {"/my res/", false},
-        {"http://", false},        {"\\\\share\\res", false},
+        {"/fenn/m1/", true},
+        {"/fenn/m1", true},
+        {"http://cdn/res/", true},
+        {"https://cdn:8443/a", true},
+        {"", false},
+        {"fenn/m1/", false},
+        {"//cdn/res/", false},
+        {"ftp://cdn/res/", false},
+        {"http:///res/", false},
+        {"/res/?v=1", false},
+        {"/res/#x", false},
+        {"/my res/", false},
+        {"http://", false},
+        {"\\\\share\\res", false},
     };
-    for (const auto& [mirror, joinable] : cases) EXPECT_EQ(ServerLayout::IsJoinableMirror(mirror), joinable) << mirror;
+    for (const auto& [mirror, joinable] : cases)
+        EXPECT_EQ(ServerLayout::IsJoinableMirror(mirror), joinable) << mirror;
 }
 
 TEST(ServerLayout, PathsTheClientFetches) {

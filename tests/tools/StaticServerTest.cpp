@@ -1,13 +1,12 @@
 // A published game served by a static web server (nginx, standing in for a CDN) and by
 // vordev serve: the client updates from version 1 to version 2 fetching exactly the bundles
 // that changed, and runs the new script.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <set>
 #include <sstream>
-
-#include <fmt/format.h>
 
 #include "SampleGame.hpp"
 #include "engine/assets/Asset.hpp"
@@ -25,7 +24,7 @@ using tools_test::SampleGame;
 
 /// A server of a published tree: its base URL and the paths it answered with 200, in order.
 class TreeServer {
-public:
+  public:
     virtual ~TreeServer() = default;
     virtual std::string BaseUrl() const = 0;
     virtual std::vector<std::string> Served() const = 0;
@@ -33,7 +32,7 @@ public:
 
 /// nginx from the distribution, on a loopback port, with a configuration written here.
 class Nginx : public TreeServer {
-public:
+  public:
     Nginx(const std::filesystem::path& tree, const std::filesystem::path& dir) : dir_(dir) {
         std::filesystem::create_directories(dir / "temp");
         port_ = tools_test::FreePort();
@@ -61,8 +60,8 @@ http {{
 )",
                                                               dir.string(), port_, tree.string()));
         process_ = std::make_unique<Background>(
-            std::vector<std::string>{"/usr/sbin/nginx", "-p", dir.string(), "-c", (dir / "nginx.conf").string(),
-                                     "-e", (dir / "error.log").string()});
+            std::vector<std::string>{"/usr/sbin/nginx", "-p", dir.string(), "-c",
+                                     (dir / "nginx.conf").string(), "-e", (dir / "error.log").string()});
         ready_ = tools_test::WaitForPort(port_);
     }
     bool Ready() const { return ready_; }
@@ -76,7 +75,7 @@ http {{
         return paths;
     }
 
-private:
+  private:
     std::filesystem::path dir_;
     int port_ = 0;
     bool ready_ = false;
@@ -85,7 +84,7 @@ private:
 
 /// vordev serve on any free port, its request log on standard error.
 class Vordev : public TreeServer {
-public:
+  public:
     explicit Vordev(const std::filesystem::path& tree)
         : process_({Built("tools/vordev/vordev"), "serve", tree.string(), "--http-port", "0"}) {
         std::string out = process_.WaitForOutput("update server http://");
@@ -96,16 +95,16 @@ public:
     std::string Log() const { return process_.Err(); }
     std::vector<std::string> Served() const override { return VordevServed(process_.Err()); }
 
-private:
+  private:
     Background process_;
     std::string base_;
 };
 
 RunResult Launch(const SampleGame& game, const std::filesystem::path& data, const std::string& base) {
     // channel 0: no phone, so the update does not stop to ask about mobile data
-    return RunTool({Built("app/vorclient"), "--app-dir", game.app().string(), "--data-dir", data.string(), "--config",
-                    (game.app() / "settings.json").string(), "--set", "update_host=" + base, "--set", "channel=0",
-                    "--time-limit", "60"});
+    return RunTool({Built("app/vorclient"), "--app-dir", game.app().string(), "--data-dir", data.string(),
+                    "--config", (game.app() / "settings.json").string(), "--set", "update_host=" + base,
+                    "--set", "channel=0", "--time-limit", "60"});
 }
 
 /// Bundles fetched (paths under the mirrors) among served paths from `from` on.
@@ -124,19 +123,23 @@ void UpdateFromOneToTwo(SampleGame& game, TreeServer& server) {
     const auto firstServed = server.Served();
     EXPECT_EQ(Bundles(firstServed, 0), (std::set<std::string>{"/cdn/a/lua.zip", "/cdn/a/pb"}))
         << "\"art\" is built in";
-    EXPECT_NE(std::find(firstServed.begin(), firstServed.end(), std::string(ServerLayout::kVersionPath) + ".sig"),
-              firstServed.end());
+    EXPECT_NE(
+        std::find(firstServed.begin(), firstServed.end(), std::string(ServerLayout::kVersionPath) + ".sig"),
+        firstServed.end());
 
     // Version 2: one changed script and one changed table.
-    game.Write("lua/Greeting.lua", "Greeting = {}\nfunction Greeting.Text() return \"scripts version 2\" end\n");
-    game.Write("tables/skill.csv", "ID,Name,AttackAnimation\r\nid,name,animation\r\nint,string,string\r\n1,Thrust,pg2\r\n");
+    game.Write("lua/Greeting.lua",
+               "Greeting = {}\nfunction Greeting.Text() return \"scripts version 2\" end\n");
+    game.Write("tables/skill.csv",
+               "ID,Name,AttackAnimation\r\nid,name,animation\r\nint,string,string\r\n1,Thrust,pg2\r\n");
     auto published = game.Publish();
     ASSERT_EQ(published.code, 0) << published.err;
 
     auto second = Launch(game, data, server.BaseUrl());
     ASSERT_EQ(second.code, 0) << second.err;
     EXPECT_NE(second.out.find("[sample] scripts version 2"), std::string::npos) << second.out << second.err;
-    EXPECT_EQ(Bundles(server.Served(), firstServed.size()), (std::set<std::string>{"/cdn/a/lua.zip", "/cdn/a/pb"}));
+    EXPECT_EQ(Bundles(server.Served(), firstServed.size()),
+              (std::set<std::string>{"/cdn/a/lua.zip", "/cdn/a/pb"}));
     // The table in the data folder is the new one.
     auto bundle = eng::AssetBundle::LoadFromFile(data / "pb");
     ASSERT_TRUE(bundle);
@@ -153,7 +156,8 @@ void UpdateFromOneToTwo(SampleGame& game, TreeServer& server) {
 }
 
 TEST(StaticServer, NginxServesThePublishedTreeAsItIs) {
-    if (!std::filesystem::exists("/usr/sbin/nginx")) GTEST_SKIP() << "nginx is not installed (./run setup installs it)";
+    if (!std::filesystem::exists("/usr/sbin/nginx"))
+        GTEST_SKIP() << "nginx is not installed (./run setup installs it)";
     SampleGame game;
     ASSERT_EQ(game.Publish().code, 0);
     Nginx nginx(game.server(), game.dir / "nginx");
@@ -189,8 +193,8 @@ TEST(StaticServer, MirrorsWithoutTheirTrailingSlashAreJoinedRight) {
     // Unsigned now, so the client runs without the public key; the first mirror fails once.
     std::filesystem::remove_all(game.server() / "cdn/a");
     auto run = RunTool({Built("app/vorclient"), "--app-dir", game.app().string(), "--data-dir",
-                        (game.dir / "data").string(), "--set", "update_host=" + vordev.BaseUrl(), "--set", "channel=0",
-                        "--time-limit", "60"});
+                        (game.dir / "data").string(), "--set", "update_host=" + vordev.BaseUrl(), "--set",
+                        "channel=0", "--time-limit", "60"});
     ASSERT_EQ(run.code, 0) << run.err;
     EXPECT_NE(run.out.find("[sample] scripts version 1"), std::string::npos) << run.out;
     EXPECT_EQ(Bundles(vordev.Served(), 0), (std::set<std::string>{"/cdn/b/lua.zip", "/cdn/b/pb"}));

@@ -10,11 +10,11 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <sstream>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -27,7 +27,8 @@ namespace {
 
 fs::path OutputFile(const char* kind) {
     static std::mt19937_64 random(std::random_device{}());
-    return fs::temp_directory_path() / ("vortool-" + std::to_string(::getpid()) + "-" + std::to_string(random()) + kind);
+    return fs::temp_directory_path() /
+           ("vortool-" + std::to_string(::getpid()) + "-" + std::to_string(random()) + kind);
 }
 
 pid_t Spawn(const std::vector<std::string>& programArgs, const fs::path& out, const fs::path& err) {
@@ -56,7 +57,9 @@ pid_t Spawn(const std::vector<std::string>& programArgs, const fs::path& out, co
     return pid;
 }
 
-int CodeOf(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+int CodeOf(int status) {
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 }  // namespace
 
@@ -118,7 +121,8 @@ RunResult RunTool(const std::vector<std::string>& args, std::chrono::seconds gua
     return result;
 }
 
-Background::Background(const std::vector<std::string>& args) : out_(OutputFile(".out")), err_(OutputFile(".err")) {
+Background::Background(const std::vector<std::string>& args)
+    : out_(OutputFile(".out")), err_(OutputFile(".err")) {
     pid_ = Spawn(args, out_, err_);
 }
 
@@ -143,7 +147,9 @@ std::string Background::WaitForOutput(const std::string& text, std::chrono::seco
     }
 }
 
-std::string Background::Err() const { return ReadFile(err_); }
+std::string Background::Err() const {
+    return ReadFile(err_);
+}
 
 int Background::Stop() {
     if (pid_ <= 0) return -1;

@@ -21,11 +21,12 @@ struct RunResult {
 };
 
 /// Runs to the end. The guard only stops a hang from blocking the suite; it measures nothing.
-RunResult RunTool(const std::vector<std::string>& args, std::chrono::seconds guard = std::chrono::seconds(120));
+RunResult RunTool(const std::vector<std::string>& args,
+                  std::chrono::seconds guard = std::chrono::seconds(120));
 
 /// A process left running (a server) until Stop or destruction, its output in files.
 class Background {
-public:
+  public:
     explicit Background(const std::vector<std::string>& args);
     ~Background();
     Background(const Background&) = delete;
@@ -36,7 +37,7 @@ public:
     /// SIGTERM, then waits; the exit code (-1 when killed).
     int Stop();
 
-private:
+  private:
     pid_t pid_ = -1;
     std::filesystem::path out_, err_;
 };

@@ -63,8 +63,9 @@ TEST(ToolsCommandLine, VordevWithABadScenarioExitsWithOne) {
     };
     for (const auto& [text, reason] : cases) {
         const auto scenario = dir.Write("scenario.json", text);
-        auto result = RunTool({Built("tools/vordev/vordev"), "serve", dir.path().string(), "--scenario", scenario.string()},
-                          std::chrono::seconds(60));
+        auto result = RunTool(
+            {Built("tools/vordev/vordev"), "serve", dir.path().string(), "--scenario", scenario.string()},
+            std::chrono::seconds(60));
         EXPECT_FALSE(result.hung) << text;
         EXPECT_EQ(result.code, 1) << text << "\n" << result.err;
         EXPECT_NE(result.err.find(reason), std::string::npos) << result.err;
@@ -79,15 +80,18 @@ TEST(ToolsCommandLine, ManifestRefusesUnknownKeysAndAnEmptyBundleList) {
         const char* content;
         std::vector<std::string> reasons;
     } cases[] = {
-        {R"({"url": "http://cdn/res/", "bundles": [{"name": "lua"}]})", {"unknown key \"url\"", "\"mirrors\""}},
-        {R"({"mirrors": [], "bundles": [{"name": "lua", "verr": 2}]})", {"unknown key \"verr\"", "bundles[0]", "\"ver\""}},
+        {R"({"url": "http://cdn/res/", "bundles": [{"name": "lua"}]})",
+         {"unknown key \"url\"", "\"mirrors\""}},
+        {R"({"mirrors": [], "bundles": [{"name": "lua", "verr": 2}]})",
+         {"unknown key \"verr\"", "bundles[0]", "\"ver\""}},
         {R"({"mirrors": ["http://cdn/res/"], "bundles": []})", {"no bundles"}},
         {R"({"mirrors": ["http://cdn/res/"]})", {"no bundles"}},
     };
     for (const Case& c : cases) {
         const auto content = dir.Write("content.json", c.content);
-        auto result = RunTool({Built("tools/vorpack/vorpack"), "manifest", "--content", content.string(), "--bundles",
-                           (dir / "bundles").string(), "--remote", (dir / "out/version.xml").string()});
+        auto result =
+            RunTool({Built("tools/vorpack/vorpack"), "manifest", "--content", content.string(), "--bundles",
+                     (dir / "bundles").string(), "--remote", (dir / "out/version.xml").string()});
         EXPECT_EQ(result.code, 1) << c.content << "\n" << result.err;
         for (const std::string& reason : c.reasons)
             EXPECT_NE(result.err.find(reason), std::string::npos) << c.content << "\n" << result.err;
@@ -105,31 +109,37 @@ TEST(ToolsCommandLine, NavmeshSourcesWithUnknownKeysAreRefused) {
         {R"({"meshes": [{"vertices": [[0,0,0],[1,0,0],[0,0,1]], "triangels": [[0,1,2]]}]})",
          {"unknown key \"triangels\"", "\"triangles\"", "mesh 0"}},
         {R"({"mesh": []})", {"unknown key \"mesh\""}},
-        {R"([{"vertices": [[0,0,0],[1,0,0],[0,0,1]], "triangles": [[0,1,2]], "areas": 1}])", {"unknown key \"areas\"", "\"area\""}},
+        {R"([{"vertices": [[0,0,0],[1,0,0],[0,0,1]], "triangles": [[0,1,2]], "areas": 1}])",
+         {"unknown key \"areas\"", "\"area\""}},
     };
     for (const auto& c : cases) {
         const auto source = dir.Write("walkable.json", c.source);
-        auto result = RunTool({Built("tools/vorpack/vorpack"), "navmesh", "--out", (dir / "x.navmesh").string(), source.string()});
+        auto result = RunTool({Built("tools/vorpack/vorpack"), "navmesh", "--out",
+                               (dir / "x.navmesh").string(), source.string()});
         EXPECT_EQ(result.code, 1) << c.source << "\n" << result.err;
         EXPECT_NE(result.err.find("walkable.json"), std::string::npos) << result.err;
-        for (const std::string& reason : c.reasons) EXPECT_NE(result.err.find(reason), std::string::npos) << result.err;
+        for (const std::string& reason : c.reasons)
+            EXPECT_NE(result.err.find(reason), std::string::npos) << result.err;
         EXPECT_FALSE(std::filesystem::exists(dir / "x.navmesh"));
     }
 }
 
 TEST(ToolsCommandLine, BundleSkipsEditorLeftovers) {
     test::TempDir dir;
-    for (const char* kept : {"Main.lua", "ui/Bag.lua", "notes.txt"}) dir.Write(std::string("in/") + kept, "x");
-    for (const char* leftover : {".hidden", "Main.lua~", ".Main.lua.swp", "Main.lua.swp", ".git/config", "ui/.#Bag.lua",
-                                 "#Main.lua#"})
+    for (const char* kept : {"Main.lua", "ui/Bag.lua", "notes.txt"})
+        dir.Write(std::string("in/") + kept, "x");
+    for (const char* leftover : {".hidden", "Main.lua~", ".Main.lua.swp", "Main.lua.swp", ".git/config",
+                                 "ui/.#Bag.lua", "#Main.lua#"})
         dir.Write(std::string("in/") + leftover, "x");
-    auto result = RunTool({Built("tools/vorpack/vorpack"), "bundle", (dir / "in").string(), (dir / "out.bundle").string()});
+    auto result = RunTool(
+        {Built("tools/vorpack/vorpack"), "bundle", (dir / "in").string(), (dir / "out.bundle").string()});
     ASSERT_EQ(result.code, 0) << result.err;
     auto bundle = eng::AssetBundle::LoadFromFile(dir / "out.bundle");
     ASSERT_TRUE(bundle);
     auto names = bundle->GetAllAssetNames();
     for (std::string& name : names)
-        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char c) { return char(std::tolower(c)); });
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"main.lua", "notes.txt", "ui/bag.lua"}));
 }

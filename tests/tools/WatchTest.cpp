@@ -45,13 +45,15 @@ TEST(Watch, AChangedScriptIsReloadedOnALaterFrame) {
     dir.Write("lua/Main.lua", std::string("DIR = \"") + (dir / "lua").string() + "\"\n" + kMain);
     dir.Write("lua/Greeting.lua", "Greeting = {}\nfunction Greeting.Text() return \"version 1\" end\n");
     dir.Write("lua/SceneManager.lua", "return {}\n");
-    auto result = RunTool({Built("app/vorclient"), "--watch", "--lua-path", (dir / "lua/?.lua").string(), "--data-dir",
-                           (dir / "data").string(), "--set", "use_hot_bundle=false", "--time-limit", "60"});
+    auto result =
+        RunTool({Built("app/vorclient"), "--watch", "--lua-path", (dir / "lua/?.lua").string(), "--data-dir",
+                 (dir / "data").string(), "--set", "use_hot_bundle=false", "--time-limit", "60"});
     EXPECT_EQ(result.code, 0) << result.out << result.err;
     EXPECT_NE(result.out.find("[watch] version 1"), std::string::npos) << result.out;
     // A syntax error keeps the old version and says so.
     EXPECT_NE(result.out.find("[watch] after the broken file: version 1"), std::string::npos) << result.out;
-    EXPECT_NE(result.err.find("watch: Greeting not reloaded, the old version stays"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("watch: Greeting not reloaded, the old version stays"), std::string::npos)
+        << result.err;
     // The module was required again, the behaviour ran its new file, Main_Update was looked up again.
     EXPECT_NE(result.err.find("watch: reloaded module Greeting"), std::string::npos) << result.err;
     EXPECT_NE(result.out.find("[watch] SceneManager ran again"), std::string::npos) << result.out;

@@ -3,11 +3,11 @@
 #include "engine/assets/BundleWriter.hpp"
 #include "engine/core/GameObject.hpp"
 #include "engine/device/Application.hpp"
-#include "src/resources/HotResManager.hpp"
-#include "support/TempDir.hpp"
 #include "engine/ui/UIWidgets.hpp"
+#include "src/resources/HotResManager.hpp"
 #include "src/ui/LoadingScreen.hpp"
 #include "src/ui/UIHotAssets.hpp"
+#include "support/TempDir.hpp"
 #include "support/TestWorld.hpp"
 #include "tests/engine/assets/AssetTestData.hpp"
 
@@ -17,7 +17,9 @@ TEST(ScreenFittingSizes, VirtualHeightAndPicture) {
     struct Case {
         int w, h, virtualHeight, picW, picH;
     };
-    const Case cases[] = {{1920, 1080, 720, 1280, 720}, {2340, 1080, 720, 1561, 878}, {720, 1280, 1280, 1280, 720},
+    const Case cases[] = {{1920, 1080, 720, 1280, 720},
+                          {2340, 1080, 720, 1561, 878},
+                          {720, 1280, 1280, 1280, 720},
                           {1024, 768, 720, 1280, 720}};
     for (const Case& c : cases) {
         EXPECT_EQ(ScreenFitting::VirtualHeight(c.w, c.h), c.virtualHeight) << c.w << "x" << c.h;
@@ -26,7 +28,7 @@ TEST(ScreenFittingSizes, VirtualHeightAndPicture) {
 }
 
 class LoadingScreen : public ::testing::Test {
-protected:
+  protected:
     test::TestWorld world{0.1};
     ScreenFitting* screen = nullptr;
     eng::GameObject* logic = nullptr;
@@ -136,7 +138,8 @@ TEST_F(LoadingScreen, RotatedPicturesOpenBuiltInFilesUnderTheirMappedNames) {
     item.name = "image_loading2.png";
     HotResManager::items_.Add(item);
     HotResManager::abcodes_["image_loading2.png"] = "c0ffee.dat";
-    ASSERT_TRUE(eng::BundleWriter::WriteEntries({{"loading2.png", assettest::Png(2, 2)}}, app / "StreamingAssets/c0ffee.dat"));
+    ASSERT_TRUE(eng::BundleWriter::WriteEntries({{"loading2.png", assettest::Png(2, 2)}},
+                                                app / "StreamingAssets/c0ffee.dat"));
     screen->loadingPicList = {"loading2", "never"};  // the last name is never picked
     screen->loadingPicChangeInterval = 0.5f;
     auto* picture = screen->selfComps[1]->GetComponent<eng::UITexture>();

@@ -33,7 +33,7 @@ using eng::Vector3;
 
 // 1280x720 screen, one virtual pixel per screen pixel, the screen centre at the world origin.
 class UIHelpers : public test::UIScriptFixture {
-protected:
+  protected:
     eng::GameObject* root = nullptr;
 
     UIHelpers() {
@@ -57,8 +57,8 @@ protected:
         const std::string f = std::to_string(fromX), t = std::to_string(toX), i = std::to_string(id);
         Play(R"([{"time": 0, "type": "touch", "phase": "began", "id": )" + i + R"(, "position": [)" + f +
                  R"(, 360]}, {"time": 0.04, "type": "touch", "phase": "moved", "id": )" + i +
-                 R"(, "position": [)" + t + R"(, 360]}, {"time": 0.08, "type": "touch", "phase": "ended", "id": )" +
-                 i + "}]",
+                 R"(, "position": [)" + t +
+                 R"(, 360]}, {"time": 0.08, "type": "touch", "phase": "ended", "id": )" + i + "}]",
              6);
     }
     // A 200x40 label at the centre: characters 10 pixels wide from its top left (-100, 20).
@@ -106,12 +106,13 @@ TEST_F(UIHelpers, RichLabelWithoutAWorkingFormatterGetsEmptyText) {
     EXPECT_TRUE(world.Logs().Contains(eng::LogType::Error, "UILabelRich.ParseRichTag result error"));
     Run("UIRichText = { ParseRichTag = function(s) return s .. '!' end }");
     Run("UILabelRich_set = function(l) l.text = 'via script' end");
-    LuaManager::Instance().RunLuaFunction("UILabelRich_set", {script::LuaValue(static_cast<eng::Object*>(label))});
+    LuaManager::Instance().RunLuaFunction("UILabelRich_set",
+                                          {script::LuaValue(static_cast<eng::Object*>(label))});
     EXPECT_EQ(label->text(), "via script!");
 }
 
 class SmoothPageTest : public UIHelpers {
-protected:
+  protected:
     eng::UIPanel* panel = nullptr;
     eng::UIScrollView* view = nullptr;
     SmoothPage* pages = nullptr;
@@ -126,7 +127,8 @@ protected:
         // Pages of 100, 200 and 300 stacked down from the clip's top edge (y = 66).
         float top = 66;
         for (int h : {100, 200, 300}) {
-            auto* w = Child("page", grid, Vector3(0, top - static_cast<float>(h) / 2, 0))->AddComponent<eng::UISprite>();
+            auto* w = Child("page", grid, Vector3(0, top - static_cast<float>(h) / 2, 0))
+                          ->AddComponent<eng::UISprite>();
             w->width = 300;
             w->height = h;
             top -= static_cast<float>(h);
@@ -134,7 +136,9 @@ protected:
         pages = grid->AddComponent<SmoothPage>();
         world.Step();
     }
-    void Settle() { ASSERT_TRUE(world.StepUntil([&] { return !pages->moving(); }, 500)); }
+    void Settle() {
+        ASSERT_TRUE(world.StepUntil([&] { return !pages->moving(); }, 500));
+    }
 };
 
 TEST_F(SmoothPageTest, PagesScrollByTheLengthsBeforeThem) {
@@ -159,7 +163,7 @@ TEST_F(SmoothPageTest, PagesScrollByTheLengthsBeforeThem) {
 }
 
 class DragPageTest : public UIHelpers {
-protected:
+  protected:
     eng::GameObject* viewGo = nullptr;
     UIDragPageScrollView* pager = nullptr;
     std::vector<int> changes;
@@ -290,7 +294,8 @@ TEST_F(UIHelpers, SmartPanelsAndWidgetsLiftTheirDepths) {
     EXPECT_GE(top->GetComponent<eng::UIPanel>()->depth, 6);
     EXPECT_EQ(item->GetComponent<eng::UISprite>()->depth, 11);
     EXPECT_EQ(item->transform()->Find("icon")->gameObject()->GetComponent<eng::UILabel>()->depth, 12);
-    EXPECT_TRUE(world.Logs().Contains(eng::LogType::Error, "UISmartPanel should belong to the gamoObject contains UIPanel"));
+    EXPECT_TRUE(world.Logs().Contains(eng::LogType::Error,
+                                      "UISmartPanel should belong to the gamoObject contains UIPanel"));
 }
 
 TEST_F(UIHelpers, NoticeBoardOpensLinksAndLimitsDragging) {
@@ -351,7 +356,8 @@ TEST_F(UIHelpers, StrecthBarCollapsesIntoItsButtonAndExtendsAgain) {
     EXPECT_EQ(bar->status(), StrecthFuntions::StrecthStatus_Outing);
     EXPECT_TRUE(a->activeSelf());
     EXPECT_EQ(a->GetComponent<eng::UISprite>()->alpha, 1);
-    ASSERT_TRUE(world.StepUntil([&] { return bar->status() == StrecthFuntions::StrecthStatus_Outed; }, 10000));
+    ASSERT_TRUE(
+        world.StepUntil([&] { return bar->status() == StrecthFuntions::StrecthStatus_Outed; }, 10000));
     EXPECT_EQ(a->transform()->GetLocalPosition(), Vector3(-100, 0, 0));
     EXPECT_EQ(b->transform()->GetLocalPosition(), Vector3(-200, 0, 0));
 }
@@ -387,13 +393,17 @@ TEST_F(DragPageTest, ScriptsSetThePageCallbackAndReadTheFields) {
         p.mTriggerDistance = 10
         return p.mPageWidth, p.mMaxPage
     end)");
-    script::LuaValue width = LuaManager::Instance().RunLuaFunction("hook", {script::LuaValue(static_cast<eng::Object*>(pager))});
+    script::LuaValue width =
+        LuaManager::Instance().RunLuaFunction("hook", {script::LuaValue(static_cast<eng::Object*>(pager))});
     EXPECT_EQ(width.ToInt(), 432);
     EXPECT_EQ(pager->mTriggerDistance, 10);
     Swipe(0, 640, 620);
     EXPECT_EQ(Eval("seen").ToInt(), 2);
     Run("function turn(p) p:OnItemPressed(true) p:OnItemPressed(false) return p.mCurrentPage end");
-    EXPECT_EQ(LuaManager::Instance().RunLuaFunction("turn", {script::LuaValue(static_cast<eng::Object*>(pager))}).ToInt(), 2);
+    EXPECT_EQ(LuaManager::Instance()
+                  .RunLuaFunction("turn", {script::LuaValue(static_cast<eng::Object*>(pager))})
+                  .ToInt(),
+              2);
 }
 
 TEST_F(SmoothPageTest, ScriptsTurnPages) {
@@ -401,8 +411,9 @@ TEST_F(SmoothPageTest, ScriptsTurnPages) {
     LuaManager::Instance().RunLuaFunction("down", {script::LuaValue(static_cast<eng::Object*>(pages))});
     EXPECT_EQ(pages->current_page(), 2);
     Run("function bad(s) s:PageDown(1, 2, 3) end");
-    EXPECT_THROW(LuaManager::Instance().RunLuaFunction("bad", {script::LuaValue(static_cast<eng::Object*>(pages))}),
-                 script::ScriptError);
+    EXPECT_THROW(
+        LuaManager::Instance().RunLuaFunction("bad", {script::LuaValue(static_cast<eng::Object*>(pages))}),
+        script::ScriptError);
     EXPECT_EQ(pages->current_page(), 2);
 }
 
@@ -426,7 +437,10 @@ TEST_F(UIHelpers, ScriptsListenToToolkitEvents) {
     EXPECT_EQ(Eval("presses").ToInt(), 2);
     EXPECT_TRUE(toggle->value());
     Run("function depth(go) local w = go:GetComponent('UISprite') w.depth = w.depth + 1 return w.depth end");
-    EXPECT_EQ(LuaManager::Instance().RunLuaFunction("depth", {script::LuaValue(static_cast<eng::Object*>(btn))}).ToInt(), 4);
+    EXPECT_EQ(LuaManager::Instance()
+                  .RunLuaFunction("depth", {script::LuaValue(static_cast<eng::Object*>(btn))})
+                  .ToInt(),
+              4);
 }
 
 }  // namespace

@@ -19,7 +19,7 @@
 namespace test {
 
 class UIScriptFixture : public ::testing::Test {
-protected:
+  protected:
     TestWorld world{0.02};
 
     UIScriptFixture() {

@@ -16,7 +16,7 @@ namespace {
 // A root of the screen's virtual height: one virtual pixel per screen pixel, the screen centre at
 // the world origin.
 class UIKinds : public test::UIScriptFixture {
-protected:
+  protected:
     UIKinds() {
         Run(R"(
             root = GameObject.New("UI Root")
@@ -53,8 +53,8 @@ TEST_F(UIKinds, ProgressBarClampsStepsAndNotifiesChanges) {
         int notified;  // changes seen so far
     };
     const Case cases[] = {
-        {0.5, 0, 0.5, 1},   {1.5, 0, 1, 2},    {1, 0, 1, 2},  // no change, no notification
-        {-0.25, 0, 0, 3},   {0.3, 5, 0.25, 4}, {0.4, 5, 0.5, 5}, {0.6, 5, 0.5, 5},
+        {0.5, 0, 0.5, 1}, {1.5, 0, 1, 2},    {1, 0, 1, 2},  // no change, no notification
+        {-0.25, 0, 0, 3}, {0.3, 5, 0.25, 4}, {0.4, 5, 0.5, 5}, {0.6, 5, 0.5, 5},
     };
     for (const Case& c : cases) {
         Run("result = set(" + std::to_string(c.set) + ", " + std::to_string(c.steps) + ")");
@@ -90,10 +90,13 @@ TEST_F(UIKinds, GridPlacesChildrenOnCellsInTheirSortedOrder) {
     const Case cases[] = {
         {"", "100,0 0,-50 0,0"},  // as they are: c, a, b
         {"grid.sorting = UIGrid.Sorting.Alphabetic", "0,0 100,0 0,-50"},
-        {"grid.sorting = UIGrid.Sorting.Alphabetic; grid.arrangement = UIGrid.Arrangement.Vertical", "0,0 0,-50 100,0"},
+        {"grid.sorting = UIGrid.Sorting.Alphabetic; grid.arrangement = UIGrid.Arrangement.Vertical",
+         "0,0 0,-50 100,0"},
         {"grid.sorting = UIGrid.Sorting.Alphabetic; grid.maxPerLine = 0", "0,0 100,0 200,0"},
-        {"grid.sorting = UIGrid.Sorting.Alphabetic; grid.pivot = UIWidget.Pivot.Center", "-50,25 50,25 -50,-25"},
-        {"grid.sorting = UIGrid.Sorting.Custom; grid.onCustomSort = function(x, y) return x.name > y.name and -1 or 1 end",
+        {"grid.sorting = UIGrid.Sorting.Alphabetic; grid.pivot = UIWidget.Pivot.Center",
+         "-50,25 50,25 -50,-25"},
+        {"grid.sorting = UIGrid.Sorting.Custom; grid.onCustomSort = function(x, y) return x.name > y.name "
+         "and -1 or 1 end",
          "0,-50 100,0 0,0"},  // c, b, a
     };
     for (const Case& c : cases) {
@@ -155,7 +158,8 @@ TEST_F(UIKinds, TableSizesColumnsAndRowsToTheirLargestChild) {
             end
         )");
         Run(std::string("tbl.direction = ") + c.direction + "; tbl:Reposition()");
-        EXPECT_EQ(Text("xy(cells[1]) .. ' ' .. xy(cells[2]) .. ' ' .. xy(cells[3])"), c.expected) << c.direction;
+        EXPECT_EQ(Text("xy(cells[1]) .. ' ' .. xy(cells[2]) .. ' ' .. xy(cells[3])"), c.expected)
+            << c.direction;
         Run("GameObject.Destroy(tbl.gameObject)");
         world.Step(1);
     }
@@ -172,8 +176,8 @@ TEST_F(UIKinds, TweensMoveTheirPropertyByMethodStyleAndDelay) {
     };
     const Case cases[] = {
         {"", 25, 50, true, 0},
-        {"t.method = UITweener.Method.EaseIn", 25, 29.29, true, 0},    // 1 - cos(pi/4)
-        {"t.method = UITweener.Method.EaseOut", 25, 70.71, true, 0},   // sin(pi/4)
+        {"t.method = UITweener.Method.EaseIn", 25, 29.29, true, 0},     // 1 - cos(pi/4)
+        {"t.method = UITweener.Method.EaseOut", 25, 70.71, true, 0},    // sin(pi/4)
         {"t.method = UITweener.Method.EaseInOut", 13, 10.12, true, 0},  // t - sin(2 pi t) / 2 pi at 0.26
         {"t.method = UITweener.Method.BounceOut", 25, 76.56, true, 0},
         {"", 51, 100, false, 1},
@@ -271,13 +275,19 @@ TEST_F(UIKinds, InputKeepsToItsLimitValidationAndType) {
     const Case cases[] = {
         {"", "hello", "hello", "hello"},
         {"input.characterLimit = 3", "abcdef", "abc", "abc"},
-        {"input.characterLimit = 2", "\xe4\xb8\xad\xe6\x96\x87\xe5\xad\x97", "\xe4\xb8\xad\xe6\x96\x87", "\xe4\xb8\xad\xe6\x96\x87"},
+        {"input.characterLimit = 2", "\xe4\xb8\xad\xe6\x96\x87\xe5\xad\x97", "\xe4\xb8\xad\xe6\x96\x87",
+         "\xe4\xb8\xad\xe6\x96\x87"},
         {"input.characterLimit = 0; input.validation = UIInput.Validation.Integer", "-12a3-", "-123", "-123"},
         {"input.validation = UIInput.Validation.Float", "1.5.2x", "1.52", "1.52"},
         {"input.validation = UIInput.Validation.Alphanumeric", "a b_c9", "abc9", "abc9"},
-        {"input.validation = UIInput.Validation.None; input.inputType = UIInput.InputType.Password", "s\xc3\xa9" "cret", "s\xc3\xa9" "cret",
+        {"input.validation = UIInput.Validation.None; input.inputType = UIInput.InputType.Password",
+         "s\xc3\xa9"
+         "cret",
+         "s\xc3\xa9"
+         "cret",
          "******"},
-        {"input.inputType = UIInput.InputType.Standard; input.onValidate = function(t, i, c) return c == 120 and 0 or c - 32 end",
+        {"input.inputType = UIInput.InputType.Standard; input.onValidate = function(t, i, c) return c == 120 "
+         "and 0 or c - 32 end",
          "axbx", "AB", "AB"},
         {"input.onValidate = nil; input.defaultText = 'Name?'; input.value = 'z'", "", "", "Name?"},
     };
@@ -286,7 +296,8 @@ TEST_F(UIKinds, InputKeepsToItsLimitValidationAndType) {
         EXPECT_EQ(Text("result"), c.value) << c.setup;
         EXPECT_EQ(Text("input.label.text"), c.label) << c.setup;
     }
-    Run("submitted = 0; EventDelegate.Add(input.onSubmit, function() submitted = submitted + 1 end); input:Submit()");
+    Run("submitted = 0; EventDelegate.Add(input.onSubmit, function() submitted = submitted + 1 end); "
+        "input:Submit()");
     EXPECT_EQ(Num("submitted"), 1);
     EXPECT_GT(Num("changes"), 0);
 }
@@ -304,9 +315,12 @@ TEST_F(UIKinds, ButtonColoursFollowPressAndDisabledButtonsIgnoreClicks) {
         sprite.color = Color.New(0, 0, 1, 1)
     )");
     Play(R"([{"time": 0, "type": "touch", "phase": "began", "position": [640, 360]}])", 2);
-    EXPECT_EQ(Text("string.format('%g %g %g %d', sprite.color.r, sprite.color.g, sprite.color.b, button.state)"), "1 0 0 2");
+    EXPECT_EQ(
+        Text("string.format('%g %g %g %d', sprite.color.r, sprite.color.g, sprite.color.b, button.state)"),
+        "1 0 0 2");
     Play(R"([{"time": 0, "type": "touch", "phase": "ended", "position": [640, 360]}])", 2);
-    EXPECT_EQ(Text("string.format('%g %g %g %d', sprite.color.r, sprite.color.g, sprite.color.b, clicks)"), "0 0 1 1");
+    EXPECT_EQ(Text("string.format('%g %g %g %d', sprite.color.r, sprite.color.g, sprite.color.b, clicks)"),
+              "0 0 1 1");
     Run("button.isEnabled = false");
     EXPECT_EQ(Text("string.format('%g %d', sprite.color.r, button.state)"), "0.5 3");
     Play(R"([{"time": 0, "type": "touch", "phase": "tap", "position": [640, 360]}])", 4);
@@ -351,9 +365,10 @@ TEST_F(UIKinds, ListenerReceivesDragSelectDropAndDoubleClick) {
              {"time": 0.1, "type": "touch", "phase": "tap", "position": [840, 360]},
              {"time": 0.6, "type": "touch", "phase": "tap", "position": [840, 360]}])",
          40);
-    EXPECT_EQ(Text("table.concat(log, ', ')"),
-              "src deselected, dst selected, dst down, dst up, dst click, dst down, dst up, dst click, dst double, "
-              "dst down, dst up, dst click");
+    EXPECT_EQ(
+        Text("table.concat(log, ', ')"),
+        "src deselected, dst selected, dst down, dst up, dst click, dst down, dst up, dst click, dst double, "
+        "dst down, dst up, dst click");
     EXPECT_EQ(Num("UICamera.touchCount"), 0);
     EXPECT_TRUE(Eval("UICamera.EventType.UI_2D == 3").ToBool());
 }
@@ -422,17 +437,20 @@ TEST_F(UIKinds, RootScalingGivesTheActiveHeight) {
         int activeHeight;
     };
     const Case cases[] = {
-        {0, false, true, 1280, 720, 720},   {0, false, true, 640, 300, 320},    // below the minimum height
-        {0, false, true, 3000, 2000, 1536}, {1, false, true, 1920, 1080, 720},  // above the maximum
-        {1, true, false, 1000, 1000, 1280}, {1, true, true, 1000, 1000, 1280},  // narrower than 16:9: fit the width
+        {0, false, true, 1280, 720, 720},
+        {0, false, true, 640, 300, 320},  // below the minimum height
+        {0, false, true, 3000, 2000, 1536},
+        {1, false, true, 1920, 1080, 720},  // above the maximum
+        {1, true, false, 1000, 1000, 1280},
+        {1, true, true, 1000, 1000, 1280},  // narrower than 16:9: fit the width
         {1, true, true, 2560, 720, 720},
     };
     for (const Case& c : cases) {
         eng::Screen::width = c.screenWidth;
         eng::Screen::height = c.screenHeight;
         Run("r = root:GetComponent('UIRoot'); r.manualWidth = 1280; r.manualHeight = 720; r.scalingStyle = " +
-            std::to_string(c.style) + "; r.fitWidth = " + (c.fitWidth ? "true" : "false") + "; r.fitHeight = " +
-            (c.fitHeight ? "true" : "false"));
+            std::to_string(c.style) + "; r.fitWidth = " + (c.fitWidth ? "true" : "false") +
+            "; r.fitHeight = " + (c.fitHeight ? "true" : "false"));
         EXPECT_EQ(Num("r.activeHeight"), c.activeHeight) << c.screenWidth << "x" << c.screenHeight;
         EXPECT_NEAR(Num("r.pixelSizeAdjustment"), static_cast<double>(c.activeHeight) / c.screenHeight, 1e-4);
     }
@@ -484,7 +502,9 @@ TEST_F(UIKinds, LabelsSpritesAtlasesAndDrawCalls) {
     EXPECT_EQ(Num("label.effectStyle"), 2);
     EXPECT_DOUBLE_EQ(Num("sprite.fillAmount"), 1);
     EXPECT_EQ(Num("sprite.flip"), 3);
-    EXPECT_TRUE(Eval("sprite:GetAtlasSprite() == nil and atlas:GetSprite('x') == nil and #atlas.spriteList == 0").ToBool());
+    EXPECT_TRUE(
+        Eval("sprite:GetAtlasSprite() == nil and atlas:GetSprite('x') == nil and #atlas.spriteList == 0")
+            .ToBool());
     EXPECT_EQ(Text("NGUIText.StripSymbols('[ff0000]red[-] [url=a:b]link[/url]')"), "red link");
     EXPECT_EQ(Text("NGUIText.EncodeColor('hi', Color.New(1, 0, 0, 1))"), "[FF0000]hi[-]");
     // Batches: sprite 1 and 2 share a source, the label (a font) cuts the run.
@@ -520,7 +540,8 @@ TEST_F(UIKinds, WrapContentReusesItemsAndCentringSpringsToTheNearestChild) {
     )");
     world.Step(1);
     // Four items of 100 around a centre at 0: item4 (at 300) lies beyond 200 and wraps to -100.
-    EXPECT_EQ(Text("items.item1 .. ',' .. items.item2 .. ',' .. items.item3 .. ',' .. items.item4"), "0,1,2,-1");
+    EXPECT_EQ(Text("items.item1 .. ',' .. items.item2 .. ',' .. items.item3 .. ',' .. items.item4"),
+              "0,1,2,-1");
     Run("view:GetComponent('UIScrollView'):MoveRelative(Vector3.New(-250, 0, 0))");  // the clip moves to 250
     world.Step(1);
     EXPECT_EQ(Num("items.item4"), 3);
@@ -561,7 +582,8 @@ TEST_F(UIKinds, MathTextAndToolHelpers) {
         tween = TweenHeight.Begin(b:GetComponent("UISprite"), 0, 12)
     )");
     // The sprites span x -40..50 and y -15..25 around the box.
-    EXPECT_EQ(Text("string.format('%g %g %g %g', bounds.min.x, bounds.min.y, bounds.max.x, bounds.max.y)"), "-40 -15 50 25");
+    EXPECT_EQ(Text("string.format('%g %g %g %g', bounds.min.x, bounds.min.y, bounds.max.x, bounds.max.y)"),
+              "-40 -15 50 25");
     EXPECT_EQ(Text("string.format('%g %g', bounds.center.x, bounds.size.y)"), "5 40");
     EXPECT_EQ(Num("nextDepth"), 5);
     EXPECT_EQ(Num("adjusted"), 14);
@@ -580,7 +602,8 @@ TEST_F(UIKinds, MathTextAndToolHelpers) {
         {"NGUIText.CharacterCount('a\xe4\xb8\xad\xc3\xa9')", "3"},
         {"NGUIText.StripSymbols('[b]bold[/b] [00ff00]green[-]')", "bold green"},
     };
-    for (const Case& c : cases) EXPECT_EQ(Text(std::string("tostring(") + c.expression + ")"), c.expected) << c.expression;
+    for (const Case& c : cases)
+        EXPECT_EQ(Text(std::string("tostring(") + c.expression + ")"), c.expected) << c.expression;
     Run("NGUITools.DestroyChildren(box.transform)");
     world.Step(1);
     EXPECT_EQ(Num("box.transform.childCount"), 0);
@@ -605,7 +628,8 @@ TEST_F(UIKinds, SlidersFollowTheTouchAndScrollBarsFollowTheView) {
         {"", R"([{"time": 0, "type": "touch", "phase": "began", "position": [600, 360]},
                  {"time": 0.02, "type": "touch", "phase": "moved", "position": [700, 360]},
                  {"time": 0.04, "type": "touch", "phase": "moved", "position": [900, 360]},
-                 {"time": 0.06, "type": "touch", "phase": "ended", "position": [900, 360]}])", 1, 1},
+                 {"time": 0.06, "type": "touch", "phase": "ended", "position": [900, 360]}])",
+         1, 1},
         {"slider.fillDirection = UIProgressBar.FillDirection.RightToLeft",
          R"([{"time": 0, "type": "touch", "phase": "tap", "position": [590, 360]}])", 0.75, 1},
     };
@@ -660,7 +684,8 @@ TEST_F(UIKinds, SpriteAnimationPlaysTheAtlasPicturesInNameOrder) {
         sprite = go:AddComponent("UISprite")
     )");
     auto* sprite = eng::GameObject::Find("coin")->GetComponent<eng::UISprite>();
-    sprite->atlas = std::make_shared<eng::PrefabAsset>("coins", nlohmann::json::parse(R"({"components": [{"type": "UIAtlas",
+    sprite->atlas = std::make_shared<eng::PrefabAsset>(
+        "coins", nlohmann::json::parse(R"({"components": [{"type": "UIAtlas",
         "sprites": [{"name": "coin_2", "width": 30, "height": 32, "paddingLeft": 1, "paddingRight": 1},
                     {"name": "coin_1", "width": 30, "height": 32}, {"name": "coin_3"}, {"name": "gem"}]}]})"));
     Run(R"(
@@ -672,14 +697,16 @@ TEST_F(UIKinds, SpriteAnimationPlaysTheAtlasPicturesInNameOrder) {
         anim.framesPerSecond = 10
         anim.loop = false
     )");
-    EXPECT_EQ(Text("sprite.width .. 'x' .. sprite.height .. ' ' .. data.name .. ' ' .. data.paddingLeft"), "32x32 coin_2 1");
+    EXPECT_EQ(Text("sprite.width .. 'x' .. sprite.height .. ' ' .. data.name .. ' ' .. data.paddingLeft"),
+              "32x32 coin_2 1");
     struct Step {
         int frames;
         const char* sprite;
         bool playing;
     };
     // Ten pictures a second are one every five frames of 0.02 s; once past the last it stops.
-    const Step steps[] = {{3, "coin_1", true}, {4, "coin_2", true}, {5, "coin_3", true}, {5, "coin_3", false}};
+    const Step steps[] = {
+        {3, "coin_1", true}, {4, "coin_2", true}, {5, "coin_3", true}, {5, "coin_3", false}};
     world.Step(1);  // Start reads the pictures
     Run("anim:ResetToBeginning()");
     EXPECT_EQ(Text("sprite.spriteName .. ' ' .. anim.frames"), "coin_1 3");

@@ -11,7 +11,7 @@
 namespace {
 
 class HelperBindingsTest : public ::testing::Test {
-protected:
+  protected:
     HelperBindingsTest() {
         Helper::ResetFields();
         Helper::ResetSceneServices();
@@ -74,7 +74,8 @@ TEST_F(HelperBindingsTest, SceneServicesTakeObjectsAndComponents) {
     auto* label = eng::GameObject::Find("label")->GetComponent<eng::UILabel>();
     EXPECT_EQ(label->text(), "CD 00:01:01");
 
-    Run("obj = GameObject.New('o'); Helper.SetObjectPositionOffset(obj, root.transform, Vector3.New(0, 1, 0), 0)");
+    Run("obj = GameObject.New('o'); Helper.SetObjectPositionOffset(obj, root.transform, Vector3.New(0, 1, "
+        "0), 0)");
     EXPECT_EQ(Eval("Helper.GetObjectPosition(obj, false).y").ToNumber(), 1);
 }
 

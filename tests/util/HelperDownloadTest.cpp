@@ -8,7 +8,7 @@
 namespace {
 
 class HelperDownloadTest : public ::testing::Test {
-protected:
+  protected:
     HelperDownloadTest() {
         Helper::ResetFields();
         Helper::ResetSceneServices();
@@ -58,8 +58,12 @@ TEST_F(HelperDownloadTest, PassThroughsReachTheStartUpFlowAndTheBridge) {
     UpdateContext ctx;
     std::vector<std::string> calls;
     Helper::SetStartUpFlow({
-        [&](std::int32_t step, std::string_view desc) { calls.push_back(std::to_string(step) + std::string(desc)); },
-        [&](std::string_view url, std::string_view param) { calls.push_back(std::string(url) + "?" + std::string(param)); },
+        [&](std::int32_t step, std::string_view desc) {
+            calls.push_back(std::to_string(step) + std::string(desc));
+        },
+        [&](std::string_view url, std::string_view param) {
+            calls.push_back(std::string(url) + "?" + std::string(param));
+        },
         [&] { return &ctx; },
     });
     Helper::ReportStep(5, "user loin ok");
@@ -86,8 +90,10 @@ TEST_F(HelperDownloadTest, PassThroughsReachTheStartUpFlowAndTheBridge) {
     EXPECT_EQ(ctx.files_totalSize, 3072);
     EXPECT_EQ(ctx.files_updatedSize, 0);
 
-    Helper::SetSdkBridge({[] { return std::string("uuid-1"); }, [] { return std::string("4G"); },
-                          [] { return std::int64_t(1) << 33; }, {}});
+    Helper::SetSdkBridge({[] { return std::string("uuid-1"); },
+                          [] { return std::string("4G"); },
+                          [] { return std::int64_t(1) << 33; },
+                          {}});
     EXPECT_EQ(Helper::GetInstallationUUID(), "uuid-1");
     EXPECT_EQ(Helper::GetNetWorkType(), "4G");
     EXPECT_EQ(Helper::GetAvailableInternalMemorySize(), std::int64_t(1) << 33);

@@ -1,9 +1,8 @@
+#include <google/protobuf/wrappers.pb.h>
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <stdexcept>
-
-#include <google/protobuf/wrappers.pb.h>
 
 #include "engine/core/Time.hpp"
 #include "engine/device/Application.hpp"
@@ -26,7 +25,7 @@ TEST(HelperBits, BytesAndBitsWrapTheirIndex) {
 
     EXPECT_EQ(Helper::GetBit(0b100, 2), 1);
     EXPECT_EQ(Helper::GetBit(0b100, 1), 0);
-    EXPECT_EQ(Helper::GetBit(0b100, 34), 1);   // 34 mod 32
+    EXPECT_EQ(Helper::GetBit(0b100, 34), 1);  // 34 mod 32
     EXPECT_EQ(Helper::GetBit(INT32_MIN, 31), 1);
     EXPECT_EQ(Helper::GetBit(INT32_MIN, -1), 1);
     EXPECT_EQ(Helper::SetBit(0, 31), INT32_MIN);
@@ -38,7 +37,8 @@ TEST(HelperBits, BytesAndBitsWrapTheirIndex) {
 TEST(HelperCalculateItems, ExamplesAndTheSumItStandsFor) {
     struct Case {
         std::int32_t m, n, pivot, cost;
-    } cases[] = {{6, 5, 0, 2}, {10, 5, 0, 10}, {11, 10, 0, 3}, {20, 10, 0, 35}, {1, 0, 0, 1}, {25, 20, 20, 5}};
+    } cases[] = {{6, 5, 0, 2},    {10, 5, 0, 10}, {11, 10, 0, 3},
+                 {20, 10, 0, 35}, {1, 0, 0, 1},   {25, 20, 20, 5}};
     for (const auto& c : cases)
         EXPECT_EQ(Helper::CalculateItems(c.m, c.n, c.pivot), c.cost) << c.m << "," << c.n << "," << c.pivot;
 
@@ -63,7 +63,7 @@ TEST(HelperCalculateItems, NothingToOpenIsAnError) {
 
 TEST(HelperStrings, IndexByUtf16Unit) {
     const std::string zh = "\xE4\xB8\xAD\xE6\x96\x87";  // two characters, one unit each
-    const std::string emoji = "a\xF0\x9F\x98\x80z";      // U+1F600 takes two units
+    const std::string emoji = "a\xF0\x9F\x98\x80z";     // U+1F600 takes two units
     EXPECT_EQ(Helper::GetStringLength(""), 0);
     EXPECT_EQ(Helper::GetStringLength(zh), 2);
     EXPECT_EQ(Helper::GetStringLength(emoji), 4);
@@ -75,7 +75,10 @@ TEST(HelperStrings, IndexByUtf16Unit) {
     EXPECT_EQ(Helper::GetStringChar(zh, -1), "");
     EXPECT_EQ(Helper::GetStringChar("", 0), "");
 
-    EXPECT_EQ(Helper::StringInsert(zh, "ab", 1), "\xE4\xB8\xAD" "ab" "\xE6\x96\x87");
+    EXPECT_EQ(Helper::StringInsert(zh, "ab", 1),
+              "\xE4\xB8\xAD"
+              "ab"
+              "\xE6\x96\x87");
     EXPECT_EQ(Helper::StringInsert(zh, "!", 2), zh + "!");
     EXPECT_EQ(Helper::StringInsert(emoji, "-", 3), "a\xF0\x9F\x98\x80-z");
     EXPECT_EQ(Helper::StringRemove(zh, 1), "\xE4\xB8\xAD");
@@ -92,7 +95,7 @@ TEST(HelperStrings, IndexByUtf16Unit) {
 }
 
 class HelperPause : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Helper::ResetFields();
         eng::Time::timeScale = 1;
@@ -135,7 +138,7 @@ TEST_F(HelperPause, ResumeWithoutPauseStopsUntilTheNextPause) {
 }
 
 class HelperDevice : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override {
         Helper::SetDeviceSource({});
         eng::Application::Reset();
@@ -156,7 +159,7 @@ TEST_F(HelperDevice, QueriesFallBackWhenThePhoneCannotAnswer) {
     EXPECT_EQ(Helper::GetMemeroyAvailable(), 3072);  // more than a 32-bit byte count holds
 
     source.battery = [] { return std::optional<Helper::DeviceSource::Battery>({70, -1}); };
-    source.availableMemory = [] () -> std::optional<std::int64_t> { throw std::runtime_error("no service"); };
+    source.availableMemory = []() -> std::optional<std::int64_t> { throw std::runtime_error("no service"); };
     Helper::SetDeviceSource(source);
     EXPECT_EQ(Helper::GetBatteryLevel(), 50);
     EXPECT_EQ(Helper::GetMemeroyAvailable(), 100);
@@ -204,8 +207,9 @@ TEST(HelperScripts, CachedFunctionsAreLookedUpAgainOnceDead) {
     EXPECT_FALSE(LuaManager::HasInstance());
 
     LuaManager::Instance().Create();
-    LuaManager::Instance().DoString("AIModule = { Hit = function(uid) return 'hit ' .. uid end,"
-                                    " GetTargetTransform = function() return 5 end }");
+    LuaManager::Instance().DoString(
+        "AIModule = { Hit = function(uid) return 'hit ' .. uid end,"
+        " GetTargetTransform = function() return 5 end }");
     auto hit = Helper::GetLuaAIModuleHitFunc();
     ASSERT_TRUE(hit.IsValid());
     EXPECT_EQ(hit("42").ToString(), "hit 42");

@@ -31,8 +31,12 @@ TEST(HelperParse, NumberListsReadEveryItemOrRaise) {
                           {"nan", "no special values"}};
     for (const auto& c : floats) EXPECT_THROW(Helper::String2Floats(c.text), std::invalid_argument) << c.why;
 
-    const Bad ints[] = {{"", "empty"}, {"1.5", "a fraction"}, {"2147483648", "past int32"},
-                        {"-2147483649", "below int32"}, {"0x10", "hexadecimal"}, {"1 2", "blank inside"}};
+    const Bad ints[] = {{"", "empty"},
+                        {"1.5", "a fraction"},
+                        {"2147483648", "past int32"},
+                        {"-2147483649", "below int32"},
+                        {"0x10", "hexadecimal"},
+                        {"1 2", "blank inside"}};
     for (const auto& c : ints) EXPECT_THROW(Helper::String2Ints(c.text), std::invalid_argument) << c.why;
 
     const Bad uints[] = {{"-1", "negative"}, {"4294967296", "past uint32"}, {"", "empty"}};
@@ -53,12 +57,9 @@ TEST(HelperParse, Vector3FlagFormKeepsWhatParsedBeforeTheFailure) {
         bool ok;
         eng::Vector3 v;
     } cases[] = {
-        {"1;2;3", true, {1, 2, 3}},
-        {"1;2", false, {0, 0, 0}},
-        {"1;x;3", false, {1, 0, 0}},
-        {"1;2;x", false, {1, 2, 0}},
-        {"x;2;3", false, {0, 0, 0}},
-        {"1;2;3;4", false, {0, 0, 0}},  // exactly three items or nothing
+        {"1;2;3", true, {1, 2, 3}},  {"1;2", false, {0, 0, 0}},
+        {"1;x;3", false, {1, 0, 0}}, {"1;2;x", false, {1, 2, 0}},
+        {"x;2;3", false, {0, 0, 0}}, {"1;2;3;4", false, {0, 0, 0}},  // exactly three items or nothing
         {"", false, {0, 0, 0}},
     };
     for (const auto& c : cases) {
@@ -76,9 +77,9 @@ TEST(HelperParse, StringToParamSkipsBadPairsAndRaisesOnRepeats) {
     } cases[] = {
         {"a=1&b&c=2", {{"a", "1"}, {"c", "2"}}},
         {"", {}},
-        {"a=", {{"a", ""}}},            // two parts, the second empty
+        {"a=", {{"a", ""}}},  // two parts, the second empty
         {"=v", {{"", "v"}}},
-        {"a=b=c&d=4", {{"d", "4"}}},    // three parts: skipped
+        {"a=b=c&d=4", {{"d", "4"}}},  // three parts: skipped
         {"a=1&&b=2", {{"a", "1"}, {"b", "2"}}},
         {"k=\xE4\xB8\xAD", {{"k", "\xE4\xB8\xAD"}}},
     };

@@ -7,7 +7,7 @@
 namespace {
 
 class HelperPoolTest : public ::testing::Test {
-protected:
+  protected:
     HelperPoolTest() {
         Helper::ResetFields();
         Helper::ResetSceneServices();

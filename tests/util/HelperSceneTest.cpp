@@ -40,7 +40,7 @@ void RegisterFake(const char* name) {
 }
 
 class HelperSceneTest : public ::testing::Test {
-protected:
+  protected:
     HelperSceneTest() {
         eng::RegisterRenderDataTypes();
         eng::RegisterUITypes();
@@ -126,7 +126,8 @@ TEST_F(HelperSceneTest, AddChildFromTemplateGivesTheComponent) {
     EXPECT_EQ(Helper::AddChild<eng::UILabel>(parent, "ui/Missing"), nullptr);
 
     dir.Write("Resources/SO/Weapons.txt", "blade");
-    EXPECT_EQ(Helper::LoadSO<eng::TextAsset>("Weapons")->text(), "blade") << "no bundle: the built-in SO folder";
+    EXPECT_EQ(Helper::LoadSO<eng::TextAsset>("Weapons")->text(), "blade")
+        << "no bundle: the built-in SO folder";
     eng::Resources::Reset();
     eng::Application::appDir = ".";
 }
@@ -144,7 +145,8 @@ TEST_P(HelperOffsetTest, MovesOnlyBeyondTheSquaredMinimum) {
     eng::GameObject* source = eng::GameObject::Create("source");
     target->transform()->SetPosition({GetParam().distance, 0, 0});
     Helper::SetObjectPositionOffset(target, source->transform(), {0, 1, 0}, GetParam().minDistance);
-    const eng::Vector3 expected = GetParam().moves ? eng::Vector3(0, 1, 0) : eng::Vector3(GetParam().distance, 0, 0);
+    const eng::Vector3 expected =
+        GetParam().moves ? eng::Vector3(0, 1, 0) : eng::Vector3(GetParam().distance, 0, 0);
     EXPECT_EQ(target->transform()->GetPosition(), expected);
 }
 
@@ -173,7 +175,8 @@ TEST_F(HelperSceneTest, TransformsReadAndWriteLocalOrWorld) {
     Helper::MultiSetRotation(q, go, nullptr, other, nullptr);
     EXPECT_TRUE(eng::Math::Approximately(Helper::GetObjectRotation(go, false), q));
     EXPECT_TRUE(eng::Math::Approximately(Helper::GetObjectRotation(other, true), q));
-    EXPECT_TRUE(eng::Math::Approximately(Helper::CalcCamearRotation(), eng::Math::Identity)) << "no main camera";
+    EXPECT_TRUE(eng::Math::Approximately(Helper::CalcCamearRotation(), eng::Math::Identity))
+        << "no main camera";
 }
 
 TEST_F(HelperSceneTest, MinimapMarkerTurnsWithTheModelAgainstTheCamera) {
@@ -196,12 +199,15 @@ struct TimeCase {
 
 class HelperTimeTextTest : public HelperSceneTest, public ::testing::WithParamInterface<TimeCase> {};
 
-TEST_P(HelperTimeTextTest, WritesTheDurationAsATimeSpan) { EXPECT_EQ(Helper::FormatTimeSpan(GetParam().seconds), GetParam().text); }
+TEST_P(HelperTimeTextTest, WritesTheDurationAsATimeSpan) {
+    EXPECT_EQ(Helper::FormatTimeSpan(GetParam().seconds), GetParam().text);
+}
 
 INSTANTIATE_TEST_SUITE_P(Durations, HelperTimeTextTest,
                          ::testing::Values(TimeCase{3725, "01:02:05"}, TimeCase{0, "00:00:00"},
                                            TimeCase{90061, "1.01:01:01"}, TimeCase{-5, "-00:00:05"},
-                                           TimeCase{1.5f, "00:00:01.5000000"}, TimeCase{59.25f, "00:00:59.2500000"}));
+                                           TimeCase{1.5f, "00:00:01.5000000"},
+                                           TimeCase{59.25f, "00:00:59.2500000"}));
 
 TEST_F(HelperSceneTest, SetTimeTextPutsPrefixAndSuffixAround) {
     auto* label = eng::GameObject::Create("l")->AddComponent<eng::UILabel>();
@@ -240,7 +246,8 @@ TEST_F(HelperSceneTest, EntitySetsEnsureAndResetTheirComponents) {
 
     eng::GameObject* monster = eng::GameObject::Create("monster");
     Helper::InitMonster(monster);
-    EXPECT_FLOAT_EQ(monster->GetComponent<eng::NavMeshAgent>()->speed, 3.5f) << "a monster keeps its agent's speed";
+    EXPECT_FLOAT_EQ(monster->GetComponent<eng::NavMeshAgent>()->speed, 3.5f)
+        << "a monster keeps its agent's speed";
     EXPECT_FLOAT_EQ(monster->GetComponent<eng::NavMeshAgent>()->acceleration, 300);
 
     eng::GameObject* npc = eng::GameObject::Create("npc");
@@ -268,8 +275,11 @@ TEST_F(HelperSceneTest, ModelColoursAndQueuesReachActiveRenderersOnly) {
         {"name", "model"},
         {"children",
          {{{"name", "body"}, {"components", {{{"type", "SkinnedMeshRenderer"}, {"materials", {"A", "B"}}}}}},
-          {{"name", "hidden"}, {"active", false}, {"components", {{{"type", "MeshRenderer"}, {"materials", {"C"}}}}}},
-          {{"name", "sparks"}, {"components", {{{"type", "ParticleSystemRenderer"}, {"materials", {"D"}}}}}}}}};
+          {{"name", "hidden"},
+           {"active", false},
+           {"components", {{{"type", "MeshRenderer"}, {"materials", {"C"}}}}}},
+          {{"name", "sparks"},
+           {"components", {{{"type", "ParticleSystemRenderer"}, {"materials", {"D"}}}}}}}}};
     eng::GameObject* model = eng::Prefab::Instantiate(t);
     auto* body = model->GetComponentInChildren<eng::SkinnedMeshRenderer>();
     auto* hidden = model->GetComponentInChildren<eng::MeshRenderer>(true);
@@ -295,7 +305,9 @@ TEST_F(HelperSceneTest, ParticleScaleFollowsSpaceAndShape) {
     nlohmann::json t = {
         {"name", "fx"},
         {"components",
-         {{{"type", "ParticleSystem"}, {"startSize", 2}, {"shape", {{"shapeType", "Box"}, {"box", {1, 1, 1}}}}}}},
+         {{{"type", "ParticleSystem"},
+           {"startSize", 2},
+           {"shape", {{"shapeType", "Box"}, {"box", {1, 1, 1}}}}}}},
         {"children",
          {{{"name", "world"},
            {"active", false},
@@ -304,7 +316,8 @@ TEST_F(HelperSceneTest, ParticleScaleFollowsSpaceAndShape) {
               {"startSize", 2},
               {"simulationSpace", "World"},
               {"shape", {{"shapeType", "Box"}, {"enabled", false}}}}}}},
-          {{"name", "trail"}, {"components", {{{"type", "TrailRenderer"}, {"startWidth", 1}, {"endWidth", 0.5}}}}}}}};
+          {{"name", "trail"},
+           {"components", {{{"type", "TrailRenderer"}, {"startWidth", 1}, {"endWidth", 0.5}}}}}}}};
     eng::GameObject* go = eng::Prefab::Instantiate(t);
     Helper::SetParticleScale(go, 2);
     auto systems = go->GetComponentsInChildren<eng::ParticleSystem>(true);
@@ -346,7 +359,8 @@ TEST_F(HelperSceneTest, HalfScreenSpansAtTheNearPlane) {
     camera->orthographic = true;
     camera->orthographicSize = 5;
     EXPECT_NEAR(Helper::GetHalfScreenInWorldSpaceY(camera), 5, 1e-3);
-    EXPECT_NEAR(Helper::GetHalfScreenInWorldSpaceX(camera), 5.f * eng::Screen::width / eng::Screen::height, 1e-2);
+    EXPECT_NEAR(Helper::GetHalfScreenInWorldSpaceX(camera), 5.f * eng::Screen::width / eng::Screen::height,
+                1e-2);
     EXPECT_FLOAT_EQ(Helper::GetHalfScreenInWorldSpaceX(nullptr), 0);
 }
 

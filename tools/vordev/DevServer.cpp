@@ -1,12 +1,10 @@
 #include "tools/vordev/DevServer.hpp"
 
-#include <stdexcept>
-
 #include <fmt/format.h>
-
 #include <httplib.h>
 
 #include <chrono>
+#include <stdexcept>
 #include <thread>
 
 #include "tools/vordev/game/GameServer.hpp"
@@ -24,9 +22,13 @@ struct DevServer::Impl {
     int platformPort = 0;
 };
 
-DevServer::DevServer(DevServerOptions options) : impl_(std::make_unique<Impl>()) { impl_->options = std::move(options); }
+DevServer::DevServer(DevServerOptions options) : impl_(std::make_unique<Impl>()) {
+    impl_->options = std::move(options);
+}
 
-DevServer::~DevServer() { Stop(); }
+DevServer::~DevServer() {
+    Stop();
+}
 
 void DevServer::Start() {
     const DevServerOptions& o = impl_->options;
@@ -51,8 +53,10 @@ void DevServer::Start() {
     p.tokenAppId = o.tokenAppId;
     p.tokenAppSecret = o.tokenAppSecret;
     MountPlatformRoutes(*impl_->platform, p);
-    impl_->platformPort = o.platformPort > 0 ? (impl_->platform->bind_to_port("127.0.0.1", o.platformPort) ? o.platformPort : -1)
-                                             : impl_->platform->bind_to_any_port("127.0.0.1");
+    impl_->platformPort =
+        o.platformPort > 0
+            ? (impl_->platform->bind_to_port("127.0.0.1", o.platformPort) ? o.platformPort : -1)
+            : impl_->platform->bind_to_any_port("127.0.0.1");
     if (impl_->platformPort <= 0) throw std::runtime_error("the platform server cannot listen");
     impl_->platformThread = std::thread([server = impl_->platform.get()] { server->listen_after_bind(); });
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -67,11 +71,17 @@ void DevServer::Stop() {
     if (impl_->update) impl_->update->Stop();
 }
 
-std::string DevServer::HttpBaseUrl() const { return impl_->update ? impl_->update->BaseUrl() : std::string(); }
-int DevServer::HttpPort() const { return impl_->update ? impl_->update->Port() : 0; }
+std::string DevServer::HttpBaseUrl() const {
+    return impl_->update ? impl_->update->BaseUrl() : std::string();
+}
+int DevServer::HttpPort() const {
+    return impl_->update ? impl_->update->Port() : 0;
+}
 std::string DevServer::PlatformBaseUrl() const {
     return impl_->platformPort > 0 ? fmt::format("http://127.0.0.1:{0}", impl_->platformPort) : std::string();
 }
-int DevServer::GamePort() const { return impl_->game ? impl_->game->Port() : 0; }
+int DevServer::GamePort() const {
+    return impl_->game ? impl_->game->Port() : 0;
+}
 
 }  // namespace vordev

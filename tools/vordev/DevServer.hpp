@@ -24,7 +24,7 @@ struct DevServerOptions {
 };
 
 class DevServer {
-public:
+  public:
     explicit DevServer(DevServerOptions options);
     ~DevServer();
     /// Starts both servers; throws std::runtime_error when either cannot start.
@@ -35,7 +35,7 @@ public:
     int GamePort() const;
     std::string PlatformBaseUrl() const;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

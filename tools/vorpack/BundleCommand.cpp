@@ -1,12 +1,11 @@
 // vorpack bundle FOLDER OUT: packs every file under FOLDER into the bundle OUT (a zip file, one
 // entry per asset, named by its path relative to FOLDER). Editor leftovers are not packed.
+#include <CLI/CLI.hpp>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <CLI/CLI.hpp>
 
 #include "engine/assets/BundleWriter.hpp"
 #include "tools/vorpack/Sources.hpp"
@@ -22,7 +21,8 @@ struct BundlePaths {
 
 void AddBundleCommand(CLI::App& app) {
     auto paths = std::make_shared<BundlePaths>();
-    CLI::App* command = app.add_subcommand("bundle", "pack a folder into a bundle (zip, one entry per asset)");
+    CLI::App* command =
+        app.add_subcommand("bundle", "pack a folder into a bundle (zip, one entry per asset)");
     command->add_option("FOLDER", paths->folder, "content folder")->required()->check(CLI::ExistingDirectory);
     command->add_option("OUT", paths->out, "bundle file to write (replaced only when complete)")->required();
     command->callback([paths] {
@@ -38,7 +38,9 @@ void AddBundleCommand(CLI::App& app) {
         const auto out = std::filesystem::weakly_canonical(std::filesystem::absolute(paths->out), ec);
         const auto folder = std::filesystem::weakly_canonical(std::filesystem::absolute(paths->folder), ec);
         const std::string self = out.lexically_relative(folder).generic_string();
-        std::erase_if(entries, [&self](const eng::BundleWriter::Entry& e) { return e.first == self || e.first == self + ".tmp"; });
+        std::erase_if(entries, [&self](const eng::BundleWriter::Entry& e) {
+            return e.first == self || e.first == self + ".tmp";
+        });
         eng::BundleWriter::Result result = eng::BundleWriter::WriteEntries(std::move(entries), paths->out);
         if (!result) {
             std::fprintf(stderr, "vorpack bundle: %s\n", result.error.c_str());

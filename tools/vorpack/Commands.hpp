@@ -15,6 +15,8 @@ void AddKeygenCommand(CLI::App& app);
 
 namespace vorpack {
 using AddCommand = void (*)(CLI::App&);
-inline std::vector<AddCommand> AllCommands() { return {&AddLzmaCommand, &AddTablesCommand, &AddNavmeshCommand, &AddBundleCommand, &AddManifestCommand,
-                                                          &AddPublishCommand, &AddKeygenCommand}; }
+inline std::vector<AddCommand> AllCommands() {
+    return {&AddLzmaCommand,     &AddTablesCommand,  &AddNavmeshCommand, &AddBundleCommand,
+            &AddManifestCommand, &AddPublishCommand, &AddKeygenCommand};
+}
 }  // namespace vorpack

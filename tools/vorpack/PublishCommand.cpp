@@ -8,20 +8,20 @@
 // Versions come from the tree's current manifest: a bundle whose bytes changed gets the next
 // version, the others keep theirs, and a file is written only when its bytes change, so
 // publishing an unchanged game changes nothing.
+#include <fmt/format.h>
+
+#include <CLI/CLI.hpp>
 #include <cstdio>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
+#include <pugixml.hpp>
 #include <random>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include <CLI/CLI.hpp>
-#include <fmt/format.h>
-#include <nlohmann/json.hpp>
-#include <pugixml.hpp>
 
 #include "engine/core/JsonKeys.hpp"
 #include "src/config/TableCompiler.hpp"
@@ -53,8 +53,8 @@ struct PublishOptions {
 
 struct GameBundle {
     std::string name, type;
-    std::vector<std::string> from;                          // folders or files under the game folder
-    std::string tables;                                     // table manifest
+    std::vector<std::string> from;                            // folders or files under the game folder
+    std::string tables;                                       // table manifest
     std::map<std::string, std::vector<std::string>> navmesh;  // entry name -> mesh files
     int zip = 0, pack = 0, lday = 0;
     bool builtin = false;
@@ -67,7 +67,7 @@ struct Game {
     std::vector<std::string> mirrorPaths;  // paths in the tree
     std::vector<std::string> mirrorUrls;   // what the manifest names
     std::vector<GameBundle> bundles;
-    std::string zones;                     // zone list script; empty: none
+    std::string zones;                             // zone list script; empty: none
     std::map<std::string, std::string> resources;  // built-in resource path -> source file
 };
 
@@ -107,7 +107,8 @@ std::string LuaQuoted(const std::string& text) {
 }
 
 std::string ZoneScript(const json& zones, const std::string& where) {
-    if (!zones.is_array() || zones.empty()) throw PublishError(where + ": a non-empty list of zones is expected");
+    if (!zones.is_array() || zones.empty())
+        throw PublishError(where + ": a non-empty list of zones is expected");
     std::string lua = "return {\n";
     for (std::size_t i = 0; i < zones.size(); ++i) {
         const std::string at = fmt::format("{0}[{1}]", where, i);
@@ -118,8 +119,10 @@ std::string ZoneScript(const json& zones, const std::string& where) {
         std::string ip = Field<std::string>(z, "ip", "", at);
         int port = Field<int>(z, "port", 0, at);
         if (name.empty() || ip.empty()) throw PublishError(at + ": a zone needs \"name\" and \"ip\"");
-        if (port < 1 || port > 65535) throw PublishError(fmt::format("{0}.port: {1} is not a port", at, port));
-        lua += fmt::format("  {{ name = {0}, ip = {1}, port = {2} }},\n", LuaQuoted(name), LuaQuoted(ip), port);
+        if (port < 1 || port > 65535)
+            throw PublishError(fmt::format("{0}.port: {1} is not a port", at, port));
+        lua +=
+            fmt::format("  {{ name = {0}, ip = {1}, port = {2} }},\n", LuaQuoted(name), LuaQuoted(ip), port);
     }
     return lua + "}\n";
 }
@@ -140,7 +143,8 @@ void ReadMirrors(Game& game, const PublishOptions& options) {
     const std::string where = game.file.string() + ": mirrors";
     std::vector<std::string> mirrors = Field<std::vector<std::string>>(
         game.description, "mirrors", {std::string(ServerLayout::kDefaultMirror)}, game.file.string());
-    if (mirrors.empty() || mirrors.size() > 3) throw PublishError(where + ": one to three mirrors are expected");
+    if (mirrors.empty() || mirrors.size() > 3)
+        throw PublishError(where + ": one to three mirrors are expected");
     for (const std::string& base : options.baseUrls)
         if (!ServerLayout::IsAbsoluteUrl(base) || !ServerLayout::IsJoinableMirror(base))
             throw PublishError(fmt::format("--base-url: \"{0}\" is not an http(s) URL with a host", base));
@@ -148,15 +152,18 @@ void ReadMirrors(Game& game, const PublishOptions& options) {
         const std::string& mirror = mirrors[i];
         const std::string at = fmt::format("{0}[{1}]", where, i);
         if (!ServerLayout::IsJoinableMirror(mirror))
-            throw PublishError(fmt::format(
-                "{0}: \"{1}\" cannot be joined with a bundle name (a path starting with '/' or an http(s) URL)", at,
-                mirror));
+            throw PublishError(
+                fmt::format("{0}: \"{1}\" cannot be joined with a bundle name (a path starting with '/' or "
+                            "an http(s) URL)",
+                            at, mirror));
         std::string path = MirrorPath(mirror);
         for (const auto& piece : fs::path(path.substr(1)))
-            if (piece == ".." || piece == ".") throw PublishError(fmt::format("{0}: \"{1}\" leaves the tree", at, mirror));
+            if (piece == ".." || piece == ".")
+                throw PublishError(fmt::format("{0}: \"{1}\" leaves the tree", at, mirror));
         std::string url = mirror;
         if (!options.baseUrls.empty() && !ServerLayout::IsAbsoluteUrl(mirror))
-            url = ServerLayout::HostWithoutSlash(options.baseUrls[std::min(i, options.baseUrls.size() - 1)]) + path;
+            url = ServerLayout::HostWithoutSlash(options.baseUrls[std::min(i, options.baseUrls.size() - 1)]) +
+                  path;
         if (url.back() != '/') url += '/';
         game.mirrorPaths.push_back(path);
         game.mirrorUrls.push_back(url);
@@ -169,9 +176,11 @@ GameBundle ReadBundle(const Game& game, const json& j, const std::string& at) {
     GameBundle b;
     b.name = Field<std::string>(j, "name", "", at);
     if (!BundleNames::IsSafeRelativePath(b.name) || b.name.ends_with(".zip") || b.name.ends_with(".tmp"))
-        throw PublishError(fmt::format("{0}.name: \"{1}\" is not a bundle name the client accepts", at, b.name));
+        throw PublishError(
+            fmt::format("{0}.name: \"{1}\" is not a bundle name the client accepts", at, b.name));
     b.type = Field<std::string>(j, "type", "", at);
-    if (b.type == "channel") throw PublishError(at + ".type: \"channel\" is the application entry, not a bundle");
+    if (b.type == "channel")
+        throw PublishError(at + ".type: \"channel\" is the application entry, not a bundle");
     b.from = Field<std::vector<std::string>>(j, "from", {}, at);
     b.tables = Field<std::string>(j, "tables", "", at);
     b.zip = Field<int>(j, "zip", 0, at);
@@ -182,11 +191,14 @@ GameBundle ReadBundle(const Game& game, const json& j, const std::string& at) {
         throw PublishError(fmt::format("{0}.builtinVer: {1} is below 0", at, b.builtinVer));
     if (j.contains("navmesh")) {
         const json& nav = j["navmesh"];
-        if (!nav.is_object()) throw PublishError(at + ".navmesh: an object of entry name: mesh files is expected");
+        if (!nav.is_object())
+            throw PublishError(at + ".navmesh: an object of entry name: mesh files is expected");
         for (auto it = nav.begin(); it != nav.end(); ++it) {
-            std::vector<std::string> files = it->is_string() ? std::vector<std::string>{it->get<std::string>()}
-                                                             : Field<std::vector<std::string>>(nav, it.key().c_str(), {}, at + ".navmesh");
-            if (files.empty()) throw PublishError(fmt::format("{0}.navmesh.{1}: no mesh files", at, it.key()));
+            std::vector<std::string> files =
+                it->is_string() ? std::vector<std::string>{it->get<std::string>()}
+                                : Field<std::vector<std::string>>(nav, it.key().c_str(), {}, at + ".navmesh");
+            if (files.empty())
+                throw PublishError(fmt::format("{0}.navmesh.{1}: no mesh files", at, it.key()));
             for (std::string& f : files) f = (game.dir / f).string();
             b.navmesh[it.key()] = files;
         }
@@ -214,18 +226,24 @@ void ReadPacks(Game& game) {
         if (!p.is_object()) throw PublishError(at + ": a pack is an object");
         RequireKnown(p, {"pack", "bundles", "lday"}, at);
         int id = Field<int>(p, "pack", 0, at);
-        if (id < 1) throw PublishError(fmt::format("{0}.pack: {1} is not a pack number (1 or more; pack 0 is the base)", at, id));
-        if (!seen.insert(id).second) throw PublishError(fmt::format("{0}.pack: pack {1} is listed twice", at, id));
+        if (id < 1)
+            throw PublishError(
+                fmt::format("{0}.pack: {1} is not a pack number (1 or more; pack 0 is the base)", at, id));
+        if (!seen.insert(id).second)
+            throw PublishError(fmt::format("{0}.pack: pack {1} is listed twice", at, id));
         auto names = Field<std::vector<std::string>>(p, "bundles", {}, at);
         if (names.empty()) throw PublishError(fmt::format("{0}.bundles: pack {1} has no bundles", at, id));
         int lday = Field<int>(p, "lday", 0, at);
         for (const std::string& name : names) {
             auto it = byName.find(name);
-            if (it == byName.end()) throw PublishError(fmt::format("{0}.bundles: no bundle \"{1}\"", at, name));
+            if (it == byName.end())
+                throw PublishError(fmt::format("{0}.bundles: no bundle \"{1}\"", at, name));
             if (it->second->pack != 0)
-                throw PublishError(fmt::format("{0}.bundles: \"{1}\" is already in pack {2}", at, name, it->second->pack));
+                throw PublishError(
+                    fmt::format("{0}.bundles: \"{1}\" is already in pack {2}", at, name, it->second->pack));
             if (std::find(kStartupBundles.begin(), kStartupBundles.end(), name) != kStartupBundles.end())
-                throw PublishError(fmt::format("{0}.bundles: \"{1}\" is read at start-up and must stay in pack 0", at, name));
+                throw PublishError(fmt::format(
+                    "{0}.bundles: \"{1}\" is read at start-up and must stay in pack 0", at, name));
             it->second->pack = id;
             it->second->lday = lday;
         }
@@ -240,11 +258,13 @@ void CheckStartupTables(const Game& game, const GameBundle& pb) {
     if (!list.is_array()) throw PublishError(manifest.string() + ": a list of tables is expected");
     std::set<std::string> names;
     for (const json& entry : list)
-        if (entry.is_object() && entry.contains("name") && entry["name"].is_string()) names.insert(entry["name"].get<std::string>());
+        if (entry.is_object() && entry.contains("name") && entry["name"].is_string())
+            names.insert(entry["name"].get<std::string>());
     for (const std::string& table : kStartupTables)
         if (!names.count(table))
-            throw PublishError(fmt::format("{0}: the start-up table \"{1}\" is missing (the client reads it at the hand-over)",
-                                           manifest.string(), table));
+            throw PublishError(fmt::format(
+                "{0}: the start-up table \"{1}\" is missing (the client reads it at the hand-over)",
+                manifest.string(), table));
 }
 
 Game ReadGame(const PublishOptions& options) {
@@ -256,47 +276,54 @@ Game ReadGame(const PublishOptions& options) {
         throw PublishError(game.file.string() + ": not a JSON object");
     const std::string file = game.file.string();
     vorpack::RequireKnownKeysListed(game.description,
-                          {"mirrors", "zones", "abcode", "downshowsize", "needspace", "needram", "channel", "bundles",
-                           "packs", "resources"},
-                          file);
+                                    {"mirrors", "zones", "abcode", "downshowsize", "needspace", "needram",
+                                     "channel", "bundles", "packs", "resources"},
+                                    file);
     ReadMirrors(game, options);
     const json bundles = game.description.value("bundles", json::array());
-    if (!bundles.is_array() || bundles.empty()) throw PublishError(file + ": bundles: a non-empty list is expected");
+    if (!bundles.is_array() || bundles.empty())
+        throw PublishError(file + ": bundles: a non-empty list is expected");
     std::set<std::string> names;
     for (std::size_t i = 0; i < bundles.size(); ++i) {
         const std::string at = fmt::format("{0}: bundles[{1}]", file, i);
         game.bundles.push_back(ReadBundle(game, bundles[i], at));
         if (!names.insert(game.bundles.back().name).second)
-            throw PublishError(fmt::format("{0}.name: \"{1}\" is listed twice", at, game.bundles.back().name));
+            throw PublishError(
+                fmt::format("{0}.name: \"{1}\" is listed twice", at, game.bundles.back().name));
     }
     for (const std::string& required : kStartupBundles)
         if (!names.count(required))
-            throw PublishError(fmt::format("{0}: bundles: the bundle \"{1}\" is missing (the client reads it at start-up)",
-                                           file, required));
+            throw PublishError(
+                fmt::format("{0}: bundles: the bundle \"{1}\" is missing (the client reads it at start-up)",
+                            file, required));
     for (const GameBundle& b : game.bundles)
         if (b.name == "pb") CheckStartupTables(game, b);
     ReadPacks(game);
-    if (game.description.contains("zones")) game.zones = ZoneScript(game.description["zones"], file + ": zones");
+    if (game.description.contains("zones"))
+        game.zones = ZoneScript(game.description["zones"], file + ": zones");
     if (game.description.contains("channel")) {
         const json& channel = game.description["channel"];
         if (!channel.is_object()) throw PublishError(file + ": channel: an object is expected");
         RequireKnown(channel, {"name", "ver", "url", "builtinVer"}, file + ": channel");
     }
     const json resources = game.description.value("resources", json::object());
-    if (!resources.is_object()) throw PublishError(file + ": resources: an object of resource path: source file is expected");
+    if (!resources.is_object())
+        throw PublishError(file + ": resources: an object of resource path: source file is expected");
     for (auto it = resources.begin(); it != resources.end(); ++it) {
         const std::string at = fmt::format("{0}: resources.{1}", file, it.key());
         if (!eng::BundleWriter::IsValidEntryPath(it.key())) throw PublishError(at + ": not a relative path");
         if (!it->is_string()) throw PublishError(at + ": the source file name is expected");
         fs::path source = game.dir / it->get<std::string>();
         std::error_code ec;
-        if (!fs::is_regular_file(source, ec)) throw PublishError(fmt::format("{0}: {1} does not exist", at, source.string()));
+        if (!fs::is_regular_file(source, ec))
+            throw PublishError(fmt::format("{0}: {1} does not exist", at, source.string()));
         game.resources[it.key()] = source.string();
     }
     return game;
 }
 
-std::vector<eng::BundleWriter::Entry> BundleEntries(const Game& game, const GameBundle& b, const fs::path& stage) {
+std::vector<eng::BundleWriter::Entry> BundleEntries(const Game& game, const GameBundle& b,
+                                                    const fs::path& stage) {
     std::vector<eng::BundleWriter::Entry> entries;
     for (const std::string& source : b.from) {
         fs::path path = game.dir / source;
@@ -309,7 +336,8 @@ std::vector<eng::BundleWriter::Entry> BundleEntries(const Game& game, const Game
     }
     if (!b.tables.empty()) {
         const fs::path tableDir = stage / "tables" / b.name;
-        for (const auto& table : config::CompileTableManifest(game.dir / b.tables, tableDir, kTableExtension)) {
+        for (const auto& table :
+             config::CompileTableManifest(game.dir / b.tables, tableDir, kTableExtension)) {
             for (const std::string& warning : table.result.warnings)
                 std::fprintf(stderr, "vorpack publish: warning: %s\n", warning.c_str());
             entries.emplace_back(table.output.filename().string(), vorpack::ReadWholeFile(table.output));
@@ -326,11 +354,13 @@ void CheckStartupScripts(const Game& game, const std::vector<eng::BundleWriter::
     for (const std::string& script : kStartupScripts) {
         bool found = false;
         for (const auto& entry : entries)
-            found = found || BundleNames::ToLower(fs::path(entry.first).filename().string()) == BundleNames::ToLower(script);
+            found = found || BundleNames::ToLower(fs::path(entry.first).filename().string()) ==
+                                 BundleNames::ToLower(script);
         if (!found)
-            throw PublishError(fmt::format("{0}: bundle \"lua\": the start-up script {1} is missing (the client runs it "
-                                           "at the hand-over)",
-                                           game.file.string(), script));
+            throw PublishError(
+                fmt::format("{0}: bundle \"lua\": the start-up script {1} is missing (the client runs it "
+                            "at the hand-over)",
+                            game.file.string(), script));
     }
 }
 
@@ -353,13 +383,15 @@ OldManifest ReadOld(const fs::path& file) {
     old.bytes = vorpack::ReadWholeFile(file);
     pugi::xml_document doc;
     if (!doc.load_string(old.bytes.c_str()))
-        throw PublishError(file.string() + ": the tree's manifest does not parse; move it away to start over");
+        throw PublishError(file.string() +
+                           ": the tree's manifest does not parse; move it away to start over");
     pugi::xml_node root = doc.child("root");
     old.present = true;
     old.ver = root.attribute("ver").as_int();
     for (pugi::xml_node node : root.children("file")) {
         if (std::string_view(node.attribute("type").value()) == "channel") continue;
-        old.bundles[node.attribute("name").value()] = {node.attribute("ver").as_int(), node.attribute("md5").value()};
+        old.bundles[node.attribute("name").value()] = {node.attribute("ver").as_int(),
+                                                       node.attribute("md5").value()};
     }
     return old;
 }
@@ -415,7 +447,8 @@ void RunPublish(const PublishOptions& options) {
     const fs::path out = options.out;
     fs::path outFolder = fs::absolute(out).lexically_normal();
     if (!outFolder.has_filename()) outFolder = outFolder.parent_path();  // "pub/server/"
-    const fs::path appOut = options.appOut.empty() ? outFolder.parent_path() / "app" : fs::path(options.appOut);
+    const fs::path appOut =
+        options.appOut.empty() ? outFolder.parent_path() / "app" : fs::path(options.appOut);
     const fs::path remotePath = TreePath(out, ServerLayout::kVersionPath);
     const OldManifest old = ReadOld(remotePath);
     StageGuard stage{MakeStage()};
@@ -438,13 +471,20 @@ void RunPublish(const PublishOptions& options) {
             ManifestBuilder::Md5Hex({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
         auto previous = old.bundles.find(b.name);
         int ver = 1;
-        if (previous != old.bundles.end()) ver = previous->second.md5 == md5 ? previous->second.ver : previous->second.ver + 1;
+        if (previous != old.bundles.end())
+            ver = previous->second.md5 == md5 ? previous->second.ver : previous->second.ver + 1;
         if (previous == old.bundles.end())
             changes.push_back(fmt::format("  {0}: new -> {1}, {2}", b.name, ver, SizeText(bytes.size())));
         else if (ver != previous->second.ver)
-            changes.push_back(fmt::format("  {0}: {1} -> {2}, {3}", b.name, previous->second.ver, ver, SizeText(bytes.size())));
-        content["bundles"].push_back({{"name", b.name}, {"type", b.type}, {"pack", b.pack}, {"zip", b.zip}, {"ver", ver},
-                                      {"lday", b.lday}, {"builtin", b.builtin},
+            changes.push_back(fmt::format("  {0}: {1} -> {2}, {3}", b.name, previous->second.ver, ver,
+                                          SizeText(bytes.size())));
+        content["bundles"].push_back({{"name", b.name},
+                                      {"type", b.type},
+                                      {"pack", b.pack},
+                                      {"zip", b.zip},
+                                      {"ver", ver},
+                                      {"lday", b.lday},
+                                      {"builtin", b.builtin},
                                       {"builtinVer", b.builtinVer >= 0 ? b.builtinVer : ver}});
     }
 
@@ -466,7 +506,8 @@ void RunPublish(const PublishOptions& options) {
     };
     int rootVer = old.present ? old.ver : 1;
     build(rootVer);
-    const bool manifestChanged = !old.present || vorpack::ReadWholeFile(stage.path / "out/version.xml") != old.bytes;
+    const bool manifestChanged =
+        !old.present || vorpack::ReadWholeFile(stage.path / "out/version.xml") != old.bytes;
     if (old.present && manifestChanged) build(++rootVer);
 
     std::vector<Planned> plan;
@@ -483,7 +524,8 @@ void RunPublish(const PublishOptions& options) {
             staged += ".zip";
             served += ".zip";
         }
-        for (const std::string& mirror : game.mirrorPaths) plan.push_back({TreePath(out, mirror) / served, staged});
+        for (const std::string& mirror : game.mirrorPaths)
+            plan.push_back({TreePath(out, mirror) / served, staged});
     }
     if (!game.zones.empty()) {
         WriteText(stage.path / "zone.lua", game.zones);
@@ -493,7 +535,8 @@ void RunPublish(const PublishOptions& options) {
     for (const auto& entry : fs::recursive_directory_iterator(stage.path / "out/app"))
         if (entry.is_regular_file())
             plan.push_back({appOut / fs::relative(entry.path(), stage.path / "out/app"), entry.path()});
-    for (const auto& [resource, source] : game.resources) plan.push_back({appOut / "Resources" / resource, source});
+    for (const auto& [resource, source] : game.resources)
+        plan.push_back({appOut / "Resources" / resource, source});
     if (!options.key.empty()) {
         std::string publicKey = vorpack::ReadWholeFile(stage.path / "out/public.key");
         WriteText(stage.path / "settings.json", json{{"manifest_public_key", publicKey}}.dump(2) + "\n");
@@ -527,14 +570,21 @@ void RunPublish(const PublishOptions& options) {
 
 void AddPublishCommand(CLI::App& app) {
     auto options = std::make_shared<PublishOptions>();
-    CLI::App* command = app.add_subcommand("publish", "build a game folder into an update tree and a built-in folder");
-    command->add_option("GAME_DIR", options->game, "game folder holding game.json")->required()->check(CLI::ExistingDirectory);
+    CLI::App* command =
+        app.add_subcommand("publish", "build a game folder into an update tree and a built-in folder");
+    command->add_option("GAME_DIR", options->game, "game folder holding game.json")
+        ->required()
+        ->check(CLI::ExistingDirectory);
     command->add_option("--out", options->out, "update tree to write (the web server's root)")->required();
-    command->add_option("--app-out", options->appOut, "application folder to write (default: \"app\" beside --out)");
-    command->add_option("--key", options->key, "Ed25519 private key file that signs the manifest (vorpack keygen)")
+    command->add_option("--app-out", options->appOut,
+                        "application folder to write (default: \"app\" beside --out)");
+    command
+        ->add_option("--key", options->key,
+                     "Ed25519 private key file that signs the manifest (vorpack keygen)")
         ->check(CLI::ExistingFile);
-    command->add_option("--base-url", options->baseUrls,
-                        "http(s) base URL put in front of each mirror path (one per mirror; the last one repeats)");
+    command->add_option(
+        "--base-url", options->baseUrls,
+        "http(s) base URL put in front of each mirror path (one per mirror; the last one repeats)");
     command->add_flag("--dry-run", options->dryRun, "print what would change without writing");
     command->callback([options] {
         try {
@@ -549,7 +599,9 @@ void AddPublishCommand(CLI::App& app) {
 void AddKeygenCommand(CLI::App& app) {
     auto file = std::make_shared<std::string>();
     CLI::App* command = app.add_subcommand("keygen", "make an Ed25519 private key for signing manifests");
-    command->add_option("KEY_FILE", *file, "key file to write (64 hexadecimal digits); an existing one is kept")->required();
+    command
+        ->add_option("KEY_FILE", *file, "key file to write (64 hexadecimal digits); an existing one is kept")
+        ->required();
     command->callback([file] {
         std::error_code ec;
         std::string signature, publicKey, error;
@@ -566,7 +618,8 @@ void AddKeygenCommand(CLI::App& app) {
                 std::fprintf(stderr, "vorpack keygen: %s: %s\n", file->c_str(), error.c_str());
                 throw CLI::RuntimeError(1);
             }
-            std::printf("%s kept; its public key (manifest_public_key): %s\n", file->c_str(), publicKey.c_str());
+            std::printf("%s kept; its public key (manifest_public_key): %s\n", file->c_str(),
+                        publicKey.c_str());
             return;
         }
         std::random_device random;
@@ -576,6 +629,7 @@ void AddKeygenCommand(CLI::App& app) {
         if (fs::path(*file).has_parent_path()) fs::create_directories(fs::path(*file).parent_path());
         config::WriteFileAtomically(*file, hex + "\n");
         fs::permissions(*file, fs::perms::owner_read | fs::perms::owner_write, ec);
-        std::printf("%s written; its public key (manifest_public_key): %s\n", file->c_str(), publicKey.c_str());
+        std::printf("%s written; its public key (manifest_public_key): %s\n", file->c_str(),
+                    publicKey.c_str());
     });
 }

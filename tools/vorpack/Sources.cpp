@@ -1,11 +1,11 @@
 #include "tools/vorpack/Sources.hpp"
 
+#include <fmt/format.h>
+
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <stdexcept>
-
-#include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include "engine/core/JsonKeys.hpp"
 #include "engine/core/JsonMath.hpp"
@@ -46,10 +46,11 @@ std::string ReadWholeFile(const fs::path& file) {
 
 std::vector<eng::BundleWriter::Entry> FolderEntries(const fs::path& folder, const std::string& prefix) {
     std::error_code ec;
-    if (!fs::is_directory(folder, ec)) throw std::runtime_error(fmt::format("{0} is not a folder", folder.string()));
+    if (!fs::is_directory(folder, ec))
+        throw std::runtime_error(fmt::format("{0} is not a folder", folder.string()));
     std::vector<eng::BundleWriter::Entry> entries;
-    for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
+    for (auto it = fs::recursive_directory_iterator(folder, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         if (IsEditorLeftover(it->path())) {
             // A hidden folder (".git", ".vscode") is skipped whole.
             if (it->is_directory(ec)) it.disable_recursion_pending();
@@ -109,12 +110,14 @@ BuiltNavmesh BuildNavmesh(const std::vector<std::string>& inputs, const eng::Nav
     std::vector<eng::NavMeshBuildSource> sources;
     for (const auto& file : inputs) {
         auto more = ReadInput(file);
-        sources.insert(sources.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+        sources.insert(sources.end(), std::make_move_iterator(more.begin()),
+                       std::make_move_iterator(more.end()));
     }
     eng::NavMeshBuildResult result = eng::NavMeshBuilder::Build(sources, settings);
     if (!result.ok) throw std::runtime_error(result.error);
     std::string error;
-    if (!eng::NavMesh::Load(result.data, &error)) throw std::runtime_error("the built surface does not load: " + error);
+    if (!eng::NavMesh::Load(result.data, &error))
+        throw std::runtime_error("the built surface does not load: " + error);
     return {std::move(result.data), result.polygonCount};
 }
 

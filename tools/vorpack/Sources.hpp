@@ -4,11 +4,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
-#include <string_view>
-#include <string>
-#include <vector>
-
 #include <nlohmann/json_fwd.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/assets/BundleWriter.hpp"
 #include "engine/nav/NavMeshBuilder.hpp"

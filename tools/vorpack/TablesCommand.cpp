@@ -2,13 +2,12 @@
 //
 //   vorpack tables --schema schemes.Skill --out skill.bytes skill.json [more.json ...]
 //   vorpack tables --manifest content/demo/tables/tables.json --out-dir out/pb [--ext .bytes]
+#include <CLI/CLI.hpp>
 #include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <CLI/CLI.hpp>
 
 #include "src/config/TableCompiler.hpp"
 #include "tools/vorpack/Commands.hpp"
@@ -31,13 +30,14 @@ void PrintWarnings(const config::TableCompileResult& result) {
 
 void RunTables(const TablesOptions& options) {
     if (!options.manifest.empty()) {
-        if (options.outDir.empty() || !options.inputs.empty() || !options.schema.empty() || !options.out.empty())
+        if (options.outDir.empty() || !options.inputs.empty() || !options.schema.empty() ||
+            !options.out.empty())
             throw CLI::ValidationError("tables", "--manifest takes --out-dir (and --ext), and no sources");
         auto tables = config::CompileTableManifest(options.manifest, options.outDir, options.extension);
         for (const auto& table : tables) {
             PrintWarnings(table.result);
-            std::cout << table.output.string() << ": " << table.schema << ", " << table.result.rows << " rows, "
-                      << table.result.bytes.size() << " bytes\n";
+            std::cout << table.output.string() << ": " << table.schema << ", " << table.result.rows
+                      << " rows, " << table.result.bytes.size() << " bytes\n";
         }
         return;
     }
@@ -47,20 +47,22 @@ void RunTables(const TablesOptions& options) {
     config::TableCompileResult result = config::CompileTableFiles(options.schema, files);
     PrintWarnings(result);
     std::filesystem::path out(options.out);
-    if (out.has_parent_path())
-        std::filesystem::create_directories(out.parent_path());
+    if (out.has_parent_path()) std::filesystem::create_directories(out.parent_path());
     config::WriteFileAtomically(out, result.bytes);
-    std::cout << out.string() << ": " << options.schema << ", " << result.rows << " rows, " << result.bytes.size()
-              << " bytes\n";
+    std::cout << out.string() << ": " << options.schema << ", " << result.rows << " rows, "
+              << result.bytes.size() << " bytes\n";
 }
 
 }  // namespace
 
 void AddTablesCommand(CLI::App& app) {
     auto options = std::make_shared<TablesOptions>();
-    CLI::App* command = app.add_subcommand("tables", "Compile table sources (JSON rows or CSV) into table files");
-    command->add_option("sources", options->inputs, "Source files (.json, .csv); their rows are appended in order");
-    command->add_option("-s,--schema", options->schema, "Root message of the table, for example schemes.Skill");
+    CLI::App* command =
+        app.add_subcommand("tables", "Compile table sources (JSON rows or CSV) into table files");
+    command->add_option("sources", options->inputs,
+                        "Source files (.json, .csv); their rows are appended in order");
+    command->add_option("-s,--schema", options->schema,
+                        "Root message of the table, for example schemes.Skill");
     command->add_option("-o,--out", options->out, "Table file to write");
     command->add_option("-m,--manifest", options->manifest, "JSON list of tables: name, schema, sources")
         ->check(CLI::ExistingFile);

@@ -2,9 +2,8 @@
 // loopback, read by the connection's receive thread, queued, and dispatched by the game core's
 // drain to a script handler; against a raw C reader of the same stream on loopback (recv into a
 // 64 KB buffer, walk the length prefixes). The rate ratio is printed beside its goal (>= 0.5).
-#include <benchmark/benchmark.h>
-
 #include <arpa/inet.h>
+#include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -13,11 +12,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <lua.hpp>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <lua.hpp>
 
 #include "bench/support/BenchRatio.hpp"
 #include "engine/core/Log.hpp"
@@ -37,7 +35,8 @@ const std::vector<std::uint8_t>& Stream() {
         for (int i = 0; i < kMessages; ++i) {
             // Bodies differ, as real ones do (the script engine would share equal strings).
             std::vector<std::uint8_t> body(kBody, static_cast<std::uint8_t>(i * 7));
-            for (int b = 0; b < 4; ++b) body[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(i >> (8 * b));
+            for (int b = 0; b < 4; ++b)
+                body[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(i >> (8 * b));
             const std::vector<std::uint8_t> frame = network::BuildServerFrame(MSG_MODULEID_AI, 1, body);
             s.insert(s.end(), frame.begin(), frame.end());
         }
@@ -162,7 +161,7 @@ void BM_RawLoopbackReader(benchmark::State& state) {
 }
 
 class RatioReporter : public benchmark::ConsoleReporter {
-public:
+  public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "mean") continue;

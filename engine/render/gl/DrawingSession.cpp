@@ -17,7 +17,9 @@ namespace {
 DrawingSession* current = nullptr;
 }
 
-DrawingSession* DrawingSession::Current() { return current; }
+DrawingSession* DrawingSession::Current() {
+    return current;
+}
 
 std::unique_ptr<DrawingSession> DrawingSession::Start(const DrawingOptions& options) {
     std::unique_ptr<DrawingSession> s(new DrawingSession());
@@ -32,7 +34,8 @@ std::unique_ptr<DrawingSession> DrawingSession::Start(const DrawingOptions& opti
     Engine& engine = Engine::Instance();
     DrawingSession* raw = s.get();
     s->drawToken_ = engine.AddSystem(FramePhase::FrameEnd, [raw] { raw->DrawFrame(); });
-    if (s->window_) s->eventToken_ = engine.AddSystem(FramePhase::FrameStart, [raw] { raw->window_->PumpEvents(); });
+    if (s->window_)
+        s->eventToken_ = engine.AddSystem(FramePhase::FrameStart, [raw] { raw->window_->PumpEvents(); });
     current = raw;
     ScreenCapture::drawing = true;
     return s;
@@ -82,7 +85,9 @@ void DrawingSession::DrawFrame() {
     }
 }
 
-Image DrawingSession::LastFrame() const { return target_->Read(); }
+Image DrawingSession::LastFrame() const {
+    return target_->Read();
+}
 
 bool DrawingSession::Finish() {
     if (options_.snapshotFile.empty()) return true;

@@ -15,7 +15,7 @@ struct DrawingOptions {
     std::filesystem::path snapshotFile;  ///< the last frame, written at Finish
     std::filesystem::path recordDir;     ///< every Nth frame as frame_000001.png, ...
     int recordEvery = 1;
-    int width = 1280, height = 720;      ///< pixels
+    int width = 1280, height = 720;  ///< pixels
     std::string title = "vorclient";
 };
 
@@ -24,7 +24,7 @@ class Window;
 class OffscreenContext;
 
 class DrawingSession {
-public:
+  public:
     /// Makes the context and adds drawing to the current engine's frame end (call after
     /// Engine::Reset). Throws std::runtime_error when no context can be made.
     static std::unique_ptr<DrawingSession> Start(const DrawingOptions& options);
@@ -46,7 +46,7 @@ public:
     /// The running session, or null (scripted snapshots reach it here).
     static DrawingSession* Current();
 
-private:
+  private:
     DrawingSession() = default;
     DrawingOptions options_;
     std::unique_ptr<OffscreenContext> offscreen_;

@@ -1,9 +1,9 @@
 #include "engine/render/gl/FontAtlas.hpp"
 
-#include <stdexcept>
-
 #include <GLES3/gl3.h>
 #include <ft2build.h>
+
+#include <stdexcept>
 #include FT_FREETYPE_H
 
 namespace eng::gl {
@@ -17,7 +17,9 @@ struct FontAtlas::Face {
     }
 };
 
-std::string FontAtlas::DefaultFontFile() { return VOR_CJK_FONT; }
+std::string FontAtlas::DefaultFontFile() {
+    return VOR_CJK_FONT;
+}
 
 FontAtlas::FontAtlas(const std::string& fontFile) : face_(std::make_unique<Face>()) {
     if (FT_Init_FreeType(&face_->library)) throw std::runtime_error("FreeType cannot start");
@@ -66,7 +68,8 @@ const FontAtlas::Glyph& FontAtlas::Get(char32_t character, int pixelSize) {
             glBindTexture(GL_TEXTURE_2D, texture_);
             glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
             glPixelStorei(GL_UNPACK_ROW_LENGTH, bitmap.pitch);
-            glTexSubImage2D(GL_TEXTURE_2D, 0, penX_, penY_, g.width, g.height, GL_RED, GL_UNSIGNED_BYTE, bitmap.buffer);
+            glTexSubImage2D(GL_TEXTURE_2D, 0, penX_, penY_, g.width, g.height, GL_RED, GL_UNSIGNED_BYTE,
+                            bitmap.buffer);
             glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
         }
         g.u0 = static_cast<float>(penX_) / kSize;

@@ -11,11 +11,11 @@
 namespace eng::gl {
 
 class FontAtlas {
-public:
+  public:
     struct Glyph {
-        int width = 0, height = 0;   ///< pixels
-        int left = 0, top = 0;       ///< from the pen position to the bitmap's top left, y up
-        float advance = 0;           ///< pixels
+        int width = 0, height = 0;  ///< pixels
+        int left = 0, top = 0;      ///< from the pen position to the bitmap's top left, y up
+        float advance = 0;          ///< pixels
         float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
     };
 
@@ -35,7 +35,7 @@ public:
     /// The next character of UTF-8 text; a broken sequence reads as U+FFFD.
     static char32_t NextCodePoint(std::string_view text, std::size_t& i);
 
-private:
+  private:
     struct Face;
     std::unique_ptr<Face> face_;
     std::map<std::pair<char32_t, int>, Glyph> glyphs_;

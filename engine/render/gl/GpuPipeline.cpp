@@ -1,12 +1,12 @@
 #include "engine/render/gl/GpuPipeline.hpp"
 
+#include <GLES3/gl3.h>
+
 #include <algorithm>
 #include <cmath>
+#include <glm/gtc/type_ptr.hpp>
 #include <stdexcept>
 #include <string>
-
-#include <GLES3/gl3.h>
-#include <glm/gtc/type_ptr.hpp>
 
 #include "engine/assets/Texture2D.hpp"
 
@@ -103,7 +103,9 @@ unsigned Link(const char* vertex, const char* fragment) {
     return program;
 }
 
-int Uniform(unsigned program, const char* name) { return glGetUniformLocation(program, name); }
+int Uniform(unsigned program, const char* name) {
+    return glGetUniformLocation(program, name);
+}
 
 }  // namespace
 
@@ -116,11 +118,14 @@ GpuPipeline::GpuPipeline() {
     glBindBuffer(GL_ARRAY_BUFFER, flatBuffer_);
     constexpr auto stride = static_cast<GLsizei>(sizeof(ColouredVertex));
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(ColouredVertex, position)));
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(ColouredVertex, position)));
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(ColouredVertex, uv)));
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(ColouredVertex, uv)));
     glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(ColouredVertex, color)));
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(ColouredVertex, color)));
     glBindVertexArray(0);
 
     const std::uint8_t white[4] = {255, 255, 255, 255};
@@ -134,7 +139,8 @@ GpuPipeline::GpuPipeline() {
     std::vector<std::uint8_t> spot(kSpot * kSpot * 4);
     for (int y = 0; y < kSpot; ++y)
         for (int x = 0; x < kSpot; ++x) {
-            const float dx = (static_cast<float>(x) + 0.5f) / kSpot * 2 - 1, dy = (static_cast<float>(y) + 0.5f) / kSpot * 2 - 1;
+            const float dx = (static_cast<float>(x) + 0.5f) / kSpot * 2 - 1,
+                        dy = (static_cast<float>(y) + 0.5f) / kSpot * 2 - 1;
             const float falloff = std::max(0.f, 1 - std::sqrt(dx * dx + dy * dy));
             std::uint8_t* p = &spot[static_cast<std::size_t>(y * kSpot + x) * 4];
             p[0] = p[1] = p[2] = 255;
@@ -170,11 +176,13 @@ GpuMesh GpuPipeline::Upload(const MeshData& mesh) {
     glBindVertexArray(out.vertexArray);
     glGenBuffers(1, &out.vertexBuffer);
     glBindBuffer(GL_ARRAY_BUFFER, out.vertexBuffer);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(interleaved.size() * sizeof(float)), interleaved.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(interleaved.size() * sizeof(float)),
+                 interleaved.data(), GL_STATIC_DRAW);
     glGenBuffers(1, &out.indexBuffer);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, out.indexBuffer);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(std::uint32_t)),
-                 mesh.indices.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(std::uint32_t)), mesh.indices.data(),
+                 GL_STATIC_DRAW);
     constexpr GLsizei stride = 8 * sizeof(float);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
@@ -199,8 +207,8 @@ void GpuPipeline::DrawMesh(const GpuMesh& mesh, const Matrix4x4& viewProjection,
     glUseProgram(litProgram_);
     glUniformMatrix4fv(Uniform(litProgram_, "uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
     glUniformMatrix4fv(Uniform(litProgram_, "uModel"), 1, GL_FALSE, glm::value_ptr(model));
-    glUniform4f(Uniform(litProgram_, "uUvScaleOffset"), s.uvScaleOffset.x, s.uvScaleOffset.y, s.uvScaleOffset.z,
-                s.uvScaleOffset.w);
+    glUniform4f(Uniform(litProgram_, "uUvScaleOffset"), s.uvScaleOffset.x, s.uvScaleOffset.y,
+                s.uvScaleOffset.z, s.uvScaleOffset.w);
     glUniform4f(Uniform(litProgram_, "uColor"), s.color.r, s.color.g, s.color.b, s.color.a);
     glUniform4f(Uniform(litProgram_, "uAdded"), s.added.r, s.added.g, s.added.b, s.added.a);
     glUniform1f(Uniform(litProgram_, "uLit"), s.lit ? 1.f : 0.f);
@@ -212,8 +220,8 @@ void GpuPipeline::DrawMesh(const GpuMesh& mesh, const Matrix4x4& viewProjection,
     glBindVertexArray(0);
 }
 
-void GpuPipeline::DrawTriangles(std::span<const ColouredVertex> vertices, const Matrix4x4& mvp, unsigned texture,
-                                bool alphaFromRed) {
+void GpuPipeline::DrawTriangles(std::span<const ColouredVertex> vertices, const Matrix4x4& mvp,
+                                unsigned texture, bool alphaFromRed) {
     DrawFlat(GL_TRIANGLES, vertices, mvp, texture, alphaFromRed);
 }
 
@@ -232,7 +240,8 @@ void GpuPipeline::DrawFlat(unsigned mode, std::span<const ColouredVertex> vertic
     glUniform1i(Uniform(flatProgram_, "uTexture"), 0);
     glBindVertexArray(flatArray_);
     glBindBuffer(GL_ARRAY_BUFFER, flatBuffer_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size_bytes()), vertices.data(), GL_STREAM_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size_bytes()), vertices.data(),
+                 GL_STREAM_DRAW);
     glDrawArrays(mode, 0, static_cast<GLsizei>(vertices.size()));
     glBindVertexArray(0);
 }

@@ -28,7 +28,7 @@ struct ColouredVertex {
 };
 
 class GpuPipeline {
-public:
+  public:
     /// Needs a current context. Throws std::runtime_error when a shader does not compile.
     GpuPipeline();
     ~GpuPipeline();
@@ -45,7 +45,8 @@ public:
         unsigned texture = 0;  ///< 0: plain white
         bool lit = true;
     };
-    void DrawMesh(const GpuMesh& mesh, const Matrix4x4& viewProjection, const Matrix4x4& model, const Surface& surface);
+    void DrawMesh(const GpuMesh& mesh, const Matrix4x4& viewProjection, const Matrix4x4& model,
+                  const Surface& surface);
     /// Three vertices per triangle. alphaFromRed: the texture is a glyph mask.
     void DrawTriangles(std::span<const ColouredVertex> vertices, const Matrix4x4& mvp, unsigned texture,
                        bool alphaFromRed = false);
@@ -59,9 +60,9 @@ public:
     /// The texture's pixels on the GPU, uploaded once per texture object.
     unsigned TextureOf(const Texture2D& texture);
 
-private:
-    void DrawFlat(unsigned mode, std::span<const ColouredVertex> vertices, const Matrix4x4& mvp, unsigned texture,
-                  bool alphaFromRed);
+  private:
+    void DrawFlat(unsigned mode, std::span<const ColouredVertex> vertices, const Matrix4x4& mvp,
+                  unsigned texture, bool alphaFromRed);
 
     unsigned litProgram_ = 0, flatProgram_ = 0;
     unsigned flatArray_ = 0, flatBuffer_ = 0;

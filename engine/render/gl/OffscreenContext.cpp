@@ -1,11 +1,11 @@
 #include "engine/render/gl/OffscreenContext.hpp"
 
-#include <stdexcept>
-
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <GLES3/gl3.h>
 #include <fmt/format.h>
+
+#include <stdexcept>
 
 namespace eng::gl {
 
@@ -34,8 +34,17 @@ std::unique_ptr<OffscreenContext> OffscreenContext::Create() {
     std::unique_ptr<OffscreenContext> out(new OffscreenContext());
     out->display_ = display;
     if (!eglBindAPI(EGL_OPENGL_ES_API)) throw std::runtime_error("EGL cannot bind OpenGL ES");
-    const EGLint attributes[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES3_BIT, EGL_SURFACE_TYPE, EGL_PBUFFER_BIT,
-                                 EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_NONE};
+    const EGLint attributes[] = {EGL_RENDERABLE_TYPE,
+                                 EGL_OPENGL_ES3_BIT,
+                                 EGL_SURFACE_TYPE,
+                                 EGL_PBUFFER_BIT,
+                                 EGL_RED_SIZE,
+                                 8,
+                                 EGL_GREEN_SIZE,
+                                 8,
+                                 EGL_BLUE_SIZE,
+                                 8,
+                                 EGL_NONE};
     EGLConfig config = nullptr;
     EGLint count = 0;
     if (!eglChooseConfig(display, attributes, &config, 1, &count) || count < 1)
@@ -50,7 +59,8 @@ std::unique_ptr<OffscreenContext> OffscreenContext::Create() {
         const EGLint pbuffer[] = {EGL_WIDTH, 16, EGL_HEIGHT, 16, EGL_NONE};
         EGLSurface surface = eglCreatePbufferSurface(display, config, pbuffer);
         if (surface == EGL_NO_SURFACE || !eglMakeCurrent(display, surface, surface, context))
-            throw std::runtime_error(fmt::format("cannot make the context current (error 0x{0:x})", eglGetError()));
+            throw std::runtime_error(
+                fmt::format("cannot make the context current (error 0x{0:x})", eglGetError()));
         out->surface_ = surface;
     }
     return out;

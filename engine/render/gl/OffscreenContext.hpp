@@ -8,7 +8,7 @@
 namespace eng::gl {
 
 class OffscreenContext {
-public:
+  public:
     /// Makes the context current on this thread. Throws std::runtime_error naming the step that
     /// failed (no EGL display, no ES 3 configuration, no context).
     static std::unique_ptr<OffscreenContext> Create();
@@ -19,7 +19,7 @@ public:
     /// The rasteriser's name ("llvmpipe (LLVM 15...)").
     std::string RendererName() const;
 
-private:
+  private:
     OffscreenContext() = default;
     void* display_ = nullptr;
     void* context_ = nullptr;

@@ -1,9 +1,8 @@
 #include "engine/render/gl/Primitives.hpp"
 
 #include <cmath>
-#include <stdexcept>
-
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 
 #include "engine/core/Text.hpp"
 
@@ -64,10 +63,16 @@ MeshData MakePrimitive(Primitive kind) {
             AddQuad(m, {-h, -h, h}, {1, 0, 0}, {0, 0, -1}, {0, -1, 0});
             return m;
         }
-        case Primitive::Sphere: return Rounded(0.5f, 0);
-        case Primitive::Capsule: return Rounded(0.5f, 1);
-        case Primitive::Plane: AddQuad(m, {-5, 0, -5}, {10, 0, 0}, {0, 0, 10}, {0, 1, 0}); return m;
-        case Primitive::Quad: AddQuad(m, {-0.5f, -0.5f, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, -1}); return m;
+        case Primitive::Sphere:
+            return Rounded(0.5f, 0);
+        case Primitive::Capsule:
+            return Rounded(0.5f, 1);
+        case Primitive::Plane:
+            AddQuad(m, {-5, 0, -5}, {10, 0, 0}, {0, 0, 10}, {0, 1, 0});
+            return m;
+        case Primitive::Quad:
+            AddQuad(m, {-0.5f, -0.5f, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, -1});
+            return m;
     }
     return m;
 }
@@ -85,7 +90,8 @@ std::optional<Primitive> PrimitiveFromName(std::string_view name) {
 MeshData MeshFromJson(const nlohmann::json& j) {
     MeshData m;
     try {
-        for (const auto& v : j.at("vertices")) m.positions.emplace_back(v.at(0).get<float>(), v.at(1).get<float>(), v.at(2).get<float>());
+        for (const auto& v : j.at("vertices"))
+            m.positions.emplace_back(v.at(0).get<float>(), v.at(1).get<float>(), v.at(2).get<float>());
         for (const auto& t : j.at("triangles")) {
             if (t.is_array())
                 for (const auto& i : t) m.indices.push_back(i.get<std::uint32_t>());
@@ -93,7 +99,8 @@ MeshData MeshFromJson(const nlohmann::json& j) {
                 m.indices.push_back(t.get<std::uint32_t>());
         }
         if (auto n = j.find("normals"); n != j.end())
-            for (const auto& v : *n) m.normals.emplace_back(v.at(0).get<float>(), v.at(1).get<float>(), v.at(2).get<float>());
+            for (const auto& v : *n)
+                m.normals.emplace_back(v.at(0).get<float>(), v.at(1).get<float>(), v.at(2).get<float>());
         if (auto u = j.find("uv"); u != j.end())
             for (const auto& v : *u) m.uvs.emplace_back(v.at(0).get<float>(), v.at(1).get<float>());
     } catch (const nlohmann::json::exception& e) {
@@ -106,7 +113,8 @@ MeshData MeshFromJson(const nlohmann::json& j) {
         // Face normals summed per vertex: smooth where faces share vertices.
         m.normals.assign(m.positions.size(), Vector3(0));
         for (std::size_t t = 0; t + 2 < m.indices.size(); t += 3) {
-            const Vector3 a = m.positions[m.indices[t]], b = m.positions[m.indices[t + 1]], c = m.positions[m.indices[t + 2]];
+            const Vector3 a = m.positions[m.indices[t]], b = m.positions[m.indices[t + 1]],
+                          c = m.positions[m.indices[t + 2]];
             const Vector3 n = glm::cross(b - a, c - a);
             for (int k = 0; k < 3; ++k) m.normals[m.indices[t + static_cast<std::size_t>(k)]] += n;
         }

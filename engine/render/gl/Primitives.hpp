@@ -3,11 +3,10 @@
 // primitives (unit box and sphere of diameter 1, capsule 2 high and 1 wide, plane of 10 x 10
 // facing +Y, quad of 1 x 1 facing -Z), and meshes from `.mesh` JSON.
 #include <cstdint>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json_fwd.hpp>
 
 #include "engine/math/Math.hpp"
 

@@ -1,10 +1,10 @@
 #include "engine/render/gl/RenderTarget.hpp"
 
+#include <GLES3/gl3.h>
+
 #include <cstring>
 #include <stdexcept>
 #include <system_error>
-
-#include <GLES3/gl3.h>
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
@@ -14,7 +14,8 @@ namespace eng::gl {
 Image::Pixel Image::At(int x, int y) const {
     if (x < 0 || y < 0 || x >= width || y >= height) return {0, 0, 0, 0};
     const std::size_t i = (static_cast<std::size_t>(height - 1 - y) * static_cast<std::size_t>(width) +
-                           static_cast<std::size_t>(x)) * 4;
+                           static_cast<std::size_t>(x)) *
+                          4;
     return {rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]};
 }
 
@@ -49,7 +50,9 @@ RenderTarget::~RenderTarget() {
     glDeleteFramebuffers(1, &framebuffer_);
 }
 
-void RenderTarget::Bind() const { glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_); }
+void RenderTarget::Bind() const {
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+}
 
 Image RenderTarget::Read() const {
     Image out{width_, height_, std::vector<std::uint8_t>(static_cast<std::size_t>(width_) * height_ * 4)};

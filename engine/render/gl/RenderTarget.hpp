@@ -23,7 +23,7 @@ struct Image {
 bool WritePng(const std::filesystem::path& file, const Image& image);
 
 class RenderTarget {
-public:
+  public:
     /// Needs a current context. Sizes in pixels.
     RenderTarget(int width, int height);
     ~RenderTarget();
@@ -35,7 +35,7 @@ public:
     void Bind() const;
     Image Read() const;
 
-private:
+  private:
     int width_, height_;
     unsigned framebuffer_ = 0, colour_ = 0, depth_ = 0;
 };

@@ -3,7 +3,6 @@
 // active flags, transforms, components with the fields we know how to read), the cameras in
 // drawing order, and the UI widgets with their screen rectangles. Needs no graphics context.
 #include <filesystem>
-
 #include <nlohmann/json_fwd.hpp>
 
 namespace eng {

@@ -1,11 +1,11 @@
 #include "engine/render/gl/ScenePanel.hpp"
 
-#include <mutex>
-
 #include <SDL2/SDL.h>
-#include <imgui.h>
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
+#include <imgui.h>
+
+#include <mutex>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/GameObject.hpp"
@@ -32,7 +32,8 @@ GameObject* FindById(int id) {
 }
 
 void ShowJson(const nlohmann::json& j) {
-    for (auto it = j.begin(); it != j.end(); ++it) ImGui::BulletText("%s: %s", it.key().c_str(), it.value().dump().c_str());
+    for (auto it = j.begin(); it != j.end(); ++it)
+        ImGui::BulletText("%s: %s", it.key().c_str(), it.value().dump().c_str());
 }
 
 }  // namespace
@@ -50,7 +51,8 @@ ScenePanel::ScenePanel(void* sdlWindow, void* glContext) {
     ImGui::GetStyle().Colors[ImGuiCol_WindowBg].w = 0.85f;
     // The game's texts are Chinese: the same CJK face the labels use.
     ImGuiIO& io = ImGui::GetIO();
-    if (!io.Fonts->AddFontFromFileTTF(VOR_CJK_FONT, 15.f, nullptr, io.Fonts->GetGlyphRangesChineseSimplifiedCommon()))
+    if (!io.Fonts->AddFontFromFileTTF(VOR_CJK_FONT, 15.f, nullptr,
+                                      io.Fonts->GetGlyphRangesChineseSimplifiedCommon()))
         io.Fonts->AddFontDefault();
     ImGui_ImplSDL2_InitForOpenGL(static_cast<SDL_Window*>(sdlWindow), glContext);
     ImGui_ImplOpenGL3_Init("#version 300 es");
@@ -79,8 +81,8 @@ bool ScenePanel::HandleEvent(const SDL_Event& event) {
     if (!visible_) return false;
     ImGui_ImplSDL2_ProcessEvent(&event);
     const ImGuiIO& io = ImGui::GetIO();
-    const bool mouse = event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP || event.type == SDL_MOUSEMOTION ||
-                       event.type == SDL_MOUSEWHEEL;
+    const bool mouse = event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP ||
+                       event.type == SDL_MOUSEMOTION || event.type == SDL_MOUSEWHEEL;
     const bool keys = event.type == SDL_KEYDOWN || event.type == SDL_KEYUP || event.type == SDL_TEXTINPUT;
     return (mouse && io.WantCaptureMouse) || (keys && io.WantCaptureKeyboard);
 }
@@ -114,8 +116,9 @@ void ScenePanel::DrawHierarchy() {
         if (go.transform()->GetChildCount() == 0) flags |= ImGuiTreeNodeFlags_Leaf;
         if (go.GetInstanceID() == selected_) flags |= ImGuiTreeNodeFlags_Selected;
         if (!go.activeInHierarchy()) ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(0.5f, 0.5f, 0.5f, 1));
-        const bool open = ImGui::TreeNodeEx(reinterpret_cast<void*>(static_cast<std::intptr_t>(go.GetInstanceID())), flags,
-                                            "%s", go.GetName().c_str());
+        const bool open =
+            ImGui::TreeNodeEx(reinterpret_cast<void*>(static_cast<std::intptr_t>(go.GetInstanceID())), flags,
+                              "%s", go.GetName().c_str());
         if (!go.activeInHierarchy()) ImGui::PopStyleColor();
         if (ImGui::IsItemClicked()) selected_ = go.GetInstanceID();
         if (open) {
@@ -210,7 +213,8 @@ void ScenePanel::DrawLog() {
 
 void ScenePanel::DrawStats() {
     ImGui::Begin("Client");
-    ImGui::Text("frame %d, %.1f ms (%.0f fps), game time %.1f s", Time::frameCount, Time::unscaledDeltaTime * 1000,
+    ImGui::Text("frame %d, %.1f ms (%.0f fps), game time %.1f s", Time::frameCount,
+                Time::unscaledDeltaTime * 1000,
                 Time::unscaledDeltaTime > 0 ? 1 / Time::unscaledDeltaTime : 0.0, Time::time);
     const ScenePanelHooks& hooks = Hooks();
     if (hooks.luaMemoryKb) ImGui::Text("Lua memory: %.0f KB", hooks.luaMemoryKb());
@@ -226,7 +230,8 @@ void ScenePanel::DrawStats() {
         focusConsole_ = false;
         Debug::Log("scene panel shown, the Lua console has the keyboard (F1 hides it)");
     }
-    if (ImGui::InputText("##lua", console_, sizeof console_, ImGuiInputTextFlags_EnterReturnsTrue) && console_[0]) {
+    if (ImGui::InputText("##lua", console_, sizeof console_, ImGuiInputTextFlags_EnterReturnsTrue) &&
+        console_[0]) {
         const std::string result = hooks.runLua ? hooks.runLua(console_) : "no script state";
         Debug::Log(std::string("console: ") + console_ + " -> " + result);
         consoleLines_.push_back(std::string("> ") + console_);

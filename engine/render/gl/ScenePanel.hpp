@@ -22,7 +22,7 @@ struct ScenePanelHooks {
 };
 
 class ScenePanel {
-public:
+  public:
     /// The client sets these before the window opens.
     static ScenePanelHooks& Hooks();
 
@@ -38,7 +38,7 @@ public:
     void Draw(int width, int height);
     bool visible() const { return visible_; }
 
-private:
+  private:
     void DrawHierarchy();
     void DrawSelected();
     void DrawLog();

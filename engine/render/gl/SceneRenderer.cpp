@@ -1,9 +1,9 @@
 #include "engine/render/gl/SceneRenderer.hpp"
 
+#include <GLES3/gl3.h>
+
 #include <algorithm>
 #include <cmath>
-
-#include <GLES3/gl3.h>
 #include <glm/gtc/matrix_transform.hpp>
 #include <nlohmann/json.hpp>
 
@@ -34,9 +34,13 @@ namespace {
 // Queues from the transparent one up are blended without writing depth, back to front.
 constexpr int kTransparentQueue = 2501;
 
-bool Visible(const GameObject& go) { return go.activeInHierarchy() && !go.IsDestroyQueued(); }
+bool Visible(const GameObject& go) {
+    return go.activeInHierarchy() && !go.IsDestroyQueued();
+}
 
-Color Mul(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+Color Mul(Color a, Color b) {
+    return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
+}
 
 // The colours effects change: the main tint and the flashes added on top.
 Color MainColour(const Material* m) {
@@ -74,9 +78,10 @@ float Noise(std::uint32_t a, std::uint32_t b) {
     return static_cast<float>(h & 0xFFFFFF) / static_cast<float>(0xFFFFFF);
 }
 
-void AddQuad(std::vector<ColouredVertex>& out, Vector3 a, Vector3 b, Vector3 c, Vector3 d, Color ca, Color cb, Color cc,
-             Color cd, Vector4 uv = {0, 0, 1, 1}) {
-    const ColouredVertex va{a, {uv.x, uv.y}, ca}, vb{b, {uv.z, uv.y}, cb}, vc{c, {uv.z, uv.w}, cc}, vd{d, {uv.x, uv.w}, cd};
+void AddQuad(std::vector<ColouredVertex>& out, Vector3 a, Vector3 b, Vector3 c, Vector3 d, Color ca, Color cb,
+             Color cc, Color cd, Vector4 uv = {0, 0, 1, 1}) {
+    const ColouredVertex va{a, {uv.x, uv.y}, ca}, vb{b, {uv.z, uv.y}, cb}, vc{c, {uv.z, uv.w}, cc},
+        vd{d, {uv.x, uv.w}, cd};
     for (const auto& v : {va, vb, vc, va, vc, vd}) out.push_back(v);
 }
 
@@ -115,7 +120,8 @@ FontAtlas* SceneRenderer::Font() {
 
 const GpuMesh& SceneRenderer::PrimitiveMesh(int kind) {
     auto it = primitives_.find(kind);
-    if (it == primitives_.end()) it = primitives_.emplace(kind, gpu_.Upload(MakePrimitive(static_cast<Primitive>(kind)))).first;
+    if (it == primitives_.end())
+        it = primitives_.emplace(kind, gpu_.Upload(MakePrimitive(static_cast<Primitive>(kind)))).first;
     return it->second;
 }
 
@@ -170,7 +176,8 @@ const GpuMesh* SceneRenderer::MeshOf(const Renderer& renderer, Matrix4x4& shape)
         shape = glm::scale(m, Vector3(capsule->radius * 2, capsule->height * 0.5f, capsule->radius * 2));
         return &PrimitiveMesh(static_cast<int>(Primitive::Capsule));
     }
-    if (const auto* meshCollider = go.GetComponent<MeshCollider>(); meshCollider && meshCollider->GetSharedMesh()) {
+    if (const auto* meshCollider = go.GetComponent<MeshCollider>();
+        meshCollider && meshCollider->GetSharedMesh()) {
         const auto& source = meshCollider->GetSharedMesh();
         auto it = collisionMeshes_.find(source.get());
         if (it == collisionMeshes_.end()) {
@@ -196,19 +203,22 @@ void SceneRenderer::Render(int width, int height) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     std::vector<Camera*> cameras = Camera::allCameras();
-    std::stable_sort(cameras.begin(), cameras.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+    std::stable_sort(cameras.begin(), cameras.end(),
+                     [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
     std::vector<const UIRoot*> drawnRoots;
     for (Camera* camera : cameras) {
         DrawCamera(*camera, width, height);
-        if (const auto* root = camera->gameObject()->GetComponentInParent<UIRoot>()) drawnRoots.push_back(root);
+        if (const auto* root = camera->gameObject()->GetComponentInParent<UIRoot>())
+            drawnRoots.push_back(root);
         ++stats_.cameras;
     }
     // Roots without a camera of their own (and widgets outside any root) lie over the picture.
     std::vector<const UIRoot*> overlay{nullptr};
     for (const auto& go : World::Instance().Objects())
         if (Visible(*go))
-            if (const auto* root = go->GetComponent<UIRoot>(); root && root->GetEnabled() &&
-                                                               std::find(drawnRoots.begin(), drawnRoots.end(), root) == drawnRoots.end())
+            if (const auto* root = go->GetComponent<UIRoot>();
+                root && root->GetEnabled() &&
+                std::find(drawnRoots.begin(), drawnRoots.end(), root) == drawnRoots.end())
                 overlay.push_back(root);
     for (const UIRoot* root : overlay) DrawUI(root, width, height, -1);
     glDisable(GL_SCISSOR_TEST);
@@ -235,8 +245,11 @@ void SceneRenderer::DrawCamera(const Camera& camera, int width, int height) {
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
             break;
         }
-        case CameraClearFlags::Depth: glClear(GL_DEPTH_BUFFER_BIT); break;
-        case CameraClearFlags::Nothing: break;
+        case CameraClearFlags::Depth:
+            glClear(GL_DEPTH_BUFFER_BIT);
+            break;
+        case CameraClearFlags::Nothing:
+            break;
     }
     const Matrix4x4 viewProjection = camera.GetProjectionMatrix() * camera.GetWorldToCameraMatrix();
     std::vector<Item> items;
@@ -271,13 +284,17 @@ void SceneRenderer::CollectItems(const Camera& camera, std::vector<Item>& items)
             const auto* renderer = dynamic_cast<const Renderer*>(c.get());
             if (!renderer || !renderer->GetEnabled() || renderer->IsDestroyQueued()) continue;
             Item::Kind kind = Item::Kind::Mesh;
-            if (dynamic_cast<const ParticleSystemRenderer*>(renderer)) kind = Item::Kind::Particles;
-            else if (dynamic_cast<const TrailRenderer*>(renderer)) kind = Item::Kind::Trail;
+            if (dynamic_cast<const ParticleSystemRenderer*>(renderer))
+                kind = Item::Kind::Particles;
+            else if (dynamic_cast<const TrailRenderer*>(renderer))
+                kind = Item::Kind::Trail;
             const Material* m = renderer->GetMaterial();
             int queue = m ? m->GetRenderQueue() : Material::kDefaultQueue;
             if (kind != Item::Kind::Mesh && !m) queue = 3000;
-            items.push_back({kind, go.get(), renderer, queue, SortingLayer::GetLayerValueFromID(renderer->GetSortingLayerID()),
-                             renderer->sortingOrder, glm::length(go->transform()->GetPosition() - eye), items.size()});
+            items.push_back({kind, go.get(), renderer, queue,
+                             SortingLayer::GetLayerValueFromID(renderer->GetSortingLayerID()),
+                             renderer->sortingOrder, glm::length(go->transform()->GetPosition() - eye),
+                             items.size()});
         }
         // A particle system always comes with its renderer on the platform; templates often leave
         // it out, so one without stands for the default.
@@ -307,8 +324,12 @@ void SceneRenderer::DrawItem(const Item& item, const Camera& camera, const Matri
     else
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     switch (item.kind) {
-        case Item::Kind::Particles: DrawParticles(item, camera, viewProjection); break;
-        case Item::Kind::Trail: DrawTrail(item, camera, viewProjection); break;
+        case Item::Kind::Particles:
+            DrawParticles(item, camera, viewProjection);
+            break;
+        case Item::Kind::Trail:
+            DrawTrail(item, camera, viewProjection);
+            break;
         case Item::Kind::Mesh: {
             Matrix4x4 shape;
             const GpuMesh* mesh = MeshOf(*item.renderer, shape);
@@ -316,9 +337,12 @@ void SceneRenderer::DrawItem(const Item& item, const Camera& camera, const Matri
             GpuPipeline::Surface s;
             s.color = MainColour(m);
             s.added = AddedColour(m);
-            if (m) s.uvScaleOffset = {m->mainTextureScale.x, m->mainTextureScale.y, m->mainTextureOffset.x, m->mainTextureOffset.y};
+            if (m)
+                s.uvScaleOffset = {m->mainTextureScale.x, m->mainTextureScale.y, m->mainTextureOffset.x,
+                                   m->mainTextureOffset.y};
             if (m && m->mainTexture) s.texture = gpu_.TextureOf(*m->mainTexture);
-            gpu_.DrawMesh(*mesh, viewProjection, item.renderer->transform()->GetLocalToWorldMatrix() * shape, s);
+            gpu_.DrawMesh(*mesh, viewProjection, item.renderer->transform()->GetLocalToWorldMatrix() * shape,
+                          s);
             ++stats_.meshes;
             break;
         }
@@ -335,7 +359,8 @@ void SceneRenderer::DrawParticles(const Item& item, const Camera& camera, const 
     constexpr int kCount = 24;
     const Transform& t = *go.transform();
     const Vector3 right = camera.transform()->GetRight(), up = camera.transform()->GetUp();
-    const Color tint = Mul(ps->startColor, MainColour(item.renderer ? item.renderer->GetMaterial() : nullptr));
+    const Color tint =
+        Mul(ps->startColor, MainColour(item.renderer ? item.renderer->GetMaterial() : nullptr));
     const float now = ps->GetTime(), life = ps->startLifetime;
     const float span = ps->loop ? life : std::max(0.05f, std::min(ps->duration, life * 0.5f));
     const auto seed = static_cast<std::uint32_t>(go.GetInstanceID());
@@ -346,15 +371,18 @@ void SceneRenderer::DrawParticles(const Item& item, const Camera& camera, const 
         if (ps->loop) age = std::fmod(age + life * 4, life);
         if (age < 0 || age >= life) continue;
         Vector3 local{0}, direction{0, 0, 1};
-        const float a = Noise(seed, kk * 3) * 2 - 1, b = Noise(seed, kk * 3 + 1) * 2 - 1, c = Noise(seed, kk * 3 + 2) * 2 - 1;
+        const float a = Noise(seed, kk * 3) * 2 - 1, b = Noise(seed, kk * 3 + 1) * 2 - 1,
+                    c = Noise(seed, kk * 3 + 2) * 2 - 1;
         switch (ps->shape.shapeType) {
             case ParticleSystemShapeType::Box:
                 local = Vector3(a, b, c) * ps->shape.box * 0.5f;
                 break;
             case ParticleSystemShapeType::Sphere:
             case ParticleSystemShapeType::Hemisphere:
-                direction = glm::length(Vector3(a, b, c)) > 0.01f ? glm::normalize(Vector3(a, b, c)) : Vector3(0, 1, 0);
-                if (ps->shape.shapeType == ParticleSystemShapeType::Hemisphere) direction.z = std::abs(direction.z);
+                direction = glm::length(Vector3(a, b, c)) > 0.01f ? glm::normalize(Vector3(a, b, c))
+                                                                  : Vector3(0, 1, 0);
+                if (ps->shape.shapeType == ParticleSystemShapeType::Hemisphere)
+                    direction.z = std::abs(direction.z);
                 local = direction * ps->shape.radius * std::abs(c);
                 break;
             default: {
@@ -404,7 +432,8 @@ void SceneRenderer::DrawTrail(const Item& item, const Camera& camera, const Matr
     std::vector<ColouredVertex> vertices;
     auto edge = [&](std::size_t i, Vector3& left, Vector3& right, Color& c) {
         const Vector3 p = points[i].position;
-        const Vector3 along = points[std::min(i + 1, points.size() - 1)].position - points[i > 0 ? i - 1 : 0].position;
+        const Vector3 along =
+            points[std::min(i + 1, points.size() - 1)].position - points[i > 0 ? i - 1 : 0].position;
         Vector3 side = glm::cross(along, eye - p);
         side = glm::length(side) > 1e-6f ? glm::normalize(side) : Vector3(1, 0, 0);
         const float age = trail->time > 0 ? static_cast<float>((now - points[i].time) / trail->time) : 0.f;
@@ -436,15 +465,18 @@ void SceneRenderer::DrawProjectors(const Camera& camera, const Matrix4x4& viewPr
             // The ground under the projector: the first collider below, else the plane y = 0.
             Vector3 centre = t.GetPosition() + direction * (t.GetPosition().y / std::max(0.1f, -direction.y));
             RaycastHit hit;
-            if (Physics::Raycast(t.GetPosition(), direction, hit, projector->farClipPlane)) centre = hit.point;
+            if (Physics::Raycast(t.GetPosition(), direction, hit, projector->farClipPlane))
+                centre = hit.point;
             const float distance = glm::length(centre - t.GetPosition());
-            const float radius = projector->orthographic ? projector->orthographicSize
-                                                         : distance * std::tan(projector->fieldOfView * 0.5f * Math::Deg2Rad);
+            const float radius = projector->orthographic
+                                     ? projector->orthographicSize
+                                     : distance * std::tan(projector->fieldOfView * 0.5f * Math::Deg2Rad);
             centre.y += 0.02f;
             const Color dark{0, 0, 0, 0.5f}, clear{0, 0, 0, 0};
             constexpr int kSides = 32;
             for (int i = 0; i < kSides; ++i) {
-                const float a0 = 6.2831853f * static_cast<float>(i) / kSides, a1 = 6.2831853f * static_cast<float>(i + 1) / kSides;
+                const float a0 = 6.2831853f * static_cast<float>(i) / kSides,
+                            a1 = 6.2831853f * static_cast<float>(i + 1) / kSides;
                 vertices.push_back({centre, {0.5f, 0.5f}, dark});
                 vertices.push_back({centre + Vector3(std::cos(a0), 0, std::sin(a0)) * radius, {0, 0}, clear});
                 vertices.push_back({centre + Vector3(std::cos(a1), 0, std::sin(a1)) * radius, {0, 0}, clear});

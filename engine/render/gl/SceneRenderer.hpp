@@ -33,7 +33,7 @@ struct RenderOverlays {
 };
 
 class SceneRenderer {
-public:
+  public:
     /// Needs a current context; throws std::runtime_error when the shaders cannot be built.
     SceneRenderer();
     ~SceneRenderer();
@@ -53,7 +53,7 @@ public:
     /// The scene panel's switches.
     static inline RenderOverlays overlays;
 
-private:
+  private:
     struct Item;
     void DrawCamera(const Camera& camera, int width, int height);
     void CollectItems(const Camera& camera, std::vector<Item>& items);

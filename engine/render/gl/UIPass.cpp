@@ -1,10 +1,10 @@
 // The UI part of a frame: widgets in screen pixels, where the toolkit places them for touches
 // too (UIWidget::ScreenRect), ordered by panel depth and then widget depth, faded by the alpha of
 // the widget and its panels, and cut to the clip regions of the panels above them.
+#include <GLES3/gl3.h>
+
 #include <algorithm>
 #include <cmath>
-
-#include <GLES3/gl3.h>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/GameObject.hpp"
@@ -44,10 +44,13 @@ void PanelsAbove(const UIWidget& w, Entry& e, Rect screen) {
             if (nearest) e.panelDepth = panel->depth;
             nearest = false;
             e.alpha *= panel->alpha;
-            if (panel->clipping != UIPanel::Clipping::None && panel->clipSize.x > 0 && panel->clipSize.y > 0) {
+            if (panel->clipping != UIPanel::Clipping::None && panel->clipSize.x > 0 &&
+                panel->clipSize.y > 0) {
                 const Vector2 c = panel->clipCenter + panel->clipOffset, h = panel->clipSize * 0.5f;
-                const Vector2 a = UICamera::WorldToScreen(panel->transform()->TransformPoint(Vector3(c - h, 0)), panel);
-                const Vector2 b = UICamera::WorldToScreen(panel->transform()->TransformPoint(Vector3(c + h, 0)), panel);
+                const Vector2 a =
+                    UICamera::WorldToScreen(panel->transform()->TransformPoint(Vector3(c - h, 0)), panel);
+                const Vector2 b =
+                    UICamera::WorldToScreen(panel->transform()->TransformPoint(Vector3(c + h, 0)), panel);
                 const Vector2 lo = glm::min(a, b), hi = glm::max(a, b);
                 e.clip = Intersect(e.clip, Rect{lo.x, lo.y, hi.x - lo.x, hi.y - lo.y});
             }
@@ -55,11 +58,15 @@ void PanelsAbove(const UIWidget& w, Entry& e, Rect screen) {
     }
 }
 
-Color WithAlpha(Color c, float alpha) { return {c.r, c.g, c.b, c.a * alpha}; }
+Color WithAlpha(Color c, float alpha) {
+    return {c.r, c.g, c.b, c.a * alpha};
+}
 
 void Fill(std::vector<ColouredVertex>& out, Rect r, Color c, Vector4 uv = {0, 0, 1, 1}) {
-    const Vector3 a{r.x, r.y, 0}, b{r.x + r.width, r.y, 0}, d{r.x + r.width, r.y + r.height, 0}, e{r.x, r.y + r.height, 0};
-    const ColouredVertex va{a, {uv.x, uv.y}, c}, vb{b, {uv.z, uv.y}, c}, vd{d, {uv.z, uv.w}, c}, ve{e, {uv.x, uv.w}, c};
+    const Vector3 a{r.x, r.y, 0}, b{r.x + r.width, r.y, 0}, d{r.x + r.width, r.y + r.height, 0},
+        e{r.x, r.y + r.height, 0};
+    const ColouredVertex va{a, {uv.x, uv.y}, c}, vb{b, {uv.z, uv.y}, c}, vd{d, {uv.z, uv.w}, c},
+        ve{e, {uv.x, uv.w}, c};
     for (const auto& v : {va, vb, vd, va, vd, ve}) out.push_back(v);
 }
 
@@ -74,8 +81,11 @@ void Frame(std::vector<ColouredVertex>& out, Rect r, Color c, float line) {
 Color SpriteColour(const std::string& name) {
     std::uint32_t h = 2166136261u;
     for (char ch : name) h = (h ^ static_cast<unsigned char>(ch)) * 16777619u;
-    static const Color palette[] = {{0.20f, 0.27f, 0.40f, 0.92f}, {0.33f, 0.24f, 0.18f, 0.92f}, {0.18f, 0.33f, 0.30f, 0.92f},
-                                    {0.35f, 0.20f, 0.28f, 0.92f}, {0.26f, 0.26f, 0.30f, 0.92f}};
+    static const Color palette[] = {{0.20f, 0.27f, 0.40f, 0.92f},
+                                    {0.33f, 0.24f, 0.18f, 0.92f},
+                                    {0.18f, 0.33f, 0.30f, 0.92f},
+                                    {0.35f, 0.20f, 0.28f, 0.92f},
+                                    {0.26f, 0.26f, 0.30f, 0.92f}};
     return palette[h % std::size(palette)];
 }
 
@@ -84,7 +94,10 @@ bool HexColour(std::string_view t, std::size_t i, Color& c) {
     unsigned v = 0;
     for (std::size_t k = i + 1; k < i + 7; ++k) {
         const char ch = t[k];
-        const int d = ch >= '0' && ch <= '9' ? ch - '0' : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10 : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10 : -1;
+        const int d = ch >= '0' && ch <= '9'   ? ch - '0'
+                      : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10
+                      : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10
+                                               : -1;
         if (d < 0) return false;
         v = v * 16 + static_cast<unsigned>(d);
     }
@@ -99,8 +112,8 @@ std::size_t SilentTag(std::string_view t, std::size_t i) {
     const std::size_t close = t.find(']', i);
     if (close == std::string_view::npos) return 0;
     const std::string_view tag = t.substr(i + 1, close - i - 1);
-    static const std::string_view known[] = {"-", "b", "/b", "i", "/i", "u", "/u", "s", "/s", "sub", "/sub", "sup", "/sup",
-                                             "c", "/c", "/url"};
+    static const std::string_view known[] = {"-",  "b",   "/b",   "i",   "/i",   "u", "/u", "s",
+                                             "/s", "sub", "/sub", "sup", "/sup", "c", "/c", "/url"};
     for (auto k : known)
         if (tag == k) return close - i + 1;
     if (tag.substr(0, 4) == "url=") return close - i + 1;
@@ -115,7 +128,8 @@ void SceneRenderer::DrawUI(const UIRoot* root, int width, int height, int cullin
     for (const auto& go : World::Instance().Objects()) {
         if (!go->activeInHierarchy() || go->IsDestroyQueued()) continue;
         if (go->GetComponentInParent<UIRoot>() != root) continue;
-        if (cullingMask != -1 && !(go->GetLayer() >= 0 && go->GetLayer() < 32 && (cullingMask & (1 << go->GetLayer()))))
+        if (cullingMask != -1 &&
+            !(go->GetLayer() >= 0 && go->GetLayer() < 32 && (cullingMask & (1 << go->GetLayer()))))
             continue;
         const auto widgets = go->GetComponents<UIWidget>();
         for (const UIWidget* w : widgets) {
@@ -136,7 +150,8 @@ void SceneRenderer::DrawUI(const UIRoot* root, int width, int height, int cullin
     });
     if (entries.empty()) return;
 
-    const Matrix4x4 pixels = glm::ortho(0.f, static_cast<float>(width), 0.f, static_cast<float>(height), -1.f, 1.f);
+    const Matrix4x4 pixels =
+        glm::ortho(0.f, static_cast<float>(width), 0.f, static_cast<float>(height), -1.f, 1.f);
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -157,7 +172,8 @@ void SceneRenderer::DrawUI(const UIRoot* root, int width, int height, int cullin
             glScissor(static_cast<int>(std::floor(box.x)), static_cast<int>(std::floor(box.y)),
                       static_cast<int>(std::ceil(box.width)), static_cast<int>(std::ceil(box.height)));
             const float scale = w.width > 0 ? r.width / static_cast<float>(w.width) : 1.f;
-            const int size = std::max(4, static_cast<int>(std::lround(static_cast<float>(label->fontSize) * scale)));
+            const int size =
+                std::max(4, static_cast<int>(std::lround(static_cast<float>(label->fontSize) * scale)));
             const float lineHeight = font->LineHeight(size);
             float penX = r.x, baseline = r.y + r.height - static_cast<float>(size);
             std::vector<Color> colours{{1, 1, 1, 1}};
@@ -190,7 +206,8 @@ void SceneRenderer::DrawUI(const UIRoot* root, int width, int height, int cullin
                     baseline -= lineHeight;
                 }
                 if (g.width > 0) {
-                    const Rect quad{penX + static_cast<float>(g.left), baseline + static_cast<float>(g.top - g.height),
+                    const Rect quad{penX + static_cast<float>(g.left),
+                                    baseline + static_cast<float>(g.top - g.height),
                                     static_cast<float>(g.width), static_cast<float>(g.height)};
                     // The atlas keeps bitmap rows from the top: v grows downwards.
                     Fill(v, quad, WithAlpha(colours.back(), e.alpha), {g.u0, g.v1, g.u1, g.v0});
@@ -209,7 +226,8 @@ void SceneRenderer::DrawUI(const UIRoot* root, int width, int height, int cullin
         if (const auto* slider = dynamic_cast<const UISlider*>(&w)) {
             Fill(v, r, {0.10f, 0.11f, 0.14f, 0.9f * e.alpha});
             const float inset = std::min(3.f, std::min(r.width, r.height) * 0.2f);
-            Rect fill{r.x + inset, r.y + inset, std::max(0.f, (r.width - 2 * inset) * std::clamp(slider->value(), 0.f, 1.f)),
+            Rect fill{r.x + inset, r.y + inset,
+                      std::max(0.f, (r.width - 2 * inset) * std::clamp(slider->value(), 0.f, 1.f)),
                       std::max(0.f, r.height - 2 * inset)};
             Fill(v, fill, {0.36f, 0.78f, 0.40f, e.alpha});
             Frame(v, r, {0.8f, 0.8f, 0.85f, 0.8f * e.alpha}, 1.5f);

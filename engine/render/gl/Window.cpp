@@ -1,14 +1,14 @@
 #include "engine/render/gl/Window.hpp"
 
-#include <stdexcept>
-
 #include <SDL2/SDL.h>
+
+#include <stdexcept>
 
 #include "engine/core/Log.hpp"
 #include "engine/core/Time.hpp"
-#include "engine/render/gl/ScenePanel.hpp"
 #include "engine/device/Application.hpp"
 #include "engine/input/Input.hpp"
+#include "engine/render/gl/ScenePanel.hpp"
 
 namespace eng::gl {
 
@@ -43,8 +43,8 @@ Window::Window(const std::string& title, int width, int height) : width_(width),
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_Window* w = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                                     SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+    SDL_Window* w = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                                     height, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
     if (!w) {
         const std::string error = SDL_GetError();
         SDL_Quit();
@@ -80,7 +80,9 @@ void Window::PumpEvents() {
     while (SDL_PollEvent(&event)) {
         if (scenePanel_ && scenePanel_->HandleEvent(event)) continue;
         switch (event.type) {
-            case SDL_QUIT: Application::Quit(0); break;
+            case SDL_QUIT:
+                Application::Quit(0);
+                break;
             case SDL_WINDOWEVENT:
                 if (event.window.event == SDL_WINDOWEVENT_CLOSE) Application::Quit(0);
                 break;
@@ -91,7 +93,8 @@ void Window::PumpEvents() {
                 }
                 break;
             case SDL_MOUSEMOTION:
-                if (pressed_) Input::Queue(TouchAt(TouchPhase::Moved, event.motion.x, event.motion.y, height_));
+                if (pressed_)
+                    Input::Queue(TouchAt(TouchPhase::Moved, event.motion.x, event.motion.y, height_));
                 break;
             case SDL_MOUSEBUTTONUP:
                 if (event.button.button == SDL_BUTTON_LEFT && pressed_) {
@@ -111,7 +114,8 @@ void Window::PumpEvents() {
                 Input::Queue(e);
                 break;
             }
-            default: break;
+            default:
+                break;
         }
     }
 }

@@ -10,7 +10,7 @@ namespace eng::gl {
 class ScenePanel;
 
 class Window {
-public:
+  public:
     /// Throws std::runtime_error when SDL has no video device or no ES 3 context.
     Window(const std::string& title, int width, int height);
     ~Window();
@@ -24,7 +24,7 @@ public:
     int width() const { return width_; }
     int height() const { return height_; }
 
-private:
+  private:
     void* window_ = nullptr;
     void* context_ = nullptr;
     int width_, height_;

@@ -51,32 +51,28 @@ std::string ValidUtf8(std::string_view in) {
     return out;
 }
 
-
 }  // namespace
 
 CSVReader::CSVReader(const FileInfo& file) {
-    if (file.path.empty())
-        throw CSVError("Null FileInfo passed to CSVReader");
+    if (file.path.empty()) throw CSVError("Null FileInfo passed to CSVReader");
     std::ifstream in(file.path, std::ios::binary);
-    if (!in)
-        throw CSVError("Could not find file '" + file.path.string() + "'");
+    if (!in) throw CSVError("Could not find file '" + file.path.string() + "'");
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        throw CSVError("Could not read file '" + file.path.string() + "'");
+    if (in.bad()) throw CSVError("Could not read file '" + file.path.string() + "'");
     SetSource(bytes, true);
 }
 
 CSVReader::CSVReader(const char* text) {
-    if (!text)
-        throw CSVError("Null string passed to CSVReader");
+    if (!text) throw CSVError("Null string passed to CSVReader");
     SetSource(text, false);
 }
 
-CSVReader::CSVReader(std::string_view text) { SetSource(text, false); }
+CSVReader::CSVReader(std::string_view text) {
+    SetSource(text, false);
+}
 
 CSVReader::CSVReader(std::istream* reader) {
-    if (!reader)
-        throw CSVError("Null TextReader passed to CSVReader");
+    if (!reader) throw CSVError("Null TextReader passed to CSVReader");
     std::ostringstream all;
     all << reader->rdbuf();
     SetSource(all.str(), false);
@@ -113,25 +109,21 @@ DataTable CSVReader::CreateDataTable(bool headerRow, bool noteRow) {
     int record = 0;
     while (std::optional<std::vector<Value>> row = ReadRow()) {
         ++record;
-        if (record == 2 && !noteRow)
-            continue;
+        if (record == 2 && !noteRow) continue;
         if (record == 3) {
-            for (const Value& value : *row)
-                types_.push_back(ToText(value));
+            for (const Value& value : *row) types_.push_back(ToText(value));
             typesKnown_ = true;
         }
         table.Add(std::move(*row));
     }
     if (headerRow && !table.Rows.empty()) {
-        for (const Value& value : table.Rows.front().ItemArray)
-            table.Columns.push_back(ToText(value));
+        for (const Value& value : table.Rows.front().ItemArray) table.Columns.push_back(ToText(value));
     }
     return table;
 }
 
 std::optional<std::vector<Value>> CSVReader::ReadRow() {
-    if (readPos_ >= data_.size())
-        return std::nullopt;
+    if (readPos_ >= data_.size()) return std::nullopt;
     std::size_t end = data_.find(NEWLINE, readPos_);
     if (end == std::string::npos) {
         currentLine.assign(data_, readPos_, std::string::npos);
@@ -164,8 +156,7 @@ Value CSVReader::ReadNextObject() {
     std::size_t i = 0;
     if (!quoted) {
         i = r.find(',');
-        if (i == std::string_view::npos)
-            i = n;
+        if (i == std::string_view::npos) i = n;
     } else {
         std::size_t pair = r.find("\",");
         if (pair != std::string_view::npos)
@@ -181,16 +172,13 @@ Value CSVReader::ReadNextObject() {
     cell.reserve(i);
     for (std::size_t k = 0; k < i; ++k) {
         cell.push_back(r[k]);
-        if (r[k] == '"' && k + 1 < i && r[k + 1] == '"')
-            ++k;  // a doubled quote reads as one
+        if (r[k] == '"' && k + 1 < i && r[k + 1] == '"') ++k;  // a doubled quote reads as one
     }
     linePos_ = i >= n ? currentLine.size() : linePos_ + i + 1;
 
     if (quoted) {
-        if (!cell.empty() && cell.front() == '"')
-            cell.erase(0, 1);
-        if (!cell.empty() && cell.back() == '"')
-            cell.pop_back();
+        if (!cell.empty() && cell.front() == '"') cell.erase(0, 1);
+        if (!cell.empty() && cell.back() == '"') cell.pop_back();
         return cell;
     }
     return StringConverter::ConvertString(cell).first;

@@ -29,12 +29,12 @@ struct FileInfo {
 
 /// Raised for a missing source or a badly quoted cell.
 class CSVError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 class CSVReader {
-public:
+  public:
     static constexpr std::string_view NEWLINE = "\r\n";
 
     /// A file; a byte order mark at its start is skipped.
@@ -66,7 +66,7 @@ public:
     std::int32_t ScanRows = 0;
     std::string currentLine;
 
-private:
+  private:
     void SetSource(std::string_view bytes, bool skipByteOrderMark);
     std::string_view Remaining() const { return std::string_view(currentLine).substr(linePos_); }
 

@@ -18,7 +18,11 @@ const Value& EmptyText() {
 // The next code point of UTF-8 text, or none for a malformed sequence (then one byte is taken).
 std::optional<char32_t> NextCodePoint(std::string_view text, std::size_t& at) {
     const auto lead = static_cast<unsigned char>(text[at]);
-    int extra = lead < 0x80 ? 0 : (lead >> 5) == 0x6 ? 1 : (lead >> 4) == 0xE ? 2 : (lead >> 3) == 0x1E ? 3 : -1;
+    int extra = lead < 0x80           ? 0
+                : (lead >> 5) == 0x6  ? 1
+                : (lead >> 4) == 0xE  ? 2
+                : (lead >> 3) == 0x1E ? 3
+                                      : -1;
     if (extra < 0 || at + static_cast<std::size_t>(extra) >= text.size()) {
         ++at;
         return std::nullopt;
@@ -51,45 +55,43 @@ bool EqualsIgnoreCaseInvariant(std::string_view a, std::string_view b) {
         }
         if (*x == *y) continue;
         if (!neutral) return false;
-        if (towupper_l(static_cast<wint_t>(*x), neutral) != towupper_l(static_cast<wint_t>(*y), neutral)) return false;
+        if (towupper_l(static_cast<wint_t>(*x), neutral) != towupper_l(static_cast<wint_t>(*y), neutral))
+            return false;
     }
     return i == a.size() && j == b.size();
 }
 
-
 }  // namespace
 
 const Value& DataRow::operator[](std::string_view columnName) const {
-    if (!Table)
-        return EmptyText();
+    if (!Table) return EmptyText();
     return (*this)[Table->GetIndex(columnName)];
 }
 
 const Value& DataRow::operator[](std::int32_t index) const {
-    if (index < 0 || static_cast<std::size_t>(index) >= ItemArray.size())
-        return EmptyText();
+    if (index < 0 || static_cast<std::size_t>(index) >= ItemArray.size()) return EmptyText();
     return ItemArray[static_cast<std::size_t>(index)];
 }
 
-DataTable::DataTable(DataTable&& other) noexcept : Rows(std::move(other.Rows)), Columns(std::move(other.Columns)) {
-    for (DataRow& row : Rows)
-        row.Table = this;
+DataTable::DataTable(DataTable&& other) noexcept
+    : Rows(std::move(other.Rows)), Columns(std::move(other.Columns)) {
+    for (DataRow& row : Rows) row.Table = this;
 }
 
 DataTable& DataTable::operator=(DataTable&& other) noexcept {
     Rows = std::move(other.Rows);
     Columns = std::move(other.Columns);
-    for (DataRow& row : Rows)
-        row.Table = this;
+    for (DataRow& row : Rows) row.Table = this;
     return *this;
 }
 
-void DataTable::Add(std::vector<Value> items) { Rows.emplace_back(this, std::move(items)); }
+void DataTable::Add(std::vector<Value> items) {
+    Rows.emplace_back(this, std::move(items));
+}
 
 std::int32_t DataTable::GetIndex(std::string_view name) const {
     for (std::size_t i = 0; i < Columns.size(); ++i)
-        if (EqualsIgnoreCaseInvariant(Columns[i], name))
-            return static_cast<std::int32_t>(i);
+        if (EqualsIgnoreCaseInvariant(Columns[i], name)) return static_cast<std::int32_t>(i);
     return -1;
 }
 

@@ -12,7 +12,7 @@ namespace Zen {
 class DataTable;
 
 class DataRow {
-public:
+  public:
     DataRow(DataTable* table, std::vector<Value> items) : Table(table), ItemArray(std::move(items)) {}
 
     /// The cell of the named column (ignoring case), or the empty text.
@@ -25,7 +25,7 @@ public:
 };
 
 class DataTable {
-public:
+  public:
     DataTable() = default;
     DataTable(const DataTable&) = delete;
     DataTable& operator=(const DataTable&) = delete;

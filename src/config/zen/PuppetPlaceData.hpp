@@ -2,17 +2,16 @@
 // Spawn-point layouts: triggers and puppets (monsters) placed in a scene, as an asset, and the
 // form of the editing tool that fills one item.
 #include <cstdint>
+#include <glm/vec3.hpp>
 #include <string>
 #include <vector>
-
-#include <glm/vec3.hpp>
 
 namespace Zen {
 
 enum class EPlaceType : std::int32_t { Null = 0, Trigger = 1, Puppet = 2 };
 
 class PuppetPlaceScheme {
-public:
+  public:
     struct Item {
         std::int32_t type_ = static_cast<std::int32_t>(EPlaceType::Null);  // an EPlaceType
         std::int32_t id_ = 0;
@@ -25,7 +24,7 @@ public:
         std::int32_t num_next_ = 0;
         std::vector<glm::vec3> way_point_;
         float revive_duration_ = 0.0f;  // seconds
-        float face_ = 0.0f;  // facing, degrees
+        float face_ = 0.0f;             // facing, degrees
     };
 
     // The form's text inputs, one per item field, as the texts they hold; the editing tool ties

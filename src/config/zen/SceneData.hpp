@@ -1,10 +1,9 @@
 #pragma once
 // Layout of a tiled 2D scene as an asset: layers of image quads, plus the models and effects it
 // uses. Plain data; tools write it and the scene code reads it.
+#include <glm/vec3.hpp>
 #include <string>
 #include <vector>
-
-#include <glm/vec3.hpp>
 
 namespace Zen {
 

@@ -33,7 +33,7 @@ const char* TypeName(ValueType type);
 std::string ToText(const Value& value);
 
 class StringConverter {
-public:
+  public:
     /// The first reading that accepts the whole text: 8-bit unsigned, 16-bit, 32-bit, 64-bit,
     /// 64-bit unsigned, 32-bit float, 64-bit float, decimal, boolean, one character; else text.
     static std::pair<Value, ValueType> ConvertString(std::string_view text);
@@ -41,7 +41,7 @@ public:
     /// The later of two numeric types, the type itself for two equal types, text otherwise.
     static ValueType FindCommonType(ValueType a, ValueType b);
 
-private:
+  private:
     static std::map<std::pair<ValueType, ValueType>, ValueType> typeMap;
     static std::mutex locker;
     static bool typeMapBuilt;

@@ -1,5 +1,7 @@
 #include "src/script/bind/ApiDump.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cctype>
 #include <fstream>
@@ -7,26 +9,27 @@
 #include <system_error>
 #include <vector>
 
-#include <fmt/format.h>
-
 #include "src/script/bind/Kit.hpp"
 #include "src/script/bind/State.hpp"
 
 namespace script::bind {
 namespace {
 
-std::string Name(TypeNameFn f) { return f ? f() : "any"; }
+std::string Name(TypeNameFn f) {
+    return f ? f() : "any";
+}
 
 /// A Markdown table cell: its bars escaped.
 std::string Cell(std::string text) {
-    for (size_t at = text.find('|'); at != std::string::npos; at = text.find('|', at + 2)) text.replace(at, 1, "\\|");
+    for (size_t at = text.find('|'); at != std::string::npos; at = text.find('|', at + 2))
+        text.replace(at, 1, "\\|");
     return text;
 }
 
 /// The values an enumeration table holds in the running state (some are filled after they are
 /// registered), ordered by value, then name.
-std::vector<std::pair<std::string, lua_Integer>> LiveValues(const std::string& path,
-                                                            const std::vector<std::pair<std::string, lua_Integer>>& known) {
+std::vector<std::pair<std::string, lua_Integer>> LiveValues(
+    const std::string& path, const std::vector<std::pair<std::string, lua_Integer>>& known) {
     StateData* s = Current();
     std::vector<std::pair<std::string, lua_Integer>> out;
     if (!s) return known;
@@ -47,12 +50,13 @@ std::vector<std::pair<std::string, lua_Integer>> LiveValues(const std::string& p
 }
 
 bool IsIdentifier(const std::string& s) {
-    static const std::set<std::string> keywords = {"and", "break", "do", "else", "elseif", "end", "false", "for",
-                                                   "function", "if", "in", "local", "nil", "not", "or", "repeat",
-                                                   "return", "then", "true", "until", "while", "goto"};
+    static const std::set<std::string> keywords = {
+        "and",   "break", "do",  "else", "elseif", "end",    "false", "for",  "function", "if",    "in",
+        "local", "nil",   "not", "or",   "repeat", "return", "then",  "true", "until",    "while", "goto"};
     if (s.empty() || keywords.count(s)) return false;
     if (!(std::isalpha(static_cast<unsigned char>(s[0])) || s[0] == '_')) return false;
-    return std::all_of(s.begin(), s.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
+    return std::all_of(s.begin(), s.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
 }
 
 /// "obj:M(integer, string) -> boolean" or "Class.M(...)".
@@ -61,8 +65,8 @@ std::string CallText(const std::string& owner, const MemberDoc& d, const Signatu
     std::vector<std::string> params;
     for (TypeNameFn p : sig->params) params.push_back(Name(p));
     if (sig->varargs) params.push_back("...");
-    std::string text = fmt::format("{}{}{}({})", sig->takesSelf ? "obj" : owner, sig->takesSelf ? ":" : ".", d.name,
-                                   fmt::join(params, ", "));
+    std::string text = fmt::format("{}{}{}({})", sig->takesSelf ? "obj" : owner, sig->takesSelf ? ":" : ".",
+                                   d.name, fmt::join(params, ", "));
     if (sig->result) text += " -> " + Name(sig->result);
     return text;
 }
@@ -76,14 +80,16 @@ std::string EnumText(const std::string& path, const MemberDoc& d) {
 std::vector<const ClassInfo*> SortedClasses(const StateData& s) {
     std::vector<const ClassInfo*> classes;
     for (const auto& [name, info] : s.byName) classes.push_back(info);
-    std::sort(classes.begin(), classes.end(), [](const ClassInfo* a, const ClassInfo* b) { return a->name < b->name; });
+    std::sort(classes.begin(), classes.end(),
+              [](const ClassInfo* a, const ClassInfo* b) { return a->name < b->name; });
     return classes;
 }
 
 std::vector<const MemberDoc*> Sorted(const std::vector<MemberDoc>& docs) {
     std::vector<const MemberDoc*> out;
     for (const MemberDoc& d : docs) out.push_back(&d);
-    std::sort(out.begin(), out.end(), [](const MemberDoc* a, const MemberDoc* b) { return a->name < b->name; });
+    std::sort(out.begin(), out.end(),
+              [](const MemberDoc* a, const MemberDoc* b) { return a->name < b->name; });
     return out;
 }
 
@@ -111,7 +117,10 @@ void MarkdownClass(std::string& out, const ClassInfo& c) {
                 if (d.overloads.empty()) calls.push_back(CallText(c.name, d, nullptr));
                 for (const SignatureDoc& sig : d.overloads) calls.push_back(CallText(c.name, d, &sig));
                 const bool instance = !d.overloads.empty() && d.overloads.front().takesSelf;
-                out += fmt::format("| `{}` | {} | `{}` |\n", d.name, d.name == "New" ? "constructor" : instance ? "method" : "function",
+                out += fmt::format("| `{}` | {} | `{}` |\n", d.name,
+                                   d.name == "New" ? "constructor"
+                                   : instance      ? "method"
+                                                   : "function",
                                    Cell(fmt::format("{}", fmt::join(calls, "`<br>`"))));
                 break;
             }
@@ -119,7 +128,8 @@ void MarkdownClass(std::string& out, const ClassInfo& c) {
                 out += fmt::format("| `{}` | {} | `{}` |\n", d.name, PropertyKind(d), Cell(Name(d.type)));
                 break;
             case MemberDoc::Kind::Enum:
-                out += fmt::format("| `{}` | enumeration | {} |\n", d.name, EnumText(c.name + "." + d.name, d));
+                out +=
+                    fmt::format("| `{}` | enumeration | {} |\n", d.name, EnumText(c.name + "." + d.name, d));
                 break;
             case MemberDoc::Kind::Value:
                 out += fmt::format("| `{}` | value | |\n", d.name);
@@ -143,7 +153,8 @@ std::string Enclosing(const std::string& dotted) {
 std::string FunType(const std::string& owner, const SignatureDoc& sig) {
     std::vector<std::string> params;
     if (sig.takesSelf) params.push_back("self: " + owner);
-    for (size_t i = 0; i < sig.params.size(); ++i) params.push_back(fmt::format("arg{}: {}", i + 1, Name(sig.params[i])));
+    for (size_t i = 0; i < sig.params.size(); ++i)
+        params.push_back(fmt::format("arg{}: {}", i + 1, Name(sig.params[i])));
     if (sig.varargs) params.push_back("...: any");
     std::string text = fmt::format("fun({})", fmt::join(params, ", "));
     if (sig.result) text += ": " + Name(sig.result);
@@ -152,7 +163,8 @@ std::string FunType(const std::string& owner, const SignatureDoc& sig) {
 
 void StubFunction(std::string& out, const std::string& owner, const MemberDoc& d) {
     const SignatureDoc* main = d.overloads.empty() ? nullptr : &d.overloads.front();
-    for (size_t i = 1; i < d.overloads.size(); ++i) out += "---@overload " + FunType(owner, d.overloads[i]) + "\n";
+    for (size_t i = 1; i < d.overloads.size(); ++i)
+        out += "---@overload " + FunType(owner, d.overloads[i]) + "\n";
     std::vector<std::string> args;
     if (main) {
         for (size_t i = 0; i < main->params.size(); ++i) {
@@ -170,10 +182,12 @@ void StubFunction(std::string& out, const std::string& owner, const MemberDoc& d
     }
     const std::string list = fmt::format("{}", fmt::join(args, ", "));
     if (!IsIdentifier(d.name))
-        out += fmt::format("{}[\"{}\"] = function({}{}{}) end\n\n", owner, d.name, main && main->takesSelf ? "self" : "",
+        out += fmt::format("{}[\"{}\"] = function({}{}{}) end\n\n", owner, d.name,
+                           main && main->takesSelf ? "self" : "",
                            main && main->takesSelf && !args.empty() ? ", " : "", list);
     else
-        out += fmt::format("function {}{}{}({}) end\n\n", owner, main && main->takesSelf ? ":" : ".", d.name, list);
+        out += fmt::format("function {}{}{}({}) end\n\n", owner, main && main->takesSelf ? ":" : ".", d.name,
+                           list);
 }
 
 void StubEnum(std::string& out, const std::string& fullName, const MemberDoc& d) {
@@ -197,13 +211,15 @@ std::string StubClass(const ClassInfo& c) {
         if (d.isStatic) note += " static";
         if (!d.writable) note += " read-only";
         if (!d.readable) note += " write-only";
-        out += fmt::format("---@field {} {}{}\n", d.name, Name(d.type), note.empty() ? "" : " @" + note.substr(1));
+        out += fmt::format("---@field {} {}{}\n", d.name, Name(d.type),
+                           note.empty() ? "" : " @" + note.substr(1));
     }
     out += fmt::format("{} = {{}}\n\n", c.name);
     for (const MemberDoc& d : c.docs) {
         if (d.kind == MemberDoc::Kind::Function) StubFunction(out, c.name, d);
         if (d.kind == MemberDoc::Kind::Enum && IsIdentifier(d.name)) StubEnum(out, c.name + "." + d.name, d);
-        if (d.kind == MemberDoc::Kind::Value && IsIdentifier(d.name)) out += fmt::format("{}.{} = nil\n\n", c.name, d.name);
+        if (d.kind == MemberDoc::Kind::Value && IsIdentifier(d.name))
+            out += fmt::format("{}.{} = nil\n\n", c.name, d.name);
     }
     return out;
 }
@@ -227,7 +243,8 @@ std::string StubGlobals(const GlobalDocs& g) {
             std::string text;
             StubFunction(text, "_G", local);
             // Global functions read better without the "_G." prefix.
-            if (text.find("function _G.") != std::string::npos) text.replace(text.find("function _G."), 12, "function ");
+            if (text.find("function _G.") != std::string::npos)
+                text.replace(text.find("function _G."), 12, "function ");
             out += text;
         } else {
             StubFunction(out, owner, local);
@@ -271,7 +288,8 @@ std::string ScriptApiMarkdown() {
         out += fmt::format("| `{}` | `{}` |\n", d->name, Cell(fmt::format("{}", fmt::join(calls, "`<br>`"))));
     }
     out += "\n## Global enumerations\n\n| enumeration | values |\n|---|---|\n";
-    for (const MemberDoc* d : Sorted(s->globals.enums)) out += fmt::format("| `{}` | {} |\n", d->name, EnumText(d->name, *d));
+    for (const MemberDoc* d : Sorted(s->globals.enums))
+        out += fmt::format("| `{}` | {} |\n", d->name, EnumText(d->name, *d));
     out += "\n# Classes\n";
     for (const ClassInfo* c : SortedClasses(*s)) MarkdownClass(out, *c);
     return out;

@@ -1,5 +1,7 @@
 #include "src/script/bind/Kit.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <charconv>
 #include <chrono>
@@ -8,8 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-#include <fmt/format.h>
 
 #include "engine/core/Component.hpp"
 #include "engine/core/TypeRegistry.hpp"
@@ -25,9 +25,13 @@ constexpr const char* kSupportPrefix = "=[vor";
 StateData* g_state = nullptr;
 unsigned g_epoch = 0;
 
-void GetRef(lua_State* L, int ref) { lua_rawgeti(L, LUA_REGISTRYINDEX, ref); }
+void GetRef(lua_State* L, int ref) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+}
 
-int Ref(lua_State* L) { return luaL_ref(L, LUA_REGISTRYINDEX); }
+int Ref(lua_State* L) {
+    return luaL_ref(L, LUA_REGISTRYINDEX);
+}
 
 MemberInfo* RunningMember(lua_State* L) {
     // Every closure the kit makes carries its MemberInfo as first upvalue.
@@ -157,7 +161,8 @@ ClassInfo* DynamicClassOf(eng::Object* o, ClassInfo* staticClass) {
     if (auto it = s->byType.find(type); it != s->byType.end()) return it->second;
     ClassInfo* found = nullptr;
     if (auto* c = dynamic_cast<eng::Component*>(o)) {
-        for (const eng::TypeInfo* t = c->GetTypeInfo(); t && !found; t = t->base) found = FindClassByName(t->name);
+        for (const eng::TypeInfo* t = c->GetTypeInfo(); t && !found; t = t->base)
+            found = FindClassByName(t->name);
     }
     if (!found) found = FindClassByName(o->GetKindName());
     // The static type may be more derived than what the name walk found.
@@ -223,7 +228,9 @@ void SetValueMeta(lua_State* L, int which) {
 
 // ---------------------------------------------------------------- state
 
-StateData* Current() { return g_state && !g_state->closing ? g_state : nullptr; }
+StateData* Current() {
+    return g_state && !g_state->closing ? g_state : nullptr;
+}
 
 void Attach(lua_State* L) {
     auto* s = new StateData();
@@ -317,7 +324,8 @@ void SetPath(lua_State* L, std::string_view path) {
     size_t start = 0;
     while (true) {
         const size_t dot = path.find('.', start);
-        std::string_view part = path.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+        std::string_view part =
+            path.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
         lua_pushlstring(L, part.data(), part.size());
         if (dot == std::string_view::npos) {
             lua_pushvalue(L, value);
@@ -345,7 +353,9 @@ namespace {
 std::size_t PathSlot(std::string_view path) {
     constexpr std::size_t kSlots = std::tuple_size_v<decltype(StateData::pathKeys)>;
     static_assert((kSlots & (kSlots - 1)) == 0);
-    const auto at = [&](std::size_t i) { return static_cast<std::size_t>(static_cast<unsigned char>(path[i])); };
+    const auto at = [&](std::size_t i) {
+        return static_cast<std::size_t>(static_cast<unsigned char>(path[i]));
+    };
     return (path.size() * 7 + at(0) * 3 + at(path.size() / 2) * 5 + at(path.size() - 1)) & (kSlots - 1);
 }
 
@@ -475,7 +485,8 @@ void WatchdogHook(lua_State* L, lua_Debug*) {
     if (ran < std::chrono::milliseconds(g_callWatch.limitMs)) return;
     // Level 0 inside a hook is the running function: the line that was looping.
     luaL_where(L, 0);
-    lua_pushfstring(L, "script ran longer than %d ms in one call (script_watchdog_ms)", int(g_callWatch.limitMs));
+    lua_pushfstring(L, "script ran longer than %d ms in one call (script_watchdog_ms)",
+                    int(g_callWatch.limitMs));
     lua_concat(L, 2);
     lua_error(L);
 }
@@ -523,12 +534,14 @@ void LoadChunk(lua_State* L, std::string_view code, const std::string& chunkName
 // ---------------------------------------------------------------- errors
 
 void ThrowArgType(lua_State* L, int idx, const char* expected) {
-    throw BindError(BindError::Kind::Argument, idx, fmt::format("{} expected, got {}", expected, TypeNameAt(L, idx)));
+    throw BindError(BindError::Kind::Argument, idx,
+                    fmt::format("{} expected, got {}", expected, TypeNameAt(L, idx)));
 }
 
 void ThrowArgRange(lua_State* L, int idx, double lowest, double highest) {
-    throw BindError(BindError::Kind::Argument, idx,
-                    fmt::format("number {} out of range {:.0f}..{:.0f}", lua_tonumber(L, idx), lowest, highest));
+    throw BindError(
+        BindError::Kind::Argument, idx,
+        fmt::format("number {} out of range {:.0f}..{:.0f}", lua_tonumber(L, idx), lowest, highest));
 }
 
 void ThrowArgCount(lua_State* L, int expected, bool orMore) {
@@ -540,7 +553,9 @@ void ThrowNoOverload(lua_State* L) {
     throw BindError(BindError::Kind::Count, -1, fmt::format("no overload takes ({})", ArgTypes(L)));
 }
 
-void ThrowMessage(std::string message) { throw BindError(BindError::Kind::Message, 0, std::move(message)); }
+void ThrowMessage(std::string message) {
+    throw BindError(BindError::Kind::Message, 0, std::move(message));
+}
 
 int PushError(lua_State* L, const std::exception& e) {
     MemberInfo* m = RunningMember(L);
@@ -1008,7 +1023,8 @@ MemberDoc EnumDoc(const char* name, std::initializer_list<std::pair<const char*,
 }
 }  // namespace
 
-void ClassBuilder::AddEnum(const char* name, std::initializer_list<std::pair<const char*, lua_Integer>> values) {
+void ClassBuilder::AddEnum(const char* name,
+                           std::initializer_list<std::pair<const char*, lua_Integer>> values) {
     Doc(name, MemberDoc::Kind::Enum).values = EnumDoc(name, values).values;
     GetRef(L_, info_->table);
     lua_pushstring(L_, name);

@@ -13,13 +13,12 @@
 // Every function registered here runs through Thunk: C++ exceptions become Lua errors after the
 // catch block is left, argument errors name the class and the member, and in debug builds
 // (VOR_SCRIPT_STACK_CHECK) the stack is checked to hold exactly the results on return.
-#include <lua.hpp>
-
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <limits>
+#include <lua.hpp>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -60,8 +59,8 @@ struct MemberDoc {
     bool isStatic = false;  // properties: on the class table
     bool readable = true;
     bool writable = true;
-    TypeNameFn type = nullptr;  // properties
-    std::vector<SignatureDoc> overloads;  // functions; empty when unknown (hand-written)
+    TypeNameFn type = nullptr;                                // properties
+    std::vector<SignatureDoc> overloads;                      // functions; empty when unknown (hand-written)
     std::vector<std::pair<std::string, lua_Integer>> values;  // enumerations
 };
 
@@ -99,20 +98,20 @@ struct Box {
     std::uint32_t magic;
     bool owned;
     ClassInfo* cls;
-    void* ptr;                  // pointer of cls's type
-    eng::ObjectHandle handle;   // scene objects: liveness
+    void* ptr;                 // pointer of cls's type
+    eng::ObjectHandle handle;  // scene objects: liveness
 };
 
 /// Errors raised by the conversions; turned into Lua errors by Thunk.
 class BindError : public std::runtime_error {
-public:
+  public:
     enum class Kind { Argument, Count, Message };
     BindError(Kind kind, int index, std::string detail)
         : std::runtime_error(detail), kind_(kind), index_(index) {}
     Kind GetKind() const { return kind_; }
     int Index() const { return index_; }
 
-private:
+  private:
     Kind kind_;
     int index_;
 };
@@ -243,8 +242,12 @@ struct Stack<T*> {
         if (lua_isnoneornil(L, i)) return nullptr;
         return &Stack<std::remove_cv_t<T>>::Get(L, i);
     }
-    static bool Is(lua_State* L, int i) { return lua_isnoneornil(L, i) || Stack<std::remove_cv_t<T>>::Is(L, i); }
-    static void Push(lua_State* L, T* p) { Stack<std::remove_cv_t<T>>::PushPointer(L, const_cast<std::remove_cv_t<T>*>(p)); }
+    static bool Is(lua_State* L, int i) {
+        return lua_isnoneornil(L, i) || Stack<std::remove_cv_t<T>>::Is(L, i);
+    }
+    static void Push(lua_State* L, T* p) {
+        Stack<std::remove_cv_t<T>>::PushPointer(L, const_cast<std::remove_cv_t<T>*>(p));
+    }
 };
 
 template <class T>
@@ -315,9 +318,7 @@ struct Stack<T, std::enable_if_t<std::is_floating_point_v<T>>> {
 /// Enumerations cross as plain integers.
 template <class T>
 struct Stack<T, std::enable_if_t<std::is_enum_v<T>>> {
-    static T Get(lua_State* L, int i) {
-        return static_cast<T>(Stack<std::underlying_type_t<T>>::Get(L, i));
-    }
+    static T Get(lua_State* L, int i) { return static_cast<T>(Stack<std::underlying_type_t<T>>::Get(L, i)); }
     static bool Is(lua_State* L, int i) { return lua_type(L, i) == LUA_TNUMBER; }
     static void Push(lua_State* L, T v) { lua_pushinteger(L, static_cast<lua_Integer>(v)); }
 };
@@ -359,7 +360,8 @@ template <>
 struct Stack<std::vector<std::uint8_t>> {
     static std::vector<std::uint8_t> Get(lua_State* L, int i) {
         auto s = Stack<std::string_view>::Get(L, i);
-        return {reinterpret_cast<const std::uint8_t*>(s.data()), reinterpret_cast<const std::uint8_t*>(s.data()) + s.size()};
+        return {reinterpret_cast<const std::uint8_t*>(s.data()),
+                reinterpret_cast<const std::uint8_t*>(s.data()) + s.size()};
     }
     static bool Is(lua_State* L, int i) { return lua_type(L, i) == LUA_TSTRING; }
     static void Push(lua_State* L, const std::vector<std::uint8_t>& b) {
@@ -374,16 +376,16 @@ struct Stack<std::span<const std::uint8_t>> {
     }
 };
 
-#define VOR_VALUE_STACK(Type, Kind, Name, PushFn, ReadFn)                      \
-    template <>                                                                \
-    struct Stack<Type> {                                                       \
-        static Type Get(lua_State* L, int i) {                                 \
-            Type v{};                                                          \
-            if (!ReadFn(L, i, v)) ThrowArgType(L, i, Name);                    \
-            return v;                                                          \
-        }                                                                      \
+#define VOR_VALUE_STACK(Type, Kind, Name, PushFn, ReadFn)                             \
+    template <>                                                                       \
+    struct Stack<Type> {                                                              \
+        static Type Get(lua_State* L, int i) {                                        \
+            Type v{};                                                                 \
+            if (!ReadFn(L, i, v)) ThrowArgType(L, i, Name);                           \
+            return v;                                                                 \
+        }                                                                             \
         static bool Is(lua_State* L, int i) { return HasValueMetatable(L, i, Kind); } \
-        static void Push(lua_State* L, const Type& v) { PushFn(L, v); }        \
+        static void Push(lua_State* L, const Type& v) { PushFn(L, v); }               \
     };
 VOR_VALUE_STACK(eng::Vector2, kVector2, "Vector2", PushVector2, ReadVector2)
 VOR_VALUE_STACK(eng::Vector3, kVector3, "Vector3", PushVector3, ReadVector3)
@@ -469,14 +471,15 @@ struct Stack<std::function<R(A...)>> {
             return;
         }
         if constexpr (std::is_void_v<R>) {
-            if (auto* n = fn.template target<LuaNotification<A...>>()) return Stack<LuaFunction>::Push(L, n->function);
+            if (auto* n = fn.template target<LuaNotification<A...>>())
+                return Stack<LuaFunction>::Push(L, n->function);
         } else {
-            if (auto* c = fn.template target<LuaCallback<R, A...>>()) return Stack<LuaFunction>::Push(L, c->function);
+            if (auto* c = fn.template target<LuaCallback<R, A...>>())
+                return Stack<LuaFunction>::Push(L, c->function);
         }
         // A C++ callback seen from Lua: callable, with the arguments converted.
-        PushStdFunction(L, [fn](lua_State* S) -> int {
-            return CallWithStack(S, fn, std::index_sequence_for<A...>{});
-        });
+        PushStdFunction(
+            L, [fn](lua_State* S) -> int { return CallWithStack(S, fn, std::index_sequence_for<A...>{}); });
     }
     template <size_t... I>
     static int CallWithStack(lua_State* L, const Fn& fn, std::index_sequence<I...>) {
@@ -590,8 +593,8 @@ std::string TypeName() {
         return "Quaternion";
     } else if constexpr (std::is_same_v<D, eng::Color>) {
         return "Color";
-    } else if constexpr (std::is_same_v<D, LuaValue> || std::is_same_v<D, LuaRef> || std::is_same_v<D, Pushed> ||
-                         std::is_same_v<D, VarArgs>) {
+    } else if constexpr (std::is_same_v<D, LuaValue> || std::is_same_v<D, LuaRef> ||
+                         std::is_same_v<D, Pushed> || std::is_same_v<D, VarArgs>) {
         return "any";
     } else if constexpr (std::is_same_v<D, LuaTable>) {
         return "table";
@@ -704,7 +707,9 @@ int PushResult(lua_State* L, R&& r) {
 template <auto F, class R, class Tuple, size_t... I>
 int CallWith([[maybe_unused]] lua_State* L, std::index_sequence<I...>) {
     using Params = Tuple;
-    [[maybe_unused]] constexpr auto slots = []<class... P>(std::tuple<P...>*) { return StackSlots<P...>(); }(static_cast<Params*>(nullptr));
+    [[maybe_unused]] constexpr auto slots = []<class... P>(std::tuple<P...>*) {
+        return StackSlots<P...>();
+    }(static_cast<Params*>(nullptr));
     // Braced initialisation converts the arguments left to right.
     std::tuple<decltype(GetArg<std::tuple_element_t<I, Params>>(L, 0))...> args{
         GetArg<std::tuple_element_t<I, Params>>(L, slots[I])...};
@@ -712,7 +717,8 @@ int CallWith([[maybe_unused]] lua_State* L, std::index_sequence<I...>) {
         std::invoke(F, std::forward<std::tuple_element_t<I, decltype(args)>>(std::get<I>(args))...);
         return 0;
     } else {
-        return PushResult<R>(L, std::invoke(F, std::forward<std::tuple_element_t<I, decltype(args)>>(std::get<I>(args))...));
+        return PushResult<R>(
+            L, std::invoke(F, std::forward<std::tuple_element_t<I, decltype(args)>>(std::get<I>(args))...));
     }
 }
 
@@ -755,11 +761,11 @@ int InvokeOverloads(lua_State* L) {
         const int n = lua_gettop(L);
         int result = -1;
         bool done = false;
-        ((!done && Matches<Fs>(L, n) ? (result = CallWith<Fs, typename Sig<decltype(Fs)>::Ret,
-                                                          typename Sig<decltype(Fs)>::Params>(
-                                            L, std::make_index_sequence<std::tuple_size_v<typename Sig<decltype(Fs)>::Params>>{}),
-                                        done = true)
-                                     : false),
+        ((!done && Matches<Fs>(L, n)
+              ? (result = CallWith<Fs, typename Sig<decltype(Fs)>::Ret, typename Sig<decltype(Fs)>::Params>(
+                     L, std::make_index_sequence<std::tuple_size_v<typename Sig<decltype(Fs)>::Params>>{}),
+                 done = true)
+              : false),
          ...);
         if (!done) ThrowNoOverload(L);
         return result;
@@ -820,7 +826,8 @@ int Construct(lua_State* L) {
         ClassInfo* cls = FindClass(KeyOf<T>());
         PushPlainObject(L, new T(std::move(std::get<I>(args))...), cls, true);
         return 1;
-    }(std::index_sequence_for<A...>{});
+    }
+    (std::index_sequence_for<A...>{});
 }
 
 template <class A>
@@ -925,7 +932,7 @@ int Thunk(lua_State* L) {
 
 /// RAII check for hand-written bindings: the stack is back to its entry height (plus results).
 class StackGuard {
-public:
+  public:
     explicit StackGuard(lua_State* L) : L_(L), base_(lua_gettop(L)) {}
     StackGuard(const StackGuard&) = delete;
     StackGuard& operator=(const StackGuard&) = delete;
@@ -942,7 +949,7 @@ public:
 #endif
     }
 
-private:
+  private:
     [[maybe_unused]] lua_State* L_;  // read only by the debug-build check
     [[maybe_unused]] int base_;
     bool checked_ = false;
@@ -950,14 +957,14 @@ private:
 
 /// Restores the stack height when leaving a scope (C++ calling into Lua, errors or not).
 class StackRestore {
-public:
+  public:
     explicit StackRestore(lua_State* L) : L_(L), top_(lua_gettop(L)) {}
     StackRestore(const StackRestore&) = delete;
     StackRestore& operator=(const StackRestore&) = delete;
     ~StackRestore() { lua_settop(L_, top_); }
     int Top() const { return top_; }
 
-private:
+  private:
     lua_State* L_;
     int top_;
 };
@@ -966,7 +973,7 @@ private:
 
 /// The untyped part of class registration (Kit.cpp).
 class ClassBuilder {
-public:
+  public:
     ClassBuilder(lua_State* L, const char* name, TypeKey key, TypeKey parentKey, const std::type_info& type);
     ClassBuilder(const ClassBuilder&) = delete;
     ClassBuilder& operator=(const ClassBuilder&) = delete;
@@ -982,16 +989,15 @@ public:
     ClassInfo* Info() const { return info_; }
     lua_State* State() const { return L_; }
 
-protected:
+  protected:
     lua_State* L_;
     ClassInfo* info_;
 };
 
 template <class T, class Base = void>
 class Class : public ClassBuilder {
-public:
-    Class(lua_State* L, const char* name)
-        : ClassBuilder(L, name, KeyOf<T>(), ParentKey(), typeid(T)) {
+  public:
+    Class(lua_State* L, const char* name) : ClassBuilder(L, name, KeyOf<T>(), ParentKey(), typeid(T)) {
         if constexpr (!std::is_void_v<Base>) {
             static_assert(std::is_base_of_v<Base, T>);
             info_->toParent = [](void* p) -> void* { return static_cast<Base*>(static_cast<T*>(p)); };
@@ -1090,7 +1096,7 @@ public:
         return *this;
     }
 
-private:
+  private:
     static TypeKey ParentKey() {
         if constexpr (std::is_void_v<Base>)
             return nullptr;

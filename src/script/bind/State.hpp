@@ -1,11 +1,10 @@
 #pragma once
 // What the binding kit keeps per script state. There is one state at a time (LuaManager's); the
 // kit attaches to it when it is made and detaches before it closes.
-#include <lua.hpp>
-
 #include <array>
 #include <chrono>
 #include <deque>
+#include <lua.hpp>
 #include <memory>
 #include <string>
 #include <typeindex>
@@ -20,9 +19,9 @@ struct StateData {
     lua_State* L = nullptr;
     unsigned epoch = 0;
     bool closing = false;
-    int traceback = LUA_NOREF;   // message handler for pcall
-    int boxCache = LUA_NOREF;    // weak table: object id / pointer -> box
-    int support = LUA_NOREF;     // the class helpers (support script "bind")
+    int traceback = LUA_NOREF;      // message handler for pcall
+    int boxCache = LUA_NOREF;       // weak table: object id / pointer -> box
+    int support = LUA_NOREF;        // the class helpers (support script "bind")
     int supportTables = LUA_NOREF;  // every support script's result by name
     int valueMeta[4] = {LUA_NOREF, LUA_NOREF, LUA_NOREF, LUA_NOREF};
     int functionMeta = LUA_NOREF;  // metatable of boxed std::function callbacks
@@ -84,10 +83,11 @@ inline CallWatch g_callWatch;
 
 /// Counts a call from C++ into Lua; the outermost one starts the watchdog's clock.
 class CallScope {
-public:
+  public:
     CallScope() {
         // The clock is read only while the guard is on: calls stay cheap without it.
-        if (g_callWatch.depth++ == 0 && g_callWatch.limitMs > 0) g_callWatch.start = std::chrono::steady_clock::now();
+        if (g_callWatch.depth++ == 0 && g_callWatch.limitMs > 0)
+            g_callWatch.start = std::chrono::steady_clock::now();
     }
     ~CallScope() { --g_callWatch.depth; }
     CallScope(const CallScope&) = delete;

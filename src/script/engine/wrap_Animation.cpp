@@ -28,20 +28,46 @@ std::shared_ptr<AnimationClip> SharedClip(Animation& owner, AnimationClip* clip)
         if (s->clip.get() == clip) return s->clip;
     return nullptr;
 }
-void AddClipEvent(AnimationClip& c, std::string function, float time) { c.AddEvent(std::move(function), time); }
+void AddClipEvent(AnimationClip& c, std::string function, float time) {
+    c.AddEvent(std::move(function), time);
+}
 
-bool Play0(Animation& a) { return a.Play(); }
-bool Play1(Animation& a, std::string_view n) { return a.Play(n); }
-bool PlayMode1(Animation& a, int mode) { return a.Play(static_cast<PlayMode>(mode)); }
-bool Play2(Animation& a, std::string_view n, int mode) { return a.Play(n, static_cast<PlayMode>(mode)); }
-void CrossFade1(Animation& a, std::string_view n) { a.CrossFade(n); }
-void CrossFade2(Animation& a, std::string_view n, float f) { a.CrossFade(n, f); }
-void CrossFade3(Animation& a, std::string_view n, float f, int mode) { a.CrossFade(n, f, static_cast<PlayMode>(mode)); }
-void Blend1(Animation& a, std::string_view n) { a.Blend(n); }
-void Blend2(Animation& a, std::string_view n, float w) { a.Blend(n, w); }
-void Blend3(Animation& a, std::string_view n, float w, float f) { a.Blend(n, w, f); }
-AnimationState* Queued1(Animation& a, std::string_view n) { return a.PlayQueued(n); }
-AnimationState* Queued2(Animation& a, std::string_view n, int q) { return a.PlayQueued(n, static_cast<QueueMode>(q)); }
+bool Play0(Animation& a) {
+    return a.Play();
+}
+bool Play1(Animation& a, std::string_view n) {
+    return a.Play(n);
+}
+bool PlayMode1(Animation& a, int mode) {
+    return a.Play(static_cast<PlayMode>(mode));
+}
+bool Play2(Animation& a, std::string_view n, int mode) {
+    return a.Play(n, static_cast<PlayMode>(mode));
+}
+void CrossFade1(Animation& a, std::string_view n) {
+    a.CrossFade(n);
+}
+void CrossFade2(Animation& a, std::string_view n, float f) {
+    a.CrossFade(n, f);
+}
+void CrossFade3(Animation& a, std::string_view n, float f, int mode) {
+    a.CrossFade(n, f, static_cast<PlayMode>(mode));
+}
+void Blend1(Animation& a, std::string_view n) {
+    a.Blend(n);
+}
+void Blend2(Animation& a, std::string_view n, float w) {
+    a.Blend(n, w);
+}
+void Blend3(Animation& a, std::string_view n, float w, float f) {
+    a.Blend(n, w, f);
+}
+AnimationState* Queued1(Animation& a, std::string_view n) {
+    return a.PlayQueued(n);
+}
+AnimationState* Queued2(Animation& a, std::string_view n, int q) {
+    return a.PlayQueued(n, static_cast<QueueMode>(q));
+}
 AnimationState* Queued3(Animation& a, std::string_view n, int q, int mode) {
     return a.PlayQueued(n, static_cast<QueueMode>(q), static_cast<PlayMode>(mode));
 }
@@ -50,16 +76,27 @@ AnimationState* CrossFadeQueued(Animation& a, std::string_view n, float f, int q
     (void)f;
     return a.PlayQueued(n, static_cast<QueueMode>(q));
 }
-void Stop0(Animation& a) { a.Stop(); }
-void Stop1(Animation& a, std::string_view n) { a.Stop(n); }
-void Rewind0(Animation& a) { a.Rewind(); }
-void Rewind1(Animation& a, std::string_view n) { a.Rewind(n); }
+void Stop0(Animation& a) {
+    a.Stop();
+}
+void Stop1(Animation& a, std::string_view n) {
+    a.Stop(n);
+}
+void Rewind0(Animation& a) {
+    a.Rewind();
+}
+void Rewind1(Animation& a, std::string_view n) {
+    a.Rewind(n);
+}
 void AddClip(Animation& a, AnimationClip* clip, std::string name) {
     auto shared = SharedClip(a, clip);
-    if (!shared) throw std::runtime_error("Animation.AddClip: the clip is not from this animation or a script");
+    if (!shared)
+        throw std::runtime_error("Animation.AddClip: the clip is not from this animation or a script");
     a.AddClip(std::move(shared), std::move(name));
 }
-AnimationClip* GetDefaultClip(const Animation& a) { return a.clip.get(); }
+AnimationClip* GetDefaultClip(const Animation& a) {
+    return a.clip.get();
+}
 void SetDefaultClip(Animation& a, AnimationClip* clip) {
     if (!clip) {
         a.clip = nullptr;
@@ -70,14 +107,20 @@ void SetDefaultClip(Animation& a, AnimationClip* clip) {
     a.clip = std::move(shared);
 }
 void Sample(Animation&) {}  // nothing is posed headless
-AnimationClip* StateClip(const AnimationState& s) { return s.clip.get(); }
-std::string StateName(const AnimationState& s) { return s.GetName(); }
+AnimationClip* StateClip(const AnimationState& s) {
+    return s.clip.get();
+}
+std::string StateName(const AnimationState& s) {
+    return s.GetName();
+}
 
 }  // namespace
 
 void RegisterAnimation(lua_State* L) {
     ScriptClips().clear();
-    bind::Enum(L, "WrapMode", {{"Default", 0}, {"Once", 1}, {"Clamp", 1}, {"Loop", 2}, {"PingPong", 4}, {"ClampForever", 8}});
+    bind::Enum(
+        L, "WrapMode",
+        {{"Default", 0}, {"Once", 1}, {"Clamp", 1}, {"Loop", 2}, {"PingPong", 4}, {"ClampForever", 8}});
     bind::Enum(L, "PlayMode", {{"StopSameLayer", 0}, {"StopAll", 4}});
     bind::Enum(L, "QueueMode", {{"CompleteOthers", 0}, {"PlayNow", 2}});
     bind::Enum(L, "AnimationBlendMode", {{"Blend", 0}, {"Additive", 1}});

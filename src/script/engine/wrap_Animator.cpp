@@ -8,33 +8,66 @@ namespace {
 using eng::Animator;
 using eng::AnimatorStateInfo;
 
-void PlayName1(Animator& a, std::string_view s) { a.Play(s); }
-void PlayName2(Animator& a, std::string_view s, int layer) { a.Play(s, layer); }
-void PlayName3(Animator& a, std::string_view s, int layer, float t) { a.Play(s, layer, t); }
-void PlayHash1(Animator& a, int h) { a.Play(h); }
-void PlayHash2(Animator& a, int h, int layer) { a.Play(h, layer); }
-void PlayHash3(Animator& a, int h, int layer, float t) { a.Play(h, layer, t); }
-void CrossFade2(Animator& a, std::string_view s, float d) { a.CrossFade(s, d); }
-void CrossFade3(Animator& a, std::string_view s, float d, int layer) { a.CrossFade(s, d, layer); }
-void CrossFade4(Animator& a, std::string_view s, float d, int layer, float t) { a.CrossFade(s, d, layer, t); }
-bool HasStateHash(const Animator& a, int layer, int h) { return a.HasState(layer, h); }
-bool HasStateName(const Animator& a, int layer, std::string_view s) { return a.HasState(layer, s); }
-void Tick(Animator& a, float dt) { a.Advance(dt); }
-std::string ControllerName(const Animator& a) { return a.GetController() ? a.GetController()->GetName() : std::string(); }
+void PlayName1(Animator& a, std::string_view s) {
+    a.Play(s);
+}
+void PlayName2(Animator& a, std::string_view s, int layer) {
+    a.Play(s, layer);
+}
+void PlayName3(Animator& a, std::string_view s, int layer, float t) {
+    a.Play(s, layer, t);
+}
+void PlayHash1(Animator& a, int h) {
+    a.Play(h);
+}
+void PlayHash2(Animator& a, int h, int layer) {
+    a.Play(h, layer);
+}
+void PlayHash3(Animator& a, int h, int layer, float t) {
+    a.Play(h, layer, t);
+}
+void CrossFade2(Animator& a, std::string_view s, float d) {
+    a.CrossFade(s, d);
+}
+void CrossFade3(Animator& a, std::string_view s, float d, int layer) {
+    a.CrossFade(s, d, layer);
+}
+void CrossFade4(Animator& a, std::string_view s, float d, int layer, float t) {
+    a.CrossFade(s, d, layer, t);
+}
+bool HasStateHash(const Animator& a, int layer, int h) {
+    return a.HasState(layer, h);
+}
+bool HasStateName(const Animator& a, int layer, std::string_view s) {
+    return a.HasState(layer, s);
+}
+void Tick(Animator& a, float dt) {
+    a.Advance(dt);
+}
+std::string ControllerName(const Animator& a) {
+    return a.GetController() ? a.GetController()->GetName() : std::string();
+}
 void SetControllerName(Animator& a, std::optional<std::string> name) {
     a.SetController(name ? eng::AnimatorController::Find(*name) : nullptr);
 }
-int ParameterCount(const Animator& a) { return a.GetController() ? static_cast<int>(a.GetController()->parameters().size()) : 0; }
+int ParameterCount(const Animator& a) {
+    return a.GetController() ? static_cast<int>(a.GetController()->parameters().size()) : 0;
+}
 std::vector<eng::AnimatorControllerParameter> Parameters(const Animator& a) {
-    return a.GetController() ? a.GetController()->parameters() : std::vector<eng::AnimatorControllerParameter>{};
+    return a.GetController() ? a.GetController()->parameters()
+                             : std::vector<eng::AnimatorControllerParameter>{};
 }
 // The platform numbers the parameter types Float 1, Int 3, Bool 4, Trigger 9.
 int ParameterType(const eng::AnimatorControllerParameter& p) {
     switch (p.type) {
-        case eng::AnimatorControllerParameterType::Float: return 1;
-        case eng::AnimatorControllerParameterType::Int: return 3;
-        case eng::AnimatorControllerParameterType::Bool: return 4;
-        case eng::AnimatorControllerParameterType::Trigger: return 9;
+        case eng::AnimatorControllerParameterType::Float:
+            return 1;
+        case eng::AnimatorControllerParameterType::Int:
+            return 3;
+        case eng::AnimatorControllerParameterType::Bool:
+            return 4;
+        case eng::AnimatorControllerParameterType::Trigger:
+            return 9;
     }
     return 0;
 }
@@ -48,14 +81,19 @@ int LayerIndex(const Animator& a, std::string_view name) {
     return -1;
 }
 // Controller states carry no tags.
-bool IsTag(const AnimatorStateInfo&, std::string_view) { return false; }
-int TagHash(const AnimatorStateInfo&) { return 0; }
+bool IsTag(const AnimatorStateInfo&, std::string_view) {
+    return false;
+}
+int TagHash(const AnimatorStateInfo&) {
+    return 0;
+}
 
 }  // namespace
 
 void RegisterAnimator(lua_State* L) {
-    bind::Enum(L, "AnimatorCullingMode", {{"AlwaysAnimate", 0}, {"CullUpdateTransforms", 1}, {"BasedOnRenderers", 1},
-                                          {"CullCompletely", 2}});
+    bind::Enum(
+        L, "AnimatorCullingMode",
+        {{"AlwaysAnimate", 0}, {"CullUpdateTransforms", 1}, {"BasedOnRenderers", 1}, {"CullCompletely", 2}});
     bind::Enum(L, "AnimatorControllerParameterType", {{"Float", 1}, {"Int", 3}, {"Bool", 4}, {"Trigger", 9}});
     bind::Class<eng::AnimatorControllerParameter>(L, "AnimatorControllerParameter")
         .ReadOnly<&eng::AnimatorControllerParameter::name>("name")

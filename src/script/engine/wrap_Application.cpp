@@ -4,11 +4,21 @@
 
 namespace script::engine_wraps {
 namespace {
-void Quit0() { eng::Application::Quit(0); }
-void Quit1(int code) { eng::Application::Quit(code); }
-void OpenURL(std::string url) { eng::Application::OpenURL(std::move(url)); }
-std::string DataPath() { return eng::Application::persistentDataPath().string(); }
-std::string StreamingPath() { return eng::Application::streamingAssetsPath().string(); }
+void Quit0() {
+    eng::Application::Quit(0);
+}
+void Quit1(int code) {
+    eng::Application::Quit(code);
+}
+void OpenURL(std::string url) {
+    eng::Application::OpenURL(std::move(url));
+}
+std::string DataPath() {
+    return eng::Application::persistentDataPath().string();
+}
+std::string StreamingPath() {
+    return eng::Application::streamingAssetsPath().string();
+}
 }  // namespace
 
 void RegisterApplication(lua_State* L) {
@@ -27,8 +37,9 @@ void RegisterApplication(lua_State* L) {
         .StaticReadOnly<&eng::Screen::width>("width")
         .StaticReadOnly<&eng::Screen::height>("height")
         .StaticReadOnly<&eng::Screen::dpi>("dpi");
-    bind::Enum(L, "SleepTimeout", {{"NeverSleep", eng::Application::NeverSleep},
-                                   {"SystemSetting", eng::Application::SystemSetting}});
+    bind::Enum(
+        L, "SleepTimeout",
+        {{"NeverSleep", eng::Application::NeverSleep}, {"SystemSetting", eng::Application::SystemSetting}});
 }
 
 }  // namespace script::engine_wraps

@@ -13,10 +13,18 @@ using eng::AudioSource;
 std::shared_ptr<AudioClip> SharedClip(AudioClip* clip) {
     return std::static_pointer_cast<AudioClip>(SharedAsset(clip));
 }
-AudioClip* GetClip(const AudioSource& s) { return s.clip.get(); }
-void SetClip(AudioSource& s, AudioClip* clip) { s.clip = SharedClip(clip); }
-void OneShot1(AudioSource& s, AudioClip* clip) { s.PlayOneShot(SharedClip(clip)); }
-void OneShot2(AudioSource& s, AudioClip* clip, float scale) { s.PlayOneShot(SharedClip(clip), scale); }
+AudioClip* GetClip(const AudioSource& s) {
+    return s.clip.get();
+}
+void SetClip(AudioSource& s, AudioClip* clip) {
+    s.clip = SharedClip(clip);
+}
+void OneShot1(AudioSource& s, AudioClip* clip) {
+    s.PlayOneShot(SharedClip(clip));
+}
+void OneShot2(AudioSource& s, AudioClip* clip, float scale) {
+    s.PlayOneShot(SharedClip(clip), scale);
+}
 /// A one-shot source at a point that goes away when the clip ends.
 void PlayClipAtPoint2(AudioClip* clip, eng::Vector3 at);
 void PlayClipAtPoint3(AudioClip* clip, eng::Vector3 at, float volume);
@@ -24,13 +32,18 @@ int TimeSamples(const AudioSource& s) {
     return s.clip ? static_cast<int>(static_cast<double>(s.GetTime()) * s.clip->frequency()) : 0;
 }
 AudioClip* Create(std::string name, int samples, int channels, int frequency, bool) {
-    return static_cast<AudioClip*>(KeepScriptAsset(std::make_shared<AudioClip>(std::move(name), channels, frequency, samples)));
+    return static_cast<AudioClip*>(
+        KeepScriptAsset(std::make_shared<AudioClip>(std::move(name), channels, frequency, samples)));
 }
-int Samples(const AudioClip& c) { return static_cast<int>(c.samples()); }
-bool ClipLoaded(const AudioClip& c) { return !c.IsReleased(); }
+int Samples(const AudioClip& c) {
+    return static_cast<int>(c.samples());
+}
+bool ClipLoaded(const AudioClip& c) {
+    return !c.IsReleased();
+}
 
 class ClipAtPoint final : public eng::Behaviour {
-public:
+  public:
     std::string_view GetKindName() const override { return "OneShotAudio"; }
     void Update() override {
         auto* s = gameObject()->GetComponent<AudioSource>();
@@ -48,7 +61,9 @@ void PlayClipAtPoint3(AudioClip* clip, eng::Vector3 at, float volume) {
     source->Play();
     go->AddComponent<ClipAtPoint>();
 }
-void PlayClipAtPoint2(AudioClip* clip, eng::Vector3 at) { PlayClipAtPoint3(clip, at, 1); }
+void PlayClipAtPoint2(AudioClip* clip, eng::Vector3 at) {
+    PlayClipAtPoint3(clip, at, 1);
+}
 
 }  // namespace
 

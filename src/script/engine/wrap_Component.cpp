@@ -5,12 +5,18 @@
 namespace script::engine_wraps {
 namespace {
 
-eng::GameObject* GetGameObject(const eng::Component& c) { return c.gameObject(); }
-eng::Transform* GetTransform(const eng::Component& c) { return c.transform(); }
+eng::GameObject* GetGameObject(const eng::Component& c) {
+    return c.gameObject();
+}
+eng::Transform* GetTransform(const eng::Component& c) {
+    return c.transform();
+}
 eng::Component* GetComponent(const eng::Component& c, std::string_view type) {
     return c.gameObject() ? c.gameObject()->GetComponent(type) : nullptr;
 }
-std::string GetTag(const eng::Component& c) { return c.gameObject() ? c.gameObject()->GetTag() : std::string(); }
+std::string GetTag(const eng::Component& c) {
+    return c.gameObject() ? c.gameObject()->GetTag() : std::string();
+}
 
 }  // namespace
 

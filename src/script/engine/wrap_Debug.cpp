@@ -22,9 +22,15 @@ std::string Text(lua_State* L, int idx) {
     return out;
 }
 
-void Log(lua_State* L, LuaValue) { eng::Debug::Log(Text(L, 1)); }
-void LogWarning(lua_State* L, LuaValue) { eng::Debug::LogWarning(Text(L, 1)); }
-void LogError(lua_State* L, LuaValue) { eng::Debug::LogError(Text(L, 1)); }
+void Log(lua_State* L, LuaValue) {
+    eng::Debug::Log(Text(L, 1));
+}
+void LogWarning(lua_State* L, LuaValue) {
+    eng::Debug::LogWarning(Text(L, 1));
+}
+void LogError(lua_State* L, LuaValue) {
+    eng::Debug::LogError(Text(L, 1));
+}
 
 }  // namespace
 

@@ -26,8 +26,12 @@ eng::Object* Copy(const LuaValue& original, eng::Transform* parent) {
     throw std::runtime_error(fmt::format("a {0} cannot be copied", o->GetKindName()));
 }
 
-eng::Object* Instantiate1(LuaValue original) { return Copy(original, nullptr); }
-eng::Object* Instantiate2(LuaValue original, eng::Transform* parent) { return Copy(original, parent); }
+eng::Object* Instantiate1(LuaValue original) {
+    return Copy(original, nullptr);
+}
+eng::Object* Instantiate2(LuaValue original, eng::Transform* parent) {
+    return Copy(original, parent);
+}
 eng::Object* Placed(eng::Object* o, eng::Vector3 position, eng::Quaternion rotation) {
     eng::Transform* t = nullptr;
     if (auto* go = dynamic_cast<eng::GameObject*>(o)) t = go->transform();
@@ -41,7 +45,8 @@ eng::Object* Placed(eng::Object* o, eng::Vector3 position, eng::Quaternion rotat
 eng::Object* Instantiate3(LuaValue original, eng::Vector3 position, eng::Quaternion rotation) {
     return Placed(Copy(original, nullptr), position, rotation);
 }
-eng::Object* Instantiate4(LuaValue original, eng::Vector3 position, eng::Quaternion rotation, eng::Transform* parent) {
+eng::Object* Instantiate4(LuaValue original, eng::Vector3 position, eng::Quaternion rotation,
+                          eng::Transform* parent) {
     return Placed(Copy(original, parent), position, rotation);
 }
 
@@ -49,7 +54,8 @@ eng::Object* Instantiate4(LuaValue original, eng::Vector3 position, eng::Quatern
 
 void RegisterInstantiate(lua_State* L) {
     // Object's members were copied into GameObject when it was registered: both get it.
-    bind::Class<eng::Object>(L, "Object").Static<&Instantiate1, &Instantiate2, &Instantiate3, &Instantiate4>("Instantiate");
+    bind::Class<eng::Object>(L, "Object")
+        .Static<&Instantiate1, &Instantiate2, &Instantiate3, &Instantiate4>("Instantiate");
     bind::Class<eng::GameObject, eng::Object>(L, "GameObject")
         .Static<&Instantiate1, &Instantiate2, &Instantiate3, &Instantiate4>("Instantiate");
 }

@@ -5,8 +5,12 @@
 namespace script::engine_wraps {
 namespace {
 
-std::string GetName(const eng::Object& o) { return o.GetName(); }
-void SetName(eng::Object& o, std::string name) { o.SetName(std::move(name)); }
+std::string GetName(const eng::Object& o) {
+    return o.GetName();
+}
+void SetName(eng::Object& o, std::string name) {
+    o.SetName(std::move(name));
+}
 // Destroying what is already gone is not an error for scripts.
 void Destroy(LuaValue o) {
     if (eng::Object* obj = o.ToEngineObject()) eng::GameObject::Destroy(obj);

@@ -19,22 +19,52 @@ struct ShapeModule {
     }
 };
 
-ShapeModule Shape(ParticleSystem& p) { return {eng::Ref<ParticleSystem>(&p)}; }
-bool Enabled(const ShapeModule& m) { return m.Get().enabled; }
-void SetEnabled(ShapeModule& m, bool v) { m.Get().enabled = v; }
-int Type(const ShapeModule& m) { return static_cast<int>(m.Get().shapeType); }
-void SetType(ShapeModule& m, int v) { m.Get().shapeType = static_cast<eng::ParticleSystemShapeType>(v); }
-eng::Vector3 Box(const ShapeModule& m) { return m.Get().box; }
-void SetBox(ShapeModule& m, eng::Vector3 v) { m.Get().box = v; }
-float Radius(const ShapeModule& m) { return m.Get().radius; }
-void SetRadius(ShapeModule& m, float v) { m.Get().radius = v; }
-float Angle(const ShapeModule& m) { return m.Get().angle; }
-void SetAngle(ShapeModule& m, float v) { m.Get().angle = v; }
+ShapeModule Shape(ParticleSystem& p) {
+    return {eng::Ref<ParticleSystem>(&p)};
+}
+bool Enabled(const ShapeModule& m) {
+    return m.Get().enabled;
+}
+void SetEnabled(ShapeModule& m, bool v) {
+    m.Get().enabled = v;
+}
+int Type(const ShapeModule& m) {
+    return static_cast<int>(m.Get().shapeType);
+}
+void SetType(ShapeModule& m, int v) {
+    m.Get().shapeType = static_cast<eng::ParticleSystemShapeType>(v);
+}
+eng::Vector3 Box(const ShapeModule& m) {
+    return m.Get().box;
+}
+void SetBox(ShapeModule& m, eng::Vector3 v) {
+    m.Get().box = v;
+}
+float Radius(const ShapeModule& m) {
+    return m.Get().radius;
+}
+void SetRadius(ShapeModule& m, float v) {
+    m.Get().radius = v;
+}
+float Angle(const ShapeModule& m) {
+    return m.Get().angle;
+}
+void SetAngle(ShapeModule& m, float v) {
+    m.Get().angle = v;
+}
 
-void Emit0(ParticleEmitter& e) { e.Emit(); }
-void Emit1(ParticleEmitter& e, int n) { e.Emit(n); }
-std::vector<eng::Color> Colors(const eng::ParticleAnimator& a) { return a.colorAnimation; }
-void SetColors(eng::ParticleAnimator& a, std::vector<eng::Color> c) { a.colorAnimation = std::move(c); }
+void Emit0(ParticleEmitter& e) {
+    e.Emit();
+}
+void Emit1(ParticleEmitter& e, int n) {
+    e.Emit(n);
+}
+std::vector<eng::Color> Colors(const eng::ParticleAnimator& a) {
+    return a.colorAnimation;
+}
+void SetColors(eng::ParticleAnimator& a, std::vector<eng::Color> c) {
+    a.colorAnimation = std::move(c);
+}
 
 }  // namespace
 

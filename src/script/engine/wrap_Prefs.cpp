@@ -5,12 +5,24 @@
 namespace script::engine_wraps {
 namespace {
 using eng::Prefs;
-int GetInt1(std::string_view k) { return Prefs::GetInt(k); }
-int GetInt2(std::string_view k, int d) { return Prefs::GetInt(k, d); }
-float GetFloat1(std::string_view k) { return Prefs::GetFloat(k); }
-float GetFloat2(std::string_view k, float d) { return Prefs::GetFloat(k, d); }
-std::string GetString1(std::string_view k) { return Prefs::GetString(k); }
-std::string GetString2(std::string_view k, std::string_view d) { return Prefs::GetString(k, d); }
+int GetInt1(std::string_view k) {
+    return Prefs::GetInt(k);
+}
+int GetInt2(std::string_view k, int d) {
+    return Prefs::GetInt(k, d);
+}
+float GetFloat1(std::string_view k) {
+    return Prefs::GetFloat(k);
+}
+float GetFloat2(std::string_view k, float d) {
+    return Prefs::GetFloat(k, d);
+}
+std::string GetString1(std::string_view k) {
+    return Prefs::GetString(k);
+}
+std::string GetString2(std::string_view k, std::string_view d) {
+    return Prefs::GetString(k, d);
+}
 }  // namespace
 
 void RegisterPrefs(lua_State* L) {

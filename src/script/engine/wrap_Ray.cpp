@@ -8,12 +8,24 @@ namespace {
 using eng::Ray;
 using eng::Vector3;
 
-Ray NewRay(Vector3 origin, Vector3 direction) { return Ray(origin, direction); }
-Vector3 RayOrigin(const Ray& r) { return r.origin; }
-Vector3 RayDirection(const Ray& r) { return r.direction; }
-void SetRayOrigin(Ray& r, Vector3 v) { r.origin = v; }
-void SetRayDirection(Ray& r, Vector3 v) { r.direction = eng::Math::Normalize(v); }
-Vector3 RayPoint(const Ray& r, float distance) { return r.GetPoint(distance); }
+Ray NewRay(Vector3 origin, Vector3 direction) {
+    return Ray(origin, direction);
+}
+Vector3 RayOrigin(const Ray& r) {
+    return r.origin;
+}
+Vector3 RayDirection(const Ray& r) {
+    return r.direction;
+}
+void SetRayOrigin(Ray& r, Vector3 v) {
+    r.origin = v;
+}
+void SetRayDirection(Ray& r, Vector3 v) {
+    r.direction = eng::Math::Normalize(v);
+}
+Vector3 RayPoint(const Ray& r, float distance) {
+    return r.GetPoint(distance);
+}
 
 }  // namespace
 

@@ -8,21 +8,33 @@ namespace script::engine_wraps {
 namespace {
 
 // Assets cross as weak handles: the resource cache and the bundles keep them.
-eng::Asset* Load(std::string_view path) { return eng::Resources::Load(path).get(); }
-double UnloadUnused() { return static_cast<double>(eng::Resources::UnloadUnusedAssets()); }
-eng::AssetBundle* LoadFromFile(std::string path) { return eng::AssetBundle::LoadFromFile(path).get(); }
-eng::Asset* LoadAsset(eng::AssetBundle& b, std::string_view name) { return b.LoadAsset(name).get(); }
-void UnloadAll(bool all) { eng::AssetBundle::UnloadAllAssetBundles(all); }
-std::string_view Text(const eng::TextAsset& t) { return t.text(); }
-const std::string& Bytes(const eng::TextAsset& t) { return t.bytes(); }
+eng::Asset* Load(std::string_view path) {
+    return eng::Resources::Load(path).get();
+}
+double UnloadUnused() {
+    return static_cast<double>(eng::Resources::UnloadUnusedAssets());
+}
+eng::AssetBundle* LoadFromFile(std::string path) {
+    return eng::AssetBundle::LoadFromFile(path).get();
+}
+eng::Asset* LoadAsset(eng::AssetBundle& b, std::string_view name) {
+    return b.LoadAsset(name).get();
+}
+void UnloadAll(bool all) {
+    eng::AssetBundle::UnloadAllAssetBundles(all);
+}
+std::string_view Text(const eng::TextAsset& t) {
+    return t.text();
+}
+const std::string& Bytes(const eng::TextAsset& t) {
+    return t.bytes();
+}
 
 }  // namespace
 
 void RegisterResources(lua_State* L) {
     bind::Class<eng::Asset, eng::Object>(L, "Asset");
-    bind::Class<eng::TextAsset, eng::Asset>(L, "TextAsset")
-        .ReadOnly<&Text>("text")
-        .ReadOnly<&Bytes>("bytes");
+    bind::Class<eng::TextAsset, eng::Asset>(L, "TextAsset").ReadOnly<&Text>("text").ReadOnly<&Bytes>("bytes");
     struct ResourcesClass {};
     bind::Class<ResourcesClass>(L, "Resources")
         .Static<&Load>("Load")

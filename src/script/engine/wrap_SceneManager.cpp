@@ -15,7 +15,9 @@ struct ScriptAsyncOperation {
     std::shared_ptr<eng::AsyncOperation> op;
 };
 
-bool IsDone(const ScriptAsyncOperation& o) { return o.op && o.op->isDone(); }
+bool IsDone(const ScriptAsyncOperation& o) {
+    return o.op && o.op->isDone();
+}
 float Progress(const ScriptAsyncOperation& o) {
     if (!o.op) return 0;
     if (auto* scene = dynamic_cast<eng::SceneLoadOperation*>(o.op.get())) return scene->GetProgress();
@@ -42,26 +44,42 @@ void SetCompleted(ScriptAsyncOperation& o, LuaFunction f) {
     scene->OnCompleted([f](eng::SceneLoadOperation&) { f.Call(); });
 }
 
-bool LoadScene1(std::string_view name) { return SceneManager::LoadScene(name); }
-bool LoadScene2(std::string_view name, int) { return SceneManager::LoadScene(name); }
-ScriptAsyncOperation LoadAsync1(std::string_view name) { return {SceneManager::LoadSceneAsync(name)}; }
-ScriptAsyncOperation LoadAsync2(std::string_view name, int) { return {SceneManager::LoadSceneAsync(name)}; }
-eng::Scene ActiveScene() { return SceneManager::GetActiveScene(); }
+bool LoadScene1(std::string_view name) {
+    return SceneManager::LoadScene(name);
+}
+bool LoadScene2(std::string_view name, int) {
+    return SceneManager::LoadScene(name);
+}
+ScriptAsyncOperation LoadAsync1(std::string_view name) {
+    return {SceneManager::LoadSceneAsync(name)};
+}
+ScriptAsyncOperation LoadAsync2(std::string_view name, int) {
+    return {SceneManager::LoadSceneAsync(name)};
+}
+eng::Scene ActiveScene() {
+    return SceneManager::GetActiveScene();
+}
 std::vector<eng::GameObject*> Roots(const eng::Scene&) {
     std::vector<eng::GameObject*> out;
     for (eng::GameObject* root : eng::World::Instance().RootObjects())
         if (!root->IsKeptAcrossLoads() && !root->IsDestroyQueued()) out.push_back(root);
     return out;
 }
-bool SceneIsValid(const eng::Scene& s) { return s.isLoaded; }
+bool SceneIsValid(const eng::Scene& s) {
+    return s.isLoaded;
+}
 
 // The script's scene-loaded function; called with the scene and the load mode.
 LuaFunction& SceneLoadedFunction() {
     static LuaFunction f;
     return f;
 }
-LuaFunction GetSceneLoaded() { return SceneLoadedFunction(); }
-void SetSceneLoaded(LuaFunction f) { SceneLoadedFunction() = std::move(f); }
+LuaFunction GetSceneLoaded() {
+    return SceneLoadedFunction();
+}
+void SetSceneLoaded(LuaFunction f) {
+    SceneLoadedFunction() = std::move(f);
+}
 
 }  // namespace
 

@@ -5,7 +5,9 @@
 
 namespace script::engine_wraps {
 namespace {
-bool CaptureScreenshot(std::string name) { return eng::ScreenCapture::CaptureScreenshot(name); }
+bool CaptureScreenshot(std::string name) {
+    return eng::ScreenCapture::CaptureScreenshot(name);
+}
 }  // namespace
 
 void RegisterScreenCapture(lua_State* L) {

@@ -1,12 +1,12 @@
 // The standard library's kinds that game scripts use: dates and time spans, files, arrays and
 // their enumerators, enumerations, delegates, types and strings.
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-
-#include <fmt/format.h>
 
 #include "engine/core/Time.hpp"
 #include "src/script/bind/Kit.hpp"
@@ -28,34 +28,90 @@ struct TimeSpan {
     std::int64_t ticks = 0;
 };
 
-std::int64_t Round(double v) { return static_cast<std::int64_t>(v < 0 ? v - 0.5 : v + 0.5); }
-TimeSpan SpanTicks(std::int64_t t) { return {t}; }
-TimeSpan SpanHMS(int h, int m, int s) { return {h * kTicksPerHour + m * kTicksPerMinute + s * kTicksPerSecond}; }
-TimeSpan SpanDHMS(int d, int h, int m, int s) { return {d * kTicksPerDay + SpanHMS(h, m, s).ticks}; }
-TimeSpan SpanDHMSms(int d, int h, int m, int s, int ms) { return {SpanDHMS(d, h, m, s).ticks + ms * kTicksPerMs}; }
-TimeSpan FromDays(double v) { return {Round(v * kTicksPerDay)}; }
-TimeSpan FromHours(double v) { return {Round(v * kTicksPerHour)}; }
-TimeSpan FromMinutes(double v) { return {Round(v * kTicksPerMinute)}; }
-TimeSpan FromSeconds(double v) { return {Round(v * kTicksPerSecond)}; }
-TimeSpan FromMilliseconds(double v) { return {Round(v * kTicksPerMs)}; }
-TimeSpan ZeroSpan() { return {}; }
-std::int64_t SpanTicksOf(const TimeSpan& s) { return s.ticks; }
-int Days(const TimeSpan& s) { return static_cast<int>(s.ticks / kTicksPerDay); }
-int Hours(const TimeSpan& s) { return static_cast<int>(s.ticks / kTicksPerHour % 24); }
-int Minutes(const TimeSpan& s) { return static_cast<int>(s.ticks / kTicksPerMinute % 60); }
-int Seconds(const TimeSpan& s) { return static_cast<int>(s.ticks / kTicksPerSecond % 60); }
-int Milliseconds(const TimeSpan& s) { return static_cast<int>(s.ticks / kTicksPerMs % 1000); }
-double TotalDays(const TimeSpan& s) { return static_cast<double>(s.ticks) / kTicksPerDay; }
-double TotalHours(const TimeSpan& s) { return static_cast<double>(s.ticks) / kTicksPerHour; }
-double TotalMinutes(const TimeSpan& s) { return static_cast<double>(s.ticks) / kTicksPerMinute; }
-double TotalSeconds(const TimeSpan& s) { return static_cast<double>(s.ticks) / kTicksPerSecond; }
-double TotalMilliseconds(const TimeSpan& s) { return static_cast<double>(s.ticks) / kTicksPerMs; }
-TimeSpan SpanAdd(const TimeSpan& a, const TimeSpan& b) { return {a.ticks + b.ticks}; }
-TimeSpan SpanSubtract(const TimeSpan& a, const TimeSpan& b) { return {a.ticks - b.ticks}; }
-TimeSpan Negate(const TimeSpan& a) { return {-a.ticks}; }
-TimeSpan Duration(const TimeSpan& a) { return {a.ticks < 0 ? -a.ticks : a.ticks}; }
-int SpanCompare(const TimeSpan& a, const TimeSpan& b) { return a.ticks < b.ticks ? -1 : (a.ticks > b.ticks ? 1 : 0); }
-bool SpanEquals(const TimeSpan& a, const TimeSpan& b) { return a.ticks == b.ticks; }
+std::int64_t Round(double v) {
+    return static_cast<std::int64_t>(v < 0 ? v - 0.5 : v + 0.5);
+}
+TimeSpan SpanTicks(std::int64_t t) {
+    return {t};
+}
+TimeSpan SpanHMS(int h, int m, int s) {
+    return {h * kTicksPerHour + m * kTicksPerMinute + s * kTicksPerSecond};
+}
+TimeSpan SpanDHMS(int d, int h, int m, int s) {
+    return {d * kTicksPerDay + SpanHMS(h, m, s).ticks};
+}
+TimeSpan SpanDHMSms(int d, int h, int m, int s, int ms) {
+    return {SpanDHMS(d, h, m, s).ticks + ms * kTicksPerMs};
+}
+TimeSpan FromDays(double v) {
+    return {Round(v * kTicksPerDay)};
+}
+TimeSpan FromHours(double v) {
+    return {Round(v * kTicksPerHour)};
+}
+TimeSpan FromMinutes(double v) {
+    return {Round(v * kTicksPerMinute)};
+}
+TimeSpan FromSeconds(double v) {
+    return {Round(v * kTicksPerSecond)};
+}
+TimeSpan FromMilliseconds(double v) {
+    return {Round(v * kTicksPerMs)};
+}
+TimeSpan ZeroSpan() {
+    return {};
+}
+std::int64_t SpanTicksOf(const TimeSpan& s) {
+    return s.ticks;
+}
+int Days(const TimeSpan& s) {
+    return static_cast<int>(s.ticks / kTicksPerDay);
+}
+int Hours(const TimeSpan& s) {
+    return static_cast<int>(s.ticks / kTicksPerHour % 24);
+}
+int Minutes(const TimeSpan& s) {
+    return static_cast<int>(s.ticks / kTicksPerMinute % 60);
+}
+int Seconds(const TimeSpan& s) {
+    return static_cast<int>(s.ticks / kTicksPerSecond % 60);
+}
+int Milliseconds(const TimeSpan& s) {
+    return static_cast<int>(s.ticks / kTicksPerMs % 1000);
+}
+double TotalDays(const TimeSpan& s) {
+    return static_cast<double>(s.ticks) / kTicksPerDay;
+}
+double TotalHours(const TimeSpan& s) {
+    return static_cast<double>(s.ticks) / kTicksPerHour;
+}
+double TotalMinutes(const TimeSpan& s) {
+    return static_cast<double>(s.ticks) / kTicksPerMinute;
+}
+double TotalSeconds(const TimeSpan& s) {
+    return static_cast<double>(s.ticks) / kTicksPerSecond;
+}
+double TotalMilliseconds(const TimeSpan& s) {
+    return static_cast<double>(s.ticks) / kTicksPerMs;
+}
+TimeSpan SpanAdd(const TimeSpan& a, const TimeSpan& b) {
+    return {a.ticks + b.ticks};
+}
+TimeSpan SpanSubtract(const TimeSpan& a, const TimeSpan& b) {
+    return {a.ticks - b.ticks};
+}
+TimeSpan Negate(const TimeSpan& a) {
+    return {-a.ticks};
+}
+TimeSpan Duration(const TimeSpan& a) {
+    return {a.ticks < 0 ? -a.ticks : a.ticks};
+}
+int SpanCompare(const TimeSpan& a, const TimeSpan& b) {
+    return a.ticks < b.ticks ? -1 : (a.ticks > b.ticks ? 1 : 0);
+}
+bool SpanEquals(const TimeSpan& a, const TimeSpan& b) {
+    return a.ticks == b.ticks;
+}
 /// [-][d.]hh:mm:ss[.fffffff]
 std::string SpanText(const TimeSpan& s) {
     std::int64_t t = s.ticks;
@@ -63,7 +119,8 @@ std::string SpanText(const TimeSpan& s) {
     if (t < 0) t = -t;
     const std::int64_t d = t / kTicksPerDay;
     if (d) out += fmt::format("{}.", d);
-    out += fmt::format("{:02}:{:02}:{:02}", t / kTicksPerHour % 24, t / kTicksPerMinute % 60, t / kTicksPerSecond % 60);
+    out += fmt::format("{:02}:{:02}:{:02}", t / kTicksPerHour % 24, t / kTicksPerMinute % 60,
+                       t / kTicksPerSecond % 60);
     if (const std::int64_t f = t % kTicksPerSecond) out += fmt::format(".{:07}", f);
     return out;
 }
@@ -105,7 +162,9 @@ Civil CivilFromDays(std::int64_t days) {
     return {static_cast<int>(y + (m <= 2)), static_cast<int>(m), static_cast<int>(d)};
 }
 
-bool IsLeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool IsLeapYear(int y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 int DaysInMonth(int y, int m) {
     if (m < 1 || m > 12) throw std::out_of_range("DateTime.DaysInMonth: the month must be 1 to 12");
     static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -113,59 +172,118 @@ int DaysInMonth(int y, int m) {
 }
 
 DateTime Checked(std::int64_t ticks, DateTimeKind kind) {
-    if (ticks < 0 || ticks > kMaxTicks) throw std::out_of_range("DateTime: the value is outside 0001-01-01 to 9999-12-31");
+    if (ticks < 0 || ticks > kMaxTicks)
+        throw std::out_of_range("DateTime: the value is outside 0001-01-01 to 9999-12-31");
     return {ticks, kind};
 }
 DateTime Make(int y, int mo, int d, int h, int mi, int s, int ms) {
-    if (y < 1 || y > 9999 || mo < 1 || mo > 12 || d < 1 || d > DaysInMonth(y, mo) || h < 0 || h > 23 || mi < 0 ||
-        mi > 59 || s < 0 || s > 59 || ms < 0 || ms > 999)
-        throw std::out_of_range("DateTime: year, month, day, hour, minute, second or millisecond out of range");
-    return {DaysFromCivil(y, mo, d) * kTicksPerDay + h * kTicksPerHour + mi * kTicksPerMinute + s * kTicksPerSecond +
-                ms * kTicksPerMs,
+    if (y < 1 || y > 9999 || mo < 1 || mo > 12 || d < 1 || d > DaysInMonth(y, mo) || h < 0 || h > 23 ||
+        mi < 0 || mi > 59 || s < 0 || s > 59 || ms < 0 || ms > 999)
+        throw std::out_of_range(
+            "DateTime: year, month, day, hour, minute, second or millisecond out of range");
+    return {DaysFromCivil(y, mo, d) * kTicksPerDay + h * kTicksPerHour + mi * kTicksPerMinute +
+                s * kTicksPerSecond + ms * kTicksPerMs,
             DateTimeKind::Unspecified};
 }
-DateTime NewTicks(std::int64_t t) { return Checked(t, DateTimeKind::Unspecified); }
-DateTime NewYMD(int y, int mo, int d) { return Make(y, mo, d, 0, 0, 0, 0); }
-DateTime NewYMDHMS(int y, int mo, int d, int h, int mi, int s) { return Make(y, mo, d, h, mi, s, 0); }
-DateTime NewYMDHMSms(int y, int mo, int d, int h, int mi, int s, int ms) { return Make(y, mo, d, h, mi, s, ms); }
-DateTime Now() { return {eng::WallClock::LocalTicks(), DateTimeKind::Local}; }
-DateTime UtcNow() { return {eng::WallClock::UtcTicks(), DateTimeKind::Utc}; }
+DateTime NewTicks(std::int64_t t) {
+    return Checked(t, DateTimeKind::Unspecified);
+}
+DateTime NewYMD(int y, int mo, int d) {
+    return Make(y, mo, d, 0, 0, 0, 0);
+}
+DateTime NewYMDHMS(int y, int mo, int d, int h, int mi, int s) {
+    return Make(y, mo, d, h, mi, s, 0);
+}
+DateTime NewYMDHMSms(int y, int mo, int d, int h, int mi, int s, int ms) {
+    return Make(y, mo, d, h, mi, s, ms);
+}
+DateTime Now() {
+    return {eng::WallClock::LocalTicks(), DateTimeKind::Local};
+}
+DateTime UtcNow() {
+    return {eng::WallClock::UtcTicks(), DateTimeKind::Utc};
+}
 DateTime Today() {
     const std::int64_t t = eng::WallClock::LocalTicks();
     return {t - t % kTicksPerDay, DateTimeKind::Local};
 }
-DateTime MinValue() { return {}; }
-DateTime MaxValue() { return {kMaxTicks, DateTimeKind::Unspecified}; }
-DateTime FromFileTime(std::int64_t ft) {
-    return Checked(ft + eng::WallClock::FileTimeEpochTicks + eng::WallClock::UtcOffsetSeconds() * kTicksPerSecond,
-                   DateTimeKind::Local);
+DateTime MinValue() {
+    return {};
 }
-DateTime FromFileTimeUtc(std::int64_t ft) { return Checked(ft + eng::WallClock::FileTimeEpochTicks, DateTimeKind::Utc); }
+DateTime MaxValue() {
+    return {kMaxTicks, DateTimeKind::Unspecified};
+}
+DateTime FromFileTime(std::int64_t ft) {
+    return Checked(
+        ft + eng::WallClock::FileTimeEpochTicks + eng::WallClock::UtcOffsetSeconds() * kTicksPerSecond,
+        DateTimeKind::Local);
+}
+DateTime FromFileTimeUtc(std::int64_t ft) {
+    return Checked(ft + eng::WallClock::FileTimeEpochTicks, DateTimeKind::Utc);
+}
 
-Civil CivilOf(const DateTime& t) { return CivilFromDays(t.ticks / kTicksPerDay); }
-int Year(const DateTime& t) { return CivilOf(t).year; }
-int Month(const DateTime& t) { return CivilOf(t).month; }
-int Day(const DateTime& t) { return CivilOf(t).day; }
-int Hour(const DateTime& t) { return static_cast<int>(t.ticks / kTicksPerHour % 24); }
-int Minute(const DateTime& t) { return static_cast<int>(t.ticks / kTicksPerMinute % 60); }
-int Second(const DateTime& t) { return static_cast<int>(t.ticks / kTicksPerSecond % 60); }
-int Millisecond(const DateTime& t) { return static_cast<int>(t.ticks / kTicksPerMs % 1000); }
+Civil CivilOf(const DateTime& t) {
+    return CivilFromDays(t.ticks / kTicksPerDay);
+}
+int Year(const DateTime& t) {
+    return CivilOf(t).year;
+}
+int Month(const DateTime& t) {
+    return CivilOf(t).month;
+}
+int Day(const DateTime& t) {
+    return CivilOf(t).day;
+}
+int Hour(const DateTime& t) {
+    return static_cast<int>(t.ticks / kTicksPerHour % 24);
+}
+int Minute(const DateTime& t) {
+    return static_cast<int>(t.ticks / kTicksPerMinute % 60);
+}
+int Second(const DateTime& t) {
+    return static_cast<int>(t.ticks / kTicksPerSecond % 60);
+}
+int Millisecond(const DateTime& t) {
+    return static_cast<int>(t.ticks / kTicksPerMs % 1000);
+}
 /// Sunday is 0; 0001-01-01 was a Monday.
-int DayOfWeek(const DateTime& t) { return static_cast<int>((t.ticks / kTicksPerDay + 1) % 7); }
+int DayOfWeek(const DateTime& t) {
+    return static_cast<int>((t.ticks / kTicksPerDay + 1) % 7);
+}
 int DayOfYear(const DateTime& t) {
     const Civil c = CivilOf(t);
     return static_cast<int>(t.ticks / kTicksPerDay - DaysFromCivil(c.year, 1, 1)) + 1;
 }
-std::int64_t Ticks(const DateTime& t) { return t.ticks; }
-int Kind(const DateTime& t) { return static_cast<int>(t.kind); }
-DateTime Date(const DateTime& t) { return {t.ticks - t.ticks % kTicksPerDay, t.kind}; }
-TimeSpan TimeOfDay(const DateTime& t) { return {t.ticks % kTicksPerDay}; }
-DateTime AddTicks(const DateTime& t, std::int64_t v) { return Checked(t.ticks + v, t.kind); }
-DateTime AddMs(const DateTime& t, double v) { return Checked(t.ticks + Round(v * kTicksPerMs), t.kind); }
-DateTime AddSeconds(const DateTime& t, double v) { return Checked(t.ticks + Round(v * kTicksPerSecond), t.kind); }
-DateTime AddMinutes(const DateTime& t, double v) { return Checked(t.ticks + Round(v * kTicksPerMinute), t.kind); }
-DateTime AddHours(const DateTime& t, double v) { return Checked(t.ticks + Round(v * kTicksPerHour), t.kind); }
-DateTime AddDays(const DateTime& t, double v) { return Checked(t.ticks + Round(v * kTicksPerDay), t.kind); }
+std::int64_t Ticks(const DateTime& t) {
+    return t.ticks;
+}
+int Kind(const DateTime& t) {
+    return static_cast<int>(t.kind);
+}
+DateTime Date(const DateTime& t) {
+    return {t.ticks - t.ticks % kTicksPerDay, t.kind};
+}
+TimeSpan TimeOfDay(const DateTime& t) {
+    return {t.ticks % kTicksPerDay};
+}
+DateTime AddTicks(const DateTime& t, std::int64_t v) {
+    return Checked(t.ticks + v, t.kind);
+}
+DateTime AddMs(const DateTime& t, double v) {
+    return Checked(t.ticks + Round(v * kTicksPerMs), t.kind);
+}
+DateTime AddSeconds(const DateTime& t, double v) {
+    return Checked(t.ticks + Round(v * kTicksPerSecond), t.kind);
+}
+DateTime AddMinutes(const DateTime& t, double v) {
+    return Checked(t.ticks + Round(v * kTicksPerMinute), t.kind);
+}
+DateTime AddHours(const DateTime& t, double v) {
+    return Checked(t.ticks + Round(v * kTicksPerHour), t.kind);
+}
+DateTime AddDays(const DateTime& t, double v) {
+    return Checked(t.ticks + Round(v * kTicksPerDay), t.kind);
+}
 DateTime AddMonths(const DateTime& t, int months) {
     const Civil c = CivilOf(t);
     const int total = c.year * 12 + (c.month - 1) + months;
@@ -174,12 +292,24 @@ DateTime AddMonths(const DateTime& t, int months) {
     const int d = std::min(c.day, DaysInMonth(y, m));
     return {DaysFromCivil(y, m, d) * kTicksPerDay + t.ticks % kTicksPerDay, t.kind};
 }
-DateTime AddYears(const DateTime& t, int years) { return AddMonths(t, years * 12); }
-DateTime Add(const DateTime& t, const TimeSpan& s) { return Checked(t.ticks + s.ticks, t.kind); }
-TimeSpan SubtractDate(const DateTime& a, const DateTime& b) { return {a.ticks - b.ticks}; }
-DateTime SubtractSpan(const DateTime& a, const TimeSpan& s) { return Checked(a.ticks - s.ticks, a.kind); }
-int Compare(const DateTime& a, const DateTime& b) { return a.ticks < b.ticks ? -1 : (a.ticks > b.ticks ? 1 : 0); }
-bool Equals(const DateTime& a, const DateTime& b) { return a.ticks == b.ticks; }
+DateTime AddYears(const DateTime& t, int years) {
+    return AddMonths(t, years * 12);
+}
+DateTime Add(const DateTime& t, const TimeSpan& s) {
+    return Checked(t.ticks + s.ticks, t.kind);
+}
+TimeSpan SubtractDate(const DateTime& a, const DateTime& b) {
+    return {a.ticks - b.ticks};
+}
+DateTime SubtractSpan(const DateTime& a, const TimeSpan& s) {
+    return Checked(a.ticks - s.ticks, a.kind);
+}
+int Compare(const DateTime& a, const DateTime& b) {
+    return a.ticks < b.ticks ? -1 : (a.ticks > b.ticks ? 1 : 0);
+}
+bool Equals(const DateTime& a, const DateTime& b) {
+    return a.ticks == b.ticks;
+}
 DateTime ToUniversalTime(const DateTime& t) {
     if (t.kind == DateTimeKind::Utc) return t;
     return Checked(t.ticks - eng::WallClock::UtcOffsetSeconds() * kTicksPerSecond, DateTimeKind::Utc);
@@ -188,8 +318,12 @@ DateTime ToLocalTime(const DateTime& t) {
     if (t.kind == DateTimeKind::Local) return t;
     return Checked(t.ticks + eng::WallClock::UtcOffsetSeconds() * kTicksPerSecond, DateTimeKind::Local);
 }
-std::int64_t ToFileTimeUtc(const DateTime& t) { return ToUniversalTime(t).ticks - eng::WallClock::FileTimeEpochTicks; }
-std::int64_t ToFileTime(const DateTime& t) { return ToFileTimeUtc(t); }
+std::int64_t ToFileTimeUtc(const DateTime& t) {
+    return ToUniversalTime(t).ticks - eng::WallClock::FileTimeEpochTicks;
+}
+std::int64_t ToFileTime(const DateTime& t) {
+    return ToFileTimeUtc(t);
+}
 
 /// Custom formats: yyyy yy MM M dd d HH H hh h mm m ss s fff ff f tt, and '...' quoted text.
 std::string Format(const DateTime& t, std::string_view f) {
@@ -201,36 +335,54 @@ std::string Format(const DateTime& t, std::string_view f) {
         std::size_t n = 1;
         while (i + n < f.size() && f[i + n] == ch) ++n;
         switch (ch) {
-            case 'y': out += n >= 4 ? fmt::format("{:04}", c.year) : fmt::format("{:02}", c.year % 100); break;
-            case 'M': out += n >= 2 ? fmt::format("{:02}", c.month) : std::to_string(c.month); break;
-            case 'd': out += n >= 2 ? fmt::format("{:02}", c.day) : std::to_string(c.day); break;
-            case 'H': out += n >= 2 ? fmt::format("{:02}", h) : std::to_string(h); break;
+            case 'y':
+                out += n >= 4 ? fmt::format("{:04}", c.year) : fmt::format("{:02}", c.year % 100);
+                break;
+            case 'M':
+                out += n >= 2 ? fmt::format("{:02}", c.month) : std::to_string(c.month);
+                break;
+            case 'd':
+                out += n >= 2 ? fmt::format("{:02}", c.day) : std::to_string(c.day);
+                break;
+            case 'H':
+                out += n >= 2 ? fmt::format("{:02}", h) : std::to_string(h);
+                break;
             case 'h': {
                 const int h12 = h % 12 == 0 ? 12 : h % 12;
                 out += n >= 2 ? fmt::format("{:02}", h12) : std::to_string(h12);
                 break;
             }
-            case 'm': out += n >= 2 ? fmt::format("{:02}", Minute(t)) : std::to_string(Minute(t)); break;
-            case 's': out += n >= 2 ? fmt::format("{:02}", Second(t)) : std::to_string(Second(t)); break;
+            case 'm':
+                out += n >= 2 ? fmt::format("{:02}", Minute(t)) : std::to_string(Minute(t));
+                break;
+            case 's':
+                out += n >= 2 ? fmt::format("{:02}", Second(t)) : std::to_string(Second(t));
+                break;
             case 'f': {
                 const std::string frac = fmt::format("{:07}", t.ticks % kTicksPerSecond);
                 out += frac.substr(0, std::min<std::size_t>(n, 7));
                 break;
             }
-            case 't': out += n >= 2 ? (h < 12 ? "AM" : "PM") : (h < 12 ? "A" : "P"); break;
+            case 't':
+                out += n >= 2 ? (h < 12 ? "AM" : "PM") : (h < 12 ? "A" : "P");
+                break;
             case '\'': {
                 const std::size_t end = f.find('\'', i + 1);
                 out += f.substr(i + 1, (end == std::string_view::npos ? f.size() : end) - i - 1);
                 i = end == std::string_view::npos ? f.size() : end + 1;
                 continue;
             }
-            default: out.append(n, ch); break;
+            default:
+                out.append(n, ch);
+                break;
         }
         i += n;
     }
     return out;
 }
-std::string Text0(const DateTime& t) { return Format(t, "yyyy/MM/dd HH:mm:ss"); }
+std::string Text0(const DateTime& t) {
+    return Format(t, "yyyy/MM/dd HH:mm:ss");
+}
 
 // ---------------------------------------------------------------- File
 
@@ -247,8 +399,12 @@ void Write(const std::string& path, std::string_view bytes, bool append) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out.flush()) throw std::runtime_error("File: could not write " + path);
 }
-void WriteAllText(const std::string& path, std::string_view text) { Write(path, text, false); }
-void AppendAllText(const std::string& path, std::string_view text) { Write(path, text, true); }
+void WriteAllText(const std::string& path, std::string_view text) {
+    Write(path, text, false);
+}
+void AppendAllText(const std::string& path, std::string_view text) {
+    Write(path, text, true);
+}
 bool Exists(const std::string& path) {
     std::error_code ec;
     return std::filesystem::is_regular_file(path, ec);
@@ -260,13 +416,15 @@ void Delete(const std::string& path) {
 }
 void Copy3(const std::string& from, const std::string& to, bool overwrite) {
     std::error_code ec;
-    std::filesystem::copy_file(from, to,
-                               overwrite ? std::filesystem::copy_options::overwrite_existing
-                                         : std::filesystem::copy_options::none,
-                               ec);
+    std::filesystem::copy_file(
+        from, to,
+        overwrite ? std::filesystem::copy_options::overwrite_existing : std::filesystem::copy_options::none,
+        ec);
     if (ec) throw std::runtime_error("File.Copy: " + from + " to " + to + ": " + ec.message());
 }
-void Copy2(const std::string& from, const std::string& to) { Copy3(from, to, false); }
+void Copy2(const std::string& from, const std::string& to) {
+    Copy3(from, to, false);
+}
 void Move(const std::string& from, const std::string& to) {
     if (Exists(to)) throw std::runtime_error("File.Move: " + to + " exists");
     std::error_code ec;
@@ -303,14 +461,25 @@ Array FromTable(lua_State* L, bind::LuaTable t) {
 }
 std::size_t At(const Array& a, int i) {
     if (i < 0 || i >= static_cast<int>(a.items.size()))
-        throw std::out_of_range(fmt::format("Array: index {0} is outside 0 to {1}", i, static_cast<int>(a.items.size()) - 1));
+        throw std::out_of_range(
+            fmt::format("Array: index {0} is outside 0 to {1}", i, static_cast<int>(a.items.size()) - 1));
     return static_cast<std::size_t>(i);
 }
-int Length(const Array& a) { return static_cast<int>(a.items.size()); }
-int Rank(const Array&) { return 1; }
-LuaValue GetValue(const Array& a, int i) { return a.items[At(a, i)]; }
-void SetValue(Array& a, LuaValue v, int i) { a.items[At(a, i)] = std::move(v); }
-std::vector<LuaValue> ToTable(const Array& a) { return a.items; }
+int Length(const Array& a) {
+    return static_cast<int>(a.items.size());
+}
+int Rank(const Array&) {
+    return 1;
+}
+LuaValue GetValue(const Array& a, int i) {
+    return a.items[At(a, i)];
+}
+void SetValue(Array& a, LuaValue v, int i) {
+    a.items[At(a, i)] = std::move(v);
+}
+std::vector<LuaValue> ToTable(const Array& a) {
+    return a.items;
+}
 bool Same(const LuaValue& x, const LuaValue& y) {
     if (x.IsNumber() && y.IsNumber()) return x.ToNumber() == y.ToNumber();
     if (x.IsString() && y.IsString()) return x.ToString() == y.ToString();
@@ -326,14 +495,17 @@ int IndexOf(const Array& a, LuaValue v) {
         if (Same(a.items[i], v)) return static_cast<int>(i);
     return -1;
 }
-void Reverse(Array& a) { std::reverse(a.items.begin(), a.items.end()); }
+void Reverse(Array& a) {
+    std::reverse(a.items.begin(), a.items.end());
+}
 void Clear(Array& a, int index, int length) {
     if (length < 0 || index < 0 || index + length > static_cast<int>(a.items.size()))
         throw std::out_of_range("Array.Clear: the range is outside the array");
     for (int i = index; i < index + length; ++i) a.items[static_cast<std::size_t>(i)] = LuaValue();
 }
 void CopyArray(const Array& from, Array& to, int length) {
-    if (length < 0 || length > static_cast<int>(from.items.size()) || length > static_cast<int>(to.items.size()))
+    if (length < 0 || length > static_cast<int>(from.items.size()) ||
+        length > static_cast<int>(to.items.size()))
         throw std::out_of_range("Array.Copy: the length is longer than an array");
     std::copy(from.items.begin(), from.items.begin() + length, to.items.begin());
 }
@@ -345,7 +517,9 @@ void Sort(Array& a) {
         throw std::runtime_error("Array.Sort: only numbers or texts can be compared");
     });
 }
-Enumerator GetEnumerator(const Array& a) { return {std::make_shared<Array>(a), -1}; }
+Enumerator GetEnumerator(const Array& a) {
+    return {std::make_shared<Array>(a), -1};
+}
 bool MoveNext(Enumerator& e) {
     if (e.index < static_cast<int>(e.array->items.size())) ++e.index;
     return e.index < static_cast<int>(e.array->items.size());
@@ -355,7 +529,9 @@ LuaValue Current(const Enumerator& e) {
         throw std::runtime_error("IEnumerator.Current: MoveNext has not given an element");
     return e.array->items[static_cast<std::size_t>(e.index)];
 }
-void ResetEnumerator(Enumerator& e) { e.index = -1; }
+void ResetEnumerator(Enumerator& e) {
+    e.index = -1;
+}
 
 // ---------------------------------------------------------------- Enum
 
@@ -392,7 +568,8 @@ LuaValue GetName(lua_State* L, bind::LuaTable t, double value) {
 }
 bool IsDefined(lua_State* L, bind::LuaTable t, LuaValue v) {
     for (auto& [name, value] : Members(L, t))
-        if ((v.IsString() && v.ToString() == name) || (v.IsNumber() && v.ToNumber() == static_cast<double>(value)))
+        if ((v.IsString() && v.ToString() == name) ||
+            (v.IsNumber() && v.ToNumber() == static_cast<double>(value)))
             return true;
     return false;
 }
@@ -411,7 +588,9 @@ double Parse3(lua_State* L, bind::LuaTable t, std::string text, bool ignoreCase)
         if (lower(name) == lower(text)) return static_cast<double>(value);
     throw std::runtime_error("Enum.Parse: no value named " + text);
 }
-double ToInt(double v) { return v; }
+double ToInt(double v) {
+    return v;
+}
 
 // ---------------------------------------------------------------- Delegate
 
@@ -456,8 +635,12 @@ LuaValue DynamicInvoke(const Delegate& d, bind::VarArgs args) {
     for (const auto& f : list) last = f.Call(values);
     return last;
 }
-std::vector<LuaFunction> InvocationList(const Delegate& d) { return d.list; }
-int DelegateCount(const Delegate& d) { return static_cast<int>(d.list.size()); }
+std::vector<LuaFunction> InvocationList(const Delegate& d) {
+    return d.list;
+}
+int DelegateCount(const Delegate& d) {
+    return static_cast<int>(d.list.size());
+}
 
 // ---------------------------------------------------------------- Type
 
@@ -525,22 +708,36 @@ std::string TypeName(const Type& t) {
     const auto dot = t.name.rfind('.');
     return dot == std::string::npos ? t.name : t.name.substr(dot + 1);
 }
-std::string FullName(const Type& t) { return t.name; }
-bool IsEnum(const Type& t) { return t.kind == "enum"; }
-bool IsClass(const Type& t) { return t.kind == "class"; }
-bool IsValueType(const Type& t) { return t.kind == "value" || t.kind == "enum"; }
+std::string FullName(const Type& t) {
+    return t.name;
+}
+bool IsEnum(const Type& t) {
+    return t.kind == "enum";
+}
+bool IsClass(const Type& t) {
+    return t.kind == "class";
+}
+bool IsValueType(const Type& t) {
+    return t.kind == "value" || t.kind == "enum";
+}
 bool IsSubclassOf(const Type& t, const Type& other) {
     bind::ClassInfo* c = bind::FindClassByName(t.name);
     for (bind::ClassInfo* p = c ? c->parent : nullptr; p; p = p->parent)
         if (p->name == other.name) return true;
     return false;
 }
-bool TypeEquals(const Type& a, const Type& b) { return a.name == b.name; }
+bool TypeEquals(const Type& a, const Type& b) {
+    return a.name == b.name;
+}
 
 // ---------------------------------------------------------------- String
 
-bool IsNullOrEmpty(std::optional<std::string> s) { return !s || s->empty(); }
-std::string Empty() { return {}; }
+bool IsNullOrEmpty(std::optional<std::string> s) {
+    return !s || s->empty();
+}
+std::string Empty() {
+    return {};
+}
 /// Composite formatting: {0}, {1:F2} (fixed decimals), {0:D3} (zero padded), {0:N0} (grouped).
 std::string StringFormat(std::string_view f, bind::VarArgs args) {
     std::string out;
@@ -572,10 +769,12 @@ std::string StringFormat(std::string_view f, bind::VarArgs args) {
             n = std::stoi(std::string(item));
         } catch (const std::exception&) {
         }
-        if (n < 0 || n >= args.size()) throw std::runtime_error(fmt::format("String.Format: no argument {{{0}}}", item));
+        if (n < 0 || n >= args.size())
+            throw std::runtime_error(fmt::format("String.Format: no argument {{{0}}}", item));
         const LuaValue v = args[n];
         const int digits = spec.size() > 1 ? std::atoi(std::string(spec.substr(1)).c_str()) : -1;
-        const char code = spec.empty() ? 0 : static_cast<char>(std::toupper(static_cast<unsigned char>(spec[0])));
+        const char code =
+            spec.empty() ? 0 : static_cast<char>(std::toupper(static_cast<unsigned char>(spec[0])));
         if (code == 'F' && v.IsNumber()) {
             out += fmt::format("{:.{}f}", v.ToNumber(), digits < 0 ? 2 : digits);
         } else if (code == 'D' && v.IsNumber()) {
@@ -587,7 +786,8 @@ std::string StringFormat(std::string_view f, bind::VarArgs args) {
             for (std::ptrdiff_t at = static_cast<std::ptrdiff_t>(point) - 3; at > 0; at -= 3)
                 s.insert(static_cast<std::size_t>(at), ",");
             out += (v.ToNumber() < 0 ? "-" : "") + s;
-        } else if (v.IsNumber() && v.ToNumber() == std::floor(v.ToNumber()) && std::abs(v.ToNumber()) < 1e15) {
+        } else if (v.IsNumber() && v.ToNumber() == std::floor(v.ToNumber()) &&
+                   std::abs(v.ToNumber()) < 1e15) {
             out += fmt::format("{}", static_cast<long long>(v.ToNumber()));
         } else if (v.IsBool()) {
             out += v.ToBool() ? "True" : "False";
@@ -611,8 +811,12 @@ std::string Concat(bind::VarArgs args) {
     for (int i = 0; i < args.size(); ++i) out += args[i].ToString();
     return out;
 }
-int StringCompare(std::string_view a, std::string_view b) { return a < b ? -1 : (a > b ? 1 : 0); }
-bool StringEquals(std::string_view a, std::string_view b) { return a == b; }
+int StringCompare(std::string_view a, std::string_view b) {
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+bool StringEquals(std::string_view a, std::string_view b) {
+    return a == b;
+}
 std::vector<std::string> Split(std::string_view s, std::string_view separators) {
     std::vector<std::string> out;
     std::size_t start = 0;
@@ -629,15 +833,22 @@ std::string Trim(std::string_view s) {
     if (b == std::string_view::npos) return {};
     return std::string(s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1));
 }
-bool StartsWith(std::string_view s, std::string_view p) { return s.starts_with(p); }
-bool EndsWith(std::string_view s, std::string_view p) { return s.ends_with(p); }
-bool Contains(std::string_view s, std::string_view p) { return s.find(p) != std::string_view::npos; }
+bool StartsWith(std::string_view s, std::string_view p) {
+    return s.starts_with(p);
+}
+bool EndsWith(std::string_view s, std::string_view p) {
+    return s.ends_with(p);
+}
+bool Contains(std::string_view s, std::string_view p) {
+    return s.find(p) != std::string_view::npos;
+}
 int StringIndexOf(std::string_view s, std::string_view p) {
     const auto at = s.find(p);
     return at == std::string_view::npos ? -1 : static_cast<int>(at);
 }
 std::string Substring2(std::string_view s, int start) {
-    if (start < 0 || start > static_cast<int>(s.size())) throw std::out_of_range("String.Substring: start is outside the text");
+    if (start < 0 || start > static_cast<int>(s.size()))
+        throw std::out_of_range("String.Substring: start is outside the text");
     return std::string(s.substr(static_cast<std::size_t>(start)));
 }
 std::string Substring3(std::string_view s, int start, int length) {
@@ -667,8 +878,14 @@ std::string ToLower(std::string s) {
 
 void RegisterStdLib(lua_State* L) {
     bind::Enum(L, "DateTimeKind", {{"Unspecified", 0}, {"Utc", 1}, {"Local", 2}});
-    bind::Enum(L, "DayOfWeek", {{"Sunday", 0}, {"Monday", 1}, {"Tuesday", 2}, {"Wednesday", 3}, {"Thursday", 4},
-                                {"Friday", 5}, {"Saturday", 6}});
+    bind::Enum(L, "DayOfWeek",
+               {{"Sunday", 0},
+                {"Monday", 1},
+                {"Tuesday", 2},
+                {"Wednesday", 3},
+                {"Thursday", 4},
+                {"Friday", 5},
+                {"Saturday", 6}});
     bind::Class<TimeSpan>(L, "TimeSpan")
         .Static<&SpanTicks, &SpanHMS, &SpanDHMS, &SpanDHMSms>("New")
         .StaticReadOnly<&ZeroSpan>("Zero")

@@ -4,8 +4,12 @@
 
 namespace script::engine_wraps {
 namespace {
-void SetTimeScale(double s) { eng::Time::timeScale = s < 0 ? 0 : s; }
-double GetTimeScale() { return eng::Time::timeScale; }
+void SetTimeScale(double s) {
+    eng::Time::timeScale = s < 0 ? 0 : s;
+}
+double GetTimeScale() {
+    return eng::Time::timeScale;
+}
 }  // namespace
 
 void RegisterTime(lua_State* L) {

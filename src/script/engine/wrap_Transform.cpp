@@ -9,16 +9,36 @@ namespace {
 using eng::Transform;
 using eng::Vector3;
 
-void SetParentKeep(Transform& t, Transform* p) { t.SetParent(p, true); }
-bool SetParent2(Transform& t, Transform* p, bool worldPositionStays) { return t.SetParent(p, worldPositionStays); }
-void LookAtPoint(Transform& t, Vector3 p) { t.LookAt(p); }
-void LookAtPointUp(Transform& t, Vector3 p, Vector3 up) { t.LookAt(p, up); }
-void LookAtTarget(Transform& t, const Transform& target) { t.LookAt(target); }
-void Translate1(Transform& t, Vector3 d) { t.Translate(d); }
-void Translate2(Transform& t, Vector3 d, bool world) { t.Translate(d, world); }
-void Rotate1(Transform& t, Vector3 e) { t.Rotate(e); }
-void Rotate2(Transform& t, Vector3 e, bool world) { t.Rotate(e, world); }
-Transform* GetRoot(Transform& t) { return t.GetRoot(); }
+void SetParentKeep(Transform& t, Transform* p) {
+    t.SetParent(p, true);
+}
+bool SetParent2(Transform& t, Transform* p, bool worldPositionStays) {
+    return t.SetParent(p, worldPositionStays);
+}
+void LookAtPoint(Transform& t, Vector3 p) {
+    t.LookAt(p);
+}
+void LookAtPointUp(Transform& t, Vector3 p, Vector3 up) {
+    t.LookAt(p, up);
+}
+void LookAtTarget(Transform& t, const Transform& target) {
+    t.LookAt(target);
+}
+void Translate1(Transform& t, Vector3 d) {
+    t.Translate(d);
+}
+void Translate2(Transform& t, Vector3 d, bool world) {
+    t.Translate(d, world);
+}
+void Rotate1(Transform& t, Vector3 e) {
+    t.Rotate(e);
+}
+void Rotate2(Transform& t, Vector3 e, bool world) {
+    t.Rotate(e, world);
+}
+Transform* GetRoot(Transform& t) {
+    return t.GetRoot();
+}
 
 }  // namespace
 

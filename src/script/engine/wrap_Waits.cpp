@@ -8,49 +8,53 @@ namespace {
 // Wait instructions: a coroutine waits on one with coroutine.www(instruction), which resumes it
 // once `isDone` (the opposite of keepWaiting) turns true.
 class CustomYieldInstruction {
-public:
+  public:
     virtual ~CustomYieldInstruction() = default;
     virtual bool KeepWaiting() const = 0;
 };
 
 class WaitUntil final : public CustomYieldInstruction {
-public:
+  public:
     explicit WaitUntil(LuaFunction f) : f_(std::move(f)) {}
     bool KeepWaiting() const override { return !f_.Call().ToBool(); }
 
-private:
+  private:
     LuaFunction f_;
 };
 
 class WaitWhile final : public CustomYieldInstruction {
-public:
+  public:
     explicit WaitWhile(LuaFunction f) : f_(std::move(f)) {}
     bool KeepWaiting() const override { return f_.Call().ToBool(); }
 
-private:
+  private:
     LuaFunction f_;
 };
 
 class WaitForSeconds final : public CustomYieldInstruction {
-public:
+  public:
     explicit WaitForSeconds(double s) : end_(eng::Time::time + s) {}
     bool KeepWaiting() const override { return eng::Time::time + 1e-9 < end_; }
 
-private:
+  private:
     double end_;
 };
 
 class WaitForSecondsRealtime final : public CustomYieldInstruction {
-public:
+  public:
     explicit WaitForSecondsRealtime(double s) : end_(eng::Time::unscaledTime + s) {}
     bool KeepWaiting() const override { return eng::Time::unscaledTime + 1e-9 < end_; }
 
-private:
+  private:
     double end_;
 };
 
-bool KeepWaiting(const CustomYieldInstruction& w) { return w.KeepWaiting(); }
-bool IsDone(const CustomYieldInstruction& w) { return !w.KeepWaiting(); }
+bool KeepWaiting(const CustomYieldInstruction& w) {
+    return w.KeepWaiting();
+}
+bool IsDone(const CustomYieldInstruction& w) {
+    return !w.KeepWaiting();
+}
 
 }  // namespace
 
@@ -61,7 +65,8 @@ void RegisterWaits(lua_State* L) {
     bind::Class<WaitUntil, CustomYieldInstruction>(L, "WaitUntil").Constructor<LuaFunction>();
     bind::Class<WaitWhile, CustomYieldInstruction>(L, "WaitWhile").Constructor<LuaFunction>();
     bind::Class<WaitForSeconds, CustomYieldInstruction>(L, "WaitForSeconds").Constructor<double>();
-    bind::Class<WaitForSecondsRealtime, CustomYieldInstruction>(L, "WaitForSecondsRealtime").Constructor<double>();
+    bind::Class<WaitForSecondsRealtime, CustomYieldInstruction>(L, "WaitForSecondsRealtime")
+        .Constructor<double>();
 }
 
 }  // namespace script::engine_wraps

@@ -8,19 +8,33 @@ namespace {
 
 using eng::WebForm;
 
-ScriptWebRequest New1(std::string url) { return ScriptWebRequest{eng::WebRequest::Get(std::move(url))}; }
+ScriptWebRequest New1(std::string url) {
+    return ScriptWebRequest{eng::WebRequest::Get(std::move(url))};
+}
 ScriptWebRequest New2(std::string url, const WebForm& form) {
     return ScriptWebRequest{eng::WebRequest::Post(std::move(url), form)};
 }
-bool IsDone(const ScriptWebRequest& r) { return !r.request || r.request->isDone(); }
-float Progress(const ScriptWebRequest& r) { return r.request ? r.request->progress() : 1.f; }
-std::string_view Text(const ScriptWebRequest& r) { return r.request ? r.request->text() : std::string_view(); }
+bool IsDone(const ScriptWebRequest& r) {
+    return !r.request || r.request->isDone();
+}
+float Progress(const ScriptWebRequest& r) {
+    return r.request ? r.request->progress() : 1.f;
+}
+std::string_view Text(const ScriptWebRequest& r) {
+    return r.request ? r.request->text() : std::string_view();
+}
 std::span<const std::uint8_t> Bytes(const ScriptWebRequest& r) {
     return r.request ? r.request->bytes() : std::span<const std::uint8_t>();
 }
-std::string Error(const ScriptWebRequest& r) { return r.request ? r.request->error() : std::string(); }
-long ResponseCode(const ScriptWebRequest& r) { return r.request ? r.request->responseCode() : 0; }
-std::string Url(const ScriptWebRequest& r) { return r.request ? r.request->url() : std::string(); }
+std::string Error(const ScriptWebRequest& r) {
+    return r.request ? r.request->error() : std::string();
+}
+long ResponseCode(const ScriptWebRequest& r) {
+    return r.request ? r.request->responseCode() : 0;
+}
+std::string Url(const ScriptWebRequest& r) {
+    return r.request ? r.request->url() : std::string();
+}
 double BytesDownloaded(const ScriptWebRequest& r) {
     return r.request ? static_cast<double>(r.request->bytesDownloaded()) : 0;
 }
@@ -31,9 +45,15 @@ std::string Header(const ScriptWebRequest& r, std::string_view name) {
     return r.request ? r.request->GetResponseHeader(name) : std::string();
 }
 
-void AddFieldText(WebForm& f, std::string name, std::string value) { f.AddField(std::move(name), std::move(value)); }
-void AddFieldInt(WebForm& f, std::string name, int value) { f.AddField(std::move(name), value); }
-void AddBinary2(WebForm& f, std::string name, std::string_view data) { f.AddBinaryData(std::move(name), data); }
+void AddFieldText(WebForm& f, std::string name, std::string value) {
+    f.AddField(std::move(name), std::move(value));
+}
+void AddFieldInt(WebForm& f, std::string name, int value) {
+    f.AddField(std::move(name), value);
+}
+void AddBinary2(WebForm& f, std::string name, std::string_view data) {
+    f.AddBinaryData(std::move(name), data);
+}
 void AddBinary3(WebForm& f, std::string name, std::string_view data, std::string file) {
     f.AddBinaryData(std::move(name), data, std::move(file));
 }

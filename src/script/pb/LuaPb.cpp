@@ -1,16 +1,16 @@
 #include "src/script/pb/LuaPb.hpp"
 
-#include <map>
-#include <memory>
-#include <set>
-#include <stdexcept>
-
 #include <fmt/format.h>
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/descriptor.pb.h>
 #include <google/protobuf/dynamic_message.h>
 #include <google/protobuf/message.h>
 #include <google/protobuf/unknown_field_set.h>
+
+#include <map>
+#include <memory>
+#include <set>
+#include <stdexcept>
 
 #include "src/script/bind/Kit.hpp"
 #include "src/script/pb/PbWire.hpp"
@@ -23,7 +23,7 @@ namespace {
 constexpr int kMaxDepth = 64;
 
 class ErrorCollector : public gpb::DescriptorPool::ErrorCollector {
-public:
+  public:
     void AddError(const std::string& filename, const std::string& element, const gpb::Message*, ErrorLocation,
                   const std::string& message) override {
         if (!text.empty()) text += "; ";
@@ -34,7 +34,8 @@ public:
 
 struct Codec {
     std::unique_ptr<gpb::DescriptorPool> pool = std::make_unique<gpb::DescriptorPool>();
-    std::unique_ptr<gpb::DynamicMessageFactory> factory = std::make_unique<gpb::DynamicMessageFactory>(pool.get());
+    std::unique_ptr<gpb::DynamicMessageFactory> factory =
+        std::make_unique<gpb::DynamicMessageFactory>(pool.get());
     std::map<std::string, std::string> files;  // name -> serialized FileDescriptorProto
     std::vector<const gpb::FileDescriptor*> order;
 };
@@ -61,8 +62,8 @@ const gpb::Descriptor* CheckMessage(lua_State* L, int idx) {
 }
 
 [[noreturn]] void FieldError(const gpb::FieldDescriptor* f, const char* expected, lua_State* L, int idx) {
-    throw std::runtime_error(
-        fmt::format("bad field '{}' ({} expected, got {})", f->full_name(), expected, bind::TypeNameAt(L, idx)));
+    throw std::runtime_error(fmt::format("bad field '{}' ({} expected, got {})", f->full_name(), expected,
+                                         bind::TypeNameAt(L, idx)));
 }
 
 // ---------------------------------------------------------------- encode
@@ -99,8 +100,9 @@ T CheckInteger(lua_State* L, int idx, const gpb::FieldDescriptor* f) {
 int CheckEnum(lua_State* L, int idx, const gpb::FieldDescriptor* f) {
     if (lua_type(L, idx) == LUA_TSTRING) {
         const gpb::EnumValueDescriptor* v = f->enum_type()->FindValueByName(lua_tostring(L, idx));
-        if (!v) throw std::runtime_error(fmt::format("bad field '{}' (no value '{}' in {})", f->full_name(),
-                                                     lua_tostring(L, idx), f->enum_type()->full_name()));
+        if (!v)
+            throw std::runtime_error(fmt::format("bad field '{}' (no value '{}' in {})", f->full_name(),
+                                                 lua_tostring(L, idx), f->enum_type()->full_name()));
         return v->number();
     }
     if (lua_type(L, idx) != LUA_TNUMBER) FieldError(f, "number or enum name", L, idx);
@@ -123,15 +125,33 @@ void SetSingle(lua_State* L, int idx, gpb::Message& msg, const gpb::FieldDescrip
     const gpb::Reflection* r = msg.GetReflection();
     using CT = gpb::FieldDescriptor::CppType;
     switch (f->cpp_type()) {
-        case CT::CPPTYPE_INT32: r->SetInt32(&msg, f, CheckInteger<std::int32_t>(L, idx, f)); break;
-        case CT::CPPTYPE_INT64: r->SetInt64(&msg, f, CheckInteger<std::int64_t>(L, idx, f)); break;
-        case CT::CPPTYPE_UINT32: r->SetUInt32(&msg, f, CheckInteger<std::uint32_t>(L, idx, f)); break;
-        case CT::CPPTYPE_UINT64: r->SetUInt64(&msg, f, CheckInteger<std::uint64_t>(L, idx, f)); break;
-        case CT::CPPTYPE_DOUBLE: r->SetDouble(&msg, f, CheckNumber(L, idx, f)); break;
-        case CT::CPPTYPE_FLOAT: r->SetFloat(&msg, f, static_cast<float>(CheckNumber(L, idx, f))); break;
-        case CT::CPPTYPE_BOOL: r->SetBool(&msg, f, CheckBool(L, idx, f)); break;
-        case CT::CPPTYPE_ENUM: r->SetEnumValue(&msg, f, CheckEnum(L, idx, f)); break;
-        case CT::CPPTYPE_STRING: r->SetString(&msg, f, CheckString(L, idx, f)); break;
+        case CT::CPPTYPE_INT32:
+            r->SetInt32(&msg, f, CheckInteger<std::int32_t>(L, idx, f));
+            break;
+        case CT::CPPTYPE_INT64:
+            r->SetInt64(&msg, f, CheckInteger<std::int64_t>(L, idx, f));
+            break;
+        case CT::CPPTYPE_UINT32:
+            r->SetUInt32(&msg, f, CheckInteger<std::uint32_t>(L, idx, f));
+            break;
+        case CT::CPPTYPE_UINT64:
+            r->SetUInt64(&msg, f, CheckInteger<std::uint64_t>(L, idx, f));
+            break;
+        case CT::CPPTYPE_DOUBLE:
+            r->SetDouble(&msg, f, CheckNumber(L, idx, f));
+            break;
+        case CT::CPPTYPE_FLOAT:
+            r->SetFloat(&msg, f, static_cast<float>(CheckNumber(L, idx, f)));
+            break;
+        case CT::CPPTYPE_BOOL:
+            r->SetBool(&msg, f, CheckBool(L, idx, f));
+            break;
+        case CT::CPPTYPE_ENUM:
+            r->SetEnumValue(&msg, f, CheckEnum(L, idx, f));
+            break;
+        case CT::CPPTYPE_STRING:
+            r->SetString(&msg, f, CheckString(L, idx, f));
+            break;
         case CT::CPPTYPE_MESSAGE:
             if (!lua_istable(L, idx)) FieldError(f, "table", L, idx);
             FillMessage(L, idx, *r->MutableMessage(&msg, f, TheCodec().factory.get()), depth + 1);
@@ -143,15 +163,33 @@ void AddRepeated(lua_State* L, int idx, gpb::Message& msg, const gpb::FieldDescr
     const gpb::Reflection* r = msg.GetReflection();
     using CT = gpb::FieldDescriptor::CppType;
     switch (f->cpp_type()) {
-        case CT::CPPTYPE_INT32: r->AddInt32(&msg, f, CheckInteger<std::int32_t>(L, idx, f)); break;
-        case CT::CPPTYPE_INT64: r->AddInt64(&msg, f, CheckInteger<std::int64_t>(L, idx, f)); break;
-        case CT::CPPTYPE_UINT32: r->AddUInt32(&msg, f, CheckInteger<std::uint32_t>(L, idx, f)); break;
-        case CT::CPPTYPE_UINT64: r->AddUInt64(&msg, f, CheckInteger<std::uint64_t>(L, idx, f)); break;
-        case CT::CPPTYPE_DOUBLE: r->AddDouble(&msg, f, CheckNumber(L, idx, f)); break;
-        case CT::CPPTYPE_FLOAT: r->AddFloat(&msg, f, static_cast<float>(CheckNumber(L, idx, f))); break;
-        case CT::CPPTYPE_BOOL: r->AddBool(&msg, f, CheckBool(L, idx, f)); break;
-        case CT::CPPTYPE_ENUM: r->AddEnumValue(&msg, f, CheckEnum(L, idx, f)); break;
-        case CT::CPPTYPE_STRING: r->AddString(&msg, f, CheckString(L, idx, f)); break;
+        case CT::CPPTYPE_INT32:
+            r->AddInt32(&msg, f, CheckInteger<std::int32_t>(L, idx, f));
+            break;
+        case CT::CPPTYPE_INT64:
+            r->AddInt64(&msg, f, CheckInteger<std::int64_t>(L, idx, f));
+            break;
+        case CT::CPPTYPE_UINT32:
+            r->AddUInt32(&msg, f, CheckInteger<std::uint32_t>(L, idx, f));
+            break;
+        case CT::CPPTYPE_UINT64:
+            r->AddUInt64(&msg, f, CheckInteger<std::uint64_t>(L, idx, f));
+            break;
+        case CT::CPPTYPE_DOUBLE:
+            r->AddDouble(&msg, f, CheckNumber(L, idx, f));
+            break;
+        case CT::CPPTYPE_FLOAT:
+            r->AddFloat(&msg, f, static_cast<float>(CheckNumber(L, idx, f)));
+            break;
+        case CT::CPPTYPE_BOOL:
+            r->AddBool(&msg, f, CheckBool(L, idx, f));
+            break;
+        case CT::CPPTYPE_ENUM:
+            r->AddEnumValue(&msg, f, CheckEnum(L, idx, f));
+            break;
+        case CT::CPPTYPE_STRING:
+            r->AddString(&msg, f, CheckString(L, idx, f));
+            break;
         case CT::CPPTYPE_MESSAGE:
             if (!lua_istable(L, idx)) FieldError(f, "table", L, idx);
             FillMessage(L, idx, *r->AddMessage(&msg, f, TheCodec().factory.get()), depth + 1);
@@ -255,21 +293,39 @@ void PushSingle(lua_State* L, const gpb::Message& msg, const gpb::FieldDescripto
     const gpb::Reflection* r = msg.GetReflection();
     using CT = gpb::FieldDescriptor::CppType;
     switch (f->cpp_type()) {
-        case CT::CPPTYPE_INT32: lua_pushnumber(L, r->GetInt32(msg, f)); break;
-        case CT::CPPTYPE_INT64: bind::PushInt64(L, r->GetInt64(msg, f)); break;
-        case CT::CPPTYPE_UINT32: lua_pushnumber(L, r->GetUInt32(msg, f)); break;
-        case CT::CPPTYPE_UINT64: bind::PushUInt64(L, r->GetUInt64(msg, f)); break;
-        case CT::CPPTYPE_DOUBLE: lua_pushnumber(L, r->GetDouble(msg, f)); break;
-        case CT::CPPTYPE_FLOAT: lua_pushnumber(L, r->GetFloat(msg, f)); break;
-        case CT::CPPTYPE_BOOL: lua_pushboolean(L, r->GetBool(msg, f)); break;
-        case CT::CPPTYPE_ENUM: lua_pushinteger(L, r->GetEnumValue(msg, f)); break;
+        case CT::CPPTYPE_INT32:
+            lua_pushnumber(L, r->GetInt32(msg, f));
+            break;
+        case CT::CPPTYPE_INT64:
+            bind::PushInt64(L, r->GetInt64(msg, f));
+            break;
+        case CT::CPPTYPE_UINT32:
+            lua_pushnumber(L, r->GetUInt32(msg, f));
+            break;
+        case CT::CPPTYPE_UINT64:
+            bind::PushUInt64(L, r->GetUInt64(msg, f));
+            break;
+        case CT::CPPTYPE_DOUBLE:
+            lua_pushnumber(L, r->GetDouble(msg, f));
+            break;
+        case CT::CPPTYPE_FLOAT:
+            lua_pushnumber(L, r->GetFloat(msg, f));
+            break;
+        case CT::CPPTYPE_BOOL:
+            lua_pushboolean(L, r->GetBool(msg, f));
+            break;
+        case CT::CPPTYPE_ENUM:
+            lua_pushinteger(L, r->GetEnumValue(msg, f));
+            break;
         case CT::CPPTYPE_STRING: {
             std::string scratch;
             const std::string& s = r->GetStringReference(msg, f, &scratch);
             lua_pushlstring(L, s.data(), s.size());
             break;
         }
-        case CT::CPPTYPE_MESSAGE: PushMessage(L, r->GetMessage(msg, f), depth + 1); break;
+        case CT::CPPTYPE_MESSAGE:
+            PushMessage(L, r->GetMessage(msg, f), depth + 1);
+            break;
     }
 }
 
@@ -277,21 +333,39 @@ void PushRepeated(lua_State* L, const gpb::Message& msg, const gpb::FieldDescrip
     const gpb::Reflection* r = msg.GetReflection();
     using CT = gpb::FieldDescriptor::CppType;
     switch (f->cpp_type()) {
-        case CT::CPPTYPE_INT32: lua_pushnumber(L, r->GetRepeatedInt32(msg, f, k)); break;
-        case CT::CPPTYPE_INT64: bind::PushInt64(L, r->GetRepeatedInt64(msg, f, k)); break;
-        case CT::CPPTYPE_UINT32: lua_pushnumber(L, r->GetRepeatedUInt32(msg, f, k)); break;
-        case CT::CPPTYPE_UINT64: bind::PushUInt64(L, r->GetRepeatedUInt64(msg, f, k)); break;
-        case CT::CPPTYPE_DOUBLE: lua_pushnumber(L, r->GetRepeatedDouble(msg, f, k)); break;
-        case CT::CPPTYPE_FLOAT: lua_pushnumber(L, r->GetRepeatedFloat(msg, f, k)); break;
-        case CT::CPPTYPE_BOOL: lua_pushboolean(L, r->GetRepeatedBool(msg, f, k)); break;
-        case CT::CPPTYPE_ENUM: lua_pushinteger(L, r->GetRepeatedEnumValue(msg, f, k)); break;
+        case CT::CPPTYPE_INT32:
+            lua_pushnumber(L, r->GetRepeatedInt32(msg, f, k));
+            break;
+        case CT::CPPTYPE_INT64:
+            bind::PushInt64(L, r->GetRepeatedInt64(msg, f, k));
+            break;
+        case CT::CPPTYPE_UINT32:
+            lua_pushnumber(L, r->GetRepeatedUInt32(msg, f, k));
+            break;
+        case CT::CPPTYPE_UINT64:
+            bind::PushUInt64(L, r->GetRepeatedUInt64(msg, f, k));
+            break;
+        case CT::CPPTYPE_DOUBLE:
+            lua_pushnumber(L, r->GetRepeatedDouble(msg, f, k));
+            break;
+        case CT::CPPTYPE_FLOAT:
+            lua_pushnumber(L, r->GetRepeatedFloat(msg, f, k));
+            break;
+        case CT::CPPTYPE_BOOL:
+            lua_pushboolean(L, r->GetRepeatedBool(msg, f, k));
+            break;
+        case CT::CPPTYPE_ENUM:
+            lua_pushinteger(L, r->GetRepeatedEnumValue(msg, f, k));
+            break;
         case CT::CPPTYPE_STRING: {
             std::string scratch;
             const std::string& s = r->GetRepeatedStringReference(msg, f, k, &scratch);
             lua_pushlstring(L, s.data(), s.size());
             break;
         }
-        case CT::CPPTYPE_MESSAGE: PushMessage(L, r->GetRepeatedMessage(msg, f, k), depth + 1); break;
+        case CT::CPPTYPE_MESSAGE:
+            PushMessage(L, r->GetRepeatedMessage(msg, f, k), depth + 1);
+            break;
     }
 }
 
@@ -379,7 +453,8 @@ int Encode(lua_State* L) {
     std::unique_ptr<gpb::Message> msg(TheCodec().factory->GetPrototype(d)->New());
     FillMessage(L, 2, *msg, 0);
     std::string out;
-    if (!msg->SerializePartialToString(&out)) throw std::runtime_error(fmt::format("cannot encode '{}'", d->full_name()));
+    if (!msg->SerializePartialToString(&out))
+        throw std::runtime_error(fmt::format("cannot encode '{}'", d->full_name()));
     lua_pushlstring(L, out.data(), out.size());
     return 1;
 }
@@ -388,7 +463,8 @@ int Decode(lua_State* L) {
     const gpb::Descriptor* d = CheckMessage(L, 1);
     std::string_view bytes = bind::Stack<std::string_view>::Get(L, 2);
     if (PbWireTakes(d)) {
-        if (!PbWireDecode(L, d, bytes)) throw std::runtime_error(fmt::format("bad bytes for '{}'", d->full_name()));
+        if (!PbWireDecode(L, d, bytes))
+            throw std::runtime_error(fmt::format("bad bytes for '{}'", d->full_name()));
         return 1;
     }
     std::unique_ptr<gpb::Message> msg(TheCodec().factory->GetPrototype(d)->New());
@@ -490,16 +566,36 @@ const char* LabelName(const gpb::FieldDescriptor* f) {
 void PushDefault(lua_State* L, const gpb::FieldDescriptor* f) {
     using CT = gpb::FieldDescriptor::CppType;
     switch (f->cpp_type()) {
-        case CT::CPPTYPE_INT32: lua_pushnumber(L, f->default_value_int32()); break;
-        case CT::CPPTYPE_INT64: bind::PushInt64(L, f->default_value_int64()); break;
-        case CT::CPPTYPE_UINT32: lua_pushnumber(L, f->default_value_uint32()); break;
-        case CT::CPPTYPE_UINT64: bind::PushUInt64(L, f->default_value_uint64()); break;
-        case CT::CPPTYPE_DOUBLE: lua_pushnumber(L, f->default_value_double()); break;
-        case CT::CPPTYPE_FLOAT: lua_pushnumber(L, f->default_value_float()); break;
-        case CT::CPPTYPE_BOOL: lua_pushboolean(L, f->default_value_bool()); break;
-        case CT::CPPTYPE_ENUM: lua_pushinteger(L, f->default_value_enum()->number()); break;
-        case CT::CPPTYPE_STRING: lua_pushstring(L, f->default_value_string().c_str()); break;
-        case CT::CPPTYPE_MESSAGE: lua_pushnil(L); break;
+        case CT::CPPTYPE_INT32:
+            lua_pushnumber(L, f->default_value_int32());
+            break;
+        case CT::CPPTYPE_INT64:
+            bind::PushInt64(L, f->default_value_int64());
+            break;
+        case CT::CPPTYPE_UINT32:
+            lua_pushnumber(L, f->default_value_uint32());
+            break;
+        case CT::CPPTYPE_UINT64:
+            bind::PushUInt64(L, f->default_value_uint64());
+            break;
+        case CT::CPPTYPE_DOUBLE:
+            lua_pushnumber(L, f->default_value_double());
+            break;
+        case CT::CPPTYPE_FLOAT:
+            lua_pushnumber(L, f->default_value_float());
+            break;
+        case CT::CPPTYPE_BOOL:
+            lua_pushboolean(L, f->default_value_bool());
+            break;
+        case CT::CPPTYPE_ENUM:
+            lua_pushinteger(L, f->default_value_enum()->number());
+            break;
+        case CT::CPPTYPE_STRING:
+            lua_pushstring(L, f->default_value_string().c_str());
+            break;
+        case CT::CPPTYPE_MESSAGE:
+            lua_pushnil(L);
+            break;
     }
 }
 
@@ -556,7 +652,8 @@ int EnumValue(lua_State* L) {
             lua_pushnil(L);
         return 1;
     }
-    const gpb::EnumValueDescriptor* v = e->FindValueByName(std::string(bind::Stack<std::string_view>::Get(L, 2)));
+    const gpb::EnumValueDescriptor* v =
+        e->FindValueByName(std::string(bind::Stack<std::string_view>::Get(L, 2)));
     if (v)
         lua_pushinteger(L, v->number());
     else
@@ -565,7 +662,8 @@ int EnumValue(lua_State* L) {
 }
 
 int Clear(lua_State* L) {
-    if (!lua_isnoneornil(L, 1)) throw std::runtime_error("clearing one type is not supported; call pb.clear()");
+    if (!lua_isnoneornil(L, 1))
+        throw std::runtime_error("clearing one type is not supported; call pb.clear()");
     PbClear();
     return 0;
 }
@@ -611,10 +709,14 @@ bool PbLoad(std::string_view descriptorSet, std::string* error) {
     return false;
 }
 
-void PbPushMessage(lua_State* L, const gpb::Message& msg) { PushMessage(L, msg, 0); }
+void PbPushMessage(lua_State* L, const gpb::Message& msg) {
+    PushMessage(L, msg, 0);
+}
 
 namespace {
-int AbsIndex(lua_State* L, int idx) { return idx < 0 && idx > LUA_REGISTRYINDEX ? lua_gettop(L) + idx + 1 : idx; }
+int AbsIndex(lua_State* L, int idx) {
+    return idx < 0 && idx > LUA_REGISTRYINDEX ? lua_gettop(L) + idx + 1 : idx;
+}
 }  // namespace
 
 void PbKeepUnknownFields(lua_State* L, int table, std::string_view bytes) {
@@ -641,9 +743,13 @@ std::string PbUnknownFields(lua_State* L, int table) {
     return bytes;
 }
 
-const gpb::Descriptor* PbFindMessage(std::string_view name) { return FindMessage(name); }
+const gpb::Descriptor* PbFindMessage(std::string_view name) {
+    return FindMessage(name);
+}
 
-gpb::MessageFactory& PbMessageFactory() { return *TheCodec().factory; }
+gpb::MessageFactory& PbMessageFactory() {
+    return *TheCodec().factory;
+}
 
 void PbClear() {
     PbWireForget();

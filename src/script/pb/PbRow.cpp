@@ -31,20 +31,34 @@ void PushField(lua_State* L, const RowBox& row, const gpb::FieldDescriptor* f, i
     const bool rep = index >= 0;
     using CT = gpb::FieldDescriptor::CppType;
     switch (f->cpp_type()) {
-        case CT::CPPTYPE_INT32: lua_pushnumber(L, rep ? r->GetRepeatedInt32(m, f, index) : r->GetInt32(m, f)); break;
-        case CT::CPPTYPE_INT64: PushInt64(L, rep ? r->GetRepeatedInt64(m, f, index) : r->GetInt64(m, f)); break;
-        case CT::CPPTYPE_UINT32: lua_pushnumber(L, rep ? r->GetRepeatedUInt32(m, f, index) : r->GetUInt32(m, f)); break;
-        case CT::CPPTYPE_UINT64: PushUInt64(L, rep ? r->GetRepeatedUInt64(m, f, index) : r->GetUInt64(m, f)); break;
-        case CT::CPPTYPE_DOUBLE: lua_pushnumber(L, rep ? r->GetRepeatedDouble(m, f, index) : r->GetDouble(m, f)); break;
-        case CT::CPPTYPE_FLOAT: lua_pushnumber(L, rep ? r->GetRepeatedFloat(m, f, index) : r->GetFloat(m, f)); break;
-        case CT::CPPTYPE_BOOL: lua_pushboolean(L, rep ? r->GetRepeatedBool(m, f, index) : r->GetBool(m, f)); break;
+        case CT::CPPTYPE_INT32:
+            lua_pushnumber(L, rep ? r->GetRepeatedInt32(m, f, index) : r->GetInt32(m, f));
+            break;
+        case CT::CPPTYPE_INT64:
+            PushInt64(L, rep ? r->GetRepeatedInt64(m, f, index) : r->GetInt64(m, f));
+            break;
+        case CT::CPPTYPE_UINT32:
+            lua_pushnumber(L, rep ? r->GetRepeatedUInt32(m, f, index) : r->GetUInt32(m, f));
+            break;
+        case CT::CPPTYPE_UINT64:
+            PushUInt64(L, rep ? r->GetRepeatedUInt64(m, f, index) : r->GetUInt64(m, f));
+            break;
+        case CT::CPPTYPE_DOUBLE:
+            lua_pushnumber(L, rep ? r->GetRepeatedDouble(m, f, index) : r->GetDouble(m, f));
+            break;
+        case CT::CPPTYPE_FLOAT:
+            lua_pushnumber(L, rep ? r->GetRepeatedFloat(m, f, index) : r->GetFloat(m, f));
+            break;
+        case CT::CPPTYPE_BOOL:
+            lua_pushboolean(L, rep ? r->GetRepeatedBool(m, f, index) : r->GetBool(m, f));
+            break;
         case CT::CPPTYPE_ENUM:
             lua_pushinteger(L, rep ? r->GetRepeatedEnumValue(m, f, index) : r->GetEnumValue(m, f));
             break;
         case CT::CPPTYPE_STRING: {
             std::string scratch;
-            const std::string& s =
-                rep ? r->GetRepeatedStringReference(m, f, index, &scratch) : r->GetStringReference(m, f, &scratch);
+            const std::string& s = rep ? r->GetRepeatedStringReference(m, f, index, &scratch)
+                                       : r->GetStringReference(m, f, &scratch);
             lua_pushlstring(L, s.data(), s.size());
             break;
         }

@@ -1,20 +1,20 @@
 #include "src/script/pb/PbWire.hpp"
 
+#include <google/protobuf/descriptor.h>
+#include <google/protobuf/descriptor.pb.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <lua.hpp>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <unordered_map>
 #include <vector>
-
-#include <google/protobuf/descriptor.h>
-#include <google/protobuf/descriptor.pb.h>
-#include <lua.hpp>
 
 #include "src/script/bind/Kit.hpp"
 #include "src/script/pb/LuaPb.hpp"
@@ -28,19 +28,39 @@ constexpr int kMaxDepth = 64;
 constexpr std::uint32_t kDenseNumbers = 256;
 
 enum class Kind : std::uint8_t {
-    Int32, Int64, UInt32, UInt64, SInt32, SInt64, Bool, Enum,  // varints
-    Fixed32, SFixed32, Float,                                  // 4 bytes
-    Fixed64, SFixed64, Double,                                 // 8 bytes
-    String, Bytes, Message,                                    // length-delimited
+    Int32,
+    Int64,
+    UInt32,
+    UInt64,
+    SInt32,
+    SInt64,
+    Bool,
+    Enum,  // varints
+    Fixed32,
+    SFixed32,
+    Float,  // 4 bytes
+    Fixed64,
+    SFixed64,
+    Double,  // 8 bytes
+    String,
+    Bytes,
+    Message,  // length-delimited
 };
 
-enum Wire : std::uint8_t { kVarint = 0, kFixed64 = 1, kLength = 2, kStartGroup = 3, kEndGroup = 4, kFixed32 = 5 };
+enum Wire : std::uint8_t {
+    kVarint = 0,
+    kFixed64 = 1,
+    kLength = 2,
+    kStartGroup = 3,
+    kEndGroup = 4,
+    kFixed32 = 5
+};
 
 struct MessagePlan;
 
 struct FieldPlan {
     std::string name;
-    int index = 0;  // declaration order, from 1
+    int index = 0;          // declaration order, from 1
     std::uint32_t tag = 0;  // number and wire type of one value (of one element when repeated)
     Kind kind = Kind::Int32;
     Wire wire = kVarint;
@@ -62,8 +82,12 @@ void SetDefault(FieldPlan& fp, const gpb::FieldDescriptor* f) {
     using D = FieldPlan::Default;
     constexpr double kExact = 9007199254740992.0;  // 2^53: beyond it 64-bit numbers read as text
     switch (f->cpp_type()) {
-        case CT::CPPTYPE_INT32: fp.defaultNumber = f->default_value_int32(); break;
-        case CT::CPPTYPE_UINT32: fp.defaultNumber = f->default_value_uint32(); break;
+        case CT::CPPTYPE_INT32:
+            fp.defaultNumber = f->default_value_int32();
+            break;
+        case CT::CPPTYPE_UINT32:
+            fp.defaultNumber = f->default_value_uint32();
+            break;
         case CT::CPPTYPE_INT64: {
             const std::int64_t v = f->default_value_int64();
             if (static_cast<double>(v) >= -kExact && static_cast<double>(v) <= kExact) {
@@ -84,30 +108,37 @@ void SetDefault(FieldPlan& fp, const gpb::FieldDescriptor* f) {
             }
             break;
         }
-        case CT::CPPTYPE_DOUBLE: fp.defaultNumber = f->default_value_double(); break;
-        case CT::CPPTYPE_FLOAT: fp.defaultNumber = f->default_value_float(); break;
+        case CT::CPPTYPE_DOUBLE:
+            fp.defaultNumber = f->default_value_double();
+            break;
+        case CT::CPPTYPE_FLOAT:
+            fp.defaultNumber = f->default_value_float();
+            break;
         case CT::CPPTYPE_BOOL:
             fp.defaultKind = D::Boolean;
             fp.defaultNumber = f->default_value_bool() ? 1 : 0;
             break;
-        case CT::CPPTYPE_ENUM: fp.defaultNumber = f->default_value_enum()->number(); break;
+        case CT::CPPTYPE_ENUM:
+            fp.defaultNumber = f->default_value_enum()->number();
+            break;
         case CT::CPPTYPE_STRING:
             fp.defaultKind = D::Text;
             fp.defaultText = f->default_value_string();
             break;
-        case CT::CPPTYPE_MESSAGE: break;
+        case CT::CPPTYPE_MESSAGE:
+            break;
     }
 }
 
 struct MessagePlan {
     const gpb::Descriptor* type = nullptr;
-    int id = 0;  // from 1; the slot of its key strings in a state's key cache
-    std::vector<FieldPlan> fields;           // declaration order
-    std::vector<std::uint16_t> dense;        // field number -> index + 1, for small numbers
+    int id = 0;                        // from 1; the slot of its key strings in a state's key cache
+    std::vector<FieldPlan> fields;     // declaration order
+    std::vector<std::uint16_t> dense;  // field number -> index + 1, for small numbers
     std::unordered_map<std::uint32_t, std::uint16_t> sparse;
     std::vector<std::vector<std::uint16_t>> oneofs;
     std::vector<std::uint16_t> absentInTemplate;  // fields a template row holds as false
-    const FieldPlan* mapKey = nullptr;       // map entries only
+    const FieldPlan* mapKey = nullptr;            // map entries only
     const FieldPlan* mapValue = nullptr;
     bool reflectOnly = false;  // a shape the wire path does not take: the caller reflects instead
 
@@ -134,24 +165,42 @@ std::unordered_map<const gpb::Descriptor*, std::unique_ptr<MessagePlan>>& Plans(
 Kind KindOf(const gpb::FieldDescriptor* f) {
     using T = gpb::FieldDescriptor;
     switch (f->type()) {
-        case T::TYPE_INT32: return Kind::Int32;
-        case T::TYPE_INT64: return Kind::Int64;
-        case T::TYPE_UINT32: return Kind::UInt32;
-        case T::TYPE_UINT64: return Kind::UInt64;
-        case T::TYPE_SINT32: return Kind::SInt32;
-        case T::TYPE_SINT64: return Kind::SInt64;
-        case T::TYPE_BOOL: return Kind::Bool;
-        case T::TYPE_ENUM: return Kind::Enum;
-        case T::TYPE_FIXED32: return Kind::Fixed32;
-        case T::TYPE_SFIXED32: return Kind::SFixed32;
-        case T::TYPE_FLOAT: return Kind::Float;
-        case T::TYPE_FIXED64: return Kind::Fixed64;
-        case T::TYPE_SFIXED64: return Kind::SFixed64;
-        case T::TYPE_DOUBLE: return Kind::Double;
-        case T::TYPE_STRING: return Kind::String;
-        case T::TYPE_BYTES: return Kind::Bytes;
-        case T::TYPE_MESSAGE: return Kind::Message;
-        case T::TYPE_GROUP: break;
+        case T::TYPE_INT32:
+            return Kind::Int32;
+        case T::TYPE_INT64:
+            return Kind::Int64;
+        case T::TYPE_UINT32:
+            return Kind::UInt32;
+        case T::TYPE_UINT64:
+            return Kind::UInt64;
+        case T::TYPE_SINT32:
+            return Kind::SInt32;
+        case T::TYPE_SINT64:
+            return Kind::SInt64;
+        case T::TYPE_BOOL:
+            return Kind::Bool;
+        case T::TYPE_ENUM:
+            return Kind::Enum;
+        case T::TYPE_FIXED32:
+            return Kind::Fixed32;
+        case T::TYPE_SFIXED32:
+            return Kind::SFixed32;
+        case T::TYPE_FLOAT:
+            return Kind::Float;
+        case T::TYPE_FIXED64:
+            return Kind::Fixed64;
+        case T::TYPE_SFIXED64:
+            return Kind::SFixed64;
+        case T::TYPE_DOUBLE:
+            return Kind::Double;
+        case T::TYPE_STRING:
+            return Kind::String;
+        case T::TYPE_BYTES:
+            return Kind::Bytes;
+        case T::TYPE_MESSAGE:
+            return Kind::Message;
+        case T::TYPE_GROUP:
+            break;
     }
     return Kind::Message;
 }
@@ -255,7 +304,8 @@ bool ValidUtf8(const unsigned char* s, std::size_t n) {
             if ((s[i + k] & 0xC0) != 0x80) return false;
             cp = (cp << 6) | (s[i + k] & 0x3F);
         }
-        if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
+        if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
+            (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
             return false;
         i += len;
     }
@@ -277,13 +327,14 @@ struct FieldState {
 static_assert(std::is_trivially_copyable_v<FieldState>);
 
 class Decoder {
-public:
+  public:
     explicit Decoder(lua_State* L) : L_(L) {}
 
     /// Decodes into the table on top of the stack (made first when `fresh`); leaves it there.
     /// Scalars are held in slots while the bytes are read and set once each at the end, so a
     /// field is never written twice (default, then value).
-    bool Message(const MessagePlan& m, const std::uint8_t* p, const std::uint8_t* end, int depth, bool fresh) {
+    bool Message(const MessagePlan& m, const std::uint8_t* p, const std::uint8_t* end, int depth,
+                 bool fresh) {
         if (depth > kMaxDepth) throw std::runtime_error("message nested too deep");
         if (!lua_checkstack(L_, 16)) throw std::runtime_error("stack overflow");
         // Field names come from the state's key cache: pushing them as new strings would hash
@@ -328,7 +379,8 @@ public:
                     return false;
                 }
             } else if (Skip(wire, number, p, end, depth)) {
-                unknown.append(reinterpret_cast<const char*>(fieldStart), static_cast<std::size_t>(p - fieldStart));
+                unknown.append(reinterpret_cast<const char*>(fieldStart),
+                               static_cast<std::size_t>(p - fieldStart));
             } else {
                 return false;
             }
@@ -381,7 +433,7 @@ public:
         cache_ = lua_gettop(L_);
     }
 
-private:
+  private:
     static bool Varint(const std::uint8_t*& p, const std::uint8_t* end, std::uint64_t& out) {
         std::uint64_t v = 0;
         for (int shift = 0; shift < 70; shift += 7) {
@@ -411,9 +463,11 @@ private:
         return false;
     }
 
-    static bool Length(const std::uint8_t*& p, const std::uint8_t* end, const std::uint8_t*& start, std::size_t& n) {
+    static bool Length(const std::uint8_t*& p, const std::uint8_t* end, const std::uint8_t*& start,
+                       std::size_t& n) {
         std::uint64_t len = 0;
-        if (!Varint(p, end, len) || len > static_cast<std::uint64_t>(end - p) || len > 0x7FFFFFFF) return false;
+        if (!Varint(p, end, len) || len > static_cast<std::uint64_t>(end - p) || len > 0x7FFFFFFF)
+            return false;
         start = p;
         n = static_cast<std::size_t>(len);
         p += n;
@@ -481,7 +535,8 @@ private:
     static void AppendQuoted(std::string& s, const std::string& text) {
         s += '"';
         for (unsigned char c : text) {
-            if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == ' ') {
+            if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                c == ' ') {
                 s += static_cast<char>(c);
             } else {
                 char escaped[5];
@@ -494,34 +549,47 @@ private:
 
     void PushDefault(const FieldPlan& f) {
         switch (f.defaultKind) {
-            case FieldPlan::Default::Number: lua_pushnumber(L_, f.defaultNumber); break;
-            case FieldPlan::Default::Boolean: lua_pushboolean(L_, f.defaultNumber != 0); break;
-            case FieldPlan::Default::Text: lua_pushlstring(L_, f.defaultText.data(), f.defaultText.size()); break;
+            case FieldPlan::Default::Number:
+                lua_pushnumber(L_, f.defaultNumber);
+                break;
+            case FieldPlan::Default::Boolean:
+                lua_pushboolean(L_, f.defaultNumber != 0);
+                break;
+            case FieldPlan::Default::Text:
+                lua_pushlstring(L_, f.defaultText.data(), f.defaultText.size());
+                break;
         }
     }
 
     /// Reads one scalar value of `f`'s kind from the wire.
     static bool Read(const FieldPlan& f, const std::uint8_t*& p, const std::uint8_t* end, Slot& out) {
         switch (f.wire) {
-            case kVarint: return Varint(p, end, out.bits);
+            case kVarint:
+                return Varint(p, end, out.bits);
             case kFixed32: {
                 std::uint32_t v = 0;
                 if (!Fixed(p, end, v)) return false;
                 out.bits = v;
                 return true;
             }
-            case kFixed64: return Fixed(p, end, out.bits);
+            case kFixed64:
+                return Fixed(p, end, out.bits);
             case kLength:
                 if (!Length(p, end, out.text, out.size)) return false;
                 return !f.checkUtf8 || ValidUtf8(out.text, out.size);
-            default: return false;
+            default:
+                return false;
         }
     }
 
     void Push(const FieldPlan& f, const Slot& v) {
         switch (f.kind) {
-            case Kind::Fixed32: lua_pushnumber(L_, static_cast<std::uint32_t>(v.bits)); break;
-            case Kind::SFixed32: lua_pushnumber(L_, static_cast<std::int32_t>(static_cast<std::uint32_t>(v.bits))); break;
+            case Kind::Fixed32:
+                lua_pushnumber(L_, static_cast<std::uint32_t>(v.bits));
+                break;
+            case Kind::SFixed32:
+                lua_pushnumber(L_, static_cast<std::int32_t>(static_cast<std::uint32_t>(v.bits)));
+                break;
             case Kind::Float: {
                 float x = 0;
                 const auto bits = static_cast<std::uint32_t>(v.bits);
@@ -529,8 +597,12 @@ private:
                 lua_pushnumber(L_, x);
                 break;
             }
-            case Kind::Fixed64: bind::PushUInt64(L_, v.bits); break;
-            case Kind::SFixed64: bind::PushInt64(L_, static_cast<std::int64_t>(v.bits)); break;
+            case Kind::Fixed64:
+                bind::PushUInt64(L_, v.bits);
+                break;
+            case Kind::SFixed64:
+                bind::PushInt64(L_, static_cast<std::int64_t>(v.bits));
+                break;
             case Kind::Double: {
                 double x = 0;
                 std::memcpy(&x, &v.bits, sizeof x);
@@ -538,8 +610,12 @@ private:
                 break;
             }
             case Kind::String:
-            case Kind::Bytes: lua_pushlstring(L_, reinterpret_cast<const char*>(v.text), v.size); break;
-            default: PushVarint(f.kind, v.bits); break;
+            case Kind::Bytes:
+                lua_pushlstring(L_, reinterpret_cast<const char*>(v.text), v.size);
+                break;
+            default:
+                PushVarint(f.kind, v.bits);
+                break;
         }
     }
 
@@ -553,19 +629,35 @@ private:
 
     void PushVarint(Kind k, std::uint64_t v) {
         switch (k) {
-            case Kind::Int32: lua_pushnumber(L_, static_cast<std::int32_t>(v)); break;
-            case Kind::Enum: lua_pushinteger(L_, static_cast<std::int32_t>(v)); break;
-            case Kind::UInt32: lua_pushnumber(L_, static_cast<std::uint32_t>(v)); break;
-            case Kind::Int64: bind::PushInt64(L_, static_cast<std::int64_t>(v)); break;
-            case Kind::UInt64: bind::PushUInt64(L_, v); break;
+            case Kind::Int32:
+                lua_pushnumber(L_, static_cast<std::int32_t>(v));
+                break;
+            case Kind::Enum:
+                lua_pushinteger(L_, static_cast<std::int32_t>(v));
+                break;
+            case Kind::UInt32:
+                lua_pushnumber(L_, static_cast<std::uint32_t>(v));
+                break;
+            case Kind::Int64:
+                bind::PushInt64(L_, static_cast<std::int64_t>(v));
+                break;
+            case Kind::UInt64:
+                bind::PushUInt64(L_, v);
+                break;
             case Kind::SInt32: {
                 const auto n = static_cast<std::uint32_t>(v);
                 lua_pushnumber(L_, static_cast<std::int32_t>((n >> 1) ^ (~(n & 1) + 1)));
                 break;
             }
-            case Kind::SInt64: bind::PushInt64(L_, static_cast<std::int64_t>((v >> 1) ^ (~(v & 1) + 1))); break;
-            case Kind::Bool: lua_pushboolean(L_, v != 0); break;
-            default: lua_pushnil(L_); break;
+            case Kind::SInt64:
+                bind::PushInt64(L_, static_cast<std::int64_t>((v >> 1) ^ (~(v & 1) + 1)));
+                break;
+            case Kind::Bool:
+                lua_pushboolean(L_, v != 0);
+                break;
+            default:
+                lua_pushnil(L_);
+                break;
         }
     }
 
@@ -646,8 +738,7 @@ private:
         if (f.map) return MapEntry(f, keys, table, base, p, end, depth);
         if (f.repeated) {
             const int index =
-                ++PushArray(f, keys, table, base, [&] { return CountElements(f.tag, p, end); })
-                      .count;
+                ++PushArray(f, keys, table, base, [&] { return CountElements(f.tag, p, end); }).count;
             const int array = lua_gettop(L_);
             if (!Value(f, p, end, depth)) return false;
             lua_rawseti(L_, array, index);
@@ -688,7 +779,8 @@ private:
         return SubMessage(f, p, end, depth, true);
     }
 
-    bool SubMessage(const FieldPlan& f, const std::uint8_t*& p, const std::uint8_t* end, int depth, bool fresh) {
+    bool SubMessage(const FieldPlan& f, const std::uint8_t*& p, const std::uint8_t* end, int depth,
+                    bool fresh) {
         const std::uint8_t* s = nullptr;
         std::size_t n = 0;
         if (!Length(p, end, s, n)) return false;
@@ -733,7 +825,8 @@ private:
                 lua_pushvalue(L_, value);
                 const std::uint8_t* vs = nullptr;
                 std::size_t vn = 0;
-                if (!Length(q, qend, vs, vn) || !Message(*ef->sub, vs, vs + vn, depth + 2, false)) return false;
+                if (!Length(q, qend, vs, vn) || !Message(*ef->sub, vs, vs + vn, depth + 2, false))
+                    return false;
                 lua_pop(L_, 1);
                 continue;
             }
@@ -745,7 +838,8 @@ private:
         return true;
     }
 
-    static bool Skip(Wire wire, std::uint32_t number, const std::uint8_t*& p, const std::uint8_t* end, int depth) {
+    static bool Skip(Wire wire, std::uint32_t number, const std::uint8_t*& p, const std::uint8_t* end,
+                     int depth) {
         switch (wire) {
             case kVarint: {
                 std::uint64_t v = 0;
@@ -778,7 +872,8 @@ private:
                 return false;
             }
             case kEndGroup:
-            default: return false;
+            default:
+                return false;
         }
     }
 
@@ -805,7 +900,9 @@ bool PbWireDecode(lua_State* L, const gpb::Descriptor* type, std::string_view by
     return true;
 }
 
-bool PbWireTakes(const gpb::Descriptor* type) { return !PlanFor(type).reflectOnly; }
+bool PbWireTakes(const gpb::Descriptor* type) {
+    return !PlanFor(type).reflectOnly;
+}
 
 void PbWireForget() {
     Plans().clear();

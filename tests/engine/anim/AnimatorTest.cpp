@@ -14,7 +14,7 @@ using eng::AnimatorController;
 
 /// Records every animation event it hears, in order, as "function@time".
 class EventLog : public eng::Behaviour {
-public:
+  public:
     std::vector<std::string> heard;
     std::vector<eng::AnimationEvent*> records;
     std::function<void(const std::string&)> onEvent;
@@ -49,7 +49,7 @@ const char* kController = R"({
 })";
 
 class AnimatorTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         eng::RegisterAnimationTypes();
         RegisterEventLog();
@@ -83,7 +83,8 @@ TEST_F(AnimatorTest, ControllerErrorsAreReported) {
         {"not json", "not JSON"},
         // Unknown keys name the file, the key and the nearest known key.
         {R"({"layer": []})", R"(x.controller: unknown key "layer" (did you mean "layers"?))"},
-        {R"({"parameters": [{"name": "p", "typ": "int"}], "layers": [{"states": []}]})", R"(unknown key "typ" in a parameter (did you mean "type"?))"},
+        {R"({"parameters": [{"name": "p", "typ": "int"}], "layers": [{"states": []}]})",
+         R"(unknown key "typ" in a parameter (did you mean "type"?))"},
         {R"({"layers": [{"default": "a", "states": []}]})", R"(unknown key "default" in a layer)"},
         {R"({"layers": [{"states": [{"name": "a", "lenght": 2}]}]})", R"(did you mean "length"?)"},
         {R"({"layers": [{"states": [{"name": "a", "events": [{"time": 1, "fuction": "f"}]}]}]})",

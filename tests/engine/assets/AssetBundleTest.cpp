@@ -1,9 +1,8 @@
-#include "engine/assets/AssetBundle.hpp"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
 
+#include "engine/assets/AssetBundle.hpp"
 #include "engine/assets/AssetLoader.hpp"
 #include "engine/assets/BundleWriter.hpp"
 #include "engine/assets/Resources.hpp"
@@ -22,7 +21,7 @@ using eng::AssetType;
 using eng::BundleWriter;
 
 class AssetBundleTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         eng::Application::appDir = app.path();
         eng::Resources::Reset();
@@ -86,9 +85,9 @@ TEST_F(AssetBundleTest, NamesAnswerByPathFileNameOrStemIgnoringCase) {
         {"lua/Main", nullptr},
         {"Main.lua.bytes", nullptr},
         {"", nullptr},
-        {"skill.BYTES", "bytes-bytes"},   // the file-name rule before the stem rule
-        {"Skill", "pb-bytes"},            // stems: the first entry in the file wins
-        {"x", "x without extension"},     // a whole file name beats an earlier stem
+        {"skill.BYTES", "bytes-bytes"},  // the file-name rule before the stem rule
+        {"Skill", "pb-bytes"},           // stems: the first entry in the file wins
+        {"x", "x without extension"},    // a whole file name beats an earlier stem
         {"DATA\\Skill.bytes", "bytes-bytes"},
     };
     for (const Case& c : cases) {
@@ -241,7 +240,8 @@ TEST_F(AssetBundleTest, WriterRejectsUnsafeOrRepeatedEntriesAndIsRepeatable) {
 
     auto bundle = AssetBundle::LoadFromFile(dir / "one.bundle");
     ASSERT_TRUE(bundle);
-    EXPECT_EQ(bundle->GetAllAssetNames(), (std::vector<std::string>{"empty/.keep", "lua/Main.lua", "ui/BagPanel.prefab"}));
+    EXPECT_EQ(bundle->GetAllAssetNames(),
+              (std::vector<std::string>{"empty/.keep", "lua/Main.lua", "ui/BagPanel.prefab"}));
     EXPECT_TRUE(bundle->LoadAsset<eng::PrefabAsset>("bagpanel"));
 
     ASSERT_TRUE(BundleWriter::WriteEntries({}, dir / "empty.bundle"));
@@ -275,8 +275,10 @@ TEST_F(AssetBundleTest, BuiltInResourcesLoadByPathWithoutExtension) {
 }
 
 TEST_F(AssetBundleTest, ScenesOpenByNameFromLoadedBundles) {
-    auto path = Write("scene_town.scene",
-                      {{"Town.scene", R"({"roots": [{"name": "Gate"}, {"name": "Well", "children": [{"name": "Rope"}]}]})"}});
+    auto path =
+        Write("scene_town.scene",
+              {{"Town.scene",
+                R"({"roots": [{"name": "Gate"}, {"name": "Well", "children": [{"name": "Rope"}]}]})"}});
     test::LogCapture logs;
     EXPECT_FALSE(eng::SceneLoader::LoadScene("Town"));
     EXPECT_TRUE(logs.Contains(eng::LogType::Error, "Town"));

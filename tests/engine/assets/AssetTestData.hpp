@@ -31,13 +31,15 @@ inline std::string Png(int width, int height) {
     }
     uLongf size = compressBound(uLong(raw.size()));
     std::string packed(size, '\0');
-    compress(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(raw.data()), uLong(raw.size()));
+    compress(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(raw.data()),
+             uLong(raw.size()));
     packed.resize(size);
     auto chunk = [](std::string& out, const char* type, const std::string& data) {
         PutU32BE(out, std::uint32_t(data.size()));
         std::string body = std::string(type, 4) + data;
         out += body;
-        PutU32BE(out, std::uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()))));
+        PutU32BE(out,
+                 std::uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()))));
     };
     std::string png = "\x89PNG\r\n\x1a\n";
     std::string header;

@@ -1,7 +1,6 @@
 // A bundle's entry sizes are claims from outside: an entry that claims far more than the file
 // holds is refused without the memory it claims being taken.
 #include <gtest/gtest.h>
-
 #include <sys/resource.h>
 #include <zip.h>
 
@@ -45,7 +44,8 @@ void WriteClaimingBundle(const std::filesystem::path& file, std::uint32_t claime
         if (std::memcmp(&bytes[at], "PK\x03\x04", 4) == 0) PutLittleEndian32(bytes, at + 22, claimed);
         if (std::memcmp(&bytes[at], "PK\x01\x02", 4) == 0) PutLittleEndian32(bytes, at + 24, claimed);
     }
-    std::ofstream(file, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), std::streamsize(bytes.size()));
 }
 
 TEST(BundleClaim, AnEntryClaimingGigabytesIsRefusedWithoutTakingThem) {

@@ -10,7 +10,7 @@ std::shared_ptr<eng::AudioClip> Clip(const char* name, double seconds) {
 }
 
 class AudioSourceTest : public ::testing::Test {
-protected:
+  protected:
     test::TestWorld world{0.1};
     eng::GameObject* go = eng::GameObject::Create("speaker");
 };

@@ -30,9 +30,15 @@ void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
     if (counting) ++allocations;
     return std::malloc(n ? n : 1);
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
 
 using namespace eng;
 
@@ -41,7 +47,7 @@ namespace {
 struct Beats : Behaviour {
     int updates = 0, lates = 0, fixeds = 0;
 
-protected:
+  protected:
     void Update() override { ++updates; }
     void LateUpdate() override { ++lates; }
     void FixedUpdate() override { ++fixeds; }
@@ -59,7 +65,8 @@ TEST(FrameStep, SteadyFrameAllocatesNothing) {
     // A system whose callable is too big for std::function's own small buffer.
     std::array<long, 8> big{};
     long runs = 0;
-    const int token = Engine::Instance().AddSystem(FramePhase::AfterUpdate, [big, &runs] { runs += 1 + big[0]; });
+    const int token =
+        Engine::Instance().AddSystem(FramePhase::AfterUpdate, [big, &runs] { runs += 1 + big[0]; });
     world.Step(3);  // Start, and the beats learn which types take part
     counting = true;
     allocations = 0;

@@ -11,7 +11,7 @@ using namespace eng;
 namespace {
 
 class Mover : public Behaviour {
-public:
+  public:
     float speed = 1;
     std::string label;
     Vector3 target{0};
@@ -20,12 +20,12 @@ public:
     void OnAnimationHit(std::string arg) { heard.push_back("hit:" + arg); }
     void OnAnimationEnd() { heard.push_back("end"); }
 
-protected:
+  protected:
     void Awake() override { awakeSpeed = speed; }
 };
 
 class Catcher : public Behaviour {
-public:
+  public:
     std::vector<std::string> heard;
     bool OnMessage(std::string_view name, const MessageArg&) override {
         if (name != "OnAnimationHit") return false;

@@ -1,7 +1,8 @@
-#include "engine/core/JsonKeys.hpp"
-
 #include <gtest/gtest.h>
+
 #include <nlohmann/json.hpp>
+
+#include "engine/core/JsonKeys.hpp"
 
 namespace {
 
@@ -17,7 +18,9 @@ TEST(JsonKeys, UnknownKeyNamesFileWhereAndTheNearestKnownKey) {
 
 TEST(JsonKeys, ClosestKeyTable) {
     const std::string_view known[] = {"mirrors", "version", "zipType", "md5"};
-    struct Case { std::string_view key, closest; };
+    struct Case {
+        std::string_view key, closest;
+    };
     const Case cases[] = {
         {"ZIPTYPE", "zipType"},  // letter case alone
         {"versoin", "version"},  // two edits in seven letters

@@ -13,16 +13,25 @@ namespace {
 std::vector<std::string> calls;
 
 class Recorder : public Behaviour {
-public:
+  public:
     explicit Recorder(std::string t = "r") : tag(std::move(t)) {}
     std::string tag;
     std::function<void(Recorder&)> onStart, onUpdate, onAwake;
 
-protected:
-    void Awake() override { Note("Awake"); if (onAwake) onAwake(*this); }
+  protected:
+    void Awake() override {
+        Note("Awake");
+        if (onAwake) onAwake(*this);
+    }
     void OnEnable() override { Note("OnEnable"); }
-    void Start() override { Note("Start"); if (onStart) onStart(*this); }
-    void Update() override { Note("Update"); if (onUpdate) onUpdate(*this); }
+    void Start() override {
+        Note("Start");
+        if (onStart) onStart(*this);
+    }
+    void Update() override {
+        Note("Update");
+        if (onUpdate) onUpdate(*this);
+    }
     void LateUpdate() override { Note("LateUpdate"); }
     void FixedUpdate() override { Note("FixedUpdate"); }
     void OnDisable() override { Note("OnDisable"); }
@@ -76,8 +85,8 @@ TEST_F(LifecycleTest, DisabledBehaviourIsAwokenButNotStartedUntilEnabled) {
     EXPECT_EQ(calls.size(), 1u);
     r->SetEnabled(true);
     world.Step();
-    EXPECT_EQ(calls, (std::vector<std::string>{"r.Awake", "r.OnEnable", "r.Start", "r.FixedUpdate", "r.Update",
-                                               "r.LateUpdate"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"r.Awake", "r.OnEnable", "r.Start", "r.FixedUpdate",
+                                               "r.Update", "r.LateUpdate"}));
 }
 
 TEST_F(LifecycleTest, ComponentAddedDuringUpdateStartsNextFrame) {

@@ -12,14 +12,14 @@
 namespace {
 
 class Follower final : public eng::Behaviour {
-public:
+  public:
     std::string_view GetKindName() const override { return "Follower"; }
     eng::Ref<eng::Transform> target;
     eng::Ref<eng::AudioSource> sound;
 };
 
 class PrefabTest : public ::testing::Test {
-protected:
+  protected:
     PrefabTest() {
         eng::RegisterAudioTypes();
         auto& registry = eng::TypeRegistry::Instance();
@@ -37,9 +37,12 @@ TEST_F(PrefabTest, UnknownKeysAreErrorsNamingTheFileTheKeyAndTheNearestKey) {
         const char* json;
         const char* expect;  // empty: no error
     } cases[] = {
-        {R"({"name": "ok", "components": [{"type": "AudioSource", "volume": 0.5}], "children": [{"name": "c"}]})", ""},
-        {R"({"name": "a", "postion": [0, 0, 0]})", R"(crate.prefab: unknown key "postion" in the root (did you mean "position"?))"},
-        {R"({"name": "a", "children": [{"name": "b", "childs": []}]})", R"(unknown key "childs" in the root.children[0])"},
+        {R"({"name": "ok", "components": [{"type": "AudioSource", "volume": 0.5}], "children": [{"name": "c"}]})",
+         ""},
+        {R"({"name": "a", "postion": [0, 0, 0]})",
+         R"(crate.prefab: unknown key "postion" in the root (did you mean "position"?))"},
+        {R"({"name": "a", "children": [{"name": "b", "childs": []}]})",
+         R"(unknown key "childs" in the root.children[0])"},
         {R"({"components": [{"type": "AudioSource", "volum": 1}]})",
          R"(unknown key "volum" in the root.components[0] (did you mean "volume"?))"},
         {R"({"components": [{"type": "AudioSource", "enabled": true}]})", R"(unknown key "enabled")"},
@@ -53,8 +56,8 @@ TEST_F(PrefabTest, UnknownKeysAreErrorsNamingTheFileTheKeyAndTheNearestKey) {
             EXPECT_NE(error.find(c.expect), std::string::npos) << c.json << " -> " << error;
     }
     const std::size_t before = eng::World::Instance().Objects().size();
-    EXPECT_EQ(eng::Prefab::Instantiate(nlohmann::json::parse(R"({"name": "x", "children": [{"nme": "y"}]})"), nullptr,
-                                       "crate.prefab"),
+    EXPECT_EQ(eng::Prefab::Instantiate(nlohmann::json::parse(R"({"name": "x", "children": [{"nme": "y"}]})"),
+                                       nullptr, "crate.prefab"),
               nullptr);
     EXPECT_EQ(eng::World::Instance().Objects().size(), before) << "nothing is built";
     EXPECT_TRUE(world.Logs().Contains(eng::LogType::Error, R"(unknown key "nme")"));

@@ -44,8 +44,14 @@ TEST_F(RoutineTest, RunsAtOnceThenResumesOnEachWait) {
 TEST_F(RoutineTest, GameTimeWaitFollowsTimeScaleAndRealtimeDoesNot) {
     Time::timeScale = 0.5;
     bool scaled = false, real = false;
-    host->StartRoutine([](bool& done) -> Routine { co_await Seconds(0.2); done = true; }(scaled));
-    host->StartRoutine([](bool& done) -> Routine { co_await SecondsRealtime(0.2); done = true; }(real));
+    host->StartRoutine([](bool& done) -> Routine {
+        co_await Seconds(0.2);
+        done = true;
+    }(scaled));
+    host->StartRoutine([](bool& done) -> Routine {
+        co_await SecondsRealtime(0.2);
+        done = true;
+    }(real));
     world.Step(2);
     EXPECT_TRUE(real);
     EXPECT_FALSE(scaled);

@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <thread>
-
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "engine/core/GameObject.hpp"
 #include "engine/core/MainThread.hpp"
@@ -19,7 +18,7 @@ using eng::PhoneValue;
 
 // Stands where the SDK component would: hears phone messages and remembers them.
 class PhoneProbe : public eng::Behaviour {
-public:
+  public:
     static inline std::vector<std::pair<std::string, std::string>> heard;
     void OnLogin(std::string text) {
         if (text == "throw") throw std::runtime_error("bad message");
@@ -29,7 +28,7 @@ public:
 };
 
 class PhoneTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         auto& info = eng::TypeRegistry::Instance().Register<PhoneProbe>("PhoneProbe");
         info.messages["OnLogin"] = eng::MessageOf(&PhoneProbe::OnLogin);
@@ -44,7 +43,9 @@ protected:
     }
     void TearDown() override { Phone::Reset(); }
 
-    eng::PhoneStandIn& Load(const std::string& json) { return Phone::UseStandIn(dir.Write("phone.json", json)); }
+    eng::PhoneStandIn& Load(const std::string& json) {
+        return Phone::UseStandIn(dir.Write("phone.json", json));
+    }
 
     test::TestWorld world{0.1};
     test::TempDir dir;
@@ -59,7 +60,8 @@ TEST_F(PhoneTest, AnswersAndRecordsEveryCallWithTypedArguments) {
         "getNetwork": {"result": "4G"}
     }})");
     EXPECT_EQ(Phone::CallString("getUUID"), "dev-1");
-    EXPECT_TRUE(Phone::CallBool("recharge", {std::int32_t(6), std::int64_t(9000000001), std::string("gems")}));
+    EXPECT_TRUE(
+        Phone::CallBool("recharge", {std::int32_t(6), std::int64_t(9000000001), std::string("gems")}));
     EXPECT_EQ(Phone::CallLong("getTotalInternalMemorySize"), 68719476736LL);
     // A method with no entry answers nothing: typed results give the type's zero.
     EXPECT_EQ(Phone::CallString("getPhoneInfo"), "");
@@ -68,8 +70,8 @@ TEST_F(PhoneTest, AnswersAndRecordsEveryCallWithTypedArguments) {
 
     auto calls = standIn.Calls();
     ASSERT_EQ(calls.size(), 6u);
-    const char* methods[] = {"getUUID", "recharge", "getTotalInternalMemorySize", "getPhoneInfo", "isEmulator",
-                             "purchaseCompleteLog"};
+    const char* methods[] = {"getUUID",      "recharge",   "getTotalInternalMemorySize",
+                             "getPhoneInfo", "isEmulator", "purchaseCompleteLog"};
     for (std::size_t i = 0; i < calls.size(); ++i) EXPECT_EQ(calls[i].method, methods[i]);
     ASSERT_EQ(calls[1].args.size(), 3u);
     EXPECT_EQ(calls[1].args[0], PhoneValue(std::int32_t(6)));
@@ -86,7 +88,7 @@ TEST_F(PhoneTest, FailuresAndWrongResultTypesRaise) {
     EXPECT_THROW(Phone::CallString("getUUID"), eng::PhoneError);  // an int where text is due
     EXPECT_THROW(Phone::Call("sdkDoLogin"), eng::PhoneError);     // unknown methods fail here
     Phone::Reset();
-    EXPECT_THROW(Phone::Call("sdkDoLogin"), eng::PhoneError);     // no phone side at all
+    EXPECT_THROW(Phone::Call("sdkDoLogin"), eng::PhoneError);  // no phone side at all
 }
 
 TEST_F(PhoneTest, BadFilesNameTheFault) {

@@ -2,10 +2,9 @@
 
 #include <chrono>
 #include <map>
-#include <thread>
 #include <mutex>
-
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "engine/device/VoiceStandIn.hpp"
 #include "support/TempDir.hpp"
@@ -42,14 +41,21 @@ struct VoiceEndpoint {
 };
 
 class VoiceStandInTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        voice = std::make_unique<eng::VoiceStandIn>(eng::VoiceStandIn::Options{.serverUrl = endpoint.server.BaseUrl()});
+        voice = std::make_unique<eng::VoiceStandIn>(
+            eng::VoiceStandIn::Options{.serverUrl = endpoint.server.BaseUrl()});
         eng::VoiceEngine::Handlers h;
-        h.onUploadFile = [this](VoiceCompletion c, const std::string&, const std::string& id) { Note("upload", c, id); };
-        h.onDownloadFile = [this](VoiceCompletion c, const std::string&, const std::string& id) { Note("download", c, id); };
+        h.onUploadFile = [this](VoiceCompletion c, const std::string&, const std::string& id) {
+            Note("upload", c, id);
+        };
+        h.onDownloadFile = [this](VoiceCompletion c, const std::string&, const std::string& id) {
+            Note("download", c, id);
+        };
         h.onPlayRecordedFile = [this](VoiceCompletion c, const std::string&) { Note("play", c, ""); };
-        h.onSpeechToText = [this](VoiceCompletion c, const std::string& id, const std::string& t) { Note("stt", c, id + ":" + t); };
+        h.onSpeechToText = [this](VoiceCompletion c, const std::string& id, const std::string& t) {
+            Note("stt", c, id + ":" + t);
+        };
         h.onJoinRoom = [this](VoiceCompletion c, const std::string& room, int) { Note("join", c, room); };
         h.onQuitRoom = [this](VoiceCompletion c, const std::string& room, int) { Note("quit", c, room); };
         voice->SetHandlers(h);
@@ -58,7 +64,8 @@ protected:
         seen.push_back(std::string(what) + " " + std::to_string(static_cast<int>(c)) + " " + detail);
     }
     void Start() {
-        ASSERT_EQ(voice->SetAppInfo("1234567890", "0123456789abcdef0123456789abcdef", "role-1"), VoiceStatus::Ok);
+        ASSERT_EQ(voice->SetAppInfo("1234567890", "0123456789abcdef0123456789abcdef", "role-1"),
+                  VoiceStatus::Ok);
         ASSERT_EQ(voice->Init(), VoiceStatus::Ok);
     }
     // Frames until the web answers are in, then one Poll.
@@ -128,7 +135,8 @@ TEST_F(VoiceStandInTest, UploadTranscribeDownloadAndPlayDeliverOnlyFromPoll) {
     ASSERT_EQ(endpoint.server.RequestsTo("/voice/upload").size(), 1u);
     EXPECT_EQ(endpoint.server.RequestsTo("/voice/upload")[0].Header("X-Voice-App"), "1234567890");
     for (const auto& r : endpoint.server.Requests())  // the app key stays on the device
-        for (const auto& [name, value] : r.headers) EXPECT_EQ(value.find("0123456789abcdef0123"), std::string::npos);
+        for (const auto& [name, value] : r.headers)
+            EXPECT_EQ(value.find("0123456789abcdef0123"), std::string::npos);
 
     ASSERT_EQ(voice->SpeechToText("f1", 0, 15000), VoiceStatus::Ok);
     Settle();

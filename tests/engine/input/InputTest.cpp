@@ -22,7 +22,7 @@ using eng::KeyCode;
 using eng::TouchPhase;
 
 class InputTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Input::Reset();
         Input::Install();
@@ -199,7 +199,7 @@ TEST(KeyCodeTest, NamesAndNumbersAreThePlatforms) {
 
 // Records the pointer messages its object gets.
 class PointerProbe : public eng::Behaviour {
-public:
+  public:
     std::vector<std::string> heard;
 };
 
@@ -208,7 +208,9 @@ TEST_F(InputTest, ClicksOnCollidersSendPointerMessages) {
     eng::RegisterPhysicsTypes();
     auto& info = eng::TypeRegistry::Instance().Register<PointerProbe>("InputTestPointerProbe");
     for (const char* m : {"OnMouseDown", "OnMouseUp", "OnMouseUpAsButton"})
-        info.messages[m] = [m](eng::Component& c, const eng::MessageArg&) { static_cast<PointerProbe&>(c).heard.push_back(m); };
+        info.messages[m] = [m](eng::Component& c, const eng::MessageArg&) {
+            static_cast<PointerProbe&>(c).heard.push_back(m);
+        };
 
     eng::Screen::width = 200;
     eng::Screen::height = 100;

@@ -86,7 +86,11 @@ TEST_F(NavMeshAgentTest, ReachesTheEndExactlyWithoutStoppingDistanceAndTakesTheS
     NavMeshAgent* agent = MakeAgent({1, 0, 10});
     ASSERT_TRUE(agent->SetDestination({4, 0.3f, 4}));
     Vector3 destination = agent->GetDestination();
-    ASSERT_TRUE(world.StepUntil([&] { return agent->GetVelocity() == Vector3(0) && agent->transform()->GetPosition() == destination; }, 1000));
+    ASSERT_TRUE(world.StepUntil(
+        [&] {
+            return agent->GetVelocity() == Vector3(0) && agent->transform()->GetPosition() == destination;
+        },
+        1000));
     EXPECT_NEAR(agent->transform()->GetPosition().y, 0.3f, test::kHeightSlack) << "up on the step";
     EXPECT_EQ(agent->GetRemainingDistance(), 0);
 }
@@ -97,14 +101,16 @@ TEST_F(NavMeshAgentTest, WalksAroundTheGapAndHonoursItsAreaMask) {
     agent->acceleration = 50;
     ASSERT_TRUE(agent->SetDestination({18, 0, 10}));
     float maxZ = 0;
-    ASSERT_TRUE(world.StepUntil([&] {
-        maxZ = std::max(maxZ, agent->transform()->GetPosition().z);
-        Vector3 p = agent->transform()->GetPosition();
-        if (p.x > 8.5f && p.x < 11.5f) {
-            EXPECT_GE(p.z, 14.f) << "walked over the gap";
-        }
-        return test::FlatDistance(p, Vector3(18, 0, 10)) < 1e-3f;
-    }, 1000));
+    ASSERT_TRUE(world.StepUntil(
+        [&] {
+            maxZ = std::max(maxZ, agent->transform()->GetPosition().z);
+            Vector3 p = agent->transform()->GetPosition();
+            if (p.x > 8.5f && p.x < 11.5f) {
+                EXPECT_GE(p.z, 14.f) << "walked over the gap";
+            }
+            return test::FlatDistance(p, Vector3(18, 0, 10)) < 1e-3f;
+        },
+        1000));
     EXPECT_GT(maxZ, 14.f);
 
     NavMeshAgent* walkableOnly = MakeAgent({2, 0, 10});
@@ -179,7 +185,8 @@ TEST_F(NavMeshAgentTest, RegisteredForTemplates) {
     nlohmann::json description = {
         {"name", "monster"},
         {"position", {4, 0, 10}},
-        {"components", {{{"type", "NavMeshAgent"}, {"speed", 6}, {"stoppingDistance", 1.5}, {"areaMask", 9}}}}};
+        {"components",
+         {{{"type", "NavMeshAgent"}, {"speed", 6}, {"stoppingDistance", 1.5}, {"areaMask", 9}}}}};
     GameObject* go = Prefab::Instantiate(description);
     auto* agent = go->GetComponent<NavMeshAgent>();
     ASSERT_NE(agent, nullptr);

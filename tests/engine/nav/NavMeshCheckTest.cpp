@@ -1,17 +1,16 @@
 // Tile data that Detour would read out of bounds, write over, or walk in circles is refused with
 // a reason. Each case mutates a real surface made with the builder.
+#include <DetourNavMesh.h>
 #include <gtest/gtest.h>
 
 #include <array>
 #include <climits>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
-
-#include <DetourNavMesh.h>
+#include <iterator>
 
 #include "engine/nav/NavMesh.hpp"
 #include "engine/nav/NavTestSurface.hpp"
@@ -20,7 +19,9 @@ using namespace eng;
 
 namespace {
 
-std::size_t Align(std::size_t n) { return (n + 3) & ~std::size_t(3); }
+std::size_t Align(std::size_t n) {
+    return (n + 3) & ~std::size_t(3);
+}
 
 /// The sections of tile data as Detour lays them out, read from and written to a byte copy.
 struct Tile {
@@ -31,15 +32,20 @@ struct Tile {
         return h;
     }
     void setHeader(const dtMeshHeader& h) { std::memcpy(bytes.data(), &h, sizeof h); }
-    std::size_t polys() const { return Align(sizeof(dtMeshHeader)) + Align(12 * std::size_t(header().vertCount)); }
+    std::size_t polys() const {
+        return Align(sizeof(dtMeshHeader)) + Align(12 * std::size_t(header().vertCount));
+    }
     std::size_t links() const { return polys() + Align(sizeof(dtPoly) * std::size_t(header().polyCount)); }
-    std::size_t detailMeshes() const { return links() + Align(sizeof(dtLink) * std::size_t(header().maxLinkCount)); }
+    std::size_t detailMeshes() const {
+        return links() + Align(sizeof(dtLink) * std::size_t(header().maxLinkCount));
+    }
     std::size_t detailVerts() const {
         return detailMeshes() + Align(sizeof(dtPolyDetail) * std::size_t(header().detailMeshCount));
     }
     std::size_t bvTree() const {
         const dtMeshHeader h = header();
-        return detailVerts() + Align(12 * std::size_t(h.detailVertCount)) + Align(4 * std::size_t(h.detailTriCount));
+        return detailVerts() + Align(12 * std::size_t(h.detailVertCount)) +
+               Align(4 * std::size_t(h.detailTriCount));
     }
     template <class T>
     T get(std::size_t at, int i) const {
@@ -92,7 +98,8 @@ const Case kCases[] = {
     {"no detail meshes, layout without them",
      [](Tile& t) {
          auto h = t.header();
-         const std::size_t at = t.detailMeshes(), n = Align(sizeof(dtPolyDetail) * std::size_t(h.detailMeshCount));
+         const std::size_t at = t.detailMeshes(),
+                           n = Align(sizeof(dtPolyDetail) * std::size_t(h.detailMeshCount));
          h.detailMeshCount = 0;
          t.setHeader(h);
          t.erase(at, n);
@@ -130,8 +137,7 @@ const Case kCases[] = {
          t.set(t.detailVerts(), 0, std::nanf(""));
      },
      "detail vertex"},
-    {"a vertex far outside any level",
-     [](Tile& t) { t.set(Align(sizeof(dtMeshHeader)), 0, 3e7f); },
+    {"a vertex far outside any level", [](Tile& t) { t.set(Align(sizeof(dtMeshHeader)), 0, 3e7f); },
      "vertex"},
     {"a detail triangle that repeats a corner",
      [](Tile& t) {
@@ -230,8 +236,9 @@ TEST(NavMeshCheck, RefusesWhatTheFuzzerFound) {
         const char* file;
         const char* reason;
     } found[] = {
-        {"fuzz-repeated-detail-corner.navmesh", "repeats a corner"},  // a null read in the nearest-point search
-        {"fuzz-no-outline-edge.navmesh", "no outline edge"},          // the same, off the polygon
+        {"fuzz-repeated-detail-corner.navmesh",
+         "repeats a corner"},                                 // a null read in the nearest-point search
+        {"fuzz-no-outline-edge.navmesh", "no outline edge"},  // the same, off the polygon
         {"fuzz-thin-bounds.navmesh", "too small across"},  // 5e-9 deep: a search walks a billion tile cells
     };
     for (const auto& f : found) {
@@ -248,7 +255,8 @@ TEST(NavMeshCheck, QueriesFarOutsideAnyLevelFindNothing) {
     NavMesh::SetActive(NavMesh::Load(test::TestSurfaceData()));
     ASSERT_NE(NavMesh::GetActive(), nullptr);
     const float inf = std::numeric_limits<float>::infinity();
-    const Vector3 far[] = {{1e20f, 0, 1e20f}, {-1e20f, 1e20f, 0}, {inf, 0, 0}, {std::nanf(""), 0, 0}, {2e6f, 0, 10}};
+    const Vector3 far[] = {
+        {1e20f, 0, 1e20f}, {-1e20f, 1e20f, 0}, {inf, 0, 0}, {std::nanf(""), 0, 0}, {2e6f, 0, 10}};
     for (const Vector3& p : far) {
         SCOPED_TRACE(Math::ToString(p));
         NavMeshHit hit;

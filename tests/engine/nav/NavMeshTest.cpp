@@ -1,8 +1,7 @@
+#include <DetourNavMesh.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
-
-#include <DetourNavMesh.h>
 
 #include "engine/nav/NavMesh.hpp"
 #include "engine/nav/NavMeshBuilder.hpp"
@@ -56,12 +55,13 @@ TEST_F(NavMeshTest, SamplePositionWithinAndOutsideRadius) {
         {{4, 2, 4}, 2, NavMesh::AllAreas, true, 0.3f},    // on the step
         {{10, 0, 17}, 1, kWalkable, false, 0},            // the bridge is not "Walkable"
         {{10, 0, 17}, 1, kBridge, true, 0},
-        {{4, 0, 10}, 2, kBridge, false, 0},               // no bridge near the left floor
-        {{32, 0, 2}, 1, kWalkable, true, 0},              // the island
-        {{4, 0, 10}, 0, NavMesh::AllAreas, false, 0},     // no radius, no search
+        {{4, 0, 10}, 2, kBridge, false, 0},            // no bridge near the left floor
+        {{32, 0, 2}, 1, kWalkable, true, 0},           // the island
+        {{4, 0, 10}, 0, NavMesh::AllAreas, false, 0},  // no radius, no search
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(Math::ToString(c.point) + " r=" + std::to_string(c.radius) + " mask=" + std::to_string(c.mask));
+        SCOPED_TRACE(Math::ToString(c.point) + " r=" + std::to_string(c.radius) +
+                     " mask=" + std::to_string(c.mask));
         NavMeshHit hit;
         EXPECT_EQ(NavMesh::SamplePosition(c.point, hit, c.radius, c.mask), c.found);
         EXPECT_EQ(hit.hit, c.found);
@@ -192,7 +192,8 @@ TEST(NavMeshLoad, RejectsBadData) {
     // A polygon naming a vertex that does not exist.
     auto index = good;
     std::memcpy(&header, index.data(), sizeof header);
-    std::size_t polys = ((sizeof(dtMeshHeader) + 3) & ~std::size_t(3)) + ((12 * std::size_t(header.vertCount) + 3) & ~std::size_t(3));
+    std::size_t polys = ((sizeof(dtMeshHeader) + 3) & ~std::size_t(3)) +
+                        ((12 * std::size_t(header.vertCount) + 3) & ~std::size_t(3));
     dtPoly poly;
     std::memcpy(&poly, index.data() + polys, sizeof poly);
     poly.verts[0] = static_cast<unsigned short>(header.vertCount + 5);

@@ -16,7 +16,9 @@ inline constexpr int kBridgeArea = 3;
 /// Recast puts the surface up to about two cell heights above the geometry.
 inline constexpr float kHeightSlack = 0.2f;
 
-inline float FlatDistance(eng::Vector3 a, eng::Vector3 b) { return glm::distance(eng::Vector2(a.x, a.z), eng::Vector2(b.x, b.z)); }
+inline float FlatDistance(eng::Vector3 a, eng::Vector3 b) {
+    return glm::distance(eng::Vector2(a.x, a.z), eng::Vector2(b.x, b.z));
+}
 
 inline eng::NavMeshBuildSource Quad(float x0, float z0, float x1, float z1, float y, int area = 0) {
     eng::NavMeshBuildSource s;

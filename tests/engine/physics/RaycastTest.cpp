@@ -115,7 +115,8 @@ TEST_F(RaycastTest, LayerMasksTriggersAndDisabledColliders) {
     Physics::queriesHitTriggers = false;
     EXPECT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit));
     EXPECT_EQ(hit.collider, far);
-    EXPECT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit, 100, Physics::AllLayers, QueryTriggerInteraction::Collide));
+    EXPECT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit, 100, Physics::AllLayers,
+                                 QueryTriggerInteraction::Collide));
     EXPECT_EQ(hit.collider, near);
     Physics::queriesHitTriggers = true;
     near->isTrigger = false;
@@ -197,7 +198,8 @@ TEST_F(RaycastTest, CollidersFromTemplates) {
     EXPECT_TRUE(box->isTrigger);
     EXPECT_EQ(box->size, Vector3(1, 2, 3));
     RaycastHit hit;
-    ASSERT_TRUE(Physics::Raycast({1, 100, 1}, {0, -1, 0}, hit, 1000, 1 << 9, QueryTriggerInteraction::Ignore));
+    ASSERT_TRUE(
+        Physics::Raycast({1, 100, 1}, {0, -1, 0}, hit, 1000, 1 << 9, QueryTriggerInteraction::Ignore));
     EXPECT_EQ(hit.collider, go->GetComponent<MeshCollider>());
     EXPECT_NEAR(hit.distance, 100, 1e-2f);
 }

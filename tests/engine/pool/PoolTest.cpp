@@ -11,11 +11,11 @@ namespace {
 
 /// Counts the pool notifications it hears.
 class PoolListener : public eng::Behaviour {
-public:
+  public:
     static inline int spawned = 0;
     static inline int despawned = 0;
 
-protected:
+  protected:
     void OnSpawned() override { ++spawned; }
     void OnDespawned() override {
         ++despawned;
@@ -24,7 +24,7 @@ protected:
 };
 
 class PoolTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         eng::RegisterPoolTypes();
         auto& registry = eng::TypeRegistry::Instance();
@@ -36,7 +36,8 @@ protected:
 
     test::TestWorld world;
     eng::Pool* pool = nullptr;
-    eng::PrefabAsset hit{"hit01", nlohmann::json::parse(R"({"name": "hit01", "components": [{"type": "PoolListener"}],
+    eng::PrefabAsset hit{"hit01",
+                         nlohmann::json::parse(R"({"name": "hit01", "components": [{"type": "PoolListener"}],
                                                              "children": [{"name": "spark"}]})")};
 };
 
@@ -76,7 +77,8 @@ TEST_F(PoolTest, SpawnBuildsThenReusesAndNotifies) {
 
 TEST_F(PoolTest, SpawnUnderAParentAndBackUnderTheGroup) {
     eng::GameObject* holder = eng::GameObject::Create("holder");
-    eng::GameObject* fx = pool->Spawn("ring", nlohmann::json::parse(R"({"name": "ring"})"), holder->transform());
+    eng::GameObject* fx =
+        pool->Spawn("ring", nlohmann::json::parse(R"({"name": "ring"})"), holder->transform());
     EXPECT_EQ(fx->transform()->GetParent(), holder->transform());
     pool->Despawn(fx);
     EXPECT_EQ(fx->transform()->GetParent(), pool->group());

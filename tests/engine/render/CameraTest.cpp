@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/GameObject.hpp"
@@ -23,7 +22,7 @@ void ExpectNear(Vector3 actual, Vector3 expected, float tolerance = 1e-4f) {
 }
 
 class CameraTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         eng::Screen::width = 200;
         eng::Screen::height = 100;
@@ -120,14 +119,14 @@ TEST_F(CameraTest, FrustumSeesBoxesInsideOrAcrossItsPlanesOnly) {
         bool seen;
     };
     const Case cases[] = {
-        {{0, 0, 10}, {1, 1, 1}, true},     // straight ahead
-        {{0, 0, -10}, {1, 1, 1}, false},   // behind
+        {{0, 0, 10}, {1, 1, 1}, true},              // straight ahead
+        {{0, 0, -10}, {1, 1, 1}, false},            // behind
         {{0, 0, 0.1f}, {0.1f, 0.1f, 0.1f}, false},  // nearer than the near plane
-        {{0, 0, 150}, {1, 1, 1}, false},   // beyond the far plane
-        {{0, 0, 99.8f}, {1, 1, 1}, true},  // across the far plane
-        {{22, 0, 10}, {1, 1, 1}, false},   // right of the view (half width 21 at depth 10.5)
-        {{20.4f, 0, 10}, {1, 1, 1}, true}, // across the right plane
-        {{0, 12, 10}, {1, 1, 1}, false},   // above (half height 10.5 at depth 10.5)
+        {{0, 0, 150}, {1, 1, 1}, false},            // beyond the far plane
+        {{0, 0, 99.8f}, {1, 1, 1}, true},           // across the far plane
+        {{22, 0, 10}, {1, 1, 1}, false},            // right of the view (half width 21 at depth 10.5)
+        {{20.4f, 0, 10}, {1, 1, 1}, true},          // across the right plane
+        {{0, 12, 10}, {1, 1, 1}, false},            // above (half height 10.5 at depth 10.5)
     };
     for (const Case& k : cases)
         EXPECT_EQ(c->CanSee(eng::Bounds(k.center, k.size)), k.seen) << eng::Math::ToString(k.center);
@@ -143,7 +142,8 @@ TEST_F(CameraTest, FrustumSeesBoxesInsideOrAcrossItsPlanesOnly) {
 TEST(BoundsTest, TransformedRaysAndGrowth) {
     eng::Bounds b({0, 0, 0}, {2, 2, 0});
     // Turned 45 degrees about z and scaled 2 along x: the box's corners reach sqrt(2) * 1.5.
-    eng::Matrix4x4 m = glm::translate(eng::Matrix4x4(1), Vector3(5, 0, 0)) * glm::mat4_cast(eng::Math::Euler(0, 0, 45)) *
+    eng::Matrix4x4 m = glm::translate(eng::Matrix4x4(1), Vector3(5, 0, 0)) *
+                       glm::mat4_cast(eng::Math::Euler(0, 0, 45)) *
                        glm::scale(eng::Matrix4x4(1), Vector3(2, 1, 1));
     eng::Bounds t = b.Transformed(m);
     ExpectNear(t.center, {5, 0, 0});

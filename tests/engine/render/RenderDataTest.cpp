@@ -14,27 +14,26 @@
 namespace {
 
 class RenderDataTest : public ::testing::Test {
-protected:
+  protected:
     RenderDataTest() { eng::RegisterRenderDataTypes(); }
     ~RenderDataTest() override { eng::SortingLayer::Reset(); }
     test::TestWorld world{0.25};
 };
 
 TEST_F(RenderDataTest, TemplatesBuildRenderersWithTheirOwnMaterials) {
-    nlohmann::json t = {
-        {"name", "rock"},
-        {"components",
-         {{{"type", "MeshRenderer"},
-           {"sortingLayerName", "Terrain"},
-           {"sortingOrder", 3},
-           {"materials",
-            {{{"shader", "Custom/TextureColor"},
-              {"shaderSupported", false},
-              {"renderQueue", 3000},
-              {"colors", {{"_Color", {0.5, 0.25, 1, 1}}}},
-              {"floats", {{"_Cutoff", 0.3}}},
-              {"mainTextureOffset", {0.1, 0.2}}},
-             "Mobile/Diffuse"}}}}}};
+    nlohmann::json t = {{"name", "rock"},
+                        {"components",
+                         {{{"type", "MeshRenderer"},
+                           {"sortingLayerName", "Terrain"},
+                           {"sortingOrder", 3},
+                           {"materials",
+                            {{{"shader", "Custom/TextureColor"},
+                              {"shaderSupported", false},
+                              {"renderQueue", 3000},
+                              {"colors", {{"_Color", {0.5, 0.25, 1, 1}}}},
+                              {"floats", {{"_Cutoff", 0.3}}},
+                              {"mainTextureOffset", {0.1, 0.2}}},
+                             "Mobile/Diffuse"}}}}}};
     eng::GameObject* a = eng::Prefab::Instantiate(t);
     eng::GameObject* b = eng::Prefab::Instantiate(t);
     auto* r = a->GetComponent<eng::MeshRenderer>();
@@ -53,9 +52,11 @@ TEST_F(RenderDataTest, TemplatesBuildRenderersWithTheirOwnMaterials) {
     EXPECT_EQ(r->sortingOrder, 3);
 
     r->materials[0]->SetMainColor({0, 0, 0, 1});
-    EXPECT_EQ(b->GetComponent<eng::MeshRenderer>()->materials[0]->GetMainColor(), (eng::Color{0.5f, 0.25f, 1, 1}))
+    EXPECT_EQ(b->GetComponent<eng::MeshRenderer>()->materials[0]->GetMainColor(),
+              (eng::Color{0.5f, 0.25f, 1, 1}))
         << "each instance has its own materials";
-    EXPECT_EQ(eng::TypeRegistry::Instance().Find("Renderer")->factory, nullptr) << "the base kind cannot be added";
+    EXPECT_EQ(eng::TypeRegistry::Instance().Find("Renderer")->factory, nullptr)
+        << "the base kind cannot be added";
 }
 
 TEST_F(RenderDataTest, MaterialPropertiesAndCopies) {

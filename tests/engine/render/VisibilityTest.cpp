@@ -12,7 +12,7 @@ namespace {
 
 // A unit box at its object's position that counts what it hears.
 class Seen : public eng::Behaviour, public eng::VisibilitySource {
-public:
+  public:
     bool GetWorldBounds(eng::Bounds& out) const override {
         out = eng::Bounds(transform()->GetPosition(), eng::Vector3(1));
         return true;
@@ -20,15 +20,19 @@ public:
     eng::Behaviour& VisibilityOwner() override { return *this; }
     std::vector<std::string> events;
 
-protected:
+  protected:
     void OnVisibilityChanged(bool visible) override { events.push_back(visible ? "hook+" : "hook-"); }
 };
 
 TEST(VisibilityTest, ObjectsHearWhenTheyComeIntoAndLeaveTheView) {
     test::TestWorld world;
     auto& info = eng::TypeRegistry::Instance().Register<Seen>("VisibilityTestSeen");
-    info.messages["OnBecameVisible"] = [](eng::Component& c, const eng::MessageArg&) { static_cast<Seen&>(c).events.push_back("visible"); };
-    info.messages["OnBecameInvisible"] = [](eng::Component& c, const eng::MessageArg&) { static_cast<Seen&>(c).events.push_back("invisible"); };
+    info.messages["OnBecameVisible"] = [](eng::Component& c, const eng::MessageArg&) {
+        static_cast<Seen&>(c).events.push_back("visible");
+    };
+    info.messages["OnBecameInvisible"] = [](eng::Component& c, const eng::MessageArg&) {
+        static_cast<Seen&>(c).events.push_back("invisible");
+    };
 
     auto* camera = eng::GameObject::Create("Camera")->AddComponent<eng::Camera>();
     auto* go = eng::GameObject::Create("Thing");

@@ -23,7 +23,7 @@ using eng::Vector3;
 // A 1280x720 screen under a root of the same virtual height: one virtual pixel per screen pixel,
 // the screen centre at the world origin.
 class UIToolkit : public ::testing::Test {
-protected:
+  protected:
     test::TestWorld world{0.02};
     eng::GameObject* root = nullptr;
     std::vector<std::string> events;
@@ -43,7 +43,8 @@ protected:
         eng::UICamera::Reset();
     }
 
-    eng::GameObject* Widget(const char* name, Vector3 pos, int w, int h, int depth, eng::GameObject* parent = nullptr) {
+    eng::GameObject* Widget(const char* name, Vector3 pos, int w, int h, int depth,
+                            eng::GameObject* parent = nullptr) {
         auto* go = eng::GameObject::Create(name);
         go->transform()->SetParent((parent ? parent : root)->transform());
         go->transform()->SetLocalPosition(pos);
@@ -81,8 +82,8 @@ TEST_F(UIToolkit, TouchesReachTheTopWidgetUnderThePoint) {
     Tap(Vector2(740, 360));  // inside both: the deeper one takes it
     Tap(Vector2(540, 360));  // only the back one
     Tap(Vector2(10, 10));    // nothing there
-    EXPECT_EQ(events, (std::vector<std::string>{"down front", "up front", "click front", "down back", "up back",
-                                                "click back"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"down front", "up front", "click front", "down back",
+                                                "up back", "click back"}));
     EXPECT_EQ(eng::UICamera::lastTouchPosition, Vector2(10, 10));
     EXPECT_EQ(eng::UICamera::lastWorldPosition, Vector3(-630, -350, 0));
 }
@@ -154,7 +155,7 @@ TEST(UILabelLayout, CharacterIndexSkipsMarkupAndFindsLinks) {
     label->SetText("[ff0000]Go[-] [url=shop:12]Buy[/url]\nEnd");
     // Characters sit from the top left corner (-100, 20).
     auto at = [](int column, int line) { return Vector3(-100 + column * 10 + 5, 20 - line * 20 - 5, 0); };
-    EXPECT_EQ(label->GetCharacterIndexAtPosition(at(0, 0)), 8);  // 'G'
+    EXPECT_EQ(label->GetCharacterIndexAtPosition(at(0, 0)), 8);   // 'G'
     EXPECT_EQ(label->GetCharacterIndexAtPosition(at(3, 0)), 27);  // 'B'
     EXPECT_EQ(label->GetUrlAtPosition(at(3, 0)), "shop:12");
     EXPECT_EQ(label->GetUrlAtPosition(at(5, 0)), "shop:12");
@@ -180,14 +181,17 @@ TEST(UILabelLayout, EachCharacterTakesOneColumnWhateverItsBytes) {
     };
     const Case cases[] = {
         {"\xe4\xb8\xad[url=shop:1]X[/url]", 1, 15, "shop:1"},  // a three-byte character
-        {"\xe4\xb8\xad\xe6\x96\x87" "ab", 2, 6, ""},
+        {"\xe4\xb8\xad\xe6\x96\x87"
+         "ab",
+         2, 6, ""},
         {"\xc3\xa9\xf0\x9f\x98\x80z", 1, 2, ""},  // two and four bytes
         {"\xc3\xa9\xf0\x9f\x98\x80z", 2, 6, ""},
         {"\xe4\xb8\xad", 1, -1, ""},  // past the last character
     };
     for (const Case& c : cases) {
         label->SetText(c.text);
-        EXPECT_EQ(label->GetCharacterIndexAtPosition(at(c.column)), c.index) << c.text << " column " << c.column;
+        EXPECT_EQ(label->GetCharacterIndexAtPosition(at(c.column)), c.index)
+            << c.text << " column " << c.column;
         EXPECT_EQ(label->GetUrlAtPosition(at(c.column)), c.url) << c.text;
     }
 }
@@ -279,7 +283,7 @@ TEST_F(UIToolkit, ScaleTweenFinishesOnceAndDropsOneShotCallbacks) {
 namespace {
 
 class GroundClicks : public eng::Behaviour {
-public:
+  public:
     int clicks = 0;
     bool OnMessage(std::string_view name, const eng::MessageArg&) override {
         if (name == "OnMouseUpAsButton") ++clicks;

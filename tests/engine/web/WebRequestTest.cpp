@@ -502,9 +502,9 @@ TEST_F(WebRequestTest, BodiesLongerThanTheLimitFail) {
         bool ok;
     };
     const Case cases[] = {
-        {server.Url("/b.bin"), 5000, true},         {server.Url("/b.bin"), 4999, false},
-        {server.Url("/slow.bin"), 5000, true},      {server.Url("/slow.bin"), 4999, false},
-        {"file://" + file.string(), 5000, true},    {"file://" + file.string(), 4999, false},
+        {server.Url("/b.bin"), 5000, true},      {server.Url("/b.bin"), 4999, false},
+        {server.Url("/slow.bin"), 5000, true},   {server.Url("/slow.bin"), 4999, false},
+        {"file://" + file.string(), 5000, true}, {"file://" + file.string(), 4999, false},
         {server.Url("/b.bin"), 0, true},
     };
     for (const Case& c : cases) {
@@ -531,7 +531,8 @@ TEST_F(WebRequestTest, TransfersAdvanceBetweenPollsAndFinishAtThePoll) {
     options.onComplete = [&](WebRequest&) { ++calls; };
     auto r = WebRequest::Get(server.Url("/big.bin"), options);
     auto end = std::chrono::steady_clock::now() + 10s;
-    while (r->bytesDownloaded() < blob.size() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(1ms);
+    while (r->bytesDownloaded() < blob.size() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(1ms);
     EXPECT_EQ(r->bytesDownloaded(), blob.size()) << "no poll was needed for the body to arrive";
     std::this_thread::sleep_for(20ms);
     EXPECT_FALSE(r->isDone());

@@ -1,5 +1,6 @@
 #include "tools/vordev/game/GameServer.hpp"
 
+#include <fmt/format.h>
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/message.h>
 #include <google/protobuf/util/json_util.h>
@@ -8,14 +9,12 @@
 #include <chrono>
 #include <fstream>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 
-#include <fmt/format.h>
-#include <nlohmann/json.hpp>
-
-#include "src/config/Schemas.hpp"
 #include "engine/core/JsonKeys.hpp"
 #include "engine/core/Log.hpp"
+#include "src/config/Schemas.hpp"
 #include "src/network/Frame.hpp"
 #include "src/network/FrameSplitter.hpp"
 #include "src/network/NetTypes.hpp"
@@ -80,9 +79,11 @@ GameScenario GameScenario::FromJson(const nlohmann::json& json, std::string_view
         if (event.at < 0 || event.every < 0 || event.count < 0)
             throw std::runtime_error(where + ": negative time or count");
         if (event.message.rfind("SC_AI_", 0) != 0 || !AIType(event.message))
-            throw std::runtime_error(fmt::format("{0}: \"{1}\" is not a server AI message", where, event.message));
+            throw std::runtime_error(
+                fmt::format("{0}: \"{1}\" is not a server AI message", where, event.message));
         int action = ActionOf(event.message);
-        if (action < 0) throw std::runtime_error(fmt::format("{0}: {1} has no action id", where, event.message));
+        if (action < 0)
+            throw std::runtime_error(fmt::format("{0}: {1} has no action id", where, event.message));
         event.action = static_cast<std::int16_t>(action);
         if (e.contains("bodies")) {
             if (!e["bodies"].is_array() || e["bodies"].empty())
@@ -100,7 +101,8 @@ GameScenario GameScenario::FromFile(const std::filesystem::path& file) {
     std::ifstream in(file);
     if (!in) throw std::runtime_error(fmt::format("scenario: cannot read {0}", file.string()));
     nlohmann::json json = nlohmann::json::parse(in, nullptr, false);
-    if (json.is_discarded()) throw std::runtime_error(fmt::format("scenario: {0} is not valid JSON", file.string()));
+    if (json.is_discarded())
+        throw std::runtime_error(fmt::format("scenario: {0} is not valid JSON", file.string()));
     return FromJson(json, file.string());
 }
 
@@ -116,10 +118,13 @@ struct GameServer::Connection {
 };
 
 GameServer::GameServer(Options options) : options_(std::move(options)) {
-    key_ = options_.scrambleKey >= 0 ? static_cast<std::uint8_t>(options_.scrambleKey & 0xFF) : Network::ScrambleKey();
+    key_ = options_.scrambleKey >= 0 ? static_cast<std::uint8_t>(options_.scrambleKey & 0xFF)
+                                     : Network::ScrambleKey();
 }
 
-GameServer::~GameServer() { Stop(); }
+GameServer::~GameServer() {
+    Stop();
+}
 
 void GameServer::Log(const std::string& line) const {
     if (options_.log)
@@ -214,8 +219,8 @@ void GameServer::Serve(Connection& connection) {
             }
             const auto& e = *p.event;
             const std::string& body = e.bodies[static_cast<std::size_t>(p.sent) % e.bodies.size()];
-            auto frame = network::BuildServerFrame(MSG_MODULEID_AI, e.action,
-                                                   {reinterpret_cast<const std::uint8_t*>(body.data()), body.size()});
+            auto frame = network::BuildServerFrame(
+                MSG_MODULEID_AI, e.action, {reinterpret_cast<const std::uint8_t*>(body.data()), body.size()});
             if (connection.socket.SendAll(frame)) {
                 Log(fmt::format("client {0} went away", connection.id));
                 return;
@@ -228,7 +233,8 @@ void GameServer::Serve(Connection& connection) {
         if (mayDrop) {
             if (now >= dropAt) {
                 if (!dropped_.exchange(true)) {
-                    Log(fmt::format("dropping client {0} after {1} s, as the scenario asks", connection.id, dropAt));
+                    Log(fmt::format("dropping client {0} after {1} s, as the scenario asks", connection.id,
+                                    dropAt));
                     connection.socket.ShutdownBoth();
                     return;
                 }
@@ -278,7 +284,8 @@ void GameServer::OnPacket(Connection& connection, std::vector<std::uint8_t>& fra
         Log(fmt::format("client {0} AI #{1} {2} {{{3}}}", connection.id, r.serial,
                         r.message.empty() ? fmt::format("action {0}", r.action) : r.message, r.text));
     } else {
-        Log(fmt::format("client {0} module {1} action {2}: {3} bytes", connection.id, r.module, r.action, r.body.size()));
+        Log(fmt::format("client {0} module {1} action {2}: {3} bytes", connection.id, r.module, r.action,
+                        r.body.size()));
     }
     std::lock_guard lock(mutex_);
     received_.push_back(std::move(r));

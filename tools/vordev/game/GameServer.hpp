@@ -23,20 +23,19 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
-
 namespace vordev {
 
 struct GameScenario {
     struct Event {
-        double at = 0;       ///< seconds after the client connected
-        double every = 0;    ///< repeat period in seconds; 0 sends once
-        int count = 0;       ///< sends in all when repeating; 0 means no limit
+        double at = 0;        ///< seconds after the client connected
+        double every = 0;     ///< repeat period in seconds; 0 sends once
+        int count = 0;        ///< sends in all when repeating; 0 means no limit
         std::string message;  ///< "SC_AI_RUN"
         std::int16_t action = 0;
         std::vector<std::string> bodies;  ///< encoded, used in turn
@@ -51,10 +50,10 @@ struct GameScenario {
 };
 
 class GameServer {
-public:
+  public:
     struct Options {
-        std::uint16_t port = 0;          ///< 0: any free port (see Port())
-        int scrambleKey = -1;            ///< -1: the client's key setting ("scramble_key") or its default
+        std::uint16_t port = 0;  ///< 0: any free port (see Port())
+        int scrambleKey = -1;    ///< -1: the client's key setting ("scramble_key") or its default
         GameScenario scenario;
         /// Where log lines go (any thread); the engine log when empty.
         std::function<void(const std::string&)> log;
@@ -86,7 +85,7 @@ public:
     std::vector<Received> ReceivedMessages() const;
     int ConnectionsAccepted() const { return accepted_.load(); }
 
-private:
+  private:
     struct Connection;
     void AcceptLoop();
     void Serve(Connection& connection);

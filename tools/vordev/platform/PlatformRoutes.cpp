@@ -1,5 +1,6 @@
 #include "tools/vordev/platform/PlatformRoutes.hpp"
 
+#include <fmt/format.h>
 #include <httplib.h>
 #include <openssl/evp.h>
 
@@ -7,11 +8,9 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <random>
-
-#include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 namespace vordev {
 namespace {
@@ -70,7 +69,8 @@ void Json(httplib::Response& res, const nlohmann::json& body, int status = 200) 
 
 }  // namespace
 
-std::string TokenSignature(long long appId, std::string_view secret, std::string_view token, std::string_view uid) {
+std::string TokenSignature(long long appId, std::string_view secret, std::string_view token,
+                           std::string_view uid) {
     std::string text = fmt::format("{0}|{1}|{2}|{3}", appId, secret, token, uid);
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
@@ -107,7 +107,8 @@ void MountPlatformRoutes(httplib::Server& server, const PlatformOptions& options
             appId = -1;
         }
         bool ok = !umid.empty() && !token.empty() && appId == options.tokenAppId;
-        if (ok && !options.tokenAppSecret.empty()) ok = sig == TokenSignature(appId, options.tokenAppSecret, token, umid);
+        if (ok && !options.tokenAppSecret.empty())
+            ok = sig == TokenSignature(appId, options.tokenAppSecret, token, umid);
         Log(options, fmt::format("token check appid={0} umid={1}: {2}", appId, umid, ok ? "ok" : "refused"));
         Json(res, {{"code", ok ? 0 : 1}, {"msg", ok ? "ok" : "bad token"}});
     });

@@ -38,6 +38,7 @@ struct PlatformOptions {
 void MountPlatformRoutes(httplib::Server& server, const PlatformOptions& options);
 
 /// The token check's signature: lowercase hex MD5 of "appid|secret|token|uid".
-std::string TokenSignature(long long appId, std::string_view secret, std::string_view token, std::string_view uid);
+std::string TokenSignature(long long appId, std::string_view secret, std::string_view token,
+                           std::string_view uid);
 
 }  // namespace vordev

@@ -1,19 +1,18 @@
 #include "tools/vordev/update/UpdateServer.hpp"
 
+#include <fmt/format.h>
 #include <httplib.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <condition_variable>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <thread>
-
-#include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 namespace fs = std::filesystem;
 
@@ -107,7 +106,8 @@ struct UpdateServer::Impl {
             return;
         }
         std::ifstream in(*file, std::ios::binary | std::ios::ate);
-        auto data = std::make_shared<std::string>(static_cast<std::size_t>(std::max<std::streamoff>(0, in.tellg())), '\0');
+        auto data = std::make_shared<std::string>(
+            static_cast<std::size_t>(std::max<std::streamoff>(0, in.tellg())), '\0');
         in.seekg(0);
         in.read(data->data(), static_cast<std::streamsize>(data->size()));
         data->resize(static_cast<std::size_t>(std::max<std::streamsize>(0, in.gcount())));
@@ -127,26 +127,26 @@ struct UpdateServer::Impl {
         }
         Fault rule = *fault;
         auto stallDone = std::make_shared<bool>(false);
-        res.set_content_provider(data->size(), type,
-                                 [this, data, rule, stallDone](std::size_t offset, std::size_t length,
-                                                               httplib::DataSink& sink) {
-                                     std::size_t count = length;
-                                     if (rule.kind == Fault::Kind::Cut) {
-                                         if (offset >= rule.bytes) return false;
-                                         count = std::min(length, rule.bytes - offset);
-                                     } else if (rule.kind == Fault::Kind::Stall) {
-                                         if (!*stallDone && offset >= rule.bytes) {
-                                             *stallDone = true;
-                                             if (!Stall(rule.stallFor)) return false;
-                                         } else if (!*stallDone) {
-                                             count = std::min(length, rule.bytes - offset);
-                                         }
-                                     } else if (rule.kind == Fault::Kind::Slow) {
-                                         count = std::min(length, std::max<std::size_t>(1, rule.bytes / 20));
-                                         if (offset > 0 && !Stall(std::chrono::milliseconds(50))) return false;
-                                     }
-                                     return count == 0 || sink.write(data->data() + offset, count);
-                                 });
+        res.set_content_provider(
+            data->size(), type,
+            [this, data, rule, stallDone](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                std::size_t count = length;
+                if (rule.kind == Fault::Kind::Cut) {
+                    if (offset >= rule.bytes) return false;
+                    count = std::min(length, rule.bytes - offset);
+                } else if (rule.kind == Fault::Kind::Stall) {
+                    if (!*stallDone && offset >= rule.bytes) {
+                        *stallDone = true;
+                        if (!Stall(rule.stallFor)) return false;
+                    } else if (!*stallDone) {
+                        count = std::min(length, rule.bytes - offset);
+                    }
+                } else if (rule.kind == Fault::Kind::Slow) {
+                    count = std::min(length, std::max<std::size_t>(1, rule.bytes / 20));
+                    if (offset > 0 && !Stall(std::chrono::milliseconds(50))) return false;
+                }
+                return count == 0 || sink.write(data->data() + offset, count);
+            });
     }
 
     void Install() {
@@ -165,7 +165,8 @@ struct UpdateServer::Impl {
             nlohmann::json reply = {{"retCode", 1}, {"data", {{"uid", options.loginUid}}}};
             res.set_content(reply.dump(), "application/json");
         });
-        server.Get(".*", [this](const httplib::Request& req, httplib::Response& res) { ServeFile(req, res); });
+        server.Get(".*",
+                   [this](const httplib::Request& req, httplib::Response& res) { ServeFile(req, res); });
         if (options.logRequests) {
             server.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
                 requestStart = std::chrono::steady_clock::now();
@@ -173,10 +174,11 @@ struct UpdateServer::Impl {
             });
             server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
                 const double ms =
-                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - requestStart).count();
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - requestStart)
+                        .count();
                 const std::size_t bytes = res.body.empty() ? res.content_length_ : res.body.size();
-                std::fprintf(stderr, "%s %s %d %zu bytes %.1f ms\n", req.method.c_str(), req.path.c_str(), res.status,
-                             bytes, ms);
+                std::fprintf(stderr, "%s %s %d %zu bytes %.1f ms\n", req.method.c_str(), req.path.c_str(),
+                             res.status, bytes, ms);
             });
         }
         // Connections are kept for the next request, as a static web server keeps them: a new
@@ -197,7 +199,9 @@ UpdateServer::UpdateServer(Options options) : impl_(std::make_unique<Impl>()) {
     impl_->Install();
 }
 
-UpdateServer::~UpdateServer() { Stop(); }
+UpdateServer::~UpdateServer() {
+    Stop();
+}
 
 void UpdateServer::Mount(std::string prefix, fs::path folder) {
     std::lock_guard lock(impl_->mutex);
@@ -243,9 +247,13 @@ void UpdateServer::Stop() {
     if (impl_->thread.joinable()) impl_->thread.join();
 }
 
-int UpdateServer::Port() const { return impl_->port; }
+int UpdateServer::Port() const {
+    return impl_->port;
+}
 
-std::string UpdateServer::BaseUrl() const { return fmt::format("http://{0}:{1}", impl_->options.host, impl_->port); }
+std::string UpdateServer::BaseUrl() const {
+    return fmt::format("http://{0}:{1}", impl_->options.host, impl_->port);
+}
 
 std::vector<CollectorRecord> UpdateServer::Records() const {
     std::lock_guard lock(impl_->mutex);

@@ -23,8 +23,8 @@ namespace vordev {
 struct Fault {
     enum class Kind { Status, Stall, WrongBytes, Cut, Slow };
     Kind kind = Kind::Status;
-    int status = 500;                        ///< Status: the answer
-    std::size_t bytes = 0;                   ///< Stall and Cut: bytes sent first; Slow: bytes per second
+    int status = 500;                       ///< Status: the answer
+    std::size_t bytes = 0;                  ///< Stall and Cut: bytes sent first; Slow: bytes per second
     std::chrono::milliseconds stallFor{0};  ///< Stall: how long (0: until the server stops)
 };
 
@@ -37,11 +37,11 @@ struct CollectorRecord {
 };
 
 class UpdateServer {
-public:
+  public:
     struct Options {
-        std::filesystem::path root;     ///< served at "/"
+        std::filesystem::path root;  ///< served at "/"
         std::string host = "127.0.0.1";
-        int port = 0;                   ///< 0: any free port
+        int port = 0;  ///< 0: any free port
         /// Appends each collector record as a JSON line when set.
         std::filesystem::path recordFile;
         /// The uid the web login hands out.
@@ -72,7 +72,7 @@ public:
     /// Files served (status 200), by path, in order.
     std::vector<std::string> Served() const;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -2,7 +2,6 @@
 // script is drawn off-screen (snapshot, recording, scene dump) or in a window under a virtual X
 // server, where a click on the ground must reach the script as a tap.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,10 +9,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/assets/Texture2D.hpp"
 #include "support/Emulator.hpp"
@@ -63,7 +61,9 @@ function Main_Update()
 end
 )";
 
-std::string Client() { return test::EmulatorCommand() + VOR_CLIENT_PATH; }
+std::string Client() {
+    return test::EmulatorCommand() + VOR_CLIENT_PATH;
+}
 
 std::string ReadFile(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -79,8 +79,8 @@ int Shell(const std::string& command) {
 }
 
 std::string BaseCommand(const test::TempDir& dir) {
-    return Client() + " --data-dir " + (dir / "data").string() + " --lua-path '" + (dir / "lua/?.lua").string() +
-           "' --set use_hot_bundle=false";
+    return Client() + " --data-dir " + (dir / "data").string() + " --lua-path '" +
+           (dir / "lua/?.lua").string() + "' --set use_hot_bundle=false";
 }
 
 eng::Texture2D::Decoded ReadPng(const fs::path& file) {
@@ -102,8 +102,8 @@ TEST(DrawingRunTest, SnapshotRecordingAndSceneDumpOfAScriptedScene) {
     const std::string out = (dir / "out.txt").string();
     const int code = Shell(BaseCommand(dir) + " --frames 6 --fixed-dt 0.0333 --screen 200x150 --snapshot " +
                            (dir / "shot.png").string() + " --record " + (dir / "rec").string() +
-                           " --record-every 2 --dump-scene " + (dir / "scene.json").string() + " --pictures " +
-                           (dir / "pictures").string() + " > " + out + " 2>&1");
+                           " --record-every 2 --dump-scene " + (dir / "scene.json").string() +
+                           " --pictures " + (dir / "pictures").string() + " > " + out + " 2>&1");
     const std::string output = ReadFile(out);
     ASSERT_EQ(code, 0) << output;
     // Scripted pictures: a name under the pictures folder is written; others are refused.
@@ -124,7 +124,8 @@ TEST(DrawingRunTest, SnapshotRecordingAndSceneDumpOfAScriptedScene) {
     EXPECT_LT(Red(shot, 100, 149), 10);
 
     int recorded = 0;
-    for (const auto& entry : fs::directory_iterator(dir / "rec")) recorded += entry.path().extension() == ".png";
+    for (const auto& entry : fs::directory_iterator(dir / "rec"))
+        recorded += entry.path().extension() == ".png";
     EXPECT_EQ(recorded, 3);  // frames 2, 4 and 6
 
     const auto scene = nlohmann::json::parse(ReadFile(dir / "scene.json"));
@@ -158,8 +159,8 @@ TEST(DrawingRunTest, WithoutDrawingOptionsNoGraphicsDriverIsLoaded) {
     dir.Write("lua/Main.lua", kMain);
     dir.Write("lua/SceneManager.lua", "return {}");
     const std::string out = (dir / "out.txt").string();
-    ASSERT_EQ(Shell(BaseCommand(dir) + " --frames 3 --fixed-dt 0.0333 --dump-scene " + (dir / "scene.json").string() +
-                    " > " + out + " 2>&1"),
+    ASSERT_EQ(Shell(BaseCommand(dir) + " --frames 3 --fixed-dt 0.0333 --dump-scene " +
+                    (dir / "scene.json").string() + " > " + out + " 2>&1"),
               0);
     const std::string output = ReadFile(out);
     EXPECT_NE(output.find("mesa driver loaded: false"), std::string::npos) << output;
@@ -179,12 +180,13 @@ TEST(DrawingRunTest, DrawingThatCannotBeDoneEndsTheRunWithOneAndSaysWhy) {
         const char* message;
     } rows[] = {
         {"a window without a display", "--window", "cannot draw: no window"},
-        {"a snapshot nowhere to go", "--snapshot " + (dir / "blocker/shot.png").string(), "cannot write the snapshot"},
+        {"a snapshot nowhere to go", "--snapshot " + (dir / "blocker/shot.png").string(),
+         "cannot write the snapshot"},
     };
     for (const Row& row : rows) {
         const std::string out = (dir / "out.txt").string();
-        const int code = Shell("env -u DISPLAY -u WAYLAND_DISPLAY " + BaseCommand(dir) + " --frames 2 --fixed-dt 0.0333 " +
-                               row.options + " > " + out + " 2>&1");
+        const int code = Shell("env -u DISPLAY -u WAYLAND_DISPLAY " + BaseCommand(dir) +
+                               " --frames 2 --fixed-dt 0.0333 " + row.options + " > " + out + " 2>&1");
         const std::string output = ReadFile(out);
         EXPECT_EQ(code, 1) << row.what << "\n" << output;
         EXPECT_NE(output.find(row.message), std::string::npos) << row.what << "\n" << output;
@@ -193,10 +195,11 @@ TEST(DrawingRunTest, DrawingThatCannotBeDoneEndsTheRunWithOneAndSaysWhy) {
 
 // A virtual X server on a display number nobody uses, for as long as the object lives.
 class VirtualDisplay {
-public:
+  public:
     VirtualDisplay() {
         for (int n = 90 + static_cast<int>(getpid() % 400); n < 999; ++n) {
-            if (fs::exists("/tmp/.X" + std::to_string(n) + "-lock") || fs::exists("/tmp/.X11-unix/X" + std::to_string(n)))
+            if (fs::exists("/tmp/.X" + std::to_string(n) + "-lock") ||
+                fs::exists("/tmp/.X11-unix/X" + std::to_string(n)))
                 continue;
             pid_ = fork();
             if (pid_ == 0) {
@@ -217,7 +220,7 @@ public:
     ~VirtualDisplay() { Stop(); }
     const std::string& name() const { return name_; }
 
-private:
+  private:
     void Stop() {
         if (pid_ > 0) {
             kill(pid_, SIGTERM);
@@ -250,9 +253,10 @@ TEST(DrawingRunTest, WindowTurnsClicksIntoGroundTapsAndKeysIntoKeyCodesHasAScene
     // Runs in the background on the real clock until the window is closed or the limit passes.
     const fs::path rc = dir / "rc";
     const fs::path pid = dir / "pid";
-    ASSERT_EQ(Shell(env + "(" + BaseCommand(dir) + " --window --screen 320x240 --time-limit 120 > " + out.string() +
-                    " 2>&1 & echo $! > " + pid.string() + "; wait $!; echo $? > " + rc.string() + ") &"),
-              0);
+    ASSERT_EQ(
+        Shell(env + "(" + BaseCommand(dir) + " --window --screen 320x240 --time-limit 120 > " + out.string() +
+              " 2>&1 & echo $! > " + pid.string() + "; wait $!; echo $? > " + rc.string() + ") &"),
+        0);
     std::string pidText;
     ASSERT_TRUE(WaitFor(pid, "\n", pidText, 10));
     const pid_t client = std::stoi(pidText);
@@ -264,9 +268,10 @@ TEST(DrawingRunTest, WindowTurnsClicksIntoGroundTapsAndKeysIntoKeyCodesHasAScene
     std::sscanf(content.c_str() + content.find("ready "), "ready %d %d", &x, &y);
     // xdotool counts from the top left; screen points from the bottom left.
     const std::string window = "$(xdotool search --sync --name vorclient | head -1)";
-    Shell(env + "xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(239 - y) +
-          " click 1 key space");
-    const bool tapped = WaitFor(out, "key space", content, 20) && content.find("tap on Ground") != std::string::npos;
+    Shell(env + "xdotool mousemove --window " + window + " " + std::to_string(x) + " " +
+          std::to_string(239 - y) + " click 1 key space");
+    const bool tapped =
+        WaitFor(out, "key space", content, 20) && content.find("tap on Ground") != std::string::npos;
     EXPECT_TRUE(tapped) << content;
     EXPECT_NE(content.find("tap on Ground at 2.0 1.0"), std::string::npos) << content;
     // F1 opens the scene panel with the keyboard in its Lua console; keys typed there stay out of
@@ -275,8 +280,9 @@ TEST(DrawingRunTest, WindowTurnsClicksIntoGroundTapsAndKeysIntoKeyCodesHasAScene
     Shell(env + "xdotool key F1");
     EXPECT_TRUE(WaitFor(out, "the Lua console has the keyboard", content, 20)) << content;
     // The scene panel reads keys as held or not once a frame: Return is held over a few frames.
-    Shell(env + "sleep 1 && xdotool type 'Time.frameCount > 0 and 6 * 7' && xdotool keydown Return && sleep 1 && "
-                "xdotool keyup Return");
+    Shell(env +
+          "sleep 1 && xdotool type 'Time.frameCount > 0 and 6 * 7' && xdotool keydown Return && sleep 1 && "
+          "xdotool keyup Return");
     EXPECT_TRUE(WaitFor(out, "console: Time.frameCount > 0 and 6 * 7 -> 42", content, 20)) << content;
     // A request to quit reaches the window as its closing, which ends the run as a time limit does.
     kill(client, SIGTERM);

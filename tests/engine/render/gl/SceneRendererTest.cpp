@@ -27,7 +27,7 @@ using eng::gl::Image;
 constexpr int kWidth = 160, kHeight = 120;
 
 class SceneRendererTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         // No context means no pictures at all: that is a failure, never a skip.
         ASSERT_NO_THROW(context_ = eng::gl::OffscreenContext::Create());
@@ -104,8 +104,8 @@ TEST_F(SceneRendererTest, BoxLandsWhereTheCameraSaysItsCentreIs) {
         float x, y;
         bool red;
     } probes[] = {
-        {right - 2, y, true}, {right + 2, y, false}, {left + 2, y, true},   {left - 2, y, false},
-        {x, bottom + 2, true}, {x, bottom - 2, false}, {x, top - 2, true}, {x, top + 2, false},
+        {right - 2, y, true},  {right + 2, y, false},  {left + 2, y, true}, {left - 2, y, false},
+        {x, bottom + 2, true}, {x, bottom - 2, false}, {x, top - 2, true},  {x, top + 2, false},
     };
     for (const Probe& p : probes) {
         const auto pixel = image.At(static_cast<int>(p.x), static_cast<int>(p.y));
@@ -142,7 +142,8 @@ TEST_F(SceneRendererTest, AMainTextureIsDrawnOnTheNamedMeshTintedByTheMainColour
     texture->Adopt(std::move(pixels));
     quad->GetMaterial()->mainTexture = texture;
 
-    const Vector3 left = camera->WorldToScreenPoint({-0.6f, 0, 4}), right = camera->WorldToScreenPoint({0.6f, 0, 4});
+    const Vector3 left = camera->WorldToScreenPoint({-0.6f, 0, 4}),
+                  right = camera->WorldToScreenPoint({0.6f, 0, 4});
     const Vector3 outside = camera->WorldToScreenPoint({1.4f, 0, 4});
     Image image = Draw();
     const auto l = image.At(int(left.x), int(left.y)), r = image.At(int(right.x), int(right.y));
@@ -191,7 +192,8 @@ TEST_F(SceneRendererTest, ParticlesShowWhileAliveAndAProjectorDarkensTheGroundUn
     ground->AddComponent<eng::BoxCollider>()->size = {40, 0.2f, 40};
     ground->transform()->SetPosition({0, -0.1f, 0});
     ground->AddComponent<eng::MeshRenderer>();
-    const Vector3 under = camera->WorldToScreenPoint({0, 0, 0}), aside = camera->WorldToScreenPoint({3, 0, 0});
+    const Vector3 under = camera->WorldToScreenPoint({0, 0, 0}),
+                  aside = camera->WorldToScreenPoint({3, 0, 0});
     auto grey = [](Image::Pixel p) { return p.r + p.g + p.b; };
 
     auto* shadow = eng::GameObject::Create("Shadow");
@@ -245,10 +247,15 @@ TEST_F(SceneRendererTest, SkinnedMeshesShowAPrimitiveByNameAMeshFileOrACharacter
         Vector3 probe;
         bool covered;
     } rows[] = {
-        {"Box", {0.45f, 0.45f, 0}, true},      {"Sphere", {0.45f, 0.45f, 0}, false}, {"sphere", {0.3f, 0.3f, 0}, true},
-        {"wedge", {0.2f, 0.2f, 0}, true},      {"wedge", {0.8f, 0.8f, 0}, false},
+        {"Box", {0.45f, 0.45f, 0}, true},
+        {"Sphere", {0.45f, 0.45f, 0}, false},
+        {"sphere", {0.3f, 0.3f, 0}, true},
+        {"wedge", {0.2f, 0.2f, 0}, true},
+        {"wedge", {0.8f, 0.8f, 0}, false},
         // No mesh: a capsule 2 high and 0.8 wide standing on the object's origin.
-        {"", {0, 1.5f, 0}, true},              {"", {0, -0.3f, 0}, false},           {"", {0.6f, 1, 0}, false},
+        {"", {0, 1.5f, 0}, true},
+        {"", {0, -0.3f, 0}, false},
+        {"", {0.6f, 1, 0}, false},
         {"no-such-mesh", {0, 1.5f, 0}, true},
     };
     for (const Row& row : rows) {
@@ -281,7 +288,7 @@ TEST_F(SceneRendererTest, ColliderOverlayOutlinesTheBoundsOnlyWhenSwitchedOn) {
 }
 
 class UIRendererTest : public SceneRendererTest {
-protected:
+  protected:
     // A root laid out for the screen's own height (one virtual pixel per pixel) with an
     // orthographic camera inside it, and one panel.
     void SetUp() override {
@@ -328,10 +335,10 @@ TEST_F(UIRendererTest, SpriteFillsItsRectangleThroughPanelAlphaAndClipping) {
         int x;
         bool drawn;
     } rows[] = {
-        {"inside", 1, false, 100, true},  {"left of it", 1, false, 78, false}, {"right of it", 1, false, 122, false},
-        {"near the left edge", 1, false, 82, true},
-        {"hidden panel", 0, false, 100, false},
-        {"clipped away", 1, true, 100, false}, {"inside the clip", 1, true, 85, true},
+        {"inside", 1, false, 100, true},        {"left of it", 1, false, 78, false},
+        {"right of it", 1, false, 122, false},  {"near the left edge", 1, false, 82, true},
+        {"hidden panel", 0, false, 100, false}, {"clipped away", 1, true, 100, false},
+        {"inside the clip", 1, true, 85, true},
     };
     for (const Row& row : rows) {
         panel_->alpha = row.panelAlpha;
