@@ -12,8 +12,8 @@ using Zen::TimerEvent;
 using Zen::TimerManager;
 using Timer = TimerManager::Timer;
 
-TimerManager* GetTimerManager() {
-    return &TimerManager::GetTimerManager();
+bind::Service<TimerManager> GetTimerManager() {
+    return {&TimerManager::GetTimerManager()};
 }
 TimerHandle Add(TimerManager& m) {
     return {m.Add()};
@@ -46,11 +46,12 @@ template <auto Member, class V>
 void Write(TimerHandle& h, V v) {
     (*h.timer).*Member = v;
 }
-TimerEvent* OnTimer(TimerHandle& h) {
-    return &h.timer->eOnTimer;
+// An event keeps its timer alive while a script holds it.
+bind::Kept<TimerEvent> OnTimer(TimerHandle& h) {
+    return {&h.timer->eOnTimer, h.timer};
 }
-TimerEvent* OnDelayEnd(TimerHandle& h) {
-    return &h.timer->eOnTimerDelayEnd;
+bind::Kept<TimerEvent> OnDelayEnd(TimerHandle& h) {
+    return {&h.timer->eOnTimerDelayEnd, h.timer};
 }
 void SetDuration(TimerHandle& h, float d) {
     h.timer->SetDuration(d);

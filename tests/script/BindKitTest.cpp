@@ -55,6 +55,14 @@ int GetLimit() {
 }
 
 Counter g_shared;
+
+}  // namespace
+}  // namespace test
+// The shared counter lives for the whole test program: scripts may hold it by pointer.
+VOR_SCRIPT_SERVICE(test::Counter);
+namespace test {
+namespace {
+
 Counter* SharedCounter() {
     return &g_shared;
 }
