@@ -275,7 +275,23 @@ std::string ScriptApiMarkdown() {
         "the registrations themselves. Regenerate with `vorclient --dump-api DIR` (it also writes Lua\n"
         "annotation stubs for editors under `DIR/lua/`) and copy `DIR/script-api.md` here.\n\n"
         "Instance members are used on an object (`obj:Method(...)`, `obj.field`), static ones on the class\n"
-        "table (`Class.Function(...)`, `Class.field`); a member a class does not have is an error.\n";
+        "table (`Class.Function(...)`, `Class.field`); a member a class does not have is an error.\n\n"
+        "Scene objects and components are weak handles: using a destroyed one is a Lua error naming its\n"
+        "class, and `IsNull(o)` is true for it. Everything else a script is given (timer events, bundles,\n"
+        "assets, notifications) keeps what it belongs to alive as long as the script holds it.\n"
+        "\n## The pb module\n\n"
+        "`pb.load(descriptor_set)`, `pb.encode(type, table) -> bytes`, `pb.decode(type, bytes) -> table`,\n"
+        "`pb.type(name)`, `pb.types()`, `pb.fields(name)`, `pb.enum(type, name or number)`, `pb.clear()`.\n"
+        "`pb.encode` sends every value as it is or raises an error naming the message, the field and the\n"
+        "value; it refuses:\n\n"
+        "- for integer fields (int32, sint32, sfixed32, uint32, fixed32, enum numbers, int64, sint64,\n"
+        "  sfixed64, uint64, fixed64, map keys and values): fractions, inf, NaN and numbers outside the\n"
+        "  type (uint64 takes up to 2^64 - 1; 64-bit fields also take decimal text, for values past 2^53);\n"
+        "- for float fields: a finite number past the float range (it would become infinity);\n"
+        "- a key that is not a field of the message (the error names the nearest field), and two members\n"
+        "  of one oneof set together.\n\n"
+        "`pb.decode` reads messages nested up to 100 levels deep, as libprotobuf does (a map entry and its\n"
+        "value are a level each).\n";
     out += "\n## Global functions\n\n| function | use |\n|---|---|\n";
     for (const MemberDoc* d : Sorted(s->globals.functions)) {
         std::vector<std::string> calls;

@@ -737,8 +737,8 @@ int PushStdFunction(lua_State* L, std::function<int(lua_State*)> body) {
 std::int64_t ToInt64(lua_State* L, int i, bool allowText) {
     if (lua_type(L, i) == LUA_TNUMBER) {
         const double d = lua_tonumber(L, i);
-        constexpr double limit = 9223372036854775808.0;  // 2^63
-        if (!(d >= -limit && d < limit)) ThrowArgRange(L, i, -limit, limit - 1);
+        using Limits = IntegerLimits<std::int64_t>;
+        if (!FitsInteger<std::int64_t>(d)) ThrowArgRange(L, i, Limits::lowest, Limits::end - 1);
         return static_cast<std::int64_t>(d);
     }
     if (allowText && lua_type(L, i) == LUA_TSTRING) {
@@ -754,8 +754,8 @@ std::int64_t ToInt64(lua_State* L, int i, bool allowText) {
 std::uint64_t ToUInt64(lua_State* L, int i, bool allowText) {
     if (lua_type(L, i) == LUA_TNUMBER) {
         const double d = lua_tonumber(L, i);
-        constexpr double limit = 18446744073709551616.0;  // 2^64
-        if (!(d > -1 && d < limit)) ThrowArgRange(L, i, 0, limit - 1);
+        using Limits = IntegerLimits<std::uint64_t>;
+        if (!FitsInteger<std::uint64_t>(d)) ThrowArgRange(L, i, Limits::lowest, Limits::end - 1);
         return static_cast<std::uint64_t>(d);
     }
     if (allowText && lua_type(L, i) == LUA_TSTRING) {

@@ -14,6 +14,7 @@
 // catch block is left, argument errors name the class and the member, and in debug builds
 // (VOR_SCRIPT_STACK_CHECK) the stack is checked to hold exactly the results on return.
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -419,6 +420,22 @@ struct Stack<bool> {
     static void Push(lua_State* L, bool b) { lua_pushboolean(L, b); }
 };
 
+/// The limits of integer type T as numbers: the lowest value, and the first value past the
+/// highest (exact in a double for every width, 2^63 and 2^64 included).
+template <class T>
+struct IntegerLimits {
+    static constexpr double lowest =
+        std::is_signed_v<T> ? -double(std::uint64_t(1) << (sizeof(T) * 8 - 1)) : 0.0;
+    static constexpr double end = std::is_signed_v<T> ? double(std::uint64_t(1) << (sizeof(T) * 8 - 1))
+                                                      : 2.0 * double(std::uint64_t(1) << (sizeof(T) * 8 - 1));
+};
+/// True when d, cut toward zero, is a value of T. NaN and the infinities are not. The one range
+/// check of the script boundary: arguments and pb fields use it.
+template <class T>
+bool FitsInteger(double d) {
+    return std::trunc(d) >= IntegerLimits<T>::lowest && d < IntegerLimits<T>::end;
+}
+
 std::int64_t ToInt64(lua_State* L, int i, bool allowText);
 std::uint64_t ToUInt64(lua_State* L, int i, bool allowText);
 void PushInt64(lua_State* L, std::int64_t v);
@@ -436,9 +453,7 @@ struct Stack<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, boo
             if (lua_type(L, i) != LUA_TNUMBER) ThrowArgType(L, i, "number");
             // Fractions are cut toward zero, as scripts expect; a value outside the type is an error.
             const double d = lua_tonumber(L, i);
-            constexpr double lo = double(std::numeric_limits<T>::min()) - 1;
-            constexpr double hi = double(std::numeric_limits<T>::max()) + 1;
-            if (!(d > lo && d < hi)) ThrowArgRange(L, i, lo + 1, hi - 1);
+            if (!FitsInteger<T>(d)) ThrowArgRange(L, i, IntegerLimits<T>::lowest, IntegerLimits<T>::end - 1);
             return static_cast<T>(d);
         }
     }
