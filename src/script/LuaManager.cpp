@@ -2,9 +2,11 @@
 
 #include <fmt/format.h>
 
+#include <cassert>
 #include <vector>
 
 #include "engine/core/Log.hpp"
+#include "engine/core/MainThread.hpp"
 #include "engine/core/Settings.hpp"
 #include "engine/core/Time.hpp"
 #include "src/config/Schemas.hpp"
@@ -123,6 +125,7 @@ LuaManager::~LuaManager() {
 }
 
 bool LuaManager::Create() {
+    assert(eng::MainThread::IsMainThread() && "the script state is made on the main thread");
     if (LuaState_) Destroy();
     loader_ = std::make_unique<LuaResLoader>();
     lua_State* L = luaL_newstate();
@@ -178,6 +181,7 @@ void LuaManager::InstallLoader() {
 
 void LuaManager::Destroy() {
     if (!LuaState_) return;
+    script::bind::CheckStateThread("LuaManager::Destroy");
     eng::Debug::Log("lua state dispose");
     m_GetPlayerNumPropFunc = {};
     m_GetEntityPropertyFunc = {};
@@ -190,6 +194,7 @@ void LuaManager::Destroy() {
 
 std::optional<std::vector<script::LuaValue>> LuaManager::DoFile(std::string_view name) {
     if (!LuaState_) return std::nullopt;
+    script::bind::CheckStateThread("LuaManager::DoFile");
     std::optional<std::string> bytes = loader_ ? loader_->ReadFile(name) : std::nullopt;
     if (!bytes) {
         eng::Debug::LogError(fmt::format("{} not found; {}", name, LuaResLoader::Searched(name)));
@@ -214,6 +219,7 @@ void LuaManager::RunLuaFile(std::string_view name) {
 std::vector<script::LuaValue> LuaManager::DoString(std::string_view code, std::string_view chunkName) {
     std::vector<script::LuaValue> results;
     if (!LuaState_) return results;
+    script::bind::CheckStateThread("LuaManager::DoString");
     lua_State* L = LuaState_;
     script::bind::StackRestore restore(L);
     script::bind::LoadChunk(L, code, std::string(chunkName));
@@ -225,6 +231,7 @@ std::vector<script::LuaValue> LuaManager::DoString(std::string_view code, std::s
 
 script::LuaFunction LuaManager::GetFunction(std::string_view name) const {
     if (!LuaState_) return {};
+    script::bind::CheckStateThread("LuaManager::GetFunction");
     lua_State* L = LuaState_;
     script::bind::StackRestore restore(L);
     script::bind::GetPath(L, name);

@@ -18,7 +18,9 @@ struct LuaRef::Holder {
         return s && s->epoch == epoch;
     }
     ~Holder() {
-        if (ref != LUA_NOREF && Alive()) luaL_unref(L, LUA_REGISTRYINDEX, ref);
+        if (ref == LUA_NOREF || !Alive()) return;
+        bind::CheckStateThread("a script value released");
+        luaL_unref(L, LUA_REGISTRYINDEX, ref);
     }
 };
 

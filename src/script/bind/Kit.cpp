@@ -238,6 +238,7 @@ void Attach(lua_State* L) {
     s->L = L;
     s->epoch = ++g_epoch;
     g_state = s;
+    g_stateThread = std::this_thread::get_id();
 
     lua_pushcfunction(L, &Traceback);
     s->traceback = Ref(L);
@@ -299,6 +300,7 @@ void EndDetach() {
     g_tracebackRef = LUA_NOREF;
     delete g_state;
     g_state = nullptr;
+    g_stateThread = {};
 }
 
 MemberInfo* NewMember(std::string fullName) {
@@ -515,7 +517,13 @@ void SetWatchdog(lua_State* L, long long milliseconds) {
     }
 }
 
+void StateThreadFault(const char* entry) {
+    std::fprintf(stderr, "%s was reached off the main thread: scripts run on the main thread only\n", entry);
+    std::abort();
+}
+
 void ProtectedCall(lua_State* L, int nargs, int nresults) {
+    CheckStateThread("a call into the scripts");
     const int fn = lua_gettop(L) - nargs;
     PushTraceback(L);
     lua_insert(L, fn);
