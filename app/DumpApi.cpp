@@ -33,6 +33,10 @@ int DumpApi(const ClientOptions& given) {
         std::string error;
         if (script::bind::WriteScriptApi(given.dumpApi, &error)) {
             std::cout << "script API written to " << given.dumpApi << "\n";
+            // The notes say what the registrations cannot; a member without one is a gap in the
+            // reference that the reader would meet.
+            for (const std::string& problem : script::bind::ApiNoteProblems())
+                std::cerr << "--dump-api: " << problem << "\n";
             code = 0;
         } else {
             std::cerr << "--dump-api: " << error << "\n";
