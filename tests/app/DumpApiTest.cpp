@@ -105,6 +105,11 @@ TEST(DumpApiTest, CommittedReferenceIsUpToDate) {
     EXPECT_TRUE(written == committed) << "docs/script-api.md is stale; regenerate it with:\n"
                                          "  build/dev/app/vorclient --dump-api build/dev/api && cp "
                                          "build/dev/api/script-api.md docs/script-api.md";
+    EXPECT_TRUE(ReadAll(dir / "api/components.md") ==
+                ReadAll(std::filesystem::path(source) / "docs/components.md"))
+        << "docs/components.md is stale; regenerate it with:\n"
+           "  build/dev/app/vorclient --dump-api build/dev/api && cp build/dev/api/components.md "
+           "docs/components.md";
 }
 
 // Every registered class and member has words and parameter names, and no note speaks of a member
@@ -132,6 +137,24 @@ TEST(DumpApiTest, EveryMemberHasANoteAndEveryNoteAMember) {
     EXPECT_EQ(markdown.find("arg1"), std::string::npos);
     const std::string stub = ReadAll(dir / "api/lua/NavigationComp.lua");
     EXPECT_NE(stub.find("---@param dst Vector3"), std::string::npos) << stub;
+}
+
+// A template's fields as the reference gives them: the shape a file writes and the default a
+// missing field keeps (the follow camera orbits at 16, a shake starts 0.1 wide and applies).
+TEST(DumpApiTest, TheFieldReferenceGivesEachFieldItsShapeAndDefault) {
+    test::LogCapture logs;
+    test::TempDir dir;
+    app::ClientOptions o;
+    o.dumpApi = (dir / "api").string();
+    ASSERT_EQ(app::RunClient(o), 0);
+    const std::string fields = ReadAll(dir / "api/components.md");
+    for (const char* row :
+         {"| `distance_temp_` | number | `16.0` |", "| `range_` | number | `0.1` |",
+          "| `pauseShake` | boolean | `true` |", "| `camera_inner_right_top_` | [x, y, z] |"})
+        EXPECT_NE(fields.find(row), std::string::npos) << row;
+    for (const char* type :
+         {"\n## MeshRenderer\n", "\n## NavMeshAgent\n", "\n## UILabel\n", "\n## LuaMonoBehavior\n"})
+        EXPECT_NE(fields.find(type), std::string::npos) << type;
 }
 
 // The classes written in Lua have no registration to check their notes against: the running
