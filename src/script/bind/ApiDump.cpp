@@ -470,7 +470,9 @@ std::vector<std::string> ApiNoteProblems() {
     if (!s) return {"no script state"};
     auto check = [&](const std::string& owner, const MemberDoc& d) {
         const MemberNote* note = NoteOf(owner, d.name);
-        if (!note) return problems.push_back(fmt::format("{}.{} has no note", owner, d.name));
+        if (!note)
+            return problems.push_back(fmt::format(
+                "{}.{} has no note: give it one in src/script/docs/*.txt (see ApiNotes.hpp)", owner, d.name));
         if (note->text.empty())
             problems.push_back(fmt::format("{}.{}: the note says nothing", owner, d.name));
         if (d.kind != MemberDoc::Kind::Function || d.overloads.empty()) return;
@@ -486,7 +488,9 @@ std::vector<std::string> ApiNoteProblems() {
     std::set<std::pair<std::string, std::string>> registered;
     for (const ClassInfo* c : SortedClasses(*s)) {
         const ClassNote* note = Notes().Find(c->name);
-        if (!note || note->text.empty()) problems.push_back(fmt::format("class {} has no note", c->name));
+        if (!note || note->text.empty())
+            problems.push_back(fmt::format(
+                "class {} has no note: give it an @class entry in src/script/docs/*.txt", c->name));
         for (const MemberDoc& d : c->docs) {
             registered.insert({c->name, d.name});
             check(c->name, d);
