@@ -364,4 +364,23 @@ bool UIPopupList::Select(int index) {
     return true;
 }
 
+Rect UIPopupList::ItemRect(int index) const {
+    const FontMetrics& m = *FontMetrics::Default();
+    const float size = static_cast<float>(std::max(1, fontSize)),
+                pad = static_cast<float>(std::max(0, padding));
+    const float row = std::ceil(m.LineHeight() * size) + 2 * pad;
+    float left = 0, top = 0, width = 0;
+    if (const auto* w = gameObject()->GetComponent<UIWidget>()) {
+        const auto c = w->localCorners();
+        left = c[0].x;
+        top = c[0].y;
+        width = static_cast<float>(w->width);
+    } else {
+        for (const std::string& item : items)
+            width = std::max(width, LayOutText(item, size, 0, m).width + 2 * pad);
+        width = std::ceil(width);
+    }
+    return {left, top - row * static_cast<float>(index + 1), width, row};
+}
+
 }  // namespace eng
