@@ -14,7 +14,7 @@
 namespace eng {
 
 void UIBasicSprite::SetFillAmount(float amount) {
-    fillAmount_ = std::clamp(amount, 0.f, 1.f);
+    fillAmount_ = amount >= 0 ? std::min(amount, 1.f) : 0.f;  // NaN counts as empty
 }
 
 std::optional<UISpriteData> UIAtlas::GetSprite(const std::string& name) const {

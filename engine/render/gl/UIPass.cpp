@@ -113,7 +113,10 @@ float ScaleOf(const UIWidget& w, Rect r) {
 // screen pixels a layout pixel; each glyph's run colour times `tint`, or `flat` when given.
 void Glyphs(std::vector<ColouredVertex>& v, FontAtlas& font, const UITextLayout& layout, Vector2 topLeft,
             float scale, Color tint, const Color* flat = nullptr) {
-    const int size = std::max(1, static_cast<int>(std::lround(layout.fontSize * scale)));
+    // Past 128 pixels glyphs are drawn enlarged: a huge font size must not fill the atlas.
+    const float wanted = std::max(1.f, std::round(layout.fontSize * scale));
+    const int size = static_cast<int>(std::min(wanted, 128.f));
+    const float grow = wanted / static_cast<float>(size);
     for (const UITextGlyph& g : layout.glyphs) {
         if (g.character == ' ' || g.character == '\t') continue;
         const FontAtlas::Glyph& bitmap = font.Get(g.character, size);
@@ -121,9 +124,9 @@ void Glyphs(std::vector<ColouredVertex>& v, FontAtlas& font, const UITextLayout&
         const float penX = std::round(topLeft.x + g.x * scale);
         const float baseline =
             std::round(topLeft.y - (static_cast<float>(g.line) * layout.lineHeight + layout.ascent) * scale);
-        const Rect quad{penX + static_cast<float>(bitmap.left),
-                        baseline + static_cast<float>(bitmap.top - bitmap.height),
-                        static_cast<float>(bitmap.width), static_cast<float>(bitmap.height)};
+        const Rect quad{penX + static_cast<float>(bitmap.left) * grow,
+                        baseline + static_cast<float>(bitmap.top - bitmap.height) * grow,
+                        static_cast<float>(bitmap.width) * grow, static_cast<float>(bitmap.height) * grow};
         // The atlas keeps bitmap rows from the top: v grows downwards.
         Fill(v, quad, flat ? *flat : Times(g.colour, tint), {bitmap.u0, bitmap.v1, bitmap.u1, bitmap.v0});
     }

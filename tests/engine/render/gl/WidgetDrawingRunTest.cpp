@@ -13,6 +13,7 @@
 #include <string>
 
 #include "engine/assets/Texture2D.hpp"
+#include "engine/render/gl/RenderTarget.hpp"
 #include "support/Emulator.hpp"
 #include "support/TempDir.hpp"
 
@@ -77,11 +78,26 @@ for _, r in ipairs({{10, 120, 60, 40}, {100, 110, 200, 90}}) do
   s.type = UIBasicSprite.Type.Sliced
   s.color = Color.New(0, 0, 1, 1)
 end
+-- The same picture tiled over 80 x 64: its 32 x 32 tiles, every other one lighter.
+local tiled = place("Tiled", "UISprite", 550, 296, 80, 64)
+tiled.atlas = atlas
+tiled.spriteName = "frame"
+tiled.type = UIBasicSprite.Type.Tiled
+tiled.color = Color.New(0, 0, 1, 1)
 -- Labels as tall as their font's line (32 * 2401 / 2048 = 37.5): with and without descenders.
 for _, l in ipairs({{10, "gjpqy"}, {170, "HAMEN"}}) do
   local label = place("Label" .. l[1], "UILabel", l[1], 20, 150, 38)
   label.fontSize = 32
   label.text = l[2]
+end
+-- A 4 x 4 picture (red, green along the bottom; blue, white along the top) on 56 x 56 textures,
+-- flipped four ways.
+local picture = Resources.Load("pictures/quadrants")
+for i, flip in ipairs({UIBasicSprite.Flip.Nothing, UIBasicSprite.Flip.Horizontally,
+                       UIBasicSprite.Flip.Vertically, UIBasicSprite.Flip.Both}) do
+  local t = place("Flip" .. i, "UITexture", 330 + (i - 1) * 70, 20, 56, 56)
+  t.mainTexture = picture
+  t.flip = flip
 end
 -- Popup lists under a 120 x 24 button sprite: one open with "medium" chosen, one closed.
 for _, p in ipairs({{400, true}, {530, false}}) do
@@ -124,6 +140,17 @@ class WidgetDrawingRunTest : public ::testing::Test {
         dir_->Write("lua/Main.lua", kMain);
         dir_->Write("lua/SceneManager.lua", "return {}");
         dir_->Write("app/Resources/atlas/Frames.prefab", kAtlas);
+        // Rows from the top, as the file keeps them.
+        eng::gl::Image quadrants{4, 4, {}};
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x) {
+                const bool top = y < 2, right = x >= 2;
+                const std::uint8_t r = !top && !right ? 255 : top && right ? 255 : 0;
+                const std::uint8_t g = !top && right ? 255 : top && right ? 255 : 0;
+                const std::uint8_t b = top ? 255 : 0;
+                quadrants.rgba.insert(quadrants.rgba.end(), {r, g, b, 255});
+            }
+        eng::gl::WritePng(*dir_ / "app/Resources/pictures/quadrants.png", quadrants);
         const fs::path out = *dir_ / "out.txt";
         const std::string command = test::EmulatorCommand() + VOR_CLIENT_PATH + " --data-dir " +
                                     (*dir_ / "data").string() + " --app-dir " + (*dir_ / "app").string() +
@@ -259,6 +286,20 @@ TEST_F(WidgetDrawingRunTest, ASlicedSpriteKeepsItsBordersAtTwoSizes) {
     }
 }
 
+TEST_F(WidgetDrawingRunTest, ATiledSpriteRepeatsItsPictureAtItsSize) {
+    auto lighter = [](Shot::Pixel p) { return p.b > 200 && p.r > 90 && p.r < 140; };
+    auto plain = [](Shot::Pixel p) { return p.b > 200 && p.r < 30; };
+    // Tiles of 32 from the bottom left of the 80 x 64 sprite at (550, 296): the third column is
+    // the part of one 16 wide.
+    for (int row = 0; row < 2; ++row)
+        for (int column = 0; column < 3; ++column) {
+            const int x = 550 + column * 32 + (column == 2 ? 8 : 16), y = 296 + row * 32 + 16;
+            const auto p = shot_.At(x, y);
+            EXPECT_TRUE((row + column) % 2 ? lighter(p) : plain(p)) << "tile " << column << "," << row;
+        }
+    EXPECT_TRUE(Dark(shot_.At(631, 320)));
+}
+
 TEST_F(WidgetDrawingRunTest, ALabelAsTallAsItsFontLightsItsDescenders) {
     // 38 high from y 20: the top at 58, the baseline 32 * 1918 / 2048 = 30 below it (at 28), the
     // descent 32 * 483 / 2048 = 7.5 below that.
@@ -273,6 +314,24 @@ TEST_F(WidgetDrawingRunTest, ALabelAsTallAsItsFontLightsItsDescenders) {
     EXPECT_GT(litBetween(10, 30, 56), 100) << "gjpqy above its baseline";
     EXPECT_GT(litBetween(170, 30, 56), 100) << "HAMEN above its baseline";
     EXPECT_EQ(litBetween(10, 0, 18), 0) << "nothing past the line";
+}
+
+TEST_F(WidgetDrawingRunTest, FlipsMirrorTheTexturesPicture) {
+    // The colour at the middle of each quarter of the 56 x 56 texture: bottom left, bottom right,
+    // top left, top right.
+    auto colour = [](Shot::Pixel p) {
+        const bool r = p.r > 200, g = p.g > 200, b = p.b > 200;
+        return r && g && b ? 'w' : r && !g && !b ? 'r' : g && !r && !b ? 'g' : b && !r && !g ? 'b' : '?';
+    };
+    const char* expected[] = {"rgbw", "grwb", "bwrg", "wbgr"};
+    const char* flips[] = {"nothing", "horizontally", "vertically", "both"};
+    for (int i = 0; i < 4; ++i) {
+        const int x0 = 330 + i * 70, y0 = 20;
+        std::string seen;
+        for (auto [qx, qy] : {std::pair{14, 14}, {42, 14}, {14, 42}, {42, 42}})
+            seen += colour(shot_.At(x0 + qx, y0 + qy));
+        EXPECT_EQ(seen, expected[i]) << "flipped " << flips[i];
+    }
 }
 
 TEST_F(WidgetDrawingRunTest, AnOpenPopupListDrawsItsItems) {
