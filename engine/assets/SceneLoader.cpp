@@ -87,22 +87,26 @@ std::shared_ptr<JsonAsset> SceneLoader::FindScene(std::string_view name) {
     return AsScene(Resources::Load(name));
 }
 
-bool SceneLoader::LoadScene(std::string_view name) {
+std::string SceneLoader::Problem(std::string_view name) {
     auto scene = FindScene(name);
-    if (!scene) {
-        Debug::LogError(
-            fmt::format("Scene '{0}' couldn't be loaded because it is not in a loaded bundle or the "
-                        "built-in resources",
-                        name));
+    if (!scene)
+        return fmt::format(
+            "Scene '{0}' couldn't be loaded because it is not in a loaded bundle or the built-in resources",
+            name);
+    if (std::string error = CheckScene(scene->document(), std::string(StemOf(name)) + ".scene");
+        !error.empty())
+        return fmt::format("Scene '{0}' couldn't be loaded: {1}", name, error);
+    return {};
+}
+
+bool SceneLoader::LoadScene(std::string_view name) {
+    if (std::string problem = Problem(name); !problem.empty()) {
+        Debug::LogError(problem);
         return false;
     }
-    nlohmann::json document = scene->document();
-    if (document.is_object() && !document.contains("name")) document["name"] = std::string(StemOf(name));
+    nlohmann::json document = FindScene(name)->document();
+    if (!document.contains("name")) document["name"] = std::string(StemOf(name));
     const std::string file = std::string(StemOf(name)) + ".scene";
-    if (std::string error = CheckScene(document, file); !error.empty()) {
-        Debug::LogError(fmt::format("Scene '{0}' couldn't be loaded: {1}", name, error));
-        return false;
-    }
     const std::string sceneName = document.value("name", std::string(StemOf(name)));
     World::Instance().LoadScene(document, [&] {
         if (auto nav = document.find("navmesh"); nav != document.end())
@@ -149,6 +153,12 @@ void SceneLoadOperation::Complete() {
 }
 
 std::shared_ptr<SceneLoadOperation> SceneManager::LoadSceneAsync(std::string_view name) {
+    // A scene that cannot load fails at the call, as LoadScene does, instead of an operation
+    // that would end looking like a success.
+    if (std::string problem = SceneLoader::Problem(name); !problem.empty()) {
+        Debug::LogError(problem);
+        return nullptr;
+    }
     auto op = std::make_shared<SceneLoadOperation>();
     auto token = std::make_shared<int>(0);
     auto frames = std::make_shared<int>(0);
@@ -160,9 +170,10 @@ std::shared_ptr<SceneLoadOperation> SceneManager::LoadSceneAsync(std::string_vie
                                                   return;
                                               }
                                               if (!op->allowSceneActivation) return;
-                                              SceneLoader::LoadScene(scene);
                                               Engine::Instance().RemoveSystem(*token);
-                                              op->Complete();
+                                              // Gone since the call (its bundle unloaded): logged,
+                                              // and the operation never reports done.
+                                              if (SceneLoader::LoadScene(scene)) op->Complete();
                                           });
     return op;
 }

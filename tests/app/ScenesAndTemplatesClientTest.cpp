@@ -83,6 +83,8 @@ TEST(ScenesAndTemplatesClientTest, AScriptOpensAScenePlainlyAndAsynchronously) {
             local again = SceneManager.LoadScene("Battle")
             Prefs.SetString("again", string.format("%s %d %s", tostring(again), #heard, SceneManager.GetActiveScene().name))
             Prefs.SetString("bad", tostring(SceneManager.LoadScene("Broken")) .. " " .. tostring(SceneManager.LoadScene("Nowhere")))
+            -- Asynchronously they fail at the call as well: no operation that would end as done.
+            Prefs.SetString("badAsync", tostring(SceneManager.LoadSceneAsync("Broken")) .. " " .. tostring(SceneManager.LoadSceneAsync("Nowhere")))
             Prefs.SetString("after", SceneManager.GetActiveScene().name .. " " .. tostring(GameObject.Find("Hero") ~= nil))
           end
         end)");
@@ -98,9 +100,11 @@ TEST(ScenesAndTemplatesClientTest, AScriptOpensAScenePlainlyAndAsynchronously) {
     EXPECT_EQ(prefs["ground"], "nav=true ray=true Terrain");
     EXPECT_EQ(prefs["again"], "true 2 Battle");
     EXPECT_EQ(prefs["bad"], "false false");
+    EXPECT_EQ(prefs["badAsync"], "nil nil");
     EXPECT_EQ(prefs["after"], "Battle true");
     EXPECT_TRUE(logs.Contains(R"(Broken.scene: unknown key "rots" (did you mean "roots"?))"));
-    EXPECT_TRUE(logs.Contains("Scene 'Nowhere' couldn't be loaded"));
+    EXPECT_EQ(logs.Count("Scene 'Nowhere' couldn't be loaded"), 2);  // plainly and asynchronously
+    EXPECT_EQ(logs.Count(R"(unknown key "rots")"), 2);
 }
 
 TEST(ScenesAndTemplatesClientTest, AScriptCopiesTemplatesAndSceneObjects) {
