@@ -23,6 +23,11 @@ class SceneLoader {
     /// Loads the scene in place of the current one; false (and logged) when it is not found or
     /// it is not a valid scene (an unknown key among them).
     static bool LoadScene(std::string_view name);
+    /// The fault of a scene document ("" when none): an unknown key with the nearest known one, a
+    /// value of the wrong kind. With `knownTypes` every component type must be one that can be
+    /// added (a publish refuses the others; the client leaves them out).
+    static std::string CheckScene(const nlohmann::json& document, std::string_view file,
+                                  bool knownTypes = false);
     /// Why the scene `name` cannot be loaded now (the message LoadScene logs); empty when it can.
     static std::string Problem(std::string_view name);
     /// The ".navmesh" asset `name` of a loaded bundle (else a built-in resource) becomes the

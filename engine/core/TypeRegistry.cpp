@@ -1,5 +1,7 @@
 #include "engine/core/TypeRegistry.hpp"
 
+#include <algorithm>
+
 #include "engine/core/Component.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/core/Transform.hpp"
@@ -57,6 +59,14 @@ TypeInfo& TypeRegistry::Add(std::type_index type, std::string name, std::string_
 const TypeInfo* TypeRegistry::Find(std::string_view name) const {
     auto it = byName_.find(name);
     return it == byName_.end() ? nullptr : it->second.get();
+}
+
+std::vector<std::string_view> TypeRegistry::AddableNames() const {
+    std::vector<std::string_view> names;
+    for (const auto& [name, info] : byName_)
+        if (info->factory) names.push_back(name);
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 const TypeInfo* TypeRegistry::Find(std::type_index type) const {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <typeindex>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/core/Message.hpp"
 
@@ -47,6 +48,8 @@ class TypeRegistry {
     }
     const TypeInfo* Find(std::string_view name) const;
     const TypeInfo* Find(std::type_index type) const;
+    /// The names of the types a template may add (those with a factory), sorted.
+    std::vector<std::string_view> AddableNames() const;
     template <class T>
     const TypeInfo* Find() const {
         return Find(std::type_index(typeid(T)));

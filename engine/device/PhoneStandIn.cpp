@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/JsonKeys.hpp"
+#include "engine/core/JsonText.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/core/Routine.hpp"
 #include "engine/core/Time.hpp"
@@ -164,9 +165,11 @@ Routine SendAfter(PhoneMessage message) {
 std::unique_ptr<PhoneStandIn> PhoneStandIn::FromFile(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) throw std::runtime_error(fmt::format("phone file {0}: cannot be read", file.string()));
-    json doc = json::parse(in, nullptr, false);
-    if (doc.is_discarded())
-        throw std::runtime_error(fmt::format("phone file {0}: not valid JSON", file.string()));
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    json doc;
+    std::string error;
+    if (!TryParseJsonText(text, doc, error))
+        throw std::runtime_error(fmt::format("phone file {0} is not valid JSON: {1}", file.string(), error));
     try {
         return FromJson(doc, "phone file " + file.string());
     } catch (const UnknownKey&) {

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "engine/core/JsonKeys.hpp"
+#include "engine/core/JsonText.hpp"
 #include "src/config/TableCompiler.hpp"
 #include "src/resources/BundleNames.hpp"
 #include "src/resources/ManifestBuilder.hpp"
@@ -254,7 +255,7 @@ void CheckStartupTables(const Game& game, const GameBundle& pb) {
     const std::string at = game.file.string() + ": bundle \"pb\"";
     if (pb.tables.empty()) throw PublishError(at + ": \"tables\" (the table manifest) is missing");
     const fs::path manifest = game.dir / pb.tables;
-    json list = json::parse(vorpack::ReadWholeFile(manifest), nullptr, false);
+    json list = eng::ParseJsonText(vorpack::ReadWholeFile(manifest), manifest.string());
     if (!list.is_array()) throw PublishError(manifest.string() + ": a list of tables is expected");
     std::set<std::string> names;
     for (const json& entry : list)
@@ -271,9 +272,10 @@ Game ReadGame(const PublishOptions& options) {
     Game game;
     game.dir = options.game;
     game.file = game.dir / "game.json";
-    game.description = json::parse(vorpack::ReadWholeFile(game.file), nullptr, false);
-    if (game.description.is_discarded() || !game.description.is_object())
-        throw PublishError(game.file.string() + ": not a JSON object");
+    game.description = eng::ParseJsonText(vorpack::ReadWholeFile(game.file), game.file.string());
+    if (!game.description.is_object())
+        throw PublishError(fmt::format("{0}: the file holds {1}, not a JSON object", game.file.string(),
+                                       eng::JsonKindName(game.description)));
     const std::string file = game.file.string();
     vorpack::RequireKnownKeysListed(game.description,
                                     {"mirrors", "zones", "abcode", "downshowsize", "needspace", "needram",
