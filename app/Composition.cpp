@@ -83,6 +83,8 @@ bool StartInput(const ClientOptions& o) {
     return true;
 }
 
+}  // namespace
+
 /// Component types by name, for templates, scenes and scripts.
 void RegisterTypes() {
     Bootstrap::Register();
@@ -102,6 +104,8 @@ void RegisterTypes() {
     ScreenFitting::Register();
     RegisterUIHotAssets();
 }
+
+namespace {
 
 /// What scripts see; run by every new script state.
 void RegisterBindings() {

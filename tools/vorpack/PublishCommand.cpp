@@ -23,12 +23,14 @@
 #include <string>
 #include <vector>
 
+#include "app/Composition.hpp"
 #include "engine/core/JsonKeys.hpp"
 #include "engine/core/JsonText.hpp"
 #include "src/config/TableCompiler.hpp"
 #include "src/resources/BundleNames.hpp"
 #include "src/resources/ManifestBuilder.hpp"
 #include "src/resources/ServerLayout.hpp"
+#include "tools/vorpack/ContentCheck.hpp"
 #include "tools/vorpack/Sources.hpp"
 
 namespace fs = std::filesystem;
@@ -324,18 +326,22 @@ Game ReadGame(const PublishOptions& options) {
     return game;
 }
 
+/// `shown` gets, for each entry, the file that messages name it by.
 std::vector<eng::BundleWriter::Entry> BundleEntries(const Game& game, const GameBundle& b,
-                                                    const fs::path& stage) {
+                                                    const fs::path& stage, std::vector<std::string>& shown) {
     std::vector<eng::BundleWriter::Entry> entries;
     for (const std::string& source : b.from) {
         fs::path path = game.dir / source;
         if (fs::is_directory(path)) {
             auto more = vorpack::FolderEntries(path);
+            for (const auto& entry : more) shown.push_back((path / entry.first).string());
             entries.insert(entries.end(), more.begin(), more.end());
         } else {
+            shown.push_back(path.string());
             entries.emplace_back(path.filename().string(), vorpack::ReadWholeFile(path));
         }
     }
+    const std::size_t fromSources = entries.size();
     if (!b.tables.empty()) {
         const fs::path tableDir = stage / "tables" / b.name;
         for (const auto& table :
@@ -349,6 +355,8 @@ std::vector<eng::BundleWriter::Entry> BundleEntries(const Game& game, const Game
         vorpack::BuiltNavmesh built = vorpack::BuildNavmesh(files, {});
         entries.emplace_back(name, std::string(built.data.begin(), built.data.end()));
     }
+    for (std::size_t i = fromSources; i < entries.size(); ++i)
+        shown.push_back(fmt::format("bundle \"{0}\": {1}", b.name, entries[i].first));
     return entries;
 }
 
@@ -462,11 +470,29 @@ void RunPublish(const PublishOptions& options) {
     content["mirrors"] = game.mirrorUrls;
     content["bundles"] = json::array();
     std::vector<std::string> changes;
+    // Every file is read and checked the way the client reads it before any bundle is made.
+    std::vector<std::vector<eng::BundleWriter::Entry>> bundleEntries;
+    std::vector<std::vector<std::string>> bundleShown;
     for (const GameBundle& b : game.bundles) {
+        bundleShown.emplace_back();
+        bundleEntries.push_back(BundleEntries(game, b, stage.path, bundleShown.back()));
+        if (b.name == "lua") CheckStartupScripts(game, bundleEntries.back());
+    }
+    {
+        std::vector<vorpack::ContentFile> files;
+        for (std::size_t i = 0; i < bundleEntries.size(); ++i)
+            for (std::size_t k = 0; k < bundleEntries[i].size(); ++k)
+                files.push_back({bundleEntries[i][k].first, bundleShown[i][k], &bundleEntries[i][k].second});
+        std::vector<std::string> builtIn;
+        for (const auto& [resource, source] : game.resources) builtIn.push_back(resource);
+        app::RegisterTypes();
+        vorpack::CheckContent(files, builtIn);
+    }
+    for (std::size_t index = 0; index < game.bundles.size(); ++index) {
+        const GameBundle& b = game.bundles[index];
         const fs::path file = bundleDir / b.name;
-        auto entries = BundleEntries(game, b, stage.path);
-        if (b.name == "lua") CheckStartupScripts(game, entries);
-        eng::BundleWriter::Result written = eng::BundleWriter::WriteEntries(std::move(entries), file);
+        eng::BundleWriter::Result written =
+            eng::BundleWriter::WriteEntries(std::move(bundleEntries[index]), file);
         if (!written) throw PublishError(fmt::format("bundle \"{0}\": {1}", b.name, written.error));
         const std::string bytes = vorpack::ReadWholeFile(file);
         const std::string md5 =
@@ -512,13 +538,10 @@ void RunPublish(const PublishOptions& options) {
         !old.present || vorpack::ReadWholeFile(stage.path / "out/version.xml") != old.bytes;
     if (old.present && manifestChanged) build(++rootVer);
 
+    // Bundles and zone lists first, then the signature, the manifest last, each replaced whole by a
+    // rename: a client launching meanwhile sees the old manifest with the files it vouches for, or
+    // the new one with every file it names already in place.
     std::vector<Planned> plan;
-    plan.push_back({remotePath, stage.path / "out/version.xml"});
-    if (!options.key.empty()) {
-        fs::path sig = remotePath;
-        sig += ServerLayout::kSignatureSuffix;
-        plan.push_back({sig, stage.path / "out/version.xml.sig"});
-    }
     for (const GameBundle& b : game.bundles) {
         fs::path staged = bundleDir / b.name;
         std::string served = b.name;
@@ -544,6 +567,13 @@ void RunPublish(const PublishOptions& options) {
         WriteText(stage.path / "settings.json", json{{"manifest_public_key", publicKey}}.dump(2) + "\n");
         plan.push_back({appOut / "settings.json", stage.path / "settings.json"});
     }
+
+    if (!options.key.empty()) {
+        fs::path sig = remotePath;
+        sig += ServerLayout::kSignatureSuffix;
+        plan.push_back({sig, stage.path / "out/version.xml.sig"});
+    }
+    plan.push_back({remotePath, stage.path / "out/version.xml"});
 
     std::size_t written = 0;
     for (const Planned& p : plan) {
