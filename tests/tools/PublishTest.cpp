@@ -242,8 +242,8 @@ TEST(Publish, RefusesContentTheClientWouldFailOn) {
          {"art/box.prefab: the root.components[0]: MeshRenderer.mesh \"Bx\" is neither a built-in shape",
           "(did you mean \"Box\"?)"}},
         {"art/ground.prefab",
-         R"({"name": "G", "components": [{"type": "MeshCollider", "mesh": "Plane"}]})",
-         {"art/ground.prefab", "MeshCollider.mesh is text"}},
+         R"({"name": "G", "components": [{"type": "MeshCollider", "mesh": "Plnae"}]})",
+         {"art/ground.prefab: the root.components[0]: MeshCollider.mesh: no mesh \"Plnae\""}},
         {"art/level.scene",
          R"({"name": "Level", "terrain": "Plane"})",
          {"art/level.scene: \"terrain\" is text, not an object"}},
@@ -284,7 +284,7 @@ TEST(Publish, RefusesContentTheClientWouldFailOn) {
                  "\"builtin\": true, \"navmesh\": {\"ground.navmesh\": \"nav/ground.json\"}}");
     game.Write("game.json", text);
     game.Write("art/level.scene", R"({"name": "Level", "navmesh": "ground",
-        "terrain": {"name": "Ground", "components": [{"type": "BoxCollider", "size": [10, 1, 10]}]}})");
+        "terrain": {"name": "Ground", "components": [{"type": "MeshCollider", "mesh": "Plane"}]}})");
     auto result = game.Publish();
     EXPECT_EQ(result.code, 0) << result.err;
 }

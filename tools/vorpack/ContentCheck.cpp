@@ -15,6 +15,7 @@
 #include "engine/core/Prefab.hpp"
 #include "engine/core/Text.hpp"
 #include "engine/core/TypeRegistry.hpp"
+#include "engine/physics/MeshCollider.hpp"
 #include "engine/render/RenderData.hpp"
 
 namespace vorpack {
@@ -71,13 +72,16 @@ void CheckMeshes(const json& object, const std::string& file, const std::string&
                     info->name, field, name, "Box, Cube, Sphere, Capsule, Plane, Quad",
                     Nearest(name, known.meshShown)));
             }
-            if (info->IsA("MeshCollider"))
-                if (auto mesh = c.find("mesh"); mesh != c.end() && !mesh->is_object())
-                    throw std::runtime_error(fmt::format(
-                        "{0}: MeshCollider.mesh is {1}; it takes the geometry itself, {{\"vertices\": "
-                        "[[x, y, z], ...], \"triangles\": [[i, j, k], ...]}} (a BoxCollider makes a flat "
-                        "ground)",
-                        at, eng::JsonKindName(*mesh)));
+            // The collider's own reader: a shape by name or the geometry itself.
+            if (info->IsA("MeshCollider")) {
+                if (auto mesh = c.find("mesh"); mesh != c.end()) {
+                    try {
+                        eng::CollisionMesh::FromJson(*mesh);
+                    } catch (const std::exception& e) {
+                        throw std::runtime_error(fmt::format("{0}: MeshCollider.mesh: {1}", at, e.what()));
+                    }
+                }
+            }
         }
     }
     if (auto children = object.find("children"); children != object.end() && children->is_array())

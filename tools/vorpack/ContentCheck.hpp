@@ -4,7 +4,8 @@
 //   scripts       compile as Lua 5.1 text (no binary chunks)
 //   templates,    JSON; every key, component type and field one the client registers (the
 //   scenes        nearest name in the message); mesh names a built-in shape or a .mesh of the
-//                 game; a scene's navmesh a .navmesh of the game
+//                 game, a collider's mesh one its reader takes; a scene's navmesh a .navmesh
+//                 of the game
 //   controllers   what the client's animator reads
 #include <filesystem>
 #include <string>
