@@ -108,6 +108,13 @@ void CheckScript(lua_State* L, const ContentFile& f) {
 
 }  // namespace
 
+bool IsCheckedContent(const std::string& entry) {
+    const std::string extension = Extension(entry);
+    for (const char* kind : {".lua", ".prefab", ".scene", ".controller", ".mesh", ".mat"})
+        if (extension == kind) return true;
+    return false;
+}
+
 void CheckContent(const std::vector<ContentFile>& files, const std::vector<std::string>& builtIn) {
     Known known;
     auto learn = [&](const std::string& path) {
@@ -121,6 +128,7 @@ void CheckContent(const std::vector<ContentFile>& files, const std::vector<std::
     std::unique_ptr<lua_State, void (*)(lua_State*)> lua(luaL_newstate(), lua_close);
     if (!lua) throw std::runtime_error("no memory for a Lua state");
     for (const ContentFile& f : files) {
+        if (!f.bytes) continue;
         const std::string extension = Extension(f.entry);
         if (extension == ".lua") {
             CheckScript(lua.get(), f);

@@ -16,8 +16,13 @@ namespace vorpack {
 struct ContentFile {
     std::string entry;  ///< the path inside its bundle
     std::string shown;  ///< the file as messages name it (its source path)
+    /// Null for a file whose bytes are not read (images, sounds): only its name counts.
     const std::string* bytes = nullptr;
 };
+
+/// Whether CheckContent reads the bytes of this entry (scripts, templates, scenes, controllers,
+/// meshes, materials).
+bool IsCheckedContent(const std::string& entry);
 
 /// Throws std::runtime_error naming the file and the fault. `builtIn` are the built-in resource
 /// paths the application carries (they answer mesh and navmesh names too). The component types

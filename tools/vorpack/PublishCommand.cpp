@@ -12,6 +12,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <deque>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -470,29 +471,22 @@ void RunPublish(const PublishOptions& options) {
     content["mirrors"] = game.mirrorUrls;
     content["bundles"] = json::array();
     std::vector<std::string> changes;
-    // Every file is read and checked the way the client reads it before any bundle is made.
-    std::vector<std::vector<eng::BundleWriter::Entry>> bundleEntries;
-    std::vector<std::vector<std::string>> bundleShown;
+    // Every file is checked the way the client reads it before anything reaches the tree; bundles
+    // are made in the staging folder meanwhile, one at a time, keeping only the text the check reads.
+    std::vector<vorpack::ContentFile> checked;
+    std::deque<std::string> checkedText;
     for (const GameBundle& b : game.bundles) {
-        bundleShown.emplace_back();
-        bundleEntries.push_back(BundleEntries(game, b, stage.path, bundleShown.back()));
-        if (b.name == "lua") CheckStartupScripts(game, bundleEntries.back());
-    }
-    {
-        std::vector<vorpack::ContentFile> files;
-        for (std::size_t i = 0; i < bundleEntries.size(); ++i)
-            for (std::size_t k = 0; k < bundleEntries[i].size(); ++k)
-                files.push_back({bundleEntries[i][k].first, bundleShown[i][k], &bundleEntries[i][k].second});
-        std::vector<std::string> builtIn;
-        for (const auto& [resource, source] : game.resources) builtIn.push_back(resource);
-        app::RegisterTypes();
-        vorpack::CheckContent(files, builtIn);
-    }
-    for (std::size_t index = 0; index < game.bundles.size(); ++index) {
-        const GameBundle& b = game.bundles[index];
         const fs::path file = bundleDir / b.name;
-        eng::BundleWriter::Result written =
-            eng::BundleWriter::WriteEntries(std::move(bundleEntries[index]), file);
+        std::vector<std::string> shown;
+        auto entries = BundleEntries(game, b, stage.path, shown);
+        if (b.name == "lua") CheckStartupScripts(game, entries);
+        for (std::size_t k = 0; k < entries.size(); ++k) {
+            const std::string* text = nullptr;
+            if (vorpack::IsCheckedContent(entries[k].first))
+                text = &checkedText.emplace_back(entries[k].second);
+            checked.push_back({entries[k].first, shown[k], text});
+        }
+        eng::BundleWriter::Result written = eng::BundleWriter::WriteEntries(std::move(entries), file);
         if (!written) throw PublishError(fmt::format("bundle \"{0}\": {1}", b.name, written.error));
         const std::string bytes = vorpack::ReadWholeFile(file);
         const std::string md5 =
@@ -514,6 +508,12 @@ void RunPublish(const PublishOptions& options) {
                                       {"lday", b.lday},
                                       {"builtin", b.builtin},
                                       {"builtinVer", b.builtinVer >= 0 ? b.builtinVer : ver}});
+    }
+    {
+        std::vector<std::string> builtIn;
+        for (const auto& [resource, source] : game.resources) builtIn.push_back(resource);
+        app::RegisterTypes();
+        vorpack::CheckContent(checked, builtIn);
     }
 
     // The manifest keeps its version when its bytes would not change, and takes the next otherwise.
