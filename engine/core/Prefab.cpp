@@ -91,7 +91,10 @@ void Check(const nlohmann::json& d, std::string_view file, const std::string& wh
             if (knownTypes)
                 if (std::string unknown = UnknownTypeMessage(cd, file, at); !unknown.empty())
                     throw std::runtime_error(unknown);
-            const TypeInfo* info = TypeRegistry::Instance().Find(cd.value("type", std::string()));
+            auto type = cd.find("type");
+            const TypeInfo* info = type != cd.end() && type->is_string()
+                                       ? TypeRegistry::Instance().Find(type->get<std::string>())
+                                       : nullptr;
             if (!info) continue;  // logged and skipped when built
             std::vector<std::string_view> known{"type"};
             KnownFields(info, known);
@@ -121,7 +124,6 @@ GameObject* Build(const nlohmann::json& d, Transform* parent, std::string_view f
     if (auto it = d.find("components"); it != d.end() && it->is_array()) {
         for (std::size_t i = 0; i < it->size(); ++i) {
             const auto& cd = (*it)[i];
-            std::string type = cd.value("type", std::string());
             // Skipped, said with the file and the nearest type instead of AddComponent's plain error.
             if (std::string unknown =
                     UnknownTypeMessage(cd, file, fmt::format("{0}.components[{1}]", where, i));
@@ -129,6 +131,7 @@ GameObject* Build(const nlohmann::json& d, Transform* parent, std::string_view f
                 Debug::LogError(unknown + "; the component is left out");
                 continue;
             }
+            const std::string type = cd["type"].get<std::string>();
             Component* c = go->AddComponent(type);
             if (!c) continue;
             const TypeInfo* info = c->GetTypeInfo();
