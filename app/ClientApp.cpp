@@ -23,6 +23,7 @@
 #include "engine/render/gl/DrawingSession.hpp"
 #include "engine/render/gl/SceneDump.hpp"
 #include "src/core/Bootstrap.hpp"
+#include "src/resources/ServerLayout.hpp"
 #include "src/script/LuaManager.hpp"
 #include "src/script/ScriptError.hpp"
 #include "src/script/ScriptWatcher.hpp"
@@ -54,6 +55,21 @@ constexpr std::string_view kKnownSettings[] = {
     "send_stall_seconds",  "navmesh_export_dir",  "device_model",
     "value_disguise_key",  "script_watchdog_ms",
 };
+
+// The build with hot update fetches everything from the update server: without a usable one it
+// would retry forever with a transport error that names no setting.
+std::string UpdateHostProblem(const eng::Settings& s) {
+    if (!s.GetBool("use_hot_bundle", true)) return {};
+    const std::string host = s.GetString("update_host");
+    constexpr const char* kHow =
+        "give the update server's base URL (--set update_host=http://HOST:PORT, or \"update_host\" in a "
+        "--config file), or run with --demo to play the demo against a built-in development server";
+    if (host.empty()) return fmt::format("the setting \"update_host\" is not set: {0}", kHow);
+    if (!ServerLayout::IsAbsoluteUrl(host) || !ServerLayout::IsJoinableMirror(host))
+        return fmt::format("the setting \"update_host\" is \"{0}\", not an http(s) URL with a host: {1}",
+                           host, kHow);
+    return {};
+}
 
 // A warning, not an error: a deployment may carry keys meant for other builds.
 void WarnUnknownSetting(std::string_view source, std::string_view key) {
@@ -216,6 +232,10 @@ int RunClient(const ClientOptions& given) {
         }
         ApplyDefaults(settings);
         eng::Debug::Log(DescribeOnOneLine(settings));
+        if (std::string problem = UpdateHostProblem(settings); !problem.empty()) {
+            eng::Debug::LogError("start-up failed: " + problem);
+            return 1;
+        }
         std::filesystem::create_directories(o.dataDir);
     } catch (const std::exception& e) {
         eng::Debug::LogError(fmt::format("start-up failed: {0}", e.what()));

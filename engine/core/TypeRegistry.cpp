@@ -77,6 +77,14 @@ const TypeInfo* TypeRegistry::Find(std::string_view name) const {
     return it == byName_.end() ? nullptr : it->second.get();
 }
 
+std::vector<std::string_view> TypeRegistry::AddableNames() const {
+    std::vector<std::string_view> names;
+    for (const auto& [name, info] : byName_)
+        if (info->factory) names.push_back(name);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 const TypeInfo* TypeRegistry::Find(std::type_index type) const {
     auto it = byType_.find(type);
     return it == byType_.end() ? nullptr : it->second;

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/JsonMath.hpp"
+#include "engine/core/Text.hpp"
 #include "engine/core/TypeRegistry.hpp"
 #include "engine/render/ImageEffects.hpp"
 #include "engine/render/ParticleSystem.hpp"
@@ -64,6 +65,18 @@ void AddRendererFields(TypeInfo& info) {
 }
 
 }  // namespace
+
+std::span<const std::string_view> PrimitiveMeshNames() {
+    // The drawing code maps the same names to its shapes.
+    static constexpr std::string_view names[] = {"Box", "Cube", "Sphere", "Capsule", "Plane", "Quad"};
+    return names;
+}
+
+bool IsPrimitiveMeshName(std::string_view name) {
+    for (std::string_view known : PrimitiveMeshNames())
+        if (ToLowerAscii(known) == ToLowerAscii(name)) return true;
+    return false;
+}
 
 void RegisterRenderDataTypes() {
     RegisterImageEffectTypes();
