@@ -22,8 +22,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // A camera above and behind the origin looking at it, a 20 x 20 ground slab with a collider, and
-// a white box on it. Every frame: taps (mouse button 0 released) are cast onto the ground, and
-// the space key is reported. The script says where the ground point (2, 0, 1) shows on screen.
+// a white box on it. Every frame: the loading screen's picture is put away, taps (mouse button 0
+// released) are cast onto the ground, and the space key is reported. The script says where the
+// ground point (2, 0, 1) shows on screen.
 constexpr const char* kMain = R"(
 local camGo = GameObject.New("Main Camera")
 camGo.tag = "MainCamera"
@@ -42,6 +43,9 @@ for _, go in ipairs(GameObject.GetRootObjects()) do print("root " .. go.name) en
 local frames = 0
 function Main_Update()
   frames = frames + 1
+  -- The world shows through the loading screen's texts, as a game shows it once it has loaded.
+  local picture = GameObject.Find("LoadingScreen/Picture")
+  if picture then picture:SetActive(false) end
   if frames == 2 then
     for _, name in ipairs({"shots/two.png", "../escape.png", "/tmp/absolute.png", ""}) do
       print(string.format("capture '%s': %s", name, tostring(ScreenCapture.CaptureScreenshot(name))))
