@@ -1,0 +1,39 @@
+#include "engine/device/ErrorOverlay.hpp"
+
+#include <mutex>
+
+namespace eng {
+
+namespace {
+// Errors may be logged on any thread; the frame reads on the main thread.
+std::mutex mutex;
+std::optional<ErrorOverlay::Shown>& Slot() {
+    static std::optional<ErrorOverlay::Shown> shown;
+    return shown;
+}
+}  // namespace
+
+void ErrorOverlay::Show(Shown shown) {
+    std::lock_guard lock(mutex);
+    auto& slot = Slot();
+    shown.count = slot ? slot->count + 1 : 1;
+    slot = std::move(shown);
+}
+
+bool ErrorOverlay::Dismiss() {
+    std::lock_guard lock(mutex);
+    const bool was = Slot().has_value();
+    Slot().reset();
+    return was;
+}
+
+std::optional<ErrorOverlay::Shown> ErrorOverlay::Current() {
+    std::lock_guard lock(mutex);
+    return Slot();
+}
+
+void ErrorOverlay::Reset() {
+    Dismiss();
+}
+
+}  // namespace eng
