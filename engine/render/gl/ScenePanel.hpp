@@ -6,6 +6,7 @@
 // console.
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 
 union SDL_Event;
@@ -56,9 +57,15 @@ class ScenePanel {
     bool showLevel_[5] = {true, true, true, true, true};
     char console_[512] = {};
     std::deque<std::string> consoleLines_;
-    char fieldName_[64] = {};
+    // The one field being edited: its component, its name, the value typed, what the last Set said.
+    int editComponent_ = 0;
+    std::string editField_;
     char fieldValue_[256] = {};
     std::string fieldResult_;
+    // Key releases that came in the same frame as their press wait for the next frame, so that
+    // the frame sees the key down (a quick Enter is not lost).
+    struct HeldKeys;
+    std::unique_ptr<HeldKeys> heldKeys_;
 };
 
 }  // namespace eng::gl

@@ -33,6 +33,7 @@ camGo.transform:LookAt(Vector3.New(0, 0, 0))
 local cam = camGo:AddComponent("Camera")
 cam.clearFlags = CameraClearFlags.SolidColor
 cam.backgroundColor = Color.New(0, 0, 0, 1)
+GameObject.New("Hero")
 local ground = GameObject.New("Ground")
 ground.transform.position = Vector3.New(0, -0.1, 0)
 ground:AddComponent("BoxCollider").size = Vector3.New(20, 0.2, 20)
@@ -288,6 +289,20 @@ TEST(DrawingRunTest, WindowTurnsClicksIntoGroundTapsAndKeysIntoKeyCodesHasAScene
           "sleep 1 && xdotool type 'Time.frameCount > 0 and 6 * 7' && xdotool keydown Return && sleep 1 && "
           "xdotool keyup Return");
     EXPECT_TRUE(WaitFor(out, "console: Time.frameCount > 0 and 6 * 7 -> 42", content, 20)) << content;
+    // A quick Enter (down and up within a frame) is kept; values read as tostring shows them and
+    // what print writes is the answer.
+    const struct {
+        const char* typed;
+        const char* logged;
+    } lines[] = {
+        {"Vector3.New(1,2,3)", "console: Vector3.New(1,2,3) -> (1.00, 2.00, 3.00)\n"},
+        {"GameObject.Find(\"Hero\")", "console: GameObject.Find(\"Hero\") -> Hero (GameObject)\n"},
+        {"print(1+1)", "console: print(1+1) -> 2\n"},
+    };
+    for (const auto& line : lines) {
+        Shell(env + "xdotool type '" + line.typed + "' && xdotool key Return");
+        EXPECT_TRUE(WaitFor(out, line.logged, content, 20)) << line.typed << "\n" << content;
+    }
     // A request to quit reaches the window as its closing, which ends the run as a time limit does.
     kill(client, SIGTERM);
     std::string code;
