@@ -14,6 +14,18 @@ std::optional<ErrorOverlay::Shown>& Slot() {
 }  // namespace
 
 void ErrorOverlay::Show(Shown shown) {
+    // More than a screen holds is cut here, so that a huge message is not copied every frame.
+    constexpr std::size_t kMessageBytes = 4000, kLevels = 60;
+    if (shown.message.size() > kMessageBytes) {
+        std::size_t cut = kMessageBytes;
+        while (cut > 0 && (static_cast<unsigned char>(shown.message[cut]) & 0xC0) == 0x80) --cut;
+        shown.message.resize(cut);
+        shown.message += "...";
+    }
+    if (shown.traceback.size() > kLevels) {
+        shown.traceback.resize(kLevels);
+        shown.traceback.push_back("...");
+    }
     std::lock_guard lock(mutex);
     auto& slot = Slot();
     shown.count = slot ? slot->count + 1 : 1;

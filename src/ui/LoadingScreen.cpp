@@ -40,7 +40,10 @@ void ScreenFitting::Register() {
 }
 
 int ScreenFitting::VirtualHeight(int screenWidth, int screenHeight) {
-    if (screenWidth > 0 && screenHeight / screenWidth != 0) return (1280 / screenWidth) * screenHeight;
+    // A portrait screen wider than 1280 pixels would get 0 (1280 div width): its pixels are
+    // kept as they are instead, as for every portrait screen from 641 to 1280 pixels wide.
+    if (screenWidth > 0 && screenHeight / screenWidth != 0)
+        return std::max(1, 1280 / screenWidth) * screenHeight;
     return 720;
 }
 

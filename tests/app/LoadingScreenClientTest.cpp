@@ -114,10 +114,13 @@ class LoadingScreenClient : public ::testing::Test {
     }
 };
 
+// Screen sizes with the virtual height the UI is laid out for there: 720 in landscape, the
+// portrait height times (1280 div width), and a wide portrait screen's own height.
 struct Size {
-    int width, height;
+    int width, height, virtualHeight;
+    float scale() const { return float(height) / float(virtualHeight); }  // pixels per virtual pixel
 };
-constexpr Size kSizes[] = {{1280, 720}, {1920, 1080}, {720, 1280}};
+constexpr Size kSizes[] = {{1280, 720, 720}, {1920, 1080, 720}, {720, 1280, 1280}, {1440, 2560, 2560}};
 
 TEST_F(LoadingScreenClient, PictureTipAndBarFillTheirPlacesAndTheTipReadsOnOneLine) {
     for (const Size s : kSizes) {
@@ -147,7 +150,7 @@ TEST_F(LoadingScreenClient, PictureTipAndBarFillTheirPlacesAndTheTipReadsOnOneLi
         EXPECT_EQ(percentText, "95%");
         // The tip is drawn in one line inside its band: its lit pixels are one font high (26
         // virtual pixels, scaled to the screen) and end before the band does.
-        const float scale = float(s.height) / (s.height > s.width ? 1280.f : 720.f);
+        const float scale = s.scale();
         const Box text = LitArea(shown.picture, tip);
         ASSERT_GT(text.w, 0) << "the tip shows";
         EXPECT_LT(text.h, 1.5f * 26 * scale) << "one line: " << text;
@@ -194,14 +197,12 @@ TEST_F(LoadingScreenClient, TheMessageBoxIsCentredOverADimmedScreenWithTwoCaptio
                                          [&](const auto& c) { return c.second.Inside(button[i]); });
             ASSERT_NE(it, captions.end()) << "button " << i + 1 << " has a caption";
             EXPECT_EQ(it->first, want);
-            EXPECT_GT(LitArea(shown.picture, button[i]).w, 20 * float(s.height) / 1280)
-                << "its caption shows";
+            EXPECT_GT(LitArea(shown.picture, button[i]).w, 20 * s.scale()) << "its caption shows";
         }
         // The question is drawn inside the box, on more than one line; the screen under the
         // box is dimmed, so the tip no longer shows white.
         const Box question = LitArea(shown.picture, text);
-        EXPECT_GT(question.h, 1.5f * 24 * float(s.height) / (s.height > s.width ? 1280.f : 720.f))
-            << question;
+        EXPECT_GT(question.h, 1.5f * 24 * s.scale()) << question;
         EXPECT_EQ(LitArea(shown.picture, tip).w, 0) << "the dim covers the tip";
     }
 }
