@@ -216,7 +216,12 @@ std::optional<std::vector<script::LuaValue>> LuaManager::DoFile(std::string_view
 
 void LuaManager::RunLuaFile(std::string_view name) {
     eng::Debug::Log(fmt::format("运行lua：{}", name));
-    DoFile(name);
+    try {
+        DoFile(name);
+    } catch (script::ScriptError& e) {
+        e.AddContext(fmt::format("running script {0}", name));
+        throw;
+    }
 }
 
 std::vector<script::LuaValue> LuaManager::DoString(std::string_view code, std::string_view chunkName) {
