@@ -11,7 +11,9 @@
 #include "app/Composition.hpp"
 #include "engine/core/Engine.hpp"
 #include "engine/core/GameObject.hpp"
+#include "engine/core/Time.hpp"
 #include "engine/device/Application.hpp"
+#include "engine/input/Input.hpp"
 #include "engine/render/gl/DrawingSession.hpp"
 #include "engine/render/gl/SceneDump.hpp"
 #include "src/core/Bootstrap.hpp"
@@ -48,18 +50,18 @@ Box RectOf(const json& w) {
     return {r[0].get<float>(), r[1].get<float>(), r[2].get<float>(), r[3].get<float>()};
 }
 
-// Text is drawn white; the screen's pictures are dark.
-bool Lit(const eng::gl::Image& image, int x, int y) {
+// Text is drawn white or in its markup's bright colours; the screen's pictures are dark.
+bool Lit(const eng::gl::Image& image, int x, int y, bool anyColour) {
     const auto p = image.At(x, y);
-    return p.r > 170 && p.g > 170 && p.b > 170;
+    return anyColour ? std::max({p.r, p.g, p.b}) > 180 : p.r > 170 && p.g > 170 && p.b > 170;
 }
 
 // The lit pixels inside a box, as the box around them (w = 0 when none is lit).
-Box LitArea(const eng::gl::Image& image, const Box& b) {
+Box LitArea(const eng::gl::Image& image, const Box& b, bool anyColour = false) {
     int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
     for (int y = std::max(0, int(b.y)); y < std::min(image.height, int(b.top())); ++y)
         for (int x = std::max(0, int(b.x)); x < std::min(image.width, int(b.right())); ++x)
-            if (Lit(image, x, y)) {
+            if (Lit(image, x, y, anyColour)) {
                 x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
             }
     if (x1 < 0) return {};
@@ -67,21 +69,43 @@ Box LitArea(const eng::gl::Image& image, const Box& b) {
 }
 
 constexpr const char* kDownloadTip = "正在更新资源：95.0% (37.75K/39.73K)";
-constexpr const char* kMobileQuestion =
-    "当前未使用Wifi，需更新资源才能进游戏，是否使用手机流量下载资源？[00FF00](约39.73K)";
+// The questions the update check asks in the box, with its buttons and the lines each takes.
+struct Question {
+    const char* what;
+    const char* text;
+    int type;
+    int lines;
+};
+constexpr Question kQuestions[] = {
+    {"mobile data", "当前未使用Wifi，需更新资源才能进游戏，是否使用手机流量下载资源？[00FF00](约39.73K)", 2,
+     2},
+    {"bad network", "网络环境不佳，更新资源失败，请检查网络！", 1, 1},
+    {"storage full",
+     "[E71F19]剩余存储空间不足39.73K！[-]\n请清理存储空间后，再进入游戏。\n[8CFF68]"
+     "提示：删除垃圾文件等可清理存储空间。[-]",
+     1, 3},
+};
 
 struct Shown {
     json dump;
     eng::gl::Image picture;
 };
 
+// Steps the engine n more frames on the manual clock.
+void Frames(int n) {
+    eng::Engine& engine = eng::Engine::Instance();
+    engine.Run({.fixedDt = 0.05, .maxFrames = engine.FramesRun() + n});
+}
+
 class LoadingScreenClient : public ::testing::Test {
   protected:
     test::TempDir dir{"vorloadscreen"};
 
     // Starts the client's services at a screen size, makes the loading screen as start-up does,
-    // lets `drive` act on it as the update check would, and draws a few frames.
-    Shown Show(int width, int height, const std::function<void(UpdateScreen&)>& drive) {
+    // lets `drive` act on it as the update check would, draws a few frames, and then lets
+    // `after` look at the screen once more (with the pictures and the dump taken).
+    Shown Show(int width, int height, const std::function<void(UpdateScreen&)>& drive,
+               const std::function<void(UpdateScreen&, const Shown&)>& after = {}) {
         test::LogCapture quiet;
         eng::Engine::Reset();
         app::ClientOptions o;
@@ -102,11 +126,12 @@ class LoadingScreenClient : public ::testing::Test {
             host->SetActive(false);  // the update check itself does not run here
             UpdateScreen* screen = Bootstrap::GetHooks().makeLoadingScreen(*host->AddComponent<Bootstrap>());
             auto drawing = eng::gl::DrawingSession::Start({.width = width, .height = height});
-            eng::Engine::Instance().Run({.fixedDt = 0.05, .maxFrames = 2});
+            Frames(2);
             drive(*screen);
-            eng::Engine::Instance().Run({.fixedDt = 0.05, .maxFrames = 3});
+            Frames(2);
             shown.dump = eng::gl::DumpScene();
             shown.picture = drawing->LastFrame();
+            if (after) after(*screen, shown);
         }
         eng::Engine::Reset();
         app::StopServices();
@@ -159,52 +184,87 @@ TEST_F(LoadingScreenClient, PictureTipAndBarFillTheirPlacesAndTheTipReadsOnOneLi
     }
 }
 
-TEST_F(LoadingScreenClient, TheMessageBoxIsCentredOverADimmedScreenWithTwoCaptionedButtonsBelowItsText) {
-    for (const Size s : kSizes) {
-        SCOPED_TRACE(std::to_string(s.width) + "x" + std::to_string(s.height));
-        const Shown shown = Show(s.width, s.height, [](UpdateScreen& screen) {
-            screen.SetTip(kDownloadTip);
-            screen.ShowMsgBox(kMobileQuestion, 2);
-        });
-        Box dim, frame, text, tip, button[2];
-        std::vector<std::pair<std::string, Box>> captions;
-        for (const auto& [name, w] : Widgets(shown.dump)) {
-            if (name == "Dim") dim = RectOf(w);
-            if (name == "Frame") frame = RectOf(w);
-            if (name == "Text") text = RectOf(w);
-            if (name == "Tip") tip = RectOf(w);
-            if (name == "Button1") button[0] = RectOf(w);
-            if (name == "Button2") button[1] = RectOf(w);
-            if (name == "Caption") captions.emplace_back(w.at("text"), RectOf(w));
+TEST_F(LoadingScreenClient, EachQuestionIsCentredOverADimmedScreenWithCaptionedButtonsBelowItsText) {
+    for (const Question& q : kQuestions)
+        for (const Size s : kSizes) {
+            SCOPED_TRACE(std::string(q.what) + " at " + std::to_string(s.width) + "x" +
+                         std::to_string(s.height));
+            int choice = -1;
+            bool stillShown = true;
+            const Shown shown = Show(
+                s.width, s.height,
+                [&](UpdateScreen& screen) {
+                    screen.SetTip(kDownloadTip);
+                    screen.ShowMsgBox(q.text, q.type);
+                },
+                [&](UpdateScreen& screen, const Shown& shown) {
+                    // A tap in the middle of the first button answers 1 and puts the box away.
+                    for (const auto& [name, w] : Widgets(shown.dump))
+                        if (name == "Button1") {
+                            const Box b = RectOf(w);
+                            eng::InputEvent tap;
+                            tap.kind = eng::InputEvent::Kind::Touch;
+                            tap.hasPosition = true;
+                            tap.position = {b.x + b.w / 2, b.y + b.h / 2};
+                            tap.time = eng::Time::time;
+                            eng::Input::Queue(tap);
+                            tap.phase = eng::TouchPhase::Ended;
+                            tap.time = eng::Time::time + 0.05;
+                            eng::Input::Queue(tap);
+                        }
+                    Frames(3);
+                    choice = screen.GetMsgBoxSel();
+                    stillShown = eng::GameObject::Find("LoadingScreen/MsgBox") != nullptr;
+                });
+            Box dim, frame, text, tip, button[2];
+            int buttons = 0;
+            std::vector<std::pair<std::string, Box>> captions;
+            for (const auto& [name, w] : Widgets(shown.dump)) {
+                if (name == "Dim") dim = RectOf(w);
+                if (name == "Frame") frame = RectOf(w);
+                if (name == "Text") text = RectOf(w);
+                if (name == "Tip") tip = RectOf(w);
+                if (name == "Button1") button[0] = RectOf(w), ++buttons;
+                if (name == "Button2") button[1] = RectOf(w), ++buttons;
+                if (name == "Caption") captions.emplace_back(w.at("text"), RectOf(w));
+            }
+            const Box screen{0, 0, float(s.width), float(s.height)};
+            EXPECT_TRUE(screen.Inside(dim)) << dim;
+            EXPECT_NEAR(frame.x + frame.w / 2, s.width / 2.f, 1.f) << frame;
+            EXPECT_NEAR(frame.y + frame.h / 2, s.height / 2.f, 1.f) << frame;
+            EXPECT_TRUE(frame.Inside(screen)) << frame;
+            EXPECT_TRUE(text.Inside(frame)) << text << " in " << frame;
+            ASSERT_EQ(buttons, q.type);
+            for (int i = 0; i < q.type; ++i) {
+                EXPECT_TRUE(button[i].Inside(frame)) << button[i];
+                EXPECT_FALSE(button[i].Overlaps(text)) << button[i] << " " << text;
+            }
+            if (q.type == 2) {
+                EXPECT_FALSE(button[0].Overlaps(button[1]));
+                // The first (confirm) button on the right, the second (cancel) on the left.
+                EXPECT_GT(button[0].x, button[1].right());
+            } else {
+                EXPECT_NEAR(button[0].x + button[0].w / 2, s.width / 2.f, 1.f) << "one button, centred";
+            }
+            ASSERT_EQ(captions.size(), std::size_t(q.type));
+            for (int i = 0; i < q.type; ++i) {
+                const char* want = i == 0 ? "确定" : "取消";
+                const auto it = std::find_if(captions.begin(), captions.end(),
+                                             [&](const auto& c) { return c.second.Inside(button[i]); });
+                ASSERT_NE(it, captions.end()) << "button " << i + 1 << " has a caption";
+                EXPECT_EQ(it->first, want);
+                EXPECT_GT(LitArea(shown.picture, button[i]).w, 20 * s.scale()) << "its caption shows";
+            }
+            // The question is drawn inside the box in as many lines as it needs (24 virtual
+            // pixels a line, the lines a little apart); the dim covers the tip under the box.
+            const Box question = LitArea(shown.picture, text, true);
+            const float font = 24 * s.scale();
+            EXPECT_GT(question.h, (float(q.lines - 1) * 1.0f + 0.5f) * font) << question;
+            EXPECT_LT(question.h, (float(q.lines - 1) * 1.6f + 1.3f) * font) << question;
+            EXPECT_EQ(LitArea(shown.picture, tip).w, 0) << "the dim covers the tip";
+            EXPECT_EQ(choice, 1);
+            EXPECT_FALSE(stillShown);
         }
-        const Box screen{0, 0, float(s.width), float(s.height)};
-        EXPECT_TRUE(screen.Inside(dim)) << dim;
-        EXPECT_NEAR(frame.x + frame.w / 2, s.width / 2.f, 1.f) << frame;
-        EXPECT_NEAR(frame.y + frame.h / 2, s.height / 2.f, 1.f) << frame;
-        EXPECT_TRUE(frame.Inside(screen)) << frame;
-        EXPECT_TRUE(text.Inside(frame)) << text << " in " << frame;
-        for (int i = 0; i < 2; ++i) {
-            EXPECT_TRUE(button[i].Inside(frame)) << button[i];
-            EXPECT_FALSE(button[i].Overlaps(text)) << button[i] << " " << text;
-        }
-        EXPECT_FALSE(button[0].Overlaps(button[1]));
-        // Type 2: the first (confirm) button on the right, the second (cancel) on the left.
-        EXPECT_GT(button[0].x, button[1].right());
-        ASSERT_EQ(captions.size(), 2u);
-        for (int i = 0; i < 2; ++i) {
-            const char* want = i == 0 ? "确定" : "取消";
-            const auto it = std::find_if(captions.begin(), captions.end(),
-                                         [&](const auto& c) { return c.second.Inside(button[i]); });
-            ASSERT_NE(it, captions.end()) << "button " << i + 1 << " has a caption";
-            EXPECT_EQ(it->first, want);
-            EXPECT_GT(LitArea(shown.picture, button[i]).w, 20 * s.scale()) << "its caption shows";
-        }
-        // The question is drawn inside the box, on more than one line; the screen under the
-        // box is dimmed, so the tip no longer shows white.
-        const Box question = LitArea(shown.picture, text);
-        EXPECT_GT(question.h, 1.5f * 24 * s.scale()) << question;
-        EXPECT_EQ(LitArea(shown.picture, tip).w, 0) << "the dim covers the tip";
-    }
 }
 
 }  // namespace
