@@ -5,6 +5,7 @@
 #include <backends/imgui_impl_sdl.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -175,6 +176,34 @@ void ScenePanel::DrawHierarchy() {
     ImGui::End();
 }
 
+std::vector<ScenePanel::FieldRow> ScenePanel::FieldRows(const Component& c) {
+    std::vector<FieldRow> rows;
+    const TypeInfo* type = c.GetTypeInfo();
+    if (!type) return rows;
+    const nlohmann::json described = DescribeComponent(c);
+    const nlohmann::json shown =
+        described.contains("fields") ? described["fields"] : nlohmann::json::object();
+    // Text fields may hold bytes that are not UTF-8: shown replaced, never thrown.
+    constexpr auto kReplace = nlohmann::json::error_handler_t::replace;
+    std::set<std::string> seen;
+    for (const TypeInfo* k = type; k; k = k->base) {
+        std::vector<const std::pair<const std::string, TypeInfo::FieldReader>*> fields;
+        for (const auto& entry : k->fields) fields.push_back(&entry);
+        std::sort(fields.begin(), fields.end(), [](auto* a, auto* b) { return a->first < b->first; });
+        for (const auto* entry : fields) {
+            const auto& [name, reader] = *entry;
+            if (!seen.insert(name).second) continue;
+            std::string value;
+            if (reader.value)
+                value = reader.value(c).dump(-1, ' ', false, kReplace);
+            else if (shown.contains(name))
+                value = shown[name].dump(-1, ' ', false, kReplace);
+            rows.push_back({name, std::move(value), &reader});
+        }
+    }
+    return rows;
+}
+
 void ScenePanel::DrawSelected() {
     ImGui::Begin("Components");
     GameObject* go = FindById(selected_);
@@ -202,53 +231,52 @@ void ScenePanel::DrawSelected() {
                 if (ImGui::Checkbox("enabled", &enabled)) b->SetEnabled(enabled);
             }
             const nlohmann::json fields = DescribeComponent(*c);
-            std::set<std::string> listed;
             // Writing goes through the fields the type registered for templates: a JSON value,
             // one field at a time, starting from the value it has now.
-            if (const TypeInfo* type = c->GetTypeInfo()) {
-                const nlohmann::json shown =
-                    fields.contains("fields") ? fields["fields"] : nlohmann::json::object();
-                for (const TypeInfo* k = type; k; k = k->base)
-                    for (const auto& [name, reader] : k->fields) {
-                        if (!listed.insert(name).second) continue;
-                        ImGui::PushID(name.c_str());
-                        const bool editing = editComponent_ == c->GetInstanceID() && editField_ == name;
-                        const std::string now = shown.contains(name) ? shown[name].dump() : "";
-                        if (!editing) {
-                            if (ImGui::SmallButton("edit")) {
-                                editComponent_ = c->GetInstanceID();
-                                editField_ = name;
-                                std::snprintf(fieldValue_, sizeof fieldValue_, "%s", now.c_str());
-                                fieldResult_.clear();
-                            }
-                            ImGui::SameLine();
-                            ImGui::Text("%s: %s", name.c_str(), now.empty() ? "(not shown)" : now.c_str());
-                        } else {
-                            ImGui::Text("%s (now %s)", name.c_str(), now.empty() ? "not shown" : now.c_str());
-                            ImGui::InputText("JSON value", fieldValue_, sizeof fieldValue_);
-                            if (ImGui::Button("Set")) {
-                                try {
-                                    reader(*c, nlohmann::json::parse(fieldValue_));
-                                    fieldResult_ = "set " + name;
-                                } catch (const std::exception& ex) {
-                                    fieldResult_ = ex.what();
-                                }
-                            }
-                            ImGui::SameLine();
-                            if (ImGui::Button("Done")) {
-                                editComponent_ = 0;
-                                editField_.clear();
-                            }
-                            if (!fieldResult_.empty()) ImGui::TextWrapped("%s", fieldResult_.c_str());
-                        }
-                        ImGui::PopID();
+            std::set<std::string> listed;
+            for (const FieldRow& row : FieldRows(*c)) {
+                listed.insert(row.name);
+                const FieldReader& reader = *row.reader;
+                ImGui::PushID(row.name.c_str());
+                const bool editing = editComponent_ == c->GetInstanceID() && editField_ == row.name;
+                const char* now = row.value.empty() ? "(not shown)" : row.value.c_str();
+                if (!editing) {
+                    if (ImGui::SmallButton("edit")) {
+                        editComponent_ = c->GetInstanceID();
+                        editField_ = row.name;
+                        std::snprintf(fieldValue_, sizeof fieldValue_, "%s", row.value.c_str());
+                        fieldResult_.clear();
                     }
+                    ImGui::SameLine();
+                    ImGui::Text("%s: %s", row.name.c_str(), now);
+                } else {
+                    ImGui::Text("%s (now %s)", row.name.c_str(), now);
+                    ImGui::InputText("JSON value", fieldValue_, sizeof fieldValue_);
+                    if (ImGui::Button("Set")) {
+                        try {
+                            reader(*c, nlohmann::json::parse(fieldValue_));
+                            fieldResult_ = "set " + row.name;
+                        } catch (const std::exception& ex) {
+                            fieldResult_ = ex.what();
+                        }
+                    }
+                    ImGui::SameLine();
+                    if (ImGui::Button("Done")) {
+                        editComponent_ = 0;
+                        editField_.clear();
+                    }
+                    if (!fieldResult_.empty()) ImGui::TextWrapped("%s", fieldResult_.c_str());
+                }
+                ImGui::PopID();
             }
             // What is shown but cannot be written.
             if (fields.contains("fields"))
                 for (auto it = fields["fields"].begin(); it != fields["fields"].end(); ++it)
                     if (!listed.count(it.key()))
-                        ImGui::BulletText("%s: %s", it.key().c_str(), it.value().dump().c_str());
+                        ImGui::BulletText("%s: %s", it.key().c_str(),
+                                          it.value()
+                                              .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
+                                              .c_str());
         }
         ImGui::PopID();
     }

@@ -8,8 +8,14 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 union SDL_Event;
+
+namespace eng {
+class Component;
+struct FieldReader;
+}  // namespace eng
 
 namespace eng::gl {
 
@@ -26,6 +32,16 @@ class ScenePanel {
   public:
     /// The client sets these before the window opens.
     static ScenePanelHooks& Hooks();
+
+    /// A field the component's type registered, as the field editor lists it: its name, its
+    /// current value as JSON text (empty when it cannot be read back), and how to write it.
+    struct FieldRow {
+        std::string name;
+        std::string value;
+        const FieldReader* reader;
+    };
+    /// Each registered field of the component once (the nearest type's first), by name.
+    static std::vector<FieldRow> FieldRows(const Component& component);
 
     /// Needs the window's current context.
     ScenePanel(void* sdlWindow, void* glContext);
