@@ -151,6 +151,12 @@ ScreenFitting* ScreenFitting::CreateDefault() {
     bar->rightAnchor = At(go, 1, -kSideMargin);
     bar->bottomAnchor = At(go, 0, kBarBottom);
     bar->topAnchor = At(go, 0, kBarBottom + kBarHeight);
+    // The track shows the whole length of the bar, also at 0.
+    auto* track = child(barGo, "Track")->AddComponent<eng::UITexture>();
+    track->mainTexture = Plain({0.07f, 0.08f, 0.11f, 0.9f}, "loading_track");
+    track->depth = 2;
+    track->SetAnchor(barGo);
+    bar->backgroundWidget = track;
     auto* fill = child(barGo, "Fill")->AddComponent<eng::UITexture>();
     fill->mainTexture = Plain({0.36f, 0.78f, 0.40f, 1}, "loading_fill");
     fill->type = eng::UIBasicSprite::Type::Filled;

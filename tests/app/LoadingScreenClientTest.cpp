@@ -173,6 +173,14 @@ TEST_F(LoadingScreenClient, PictureTipAndBarFillTheirPlacesAndTheTipReadsOnOneLi
         EXPECT_GT(tip.y, bar.top() - 0.5f) << "the tip stands above the bar";
         EXPECT_TRUE(percent.Inside(bar)) << percent << " in " << bar;
         EXPECT_EQ(percentText, "95%");
+        // The bar is lit green for 95% of its length (along its middle row, beside the text).
+        int green = 0;
+        const int row = int(bar.y + bar.h * 0.2f);
+        for (int x = int(bar.x); x < int(bar.right()); ++x) {
+            const auto p = shown.picture.At(x, row);
+            green += p.g > 150 && p.r < 150 && p.b < 150;
+        }
+        EXPECT_NEAR(float(green) / bar.w, 0.95f, 0.02f) << green << " of " << bar.w;
         // The tip is drawn in one line inside its band: its lit pixels are one font high (26
         // virtual pixels, scaled to the screen) and end before the band does.
         const float scale = s.scale();
