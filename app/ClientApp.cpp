@@ -11,6 +11,7 @@
 #include "app/DemoPictures.hpp"
 #include "app/DumpApi.hpp"
 #include "app/ScenePanelHooks.hpp"
+#include "app/ScriptErrorScreen.hpp"
 #include "engine/audio/AudioMixer.hpp"
 #include "engine/core/Engine.hpp"
 #include "engine/core/GameObject.hpp"
@@ -25,7 +26,6 @@
 #include "src/core/Bootstrap.hpp"
 #include "src/resources/ServerLayout.hpp"
 #include "src/script/LuaManager.hpp"
-#include "src/script/ScriptError.hpp"
 #include "src/script/ScriptWatcher.hpp"
 
 namespace app {
@@ -101,26 +101,6 @@ const CLI::Validator kAboveZero(
     },
     "ABOVE 0");
 
-/// Under --strict: the first Lua error that is logged ends the run with code 3.
-class StrictMode {
-  public:
-    explicit StrictMode(bool on) : on_(on) {
-        if (!on_) return;
-        eng::Debug::SetExceptionObserver([](const std::exception& e) {
-            if (!dynamic_cast<const script::ScriptError*>(&e) || eng::Application::QuitRequested()) return;
-            eng::Debug::LogError("--strict: a Lua error ends the run (exit code 3)");
-            eng::Application::Quit(kStrictScriptErrorExitCode);
-        });
-    }
-    ~StrictMode() {
-        if (on_) eng::Debug::SetExceptionObserver(nullptr);
-    }
-    StrictMode(const StrictMode&) = delete;
-    StrictMode& operator=(const StrictMode&) = delete;
-
-  private:
-    bool on_;
-};
 }  // namespace
 
 std::span<const std::string_view> KnownSettings() {
@@ -258,11 +238,13 @@ int RunClient(const ClientOptions& given) {
         };
     }
 
-    StrictMode strict(o.strict);
+    const bool drawn = o.window || !o.snapshotFile.empty() || !o.recordDir.empty() || !o.picturesDir.empty();
+    // Script errors show over the game while it is drawn; under --strict the first one ends the run.
+    ScriptErrorWatch errors(o.strict, drawn);
     eng::Engine& engine = eng::Engine::Instance();
     if (o.fixedDt) engine.UseManualClock(*o.fixedDt);
     std::unique_ptr<eng::gl::DrawingSession> drawing;
-    if (o.window || !o.snapshotFile.empty() || !o.recordDir.empty() || !o.picturesDir.empty()) {
+    if (drawn) {
         eng::ScreenCapture::picturesFolder = o.picturesDir;
         // Before the drawing, so that a picture asked for in a frame shows that frame.
         if (o.demo) WatchLoadingPicture();
