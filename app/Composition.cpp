@@ -40,11 +40,13 @@
 #include "src/platform/SDK.hpp"
 #include "src/platform/VoiceSDK.hpp"
 #include "src/resources/HotResManager.hpp"
+#include "src/resources/ServerLayout.hpp"
 #include "src/resources/VersionManifest.hpp"
 #include "src/resources/ZIPWrapper.hpp"
 #include "src/script/LuaManager.hpp"
 #include "src/script/LuaMonoBehavior.hpp"
 #include "src/script/LuaResLoader.hpp"
+#include "src/script/engine/ScriptWebRequest.hpp"
 #include "src/ui/LoadingScreen.hpp"
 #include "src/ui/UIHotAssets.hpp"
 #include "src/ui/UITypes.hpp"
@@ -134,6 +136,24 @@ void ConnectSubsystems(const ClientOptions& o) {
             if (LogReporter* reporter = Helper::logReporter.Get()) reporter->LogHandler(text, {}, 4);
         };
     };
+    // The zone lists run as code in the scripts: with a manifest key they reach the scripts only
+    // once signed by it, like the manifest.
+    script::SetSignedAnswers({});
+    if (std::string key = eng::Settings::Instance().GetString("manifest_public_key"); !key.empty()) {
+        script::SetSignedAnswers(
+            {.signatureUrl = [](std::string_view url) -> std::string {
+                 std::string_view path = url.substr(0, url.find_first_of("?#"));
+                 const std::string host = GameGlobal::UpdateHost();
+                 if (!path.starts_with(host)) return {};
+                 path.remove_prefix(host.size());
+                 if (path != ServerLayout::kZonePath && path != ServerLayout::kZoneGatPath) return {};
+                 return ManifestSignature::SignatureUrl(url);
+             },
+             .verify =
+                 [key](std::string_view body, std::string_view signature, std::string& error) {
+                     return ManifestSignature::Verify(body, signature, key, error);
+                 }});
+    }
     // The two effect pools: skill effects and the rest.
     eng::PoolManager::Create("skillfx");
     eng::PoolManager::Create("fx");

@@ -9,6 +9,8 @@
 
 #include "app/ClientApp.hpp"
 #include "engine/storage/Prefs.hpp"
+#include "src/resources/ServerLayout.hpp"
+#include "src/resources/VersionManifest.hpp"
 #include "src/resources/ZIPWrapper.hpp"
 #include "support/TempDir.hpp"
 #include "support/TestHttpServer.hpp"
@@ -17,6 +19,16 @@
 namespace {
 
 constexpr const char* kManifestPath = "fenn/androidxin/Vorlandis_fantiban/version.xml";
+// The first key pair of RFC 8032's Ed25519 test vectors.
+constexpr const char* kPrivateKey = "9d61b19deffd5a60ba844af492ec2cc44449c5697b326919703bac031cae7f60";
+constexpr const char* kPublicKey = "d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a";
+
+std::string SignedBy(const std::string& bytes, const char* privateKey = kPrivateKey) {
+    std::string error;
+    std::string signature = ManifestSignature::Sign(bytes, privateKey, error);
+    if (signature.empty()) throw std::runtime_error(error);
+    return signature;
+}
 
 struct Bundle {
     std::string name;
@@ -54,7 +66,15 @@ class UpdateFlow : public ::testing::Test {
             if (!b.content.empty() && b.zip == 0) dir.Write("srv/m1/" + b.name, b.content);
         }
         dir.Write(std::string("srv/") + kManifestPath, xml + "</root>\n");
+        if (signing) dir.Write(std::string("srv/") + kManifestPath + ".sig", SignedBy(xml + "</root>\n"));
     }
+
+    /// From now on the client checks signatures and Publish signs the manifest.
+    void Sign() {
+        signing = true;
+        options.overrides.push_back(std::string("manifest_public_key=") + kPublicKey);
+    }
+    bool signing = false;
 
     void Phone(const std::string& answers) {
         dir.Write("phone.json", "{\"answers\": {" + answers + "}}");
@@ -210,6 +230,73 @@ TEST_F(UpdateFlow, AMalformedManifestKeyIsAStartUpError) {
         EXPECT_EQ(Run(), 1) << key;
         EXPECT_TRUE(logs.Contains(eng::LogType::Error, "manifest_public_key")) << key;
         EXPECT_EQ(server.RequestCount(), 0u) << key;
+    }
+}
+
+// The zone list runs as code in the scripts: with a manifest key it reaches them only when its
+// signature verifies; otherwise the request ends as a transport error with no text. Without a
+// key it is handed over as it is.
+TEST_F(UpdateFlow, AZoneListReachesTheScriptsOnlyWhenItsSignatureVerifies) {
+    const std::string zones = "return { { name = \"z\", ip = \"127.0.0.1\", port = 9 } }\n";
+    struct Case {
+        const char* what;
+        bool key;
+        std::string signature;  // "" for none served
+        bool handedOver;
+    };
+    const Case cases[] = {
+        {"signed by the key", true, SignedBy(zones), true},
+        {"no signature", true, "", false},
+        {"signed by another key", true,
+         SignedBy(zones, "4ccd089b28ff96da9db6c346ec114e0f5b8a319f35aba624da8cf6ed4fb8a6fb"), false},
+        {"the signature of other text", true, SignedBy(zones + " "), false},
+        {"no key set: not checked", false, "", true},
+    };
+    dir.Write("lua/Main.lua", R"(
+        local function keep(tag, r)
+            Prefs.SetString(tag .. ".text", r.text)
+            Prefs.SetString(tag .. ".error", r.error)
+        end
+        coroutine.start(function()
+            local zone = WebRequest.New(GameGlobal.url_zone_)
+            coroutine.www(zone)
+            keep("zone", zone)
+            local gat = WebRequest.New(GameGlobal.url_zone3_)
+            while not gat.isDone do coroutine.step(1) end
+            keep("gat", gat)
+            Application.Quit(0)
+        end)
+    )");
+    options.fixedDt = 0.02;
+    options.frames = 200000;
+    const std::vector<std::string> paths = {std::string(ServerLayout::kZonePath),
+                                            std::string(ServerLayout::kZoneGatPath)};
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(dir / "data");
+        std::filesystem::remove_all(dir / "srv");
+        options.overrides = {"update_host=" + server.BaseUrl(), "channel=0"};
+        signing = false;
+        if (c.key) Sign();
+        Publish({{"ui_a", 0, 0, "a"}});
+        for (const std::string& path : paths) {
+            dir.Write("srv" + path, zones);
+            if (!c.signature.empty()) dir.Write("srv" + path + ".sig", c.signature);
+        }
+        test::LogCapture logs;
+        ASSERT_EQ(Run(), 0) << c.what;
+        for (const char* tag : {"zone", "gat"}) {
+            const std::string text = Pref((std::string(tag) + ".text").c_str());
+            const std::string error = Pref((std::string(tag) + ".error").c_str());
+            if (c.handedOver) {
+                EXPECT_EQ(text, zones) << c.what << " " << tag;
+                EXPECT_EQ(error, "") << c.what << " " << tag;
+            } else {
+                EXPECT_EQ(text, "") << c.what << " " << tag;
+                EXPECT_NE(error.find("signature"), std::string::npos)
+                    << c.what << " " << tag << ": " << error;
+            }
+        }
+        EXPECT_EQ(logs.Contains(eng::LogType::Error, "signature refused"), !c.handedOver) << c.what;
     }
 }
 

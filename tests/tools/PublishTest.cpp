@@ -58,6 +58,12 @@ TEST(Publish, TheSampleGameBecomesATreeAStaticServerServesAsItIs) {
     const std::string sig = ReadFile(game.Served(std::string(ServerLayout::kVersionPath) + ".sig"));
     ASSERT_EQ(game.publicKey.size(), 64u);
     EXPECT_TRUE(ManifestSignature::Verify(xml, sig, game.publicKey, error)) << error;
+    // The zone lists run as code in the client: signed the same way.
+    for (std::string_view path : {ServerLayout::kZonePath, ServerLayout::kZoneGatPath}) {
+        const std::string zone = ReadFile(game.Served(path));
+        const std::string zoneSig = ReadFile(game.Served(std::string(path) + ".sig"));
+        EXPECT_TRUE(ManifestSignature::Verify(zone, zoneSig, game.publicKey, error)) << path << ": " << error;
+    }
     EXPECT_NE(ReadFile(game.app() / "settings.json").find(game.publicKey), std::string::npos);
     auto builtin = Entries(ReadFile(game.app() / "StreamingAssets/version.xml"));
     ASSERT_EQ(builtin.size(), 1u);

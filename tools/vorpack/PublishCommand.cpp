@@ -531,6 +531,22 @@ void RunPublish(const PublishOptions& options) {
         WriteText(stage.path / "zone.lua", game.zones);
         plan.push_back({TreePath(out, ServerLayout::kZonePath), stage.path / "zone.lua"});
         plan.push_back({TreePath(out, ServerLayout::kZoneGatPath), stage.path / "zone.lua"});
+        // The zone list runs as code in the client: signed like the manifest.
+        if (!options.key.empty()) {
+            std::string key = vorpack::ReadWholeFile(options.key);
+            std::string signature, publicKey, error;
+            bool signedOk = ManifestBuilder::SignEd25519(
+                key, {reinterpret_cast<const std::uint8_t*>(game.zones.data()), game.zones.size()}, signature,
+                publicKey, error);
+            std::fill(key.begin(), key.end(), '\0');
+            if (!signedOk) throw PublishError(options.key + ": " + error);
+            WriteText(stage.path / "zone.lua.sig", signature);
+            for (std::string_view zonePath : {ServerLayout::kZonePath, ServerLayout::kZoneGatPath}) {
+                fs::path sig = TreePath(out, zonePath);
+                sig += ServerLayout::kSignatureSuffix;
+                plan.push_back({sig, stage.path / "zone.lua.sig"});
+            }
+        }
     }
     for (const auto& entry : fs::recursive_directory_iterator(stage.path / "out/app"))
         if (entry.is_regular_file())
