@@ -236,11 +236,17 @@ Result Build(const Options& options) {
         if (!content.is_object())
             throw BuildError(fmt::format("{0} is not a JSON object", options.content.string()));
         std::vector<Bundle> bundles;
-        std::map<std::string, int> seen;
+        std::map<std::string, std::string> seen;  // lower-case name -> name
         for (const json& j : content.value("bundles", json::array())) {
+            const std::string name = j.is_object() ? j.value("name", std::string()) : std::string();
+            auto [at, added] = seen.emplace(BundleNames::ToLower(name), name);
+            if (!added && at->second == name)
+                throw BuildError(fmt::format("bundle \"{0}\" is listed twice", name));
+            // Phones keep files on storage that ignores letter case: the two would be one file.
+            if (!added)
+                throw BuildError(
+                    fmt::format("bundles \"{0}\" and \"{1}\" differ only in letter case", at->second, name));
             bundles.push_back(ReadBundle(j, options.bundleDir));
-            if (seen[bundles.back().name]++)
-                throw BuildError(fmt::format("bundle \"{0}\" is listed twice", bundles.back().name));
         }
         json channel = content.value("channel", json());
 
@@ -257,6 +263,7 @@ Result Build(const Options& options) {
             SetIfPresent(root, "downshowsize", content, "downshowsize");
             SetIfPresent(root, "needspace", content, "needspace");
             SetIfPresent(root, "needram", content, "needram");
+            SetIfPresent(root, "expires", content, "expires");
             AddChannel(root, channel, false);
             for (const Bundle& b : bundles) AddBundle(root, b, false);
             std::string xml = Save(doc);

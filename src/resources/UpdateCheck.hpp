@@ -211,6 +211,13 @@ class UpdateContext {
     eng::Routine Fetch(std::string url, double stallSeconds, std::string stallLog, FetchResult& out);
     eng::Routine FetchSigned(std::string url, double stallSeconds, std::string stallLog, FetchResult& out);
     eng::Routine DownloadOne(SDownloadFileInfo info, std::shared_ptr<bool> done);
+    /// The last remote manifest accepted, kept in the data folder; none on a first launch.
+    std::optional<VersionManifest::RemoteManifest> LoadAcceptedManifest() const;
+    void KeepAcceptedManifest(const std::string& xml);
+    /// Why a manifest may not be used (older than the one accepted before, or expired); empty
+    /// when it may.
+    static std::string RefusalOf(const VersionManifest::RootInfo& root,
+                                 const std::optional<VersionManifest::RemoteManifest>& kept);
     std::shared_ptr<eng::WebRequest> StartBundleRequest(const HotResManager::Item& item,
                                                         const std::string& url);
     void StartRoutine(eng::Routine routine);

@@ -3,11 +3,13 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "app/ClientApp.hpp"
+#include "engine/core/Time.hpp"
 #include "engine/storage/Prefs.hpp"
 #include "src/resources/ServerLayout.hpp"
 #include "src/resources/VersionManifest.hpp"
@@ -57,12 +59,14 @@ class UpdateFlow : public ::testing::Test {
     }
 
     /// The remote manifest (no digests: the sizes are checked) and the bundles on its mirror.
-    void Publish(const std::vector<Bundle>& bundles) {
-        std::string xml = fmt::format("<root ver=\"1\" url=\"{0}\">\n", server.Url("/m1/"));
+    /// `ver` is the manifest's and each bundle's version; `rootExtra` more attributes of "root".
+    void Publish(const std::vector<Bundle>& bundles, int ver = 1, const std::string& rootExtra = {}) {
+        std::string xml =
+            fmt::format("<root ver=\"{0}\" url=\"{1}\" {2}>\n", ver, server.Url("/m1/"), rootExtra);
         for (const Bundle& b : bundles) {
             xml += fmt::format(
-                "<file name=\"{0}\" type=\"ui\" pack=\"{1}\" zip=\"{2}\" size=\"{3}\" ver=\"1\"/>\n", b.name,
-                b.pack, b.zip, b.content.size());
+                "<file name=\"{0}\" type=\"ui\" pack=\"{1}\" zip=\"{2}\" size=\"{3}\" ver=\"{4}\"/>\n",
+                b.name, b.pack, b.zip, b.content.size(), ver);
             if (!b.content.empty() && b.zip == 0) dir.Write("srv/m1/" + b.name, b.content);
         }
         dir.Write(std::string("srv/") + kManifestPath, xml + "</root>\n");
@@ -87,6 +91,12 @@ class UpdateFlow : public ::testing::Test {
         int code = app::RunClient(options);
         out = testing::internal::GetCapturedStdout();
         return code;
+    }
+
+    void ForgetPref(const char* key) {
+        if (!eng::Prefs::Open(dir / "data/prefs.sqlite")) return;
+        eng::Prefs::DeleteKey(key);
+        eng::Prefs::Close();
     }
 
     bool Printed(std::string_view text) const { return out.find(text) != std::string::npos; }
@@ -297,6 +307,92 @@ TEST_F(UpdateFlow, AZoneListReachesTheScriptsOnlyWhenItsSignatureVerifies) {
             }
         }
         EXPECT_EQ(logs.Contains(eng::LogType::Error, "signature refused"), !c.handedOver) << c.what;
+    }
+}
+
+// A signed manifest older than the one accepted before is a replay: refused with a tip, and the
+// installed content keeps running; the same version again or a newer one is taken.
+TEST_F(UpdateFlow, AnOlderManifestIsRefusedAndTheInstalledVersionKeepsRunning) {
+    struct Case {
+        int ver;
+        std::string content;
+        bool taken;
+    };
+    const Case cases[] = {{1, "one", false}, {2, "two-b", true}, {3, "three", true}};
+    dir.Write("lua/Main.lua", "Prefs.SetString('ran', 'yes') function Main_Update() Application.Quit(0) end");
+    options.fixedDt = 0.02;
+    options.frames = 200000;
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(dir / "data");
+        options.overrides = {"update_host=" + server.BaseUrl(), "channel=0"};
+        Sign();
+        Publish({{"ui_a", 0, 0, "two"}}, 2);
+        ASSERT_EQ(Run(), 0);
+        ASSERT_EQ(dir.Read("data/ui_a"), "two");
+
+        Publish({{"ui_a", 0, 0, c.content}}, c.ver);
+        test::LogCapture logs;
+        ForgetPref("ran");
+        ASSERT_EQ(Run(), 0) << c.ver;
+        EXPECT_EQ(Pref("ran"), "yes") << c.ver;
+        EXPECT_EQ(dir.Read("data/ui_a"), c.taken ? c.content : "two") << c.ver;
+        EXPECT_EQ(logs.Contains(eng::LogType::Error, "older than version 2"), !c.taken) << c.ver;
+        EXPECT_EQ(Printed("继续使用已安装的资源"), !c.taken) << c.ver << "\n" << out;
+        EXPECT_NE(dir.Read("data/version.xml").find(fmt::format("ver=\"{0}\"", c.taken ? c.ver : 2)),
+                  std::string::npos)
+            << c.ver;
+    }
+}
+
+// A manifest at or past its expiry is refused: on a first launch nothing runs and the player is
+// told; with a version installed, that one keeps running. One second before it, it is taken.
+TEST_F(UpdateFlow, AManifestAtOrPastItsExpiryIsRefused) {
+    const auto now = std::chrono::system_clock::time_point(std::chrono::seconds(1798968615));
+    eng::FakeWallClock clock(now);
+    struct Case {
+        const char* what;
+        std::int64_t expiresIn;  // seconds from now
+        bool installedBefore;
+        bool runs;
+    };
+    const Case cases[] = {
+        {"one second left", 1, false, true},
+        {"expires now", 0, false, false},
+        {"expired an hour ago", -3600, false, false},
+        {"expired, a version installed", -1, true, true},
+    };
+    dir.Write("lua/Main.lua", "Prefs.SetString('ran', 'yes') function Main_Update() Application.Quit(0) end");
+    options.fixedDt = 0.02;
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(dir / "data");
+        options.overrides = {"update_host=" + server.BaseUrl(), "channel=0"};
+        Sign();
+        options.frames = 200000;
+        options.timeLimit.reset();
+        options.fixedDt = 0.02;
+        if (c.installedBefore) {
+            Publish({{"ui_a", 0, 0, "old"}}, 1);
+            ASSERT_EQ(Run(), 0) << c.what;
+            ForgetPref("ran");
+        }
+        const std::string expires = VersionManifest::FormatUtcTime(1798968615 + c.expiresIn);
+        Publish({{"ui_a", 0, 0, "new"}}, 2, "expires=\"" + expires + "\"");
+        if (!c.runs) {  // real seconds: the refusals come from the network
+            options.frames.reset();
+            options.fixedDt.reset();
+            options.timeLimit = 2;
+        }
+        test::LogCapture logs;
+        ASSERT_EQ(Run(), 0) << c.what;
+        EXPECT_EQ(Pref("ran"), c.runs ? "yes" : "") << c.what;
+        EXPECT_EQ(logs.Contains(eng::LogType::Error, "expired at " + expires), c.expiresIn <= 0) << c.what;
+        const bool taken = c.expiresIn > 0;
+        EXPECT_EQ(std::filesystem::exists(dir / "data/ui_a") ? dir.Read("data/ui_a") : "", taken ? "new"
+                                                                                           : c.installedBefore
+                                                                                               ? "old"
+                                                                                               : "")
+            << c.what;
+        if (!c.runs) EXPECT_TRUE(Printed("网络环境不佳")) << c.what << "\n" << out;
     }
 }
 

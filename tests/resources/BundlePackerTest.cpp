@@ -187,6 +187,8 @@ TEST_F(BundlePackerTest, ContentMistakesAreReported) {
         {"unsafe name", [](nlohmann::json& c) { c["bundles"][0]["name"] = "../pb"; }, "bad bundle name"},
         {"missing file", [](nlohmann::json& c) { c["bundles"][0]["name"] = "ui_none"; }, "cannot read"},
         {"twice", [](nlohmann::json& c) { c["bundles"][1]["name"] = "pb"; }, "listed twice"},
+        {"letter case", [](nlohmann::json& c) { c["bundles"][1]["name"] = "PB"; },
+         "differ only in letter case"},
         {"mirrors",
          [](nlohmann::json& c) {
              c["mirrors"] = {"a", "b", "c", "d"};

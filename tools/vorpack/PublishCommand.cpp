@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include <CLI/CLI.hpp>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -28,6 +29,7 @@
 #include "src/resources/BundleNames.hpp"
 #include "src/resources/ManifestBuilder.hpp"
 #include "src/resources/ServerLayout.hpp"
+#include "src/resources/VersionManifest.hpp"
 #include "tools/vorpack/Sources.hpp"
 
 namespace fs = std::filesystem;
@@ -277,7 +279,7 @@ Game ReadGame(const PublishOptions& options) {
     const std::string file = game.file.string();
     vorpack::RequireKnownKeysListed(game.description,
                                     {"mirrors", "zones", "abcode", "downshowsize", "needspace", "needram",
-                                     "channel", "bundles", "packs", "resources"},
+                                     "channel", "bundles", "packs", "resources", "manifest_expiry_days"},
                                     file);
     ReadMirrors(game, options);
     const json bundles = game.description.value("bundles", json::array());
@@ -373,6 +375,7 @@ struct OldManifest {
     bool present = false;
     int ver = 0;
     std::string bytes;
+    std::string expires;
     std::map<std::string, OldBundle> bundles;
 };
 
@@ -388,6 +391,7 @@ OldManifest ReadOld(const fs::path& file) {
     pugi::xml_node root = doc.child("root");
     old.present = true;
     old.ver = root.attribute("ver").as_int();
+    old.expires = root.attribute("expires").value();
     for (pugi::xml_node node : root.children("file")) {
         if (std::string_view(node.attribute("type").value()) == "channel") continue;
         old.bundles[node.attribute("name").value()] = {node.attribute("ver").as_int(),
@@ -504,11 +508,30 @@ void RunPublish(const PublishOptions& options) {
         ManifestBuilder::Result r = ManifestBuilder::Build(mo);
         if (!r) throw PublishError(r.error);
     };
+    // Clients refuse a manifest past its expiry, so a server replaying an old one cannot hold
+    // back updates for ever. An unchanged game keeps its expiry until half of it has run out.
+    const int expiryDays = Field<int>(game.description, "manifest_expiry_days", 30, game.file.string());
+    if (expiryDays < 0)
+        throw PublishError(
+            fmt::format("{0}: manifest_expiry_days: {1} is below 0", game.file.string(), expiryDays));
+    const std::int64_t now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    const std::string freshExpiry =
+        expiryDays > 0 ? VersionManifest::FormatUtcTime(now + std::int64_t(expiryDays) * 86400) : "";
+    const auto oldExpiry = VersionManifest::ParseUtcTime(old.expires);
+    const bool keepExpiry = expiryDays > 0 && oldExpiry &&
+                            *oldExpiry - now > std::int64_t(expiryDays) * 43200 &&
+                            *oldExpiry - now <= std::int64_t(expiryDays) * 86400;
+    if (expiryDays > 0) content["expires"] = keepExpiry ? old.expires : freshExpiry;
     int rootVer = old.present ? old.ver : 1;
     build(rootVer);
     const bool manifestChanged =
         !old.present || vorpack::ReadWholeFile(stage.path / "out/version.xml") != old.bytes;
-    if (old.present && manifestChanged) build(++rootVer);
+    if (old.present && manifestChanged) {
+        if (expiryDays > 0) content["expires"] = freshExpiry;
+        build(++rootVer);
+    }
 
     std::vector<Planned> plan;
     plan.push_back({remotePath, stage.path / "out/version.xml"});
