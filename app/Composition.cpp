@@ -10,6 +10,7 @@
 #include "engine/pool/Pool.hpp"
 #include "engine/storage/Prefs.hpp"
 #include "engine/ui/UIEvents.hpp"
+#include "engine/web/WebRequest.hpp"
 #include "src/actions/ActionsBindings.hpp"
 #include "src/actions/ActionsTypes.hpp"
 #include "src/actions/AnimationEventSimulator.hpp"
@@ -202,6 +203,14 @@ bool StartServices(const ClientOptions& o) {
             return false;
         }
     }
+    // Every body fetched from a server has a cap, so a server cannot fill our memory.
+    constexpr long long kFetchMaxBytes = 64LL << 20;
+    const long long fetchMax = eng::Settings::Instance().GetInt("fetch_max_bytes", kFetchMaxBytes);
+    if (fetchMax <= 0) {
+        eng::Debug::LogError(fmt::format("start-up failed: fetch_max_bytes: {0} is not above 0", fetchMax));
+        return false;
+    }
+    eng::WebRequest::SetDefaultMaxBodyBytes(static_cast<std::uint64_t>(fetchMax), "fetch_max_bytes");
     if (!StartInput(o)) return false;
     if (!eng::Prefs::Open(eng::Application::dataDir / "prefs.sqlite")) {
         eng::Debug::LogError("start-up failed: the settings store cannot be opened");
@@ -215,6 +224,7 @@ bool StartServices(const ClientOptions& o) {
 }
 
 void StopServices() {
+    eng::WebRequest::SetDefaultMaxBodyBytes(0);
     VoiceSDK::DestroyInstance();
     eng::Phone::Reset();
     LuaManager::DestroyInstance();

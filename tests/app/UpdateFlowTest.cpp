@@ -396,4 +396,87 @@ TEST_F(UpdateFlow, AManifestAtOrPastItsExpiryIsRefused) {
     }
 }
 
+// Every body fetched from a server has a cap (fetch_max_bytes), with or without an announced
+// length, and the cap is the reason given: for the scripts' requests and for the manifest.
+TEST_F(UpdateFlow, EveryFetchedBodyHasACapThatIsNamedWhenHit) {
+    const std::size_t cap = 100000;
+    server.Serve("/at-cap", std::string(cap, 'a'));
+    server.Serve("/over-cap", std::string(cap + 1, 'a'));
+    server.Endless("/chunked", true);
+    server.Endless("/until-close", false);
+    Publish({{"ui_a", 0, 0, "a"}});
+    dir.Write("lua/Main.lua", fmt::format(R"(
+        coroutine.start(function()
+            for _, path in ipairs({{"at-cap", "over-cap", "chunked", "until-close"}}) do
+                local r = WebRequest.New("{0}/" .. path)
+                coroutine.www(r)
+                Prefs.SetString(path .. ".size", tostring(#r.text))
+                Prefs.SetString(path .. ".error", r.error)
+            end
+            Application.Quit(0)
+        end)
+    )",
+                                          server.BaseUrl()));
+    options.overrides.push_back(fmt::format("fetch_max_bytes={0}", cap));
+    options.fixedDt = 0.02;
+    options.frames = 200000;
+    ASSERT_EQ(Run(), 0);
+    const std::string refused = fmt::format("body exceeds {0} bytes (fetch_max_bytes)", cap);
+    EXPECT_EQ(Pref("at-cap.size"), std::to_string(cap));
+    EXPECT_EQ(Pref("at-cap.error"), "");
+    for (const char* path : {"over-cap", "chunked", "until-close"}) {
+        EXPECT_EQ(Pref((std::string(path) + ".size").c_str()), "0") << path;
+        EXPECT_EQ(Pref((std::string(path) + ".error").c_str()), refused) << path;
+    }
+
+    // A manifest or a signature that never ends is a failed fetch, its reason the cap.
+    for (const std::string& endless :
+         {std::string("/") + kManifestPath, std::string("/") + kManifestPath + ".sig"}) {
+        server.ClearFaults();
+        std::filesystem::remove_all(dir / "data");
+        Sign();
+        Publish({{"ui_a", 0, 0, "a"}});
+        server.Endless(endless, true);
+        dir.Write("lua/Main.lua", "Prefs.SetString('ran', 'yes')");
+        options.frames.reset();
+        options.fixedDt.reset();
+        options.timeLimit = 2;
+        test::LogCapture logs;
+        ASSERT_EQ(Run(), 0);
+        EXPECT_TRUE(logs.Contains(refused)) << endless;
+        EXPECT_EQ(Pref("ran"), "") << endless;
+    }
+}
+
+// What a deployment leaves open is said once a launch: a plain http update host (or one without
+// a scheme, which becomes http) and a missing manifest key; an https host with a key says nothing.
+TEST_F(UpdateFlow, AnOpenDeploymentIsWarnedAboutOnce) {
+    Publish({{"ui_a", 0, 0, "a"}});
+    const std::string host = server.BaseUrl();
+    struct Case {
+        std::string host;
+        bool key;
+        const char* hostWarning;  // nullptr: none
+        bool keyWarning;
+    };
+    const Case cases[] = {
+        {host, false, "is plain http", true},
+        {host.substr(std::string("http://").size()), true, "names no scheme", false},
+        {"https://127.0.0.1:1", true, nullptr, false},
+    };
+    options.fixedDt = 0.02;
+    options.frames = 300;
+    for (const Case& c : cases) {
+        options.overrides = {"update_host=" + c.host, "channel=0"};
+        signing = false;
+        if (c.key) Sign();
+        Publish({{"ui_a", 0, 0, "a"}});
+        test::LogCapture logs;
+        Run();
+        EXPECT_EQ(logs.Count("update_host \""), c.hostWarning ? 1 : 0) << c.host;
+        if (c.hostWarning) EXPECT_TRUE(logs.Contains(eng::LogType::Warning, c.hostWarning)) << c.host;
+        EXPECT_EQ(logs.Count("manifest_public_key is not set"), c.keyWarning ? 1 : 0) << c.host;
+    }
+}
+
 }  // namespace

@@ -463,6 +463,44 @@ TEST(WebRequestTlsTest, HttpsChecksTheCertificate) {
     WebRequest::SetTrustedCertificates({});
 }
 
+// A redirect may move an https request to another https place, never down to plain http; a
+// plain request may go either way.
+TEST(WebRequestTlsTest, RedirectsNeverTurnHttpsIntoHttp) {
+    test::TestHttpServer secure(test::TestHttpServer::Options{.tls = true});
+    test::TestHttpServer plain;
+    WebRequest::SetTrustedCertificates(secure.CertificatePem());
+    secure.Serve("/here", "secure answer");
+    plain.Serve("/here", "plain answer");
+    secure.Redirect("/up", secure.Url("/here"));
+    secure.Redirect("/down", plain.Url("/here"));
+    plain.Redirect("/up", secure.Url("/here"));
+    plain.Redirect("/across", plain.Url("/here"));
+    struct Case {
+        std::string url;
+        const char* answer;  // nullptr: refused
+    };
+    const Case cases[] = {
+        {secure.Url("/up"), "secure answer"},
+        {secure.Url("/down"), nullptr},
+        {plain.Url("/up"), "secure answer"},
+        {plain.Url("/across"), "plain answer"},
+    };
+    for (const Case& c : cases) {
+        auto request = WebRequest::Get(c.url);
+        ASSERT_TRUE(PollUntilDone(request)) << c.url;
+        if (c.answer) {
+            EXPECT_EQ(request->error(), "") << c.url;
+            EXPECT_EQ(request->text(), c.answer) << c.url;
+        } else {
+            EXPECT_NE(request->error(), "") << c.url;
+            EXPECT_EQ(request->text(), "") << c.url;
+        }
+    }
+    EXPECT_EQ(plain.RequestCount("/here"), 1u) << "the downgraded redirect was not followed";
+    WebRequest::Shutdown();
+    WebRequest::SetTrustedCertificates({});
+}
+
 TEST_F(WebRequestTest, FolderFilesAndTimedStallsAndSlowDeliveryComeThroughWhole) {
     test::TempDir dir;
     dir.Write("bundles/ui_main", Pattern(3000));
