@@ -537,7 +537,11 @@ void UpdateContext::CheckLoading() {
     handingOver_ = true;
     SaveLocalManifest();
     Tips("正在加载场景");
-    HR::Cache();
+    if (!HR::Cache()) {
+        // A damaged script or table bundle is being fetched again; its end opens the gate.
+        handingOver_ = false;
+        return;
+    }
     CollectGarbage();
     if (hooks.Go) hooks.Go();
     if (!loading_over) OnHandOverDone();

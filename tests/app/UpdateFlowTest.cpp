@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/ClientApp.hpp"
+#include "engine/assets/BundleWriter.hpp"
 #include "engine/core/Time.hpp"
 #include "engine/storage/Prefs.hpp"
 #include "src/resources/ServerLayout.hpp"
@@ -477,6 +478,44 @@ TEST_F(UpdateFlow, AnOpenDeploymentIsWarnedAboutOnce) {
         if (c.hostWarning) EXPECT_TRUE(logs.Contains(eng::LogType::Warning, c.hostWarning)) << c.host;
         EXPECT_EQ(logs.Count("manifest_public_key is not set"), c.keyWarning ? 1 : 0) << c.host;
     }
+}
+
+// A bit flipped in the installed script bundle is found before anything runs on it (every entry
+// is read to its end, so its CRC is checked): the copy is fetched again and the game starts on
+// the published scripts.
+TEST_F(UpdateFlow, ADamagedInstalledBundleIsFoundByItsCrcAndFetchedAgain) {
+    std::string main = "Prefs.SetString('ran', 'published') function Main_Update() Application.Quit(0) end\n";
+    for (int i = 0; i < 20; ++i) main += fmt::format("-- line {0} of the published script\n", i);
+    auto made = eng::BundleWriter::WriteEntries({{"Main.lua", main}, {"SceneManager.lua", "return {}"}},
+                                                dir / "srv/m1/lua");
+    ASSERT_TRUE(made) << made.error;
+    const std::string published = dir.Read("srv/m1/lua");
+    std::filesystem::remove(dir / "lua/Main.lua");
+    std::filesystem::remove(dir / "lua/SceneManager.lua");
+    Publish({{"lua", 0, 0, published}});
+    options.fixedDt = 0.02;
+    options.frames = 200000;
+    ASSERT_EQ(Run(), 0);
+    ASSERT_EQ(Pref("ran"), "published");
+    ASSERT_EQ(server.RequestCount("/m1/lua"), 1u);
+
+    // One bit in the middle of Main.lua's stored data; the size stays.
+    std::string damaged = published;
+    const auto u16 = [&](std::size_t at) {
+        return std::size_t(std::uint8_t(damaged[at])) | std::size_t(std::uint8_t(damaged[at + 1])) << 8;
+    };
+    ASSERT_EQ(damaged.substr(30, 8), "Main.lua");
+    const std::size_t data = 30 + u16(26) + u16(28);
+    const std::size_t stored = u16(18) | u16(20) << 16;
+    damaged[data + stored / 2] = static_cast<char>(damaged[data + stored / 2] ^ 0x08);
+    dir.Write("data/lua", damaged);
+    ForgetPref("ran");
+    test::LogCapture logs;
+    ASSERT_EQ(Run(), 0);
+    EXPECT_EQ(Pref("ran"), "published");
+    EXPECT_TRUE(logs.Contains(eng::LogType::Error, "lua in the data folder is damaged"));
+    EXPECT_EQ(server.RequestCount("/m1/lua"), 2u);
+    EXPECT_EQ(dir.Read("data/lua"), published);
 }
 
 }  // namespace
