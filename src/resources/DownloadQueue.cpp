@@ -7,6 +7,7 @@
 
 #include "engine/core/Log.hpp"
 #include "engine/core/Time.hpp"
+#include "engine/device/Application.hpp"
 #include "engine/web/WebRequest.hpp"
 #include "src/resources/LzmaAlone.hpp"
 #include "src/resources/ManifestBuilder.hpp"
@@ -164,6 +165,7 @@ eng::Routine UpdateContext::DownloadFileQueue() {
         }
     }
 
+    std::vector<std::string> unpackFailed;
     if (downloadQueue.empty() && LoadingShowing()) {
         Tips("正在解压资源，不消耗流量");
         while (ZIPWrapper::HasQueuedDecode()) co_await eng::Seconds(0.2);
@@ -177,11 +179,17 @@ eng::Routine UpdateContext::DownloadFileQueue() {
                 changed = true;
             } else {
                 eng::Debug::LogWarning("DownloadFileQueue 文件没解压完？ " + zip.path);
-                // A failed unpack must not hold the gate; the game goes on with what it has.
                 if (item && item->zipStatus == HR::eZipStatus_Zipping) {
                     item->zipStatus = HR::eZipStatus_None;
-                    item->path =
-                        HasOlderCopy(*item) ? HR::ePath_PersistantDataPath : HR::ePath_StreamingAssets;
+                    if (!loading_over && HR::IsUsePack(item->pack)) {
+                        // Before the hand-over nothing stands in for it: it is fetched again.
+                        item->path = HR::ePath_None;
+                        unpackFailed.push_back(item->name);
+                    } else {
+                        // A failed unpack must not hold the game; it goes on with what it has.
+                        item->path =
+                            HasOlderCopy(*item) ? HR::ePath_PersistantDataPath : HR::ePath_StreamingAssets;
+                    }
                 }
             }
         }
@@ -191,6 +199,12 @@ eng::Routine UpdateContext::DownloadFileQueue() {
         Tips("正在加载场景");
     }
     downloadFileQueueBegin = false;
+    for (const std::string& name : unpackFailed) {
+        HR::Item* item = HR::items_.Find(name);
+        if (!item) continue;
+        item->downStatus = HR::eDownStatus_None;
+        AddDownloadQueue(name);  // the next mirror, or the failure shown to the player
+    }
     if (hooks.OnDownloadFinish) hooks.OnDownloadFinish(1, "", 0, "");
 }
 
@@ -375,9 +389,63 @@ void UpdateContext::FailForGood(HR::Item& item, const std::string& url, const st
     if (hooks.LogError) hooks.LogError(message);
     eng::Debug::LogError(message);
     if (hooks.ReportException) hooks.ReportException(message);
+    if (!loading_over && HR::IsUsePack(item.pack)) {
+        // The game starts only on what this manifest vouches for: an older or built-in copy in
+        // its place would mix versions. The player is told and may try again.
+        item.path = HR::ePath_None;
+        item.downStatus = HR::eDownStatus_Finish;
+        if (std::find(failedAtStart_.begin(), failedAtStart_.end(), item.name) == failedAtStart_.end())
+            failedAtStart_.push_back(item.name);
+        if (!offeringRetry_) {
+            offeringRetry_ = true;
+            StartRoutine(OfferRetry());
+        }
+        return;
+    }
     item.path = HasOlderCopy(item) ? HR::ePath_PersistantDataPath : HR::ePath_StreamingAssets;
     item.downStatus = HR::eDownStatus_Finish;
     FinishDownload(item, false);
+}
+
+std::int64_t UpdateContext::FreeSpace() const {
+    if (hooks.getAvailableInternalMemorySize) return hooks.getAvailableInternalMemorySize();
+    std::error_code ec;
+    auto info = fs::space(eng::Application::persistentDataPath(), ec);
+    return ec ? INT64_MAX : static_cast<std::int64_t>(info.available);
+}
+
+eng::Routine UpdateContext::OfferRetry() {
+    // The other files first: one message for all that failed, and the storage judged once
+    // nothing is being written.
+    do {
+        co_await eng::SecondsRealtime(0.2);
+    } while (downloadFileQueueBegin || ZIPWrapper::HasQueuedDecode());
+    std::int64_t needed = 0;
+    for (const HR::Item& item : HR::items_)
+        if (HR::IsUsePack(item.pack) && item.path == HR::ePath_None) needed += std::max(0, item.size);
+    if (FreeSpace() < needed) {
+        // A full disk looks like failed downloads: say what to do about it, and go on once there is room.
+        eng::Debug::LogError(
+            fmt::format("the data folder has {0} bytes free, {1} are needed", FreeSpace(), needed));
+        co_await CheckDiskSpace(needed);
+    } else if (loadingUI) {
+        loadingUI->ShowMsgBox("资源下载失败，请检查网络后重试！", 1);
+        while (loadingUI->GetMsgBoxSel() != 1) {
+            co_await eng::SecondsRealtime(0.5);
+            if (loadingUI->GetMsgBoxSel() != 1) loadingUI->ShowMsgBox("资源下载失败，请检查网络后重试！", 1);
+        }
+    } else {
+        co_await eng::SecondsRealtime(3);
+    }
+    offeringRetry_ = false;
+    std::vector<std::string> names = std::exchange(failedAtStart_, {});
+    for (const std::string& name : names) {
+        HR::Item* item = HR::items_.Find(name);
+        if (!item || item->path != HR::ePath_None) continue;
+        item->urlIndex = 0;
+        item->downStatus = HR::eDownStatus_None;
+        AddDownloadQueue(name);
+    }
 }
 
 void UpdateContext::FinishDownload(HR::Item& item, bool succeeded) {
@@ -500,6 +568,12 @@ eng::Routine UpdateContext::UnZipNow() {
             done += item->size;
             item->zipStatus = HR::eZipStatus_Finish;
             SaveVersion(name, *item);
+            item = nullptr;
+        }
+        if (item) {
+            // No built-in copy to be had: the mirrors have it.
+            item->path = HR::ePath_None;
+            files_totalSize += item->size;
         }
         if (++count > 30) {
             CollectGarbage();

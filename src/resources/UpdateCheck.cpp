@@ -506,13 +506,7 @@ eng::Routine UpdateContext::CheckNetStatus(std::int64_t bytes) {
 }
 
 eng::Routine UpdateContext::CheckDiskSpace(std::int64_t bytes) {
-    auto freeSpace = [](const UpdateHooks& h) -> std::int64_t {
-        if (h.getAvailableInternalMemorySize) return h.getAvailableInternalMemorySize();
-        std::error_code ec;
-        auto info = fs::space(eng::Application::persistentDataPath(), ec);
-        return ec ? INT64_MAX : static_cast<std::int64_t>(info.available);
-    };
-    if (bytes <= 0 || freeSpace(hooks) >= bytes || !loadingUI) co_return;
+    if (bytes <= 0 || FreeSpace() >= bytes || !loadingUI) co_return;
     std::string text = fmt::format(
         "[E71F19]剩余存储空间不足{0}！[-]\n请清理存储空间后，再进入游戏。\n[8CFF68]"
         "提示：删除垃圾文件等可清理存储空间。[-]",
@@ -520,7 +514,7 @@ eng::Routine UpdateContext::CheckDiskSpace(std::int64_t bytes) {
     loadingUI->ShowMsgBox(text, 1);
     while (true) {
         co_await eng::SecondsRealtime(3);
-        if (freeSpace(hooks) >= bytes) {
+        if (FreeSpace() >= bytes) {
             loadingUI->HideMsgBox();
             break;
         }

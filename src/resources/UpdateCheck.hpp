@@ -224,6 +224,11 @@ class UpdateContext {
     void StopCheck(const std::string& error);
     void FailForGood(HotResManager::Item& item, const std::string& url, const std::string& message);
     void FinishDownload(HotResManager::Item& item, bool succeeded);
+    /// Bundles that could not be had before the hand-over: the player is told (the storage
+    /// message when the disk is full) and they are fetched again once the player asks.
+    eng::Routine OfferRetry();
+    /// Free storage of the data folder in bytes, as the phone reports it.
+    std::int64_t FreeSpace() const;
     void CollectGarbage();
     double StallNow() const;
     std::string LocalManifestPath() const;
@@ -232,5 +237,7 @@ class UpdateContext {
 
     std::vector<LastUnzipOrderData> lateUnzipOrders_;
     bool handingOver_ = false;
+    std::vector<std::string> failedAtStart_;
+    bool offeringRetry_ = false;
     int downloadsSinceCollect_ = 0;
 };

@@ -2,6 +2,7 @@
 // the error collector and the scripts' pack operations, against a local update server.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 
 #include <chrono>
 #include <fstream>
@@ -38,7 +39,18 @@ struct Bundle {
     int pack = 0;
     int zip = 0;
     std::string content;
+    std::string md5;  ///< none when empty
 };
+
+/// The MD5 of `bytes` as lower-case hex, worked out here rather than by the code under test.
+std::string Md5Of(std::string_view bytes) {
+    unsigned char digest[16];
+    std::size_t size = 0;
+    EVP_Q_digest(nullptr, "MD5", nullptr, bytes.data(), bytes.size(), digest, &size);
+    std::string hex;
+    for (std::size_t i = 0; i < size; ++i) hex += fmt::format("{:02x}", digest[i]);
+    return hex;
+}
 
 class UpdateFlow : public ::testing::Test {
   protected:
@@ -66,8 +78,8 @@ class UpdateFlow : public ::testing::Test {
             fmt::format("<root ver=\"{0}\" url=\"{1}\" {2}>\n", ver, server.Url("/m1/"), rootExtra);
         for (const Bundle& b : bundles) {
             xml += fmt::format(
-                "<file name=\"{0}\" type=\"ui\" pack=\"{1}\" zip=\"{2}\" size=\"{3}\" ver=\"{4}\"/>\n",
-                b.name, b.pack, b.zip, b.content.size(), ver);
+                "<file name=\"{0}\" type=\"ui\" pack=\"{1}\" zip=\"{2}\" size=\"{3}\" ver=\"{4}\"{5}/>\n",
+                b.name, b.pack, b.zip, b.content.size(), ver, b.md5.empty() ? "" : " md5=\"" + b.md5 + "\"");
             if (!b.content.empty() && b.zip == 0) dir.Write("srv/m1/" + b.name, b.content);
         }
         dir.Write(std::string("srv/") + kManifestPath, xml + "</root>\n");
@@ -203,25 +215,15 @@ TEST_F(UpdateFlow, AnEmulatorUnpacksEveryBundleAtStart) {
 }
 
 // A bundle that fails on every mirror goes to the error collector as an exception and to the
-// engine log with its reason; the game still starts.
+// engine log with its reason; the game does not start without it (nothing stands in for it on a
+// first launch): the player is told and offered a retry.
 TEST_F(UpdateFlow, ABundleThatFailsEverywhereIsReportedWithItsReason) {
     test::LogCapture logs;
     Publish({{"ui_gone", 0, 0, ""}, {"ui_ok", 0, 0, "ok"}});
-    const std::string reported = (dir / "reported").string();
-    server.Route("/collector/reportex", [&](const test::RecordedRequest&) {
-        std::ofstream(reported) << "1";
-        return test::HttpReply{};
-    });
+    server.Route("/collector/reportex", [&](const test::RecordedRequest&) { return test::HttpReply{}; });
     options.overrides.push_back(fmt::format("collector_host=127.0.0.1:{0}", server.Port()));
-    dir.Write("lua/Main.lua", fmt::format(R"(
-        function Main_Update()
-            local f = io.open("{0}", "rb")
-            if f then f:close(); Application.Quit(0) end
-        end
-    )",
-                                          reported));
-    options.fixedDt = 0.02;
-    options.frames = 200000;
+    dir.Write("lua/Main.lua", "Prefs.SetString('ran', 'yes')");
+    options.timeLimit = 2;  // real seconds: the report goes over the network
     ASSERT_EQ(Run(), 0);
     const std::string message = "获取 ui_gone 失败 error = HTTP 404 ";
     EXPECT_TRUE(logs.Contains(eng::LogType::Error, message));
@@ -230,6 +232,8 @@ TEST_F(UpdateFlow, ABundleThatFailsEverywhereIsReportedWithItsReason) {
     EXPECT_EQ(reports[0].Param("type"), "Exception");
     EXPECT_EQ(reports[0].Param("msg"), message);
     EXPECT_EQ(dir.Read("data/ui_ok"), "ok");
+    EXPECT_TRUE(Printed("[message] 资源下载失败，请检查网络后重试！")) << out;
+    EXPECT_EQ(Pref("ran"), "");
 }
 
 // A bad manifest key is a bad setting: the client does not start.
@@ -516,6 +520,33 @@ TEST_F(UpdateFlow, ADamagedInstalledBundleIsFoundByItsCrcAndFetchedAgain) {
     EXPECT_TRUE(logs.Contains(eng::LogType::Error, "lua in the data folder is damaged"));
     EXPECT_EQ(server.RequestCount("/m1/lua"), 2u);
     EXPECT_EQ(dir.Read("data/lua"), published);
+}
+
+// One manifest vouches for the whole set the game starts on: when a mirror still serves the old
+// bytes of a changed bundle, the game does not start on the old one beside the new others; the
+// player is told and may retry.
+TEST_F(UpdateFlow, TheGameNeverStartsOnBundlesOfTwoVersions) {
+    dir.Write("lua/Main.lua", "Prefs.SetString('ran', 'yes') function Main_Update() Application.Quit(0) end");
+    options.fixedDt = 0.02;
+    options.frames = 200000;
+    Publish({{"ui_a", 0, 0, "one!", Md5Of("one!")}, {"ui_b", 0, 0, "bbb", Md5Of("bbb")}}, 1);
+    ASSERT_EQ(Run(), 0);
+    ASSERT_EQ(Pref("ran"), "yes");
+    ForgetPref("ran");
+
+    // Version 2 changes both; the mirror has the new ui_b but still the old ui_a.
+    Publish({{"ui_a", 0, 0, "two!", Md5Of("two!")}, {"ui_b", 0, 0, "BBB", Md5Of("BBB")}}, 2);
+    dir.Write("srv/m1/ui_a", "one!");
+    options.frames.reset();
+    options.fixedDt.reset();
+    options.timeLimit = 2;  // real seconds: nothing ends the run but the limit
+    test::LogCapture logs;
+    ASSERT_EQ(Run(), 0);
+    EXPECT_EQ(Pref("ran"), "");
+    EXPECT_TRUE(Printed("[message] 资源下载失败，请检查网络后重试！")) << out;
+    EXPECT_EQ(dir.Read("data/ui_a"), "one!");
+    EXPECT_EQ(dir.Read("data/ui_b"), "BBB");
+    EXPECT_FALSE(logs.Contains("Main not found"));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -39,25 +40,69 @@ TEST_F(Download, AWrongDigestTriesTheNextMirrorThenGivesUp) {
         if (c.firstWrong) serverTree.Write("m1/ui_a", "bad bytes of a!");
         if (c.secondWrong) serverTree.Write("m2/ui_a", "worse byte of a");
         ctx.host->StartRoutine(check.LoadVersionRemote());
-        ASSERT_TRUE(RunUntil([&] { return handedOver; }));
-        EXPECT_EQ(server.RequestCount("/m1/ui_a"), 1u);
-        EXPECT_EQ(server.RequestCount("/m2/ui_a"), 1u);
-        const HR::Item& item = ItemOf("ui_a");
         if (!c.secondWrong) {
+            ASSERT_TRUE(RunUntil([&] { return handedOver; }));
+            EXPECT_EQ(server.RequestCount("/m1/ui_a"), 1u);
+            EXPECT_EQ(server.RequestCount("/m2/ui_a"), 1u);
+            const HR::Item& item = ItemOf("ui_a");
             EXPECT_EQ(data.Read("ui_a"), "good bytes of a");
             EXPECT_EQ(item.path, HR::ePath_PersistantDataPath);
             EXPECT_TRUE(errors.empty());
+            EXPECT_EQ(item.downStatus, HR::eDownStatus_Finish);
         } else {
+            // Nothing stands in for it (no older or built-in copy): the player is told and may
+            // try again; the game does not start without it.
+            ASSERT_TRUE(RunUntil([&] { return screen.boxShowing; }));
+            world.Step(20);
+            EXPECT_FALSE(handedOver);
+            EXPECT_EQ(server.RequestCount("/m1/ui_a"), 1u);
+            EXPECT_EQ(server.RequestCount("/m2/ui_a"), 1u);
             EXPECT_FALSE(data.Exists("ui_a"));
-            EXPECT_EQ(item.path, HR::ePath_StreamingAssets);  // no older copy: the built-in one
+            EXPECT_EQ(ItemOf("ui_a").path, HR::ePath_None);
             ASSERT_EQ(errors.size(), 1u);
             EXPECT_EQ(errors[0], fmt::format("获取 ui_a 失败 md5 = {0} oldmd5 = {1} ",
                                              test::Md5Of("worse byte of a"), test::Md5Of("good bytes of a")));
             EXPECT_TRUE(screen.TipContains("加载文件失败：" + server.Url("/m2/ui_a")));
+            EXPECT_EQ(screen.boxes.back(),
+                      std::make_pair(std::string("资源下载失败，请检查网络后重试！"), 1));
+            // The second mirror is mended; the retry asks the mirrors again in order.
+            serverTree.Write("m2/ui_a", "good bytes of a");
+            screen.Press(1);
+            ASSERT_TRUE(RunUntil([&] { return handedOver; }));
+            EXPECT_EQ(server.RequestCount("/m1/ui_a"), 2u);
+            EXPECT_EQ(server.RequestCount("/m2/ui_a"), 2u);
+            EXPECT_EQ(data.Read("ui_a"), "good bytes of a");
         }
-        EXPECT_EQ(item.downStatus, HR::eDownStatus_Finish);
         ctx.host->StopAllRoutines();  // nothing of this case may outlive its context
     }
+}
+
+// Downloads that fail while the storage is short are a full disk, not a network fault: the
+// storage message is shown, and the files are fetched again by themselves once there is room.
+TEST_F(Download, FailuresOnAFullDiskShowTheStorageMessageAndGoOnOnceThereIsRoom) {
+    std::atomic<std::int64_t> freeBytes{1'000'000'000};
+    ctx.hooks.getAvailableInternalMemorySize = [&] { return freeBytes.load(); };
+    PublishRemote({{"ui_a", 1, 0, 0, std::string(4000, 'a')}});
+    server.Route("/m1/ui_a", [&](const test::RecordedRequest&) {
+        freeBytes = 100;  // the disk filled up meanwhile
+        return test::HttpReply{507, "Insufficient Storage"};
+    });
+    StartCheck();
+    ASSERT_TRUE(RunUntil([&] { return screen.boxShowing; }));
+    ASSERT_FALSE(screen.boxes.empty());
+    EXPECT_EQ(screen.boxes.back().first.rfind("[E71F19]剩余存储空间不足3.91K！[-]", 0), 0u)
+        << screen.boxes.back().first;
+    world.Step(40);
+    EXPECT_FALSE(handedOver);
+    EXPECT_EQ(server.RequestCount("/m1/ui_a"), 1u);
+
+    server.Route("/m1/ui_a", [&](const test::RecordedRequest&) {
+        return test::HttpReply{200, std::string(4000, 'a')};
+    });
+    freeBytes = 1'000'000'000;
+    ASSERT_TRUE(RunUntil([&] { return handedOver; }));
+    EXPECT_EQ(server.RequestCount("/m1/ui_a"), 2u);
+    EXPECT_EQ(data.Read("ui_a"), std::string(4000, 'a'));
 }
 
 TEST_F(Download, AStalledDownloadMovesToTheNextMirror) {
@@ -321,7 +366,11 @@ TEST_F(Download, BodiesAndUnpackedFilesMustHaveTheDeclaredSize) {
         serverTree.Write("m2/" + file, c.second);
     }
     for (int i = 1; i <= 3; ++i) serverTree.Write(fmt::format("v{0}/version.xml", i), xml + "</root>\n");
-    ASSERT_TRUE(RunCheck());
+    // ui_bad cannot be had: the game does not start, and the player is offered a retry.
+    StartCheck();
+    ASSERT_TRUE(RunUntil([&] { return screen.boxShowing; }));
+    EXPECT_FALSE(handedOver);
+    ctx.SaveLocalManifest();
     VersionManifest::LocalManifest saved;
     std::string error;
     ASSERT_TRUE(saved.Load(data / "version.xml", error)) << error;
