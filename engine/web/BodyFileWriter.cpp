@@ -1,5 +1,6 @@
 #include "engine/web/BodyFileWriter.hpp"
 
+#include <fcntl.h>
 #include <openssl/evp.h>
 #include <unistd.h>
 
@@ -98,6 +99,18 @@ BodyFileWriter::BodyFileWriter() : impl_(std::make_unique<Impl>()) {}
 
 BodyFileWriter::~BodyFileWriter() = default;
 
+namespace {
+// The body goes to this very file: a symbolic link in its place is never followed.
+std::FILE* OpenNoFollow(const std::string& path, bool keep) {
+    int fd =
+        ::open(path.c_str(), (keep ? O_RDWR : O_WRONLY | O_CREAT | O_TRUNC) | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return nullptr;
+    std::FILE* file = ::fdopen(fd, keep ? "r+b" : "wb");
+    if (!file) ::close(fd);
+    return file;
+}
+}  // namespace
+
 std::shared_ptr<BodyFileWriter> BodyFileWriter::Open(std::string path, bool resume) {
     std::shared_ptr<BodyFileWriter> writer(new BodyFileWriter());
     Impl& w = *writer->impl_;
@@ -105,7 +118,7 @@ std::shared_ptr<BodyFileWriter> BodyFileWriter::Open(std::string path, bool resu
     w.md5 = EVP_MD_CTX_new();
     if (!w.md5 || EVP_DigestInit_ex(w.md5, EVP_md5(), nullptr) != 1) return nullptr;
     if (resume) {
-        w.out = std::fopen(w.path.c_str(), "r+b");
+        w.out = OpenNoFollow(w.path, true);
         if (w.out) {
             std::vector<char> buffer(64 * 1024);
             std::size_t got = 0;
@@ -117,7 +130,7 @@ std::shared_ptr<BodyFileWriter> BodyFileWriter::Open(std::string path, bool resu
             return writer;
         }
     }
-    w.out = std::fopen(w.path.c_str(), "wb");
+    w.out = OpenNoFollow(w.path, false);
     return w.out ? writer : nullptr;
 }
 
@@ -140,8 +153,9 @@ bool BodyFileWriter::Restart() {
     w.changed.wait(lock, [&] { return !w.scheduled; });
     if (w.closeRequested) return false;
     w.pending.clear();
-    w.out = std::freopen(w.path.c_str(), "wb", w.out);
-    w.failed = !w.out || EVP_DigestInit_ex(w.md5, EVP_md5(), nullptr) != 1;
+    // Emptied in place: the file opened is the one written, whatever its name points to now.
+    w.failed = !w.out || std::fflush(w.out) != 0 || ::ftruncate(::fileno(w.out), 0) != 0 ||
+               std::fseek(w.out, 0, SEEK_SET) != 0 || EVP_DigestInit_ex(w.md5, EVP_md5(), nullptr) != 1;
     heldBefore_ = 0;
     return !w.failed;
 }

@@ -9,6 +9,7 @@
 #include "engine/core/Time.hpp"
 #include "engine/device/Application.hpp"
 #include "engine/web/WebRequest.hpp"
+#include "src/resources/DataFolder.hpp"
 #include "src/resources/LzmaAlone.hpp"
 #include "src/resources/ManifestBuilder.hpp"
 #include "src/resources/UpdateCheck.hpp"
@@ -30,6 +31,14 @@ std::uint64_t BodyLimit(const HotResManager::Item& item) {
     if (item.size <= 0) return kUnknownSizeCap;
     auto size = static_cast<std::uint64_t>(item.size);
     return item.zipType == 0 ? size : size + size / 8 + 4096;
+}
+
+// The place of a file in the data folder, made ready; false (logged) when it cannot be.
+bool PrepareToWrite(const std::string& file) {
+    std::string error;
+    if (DataFolder::PrepareToWrite(file, error)) return true;
+    eng::Debug::LogError(error);
+    return false;
 }
 
 std::string Percent(double ratio, int decimals) {
@@ -315,6 +324,8 @@ eng::Routine UpdateContext::DownloadOne(SDownloadFileInfo info, std::shared_ptr<
     // Files are replaced whole (written aside, then renamed), so an interrupted run leaves the
     // old copy or the new one, never a mix.
     bool unpacking = false;
+    std::string placeError;
+    if (!DataFolder::PrepareToWrite(files.target, placeError)) eng::Debug::LogError(placeError);
     if (files.toFile) {
         std::error_code ec;
         fs::rename(files.temp, files.target, ec);
@@ -326,8 +337,6 @@ eng::Routine UpdateContext::DownloadOne(SDownloadFileInfo info, std::shared_ptr<
             co_return;
         }
     } else {
-        std::error_code ec;
-        fs::create_directories(fs::path(files.target).parent_path(), ec);
         bool decoded = false;
         if (!LoadingShowing()) {
             // Named first: temporaries inside a co_await expression are mishandled by some compilers.
@@ -372,8 +381,8 @@ std::shared_ptr<eng::WebRequest> UpdateContext::StartBundleRequest(const HR::Ite
     options.queueLimit = static_cast<int>(kParallelDownloads);
     const BundleFiles files(item);
     if (files.toFile) {
-        std::error_code ec;
-        fs::create_directories(fs::path(files.target).parent_path(), ec);
+        std::string error;
+        if (!DataFolder::PrepareToWrite(files.temp, error)) eng::Debug::LogError(error);
         options.bodyFile = files.temp;
         options.resumeBodyFile = files.resumable;
         // On disk before the manifest vouches for it, flushed beside the other transfers rather
@@ -563,8 +572,9 @@ eng::Routine UpdateContext::UnZipNow() {
         if (!request->error().empty()) {
             eng::Debug::LogError("LoadVersionUnderStreamingAssets readfile.bytes==null name=" + name +
                                  "  err=" + request->error());
-        } else if (item && ZIPWrapper::DecompressFileLZMABytes(request->bytes(), HR::PersistentFilePath(name),
-                                                               PlainSize(*item))) {
+        } else if (item && PrepareToWrite(HR::PersistentFilePath(name)) &&
+                   ZIPWrapper::DecompressFileLZMABytes(request->bytes(), HR::PersistentFilePath(name),
+                                                       PlainSize(*item))) {
             done += item->size;
             item->zipStatus = HR::eZipStatus_Finish;
             SaveVersion(name, *item);
@@ -613,6 +623,7 @@ eng::Routine UpdateContext::LateUnZipFiles() {
         item->zipStatus = HR::eZipStatus_Zipping;
         std::span<const std::uint8_t> data = request->bytes();
         bool decoded = false;
+        PrepareToWrite(HR::PersistentFilePath(name));
         eng::Routine decode =
             ZIPWrapper::AsyncDecode(name, std::vector<std::uint8_t>(data.begin(), data.end()),
                                     HR::PersistentFilePath(name), &decoded, PlainSize(*item));

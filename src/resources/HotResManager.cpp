@@ -14,6 +14,7 @@
 #include "engine/storage/Prefs.hpp"
 #include "engine/web/WebRequest.hpp"
 #include "src/resources/BundleNames.hpp"
+#include "src/resources/DataFolder.hpp"
 #include "src/resources/HotResHooks.hpp"
 #include "src/resources/ManifestBuilder.hpp"
 #include "src/resources/ZIPWrapper.hpp"
@@ -142,6 +143,11 @@ bool HotResManager::UnpackOnDemand(Item& item) {
         if (!request->error().empty()) {
             LogError(fmt::format("HotResManager unpack {0}: cannot read {1}: {2}", item.name, request->url(),
                                  request->error()));
+            return false;
+        }
+        std::string placeError;
+        if (!DataFolder::PrepareToWrite(PersistentFilePath(item.name), placeError)) {
+            LogError("HotResManager unpack " + item.name + ": " + placeError);
             return false;
         }
         if (!ZIPWrapper::DecompressFileLZMABytes(request->bytes(), PersistentFilePath(item.name),

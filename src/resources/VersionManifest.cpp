@@ -16,6 +16,7 @@
 #include "engine/core/Log.hpp"
 #include "src/resources/BuiltInCatalogue.hpp"
 #include "src/resources/BundleNames.hpp"
+#include "src/resources/DataFolder.hpp"
 
 namespace fs = std::filesystem;
 
@@ -310,9 +311,13 @@ bool LocalManifest::Save(const fs::path& file, std::string& error) const {
 bool WriteFileAtomic(const fs::path& file, std::string_view bytes, std::string& error, bool durable) {
     std::error_code ec;
     if (file.has_parent_path()) fs::create_directories(file.parent_path(), ec);
+    // A folder in the file's place is moved aside; links are never followed.
+    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    if (!DataFolder::PrepareToWrite(folder, file, error)) return false;
     fs::path temp = file;
     temp += fmt::format(".{0}.part", ::getpid());
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (!DataFolder::PrepareToWrite(folder, temp, error)) return false;
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) {
         error = fmt::format("cannot create {0}", temp.string());
         return false;

@@ -137,6 +137,35 @@ TEST_F(UpdateCheck, FailedRoundsBackOffUpToAMinute) {
     EXPECT_EQ(server.RequestCount("/v1/version.xml"), 9u);
 }
 
+// What stands in a file's place in the data folder never decides where the update writes: links
+// (to a file, or a folder on the way) are removed rather than followed, and a folder where a
+// file belongs is moved aside, nothing in it lost, and the file fetched again.
+TEST_F(UpdateCheck, TheDataFolderIsWrittenWithoutFollowingLinksOrStoppingAtFolders) {
+    namespace fs = std::filesystem;
+    test::TempDir outside{"vorupd-outside"};
+    outside.Write("victim.txt", "keep me");
+    const std::string a = "bytes of a", x = "bytes of sub/x", b = "bytes of b";
+    PublishRemote({{"ui_a", 1, 0, 0, a}, {"sub/x", 1, 0, 0, x}, {"ui_b", 1, 0, 0, b}});
+    // A resumable part that points outside, a folder on the way that points outside, a folder
+    // where a bundle belongs and one where the local manifest belongs.
+    fs::create_symlink(outside / "victim.txt", data / "ui_a.download");
+    fs::create_symlink(outside.path(), data / "sub");
+    fs::create_directories(data / "ui_b");
+    data.Write("ui_b/note.txt", "the player's own file");
+    fs::create_directories(data / "version.xml");
+
+    ASSERT_TRUE(RunCheck());
+    EXPECT_EQ(outside.Read("victim.txt"), "keep me");
+    EXPECT_FALSE(fs::exists(outside / "x"));
+    EXPECT_EQ(data.Read("ui_a"), a);
+    EXPECT_FALSE(fs::is_symlink(data / "sub"));
+    EXPECT_EQ(data.Read("sub/x"), x);
+    EXPECT_EQ(data.Read("ui_b"), b);
+    EXPECT_EQ(data.Read("ui_b.moved-aside-1/note.txt"), "the player's own file");
+    EXPECT_TRUE(fs::is_regular_file(data / "version.xml"));
+    EXPECT_NE(data.Read("version.xml").find("name=\"ui_b\""), std::string::npos);
+}
+
 TEST_F(UpdateCheck, AManifestWithoutRootOrWithADuplicateStopsWithAMessage) {
     for (const char* body : {"<nothing/>", "<root url=\"x\"><f name=\"ui_a\"/><f name=\"ui_a\"/></root>"}) {
         for (int i = 1; i <= 3; ++i) serverTree.Write(fmt::format("v{0}/version.xml", i), body);
