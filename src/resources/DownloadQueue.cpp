@@ -1,8 +1,10 @@
 // The download queue, the pack operations and the unpackers of the update flow.
 #include <fmt/format.h>
+#include <openssl/evp.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <memory>
 
 #include "engine/core/Log.hpp"
@@ -39,6 +41,25 @@ bool PrepareToWrite(const std::string& file) {
     if (DataFolder::PrepareToWrite(file, error)) return true;
     eng::Debug::LogError(error);
     return false;
+}
+
+// Lower-case hex SHA-256 of a file; empty when it cannot be read.
+std::string FileSha256(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    if (!in || !ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) return {};
+    std::vector<char> buffer(1 << 16);
+    while (in) {
+        in.read(buffer.data(), std::streamsize(buffer.size()));
+        if (in.gcount() > 0) EVP_DigestUpdate(ctx.get(), buffer.data(), std::size_t(in.gcount()));
+    }
+    if (in.bad()) return {};
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    EVP_DigestFinal_ex(ctx.get(), digest, &size);
+    std::string hex;
+    for (unsigned int i = 0; i < size; ++i) hex += fmt::format("{:02x}", digest[i]);
+    return hex;
 }
 
 std::string Percent(double ratio, int decimals) {
@@ -292,6 +313,15 @@ eng::Routine UpdateContext::DownloadOne(SDownloadFileInfo info, std::shared_ptr<
                            : GetStreamMd5({reinterpret_cast<const std::uint8_t*>(body.data()), body.size()});
             digestWrong = received != expected;
         }
+    }
+    // The stronger digest, when the manifest gives it, over the file as served.
+    if (error.empty() && !digestWrong && !item->sha256.empty()) {
+        std::string sha256 = files.toFile
+                                 ? FileSha256(files.temp)
+                                 : ManifestBuilder::Sha256Hex(
+                                       {reinterpret_cast<const std::uint8_t*>(body.data()), body.size()});
+        if (sha256 != item->sha256)
+            error = fmt::format("sha256 = {0}, the manifest declares {1}", sha256, item->sha256);
     }
     // Only a transfer cut short keeps its part; a wrong answer or a wrong result starts again.
     const bool cut = !request->error().empty() && request->responseCode() < 400;

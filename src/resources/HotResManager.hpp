@@ -50,6 +50,9 @@ class HotResManager {
         std::shared_ptr<eng::AssetBundle> ab;  ///< once loaded; stays loaded
         std::string md5;                       ///< lower-case hex of the plain file
         std::string md5zip;                    ///< lower-case hex of the compressed file
+        /// Lower-case hex SHA-256 of the file the mirrors serve (the compressed one when zipped);
+        /// empty when the manifest gives none.
+        std::string sha256;
         ePath path = ePath_None;
         std::int32_t urlIndex = 0;
     };

@@ -200,6 +200,7 @@ std::optional<RemoteManifest> ParseRemote(std::string_view xml, std::string_view
         item.zipType = ParseInt(node.attribute("zip").value());
         item.md5 = node.attribute("md5").value();
         item.md5zip = node.attribute("md5zip").value();
+        item.sha256 = BundleNames::ToLower(node.attribute("sha256").value());
         item.size = ParseInt(node.attribute("size").value());
         item.ver = ParseInt(node.attribute("ver").value());
         entry.lday = ParseInt(node.attribute("lday").value());

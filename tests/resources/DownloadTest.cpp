@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 
 #include <atomic>
 #include <chrono>
@@ -103,6 +104,48 @@ TEST_F(Download, FailuresOnAFullDiskShowTheStorageMessageAndGoOnOnceThereIsRoom)
     ASSERT_TRUE(RunUntil([&] { return handedOver; }));
     EXPECT_EQ(server.RequestCount("/m1/ui_a"), 2u);
     EXPECT_EQ(data.Read("ui_a"), std::string(4000, 'a'));
+}
+
+// A SHA-256 in the manifest is checked over the file as served, apart from MD5 and size: a body
+// of the right size that fails it is refused and the next mirror asked.
+TEST_F(Download, ASha256InTheManifestIsCheckedOverTheServedFile) {
+    auto sha256 = [](const std::string& bytes) {
+        unsigned char digest[32];
+        std::size_t size = 0;
+        EVP_Q_digest(nullptr, "SHA256", nullptr, bytes.data(), bytes.size(), digest, &size);
+        std::string hex;
+        for (std::size_t i = 0; i < size; ++i) hex += fmt::format("{:02x}", digest[i]);
+        return hex;
+    };
+    const std::string good(3000, 'g'), forged(3000, 'f');
+    struct Case {
+        const char* name;
+        int zip;
+        bool firstForged;
+    };
+    const Case cases[] = {{"ui_plain_ok", 0, false},
+                          {"ui_plain_forged", 0, true},
+                          {"ui_zip_ok", 1, false},
+                          {"ui_zip_forged", 1, true}};
+    std::string xml =
+        fmt::format("<root url=\"{0}\" url2=\"{1}\">\n", server.Url("/m1/"), server.Url("/m2/"));
+    for (const Case& c : cases) {
+        const std::string served = c.zip ? Compress(scratch, good) : good;
+        // No MD5: only the size and the SHA-256 can tell.
+        xml += fmt::format(
+            "<file name=\"{0}\" type=\"ui\" zip=\"{1}\" size=\"3000\" ver=\"1\" sha256=\"{2}\"/>\n", c.name,
+            c.zip, sha256(served));
+        const std::string file = std::string(c.name) + (c.zip ? ".zip" : "");
+        serverTree.Write("m1/" + file, c.firstForged ? (c.zip ? Compress(scratch, forged) : forged) : served);
+        serverTree.Write("m2/" + file, served);
+    }
+    for (int i = 1; i <= 3; ++i) serverTree.Write(fmt::format("v{0}/version.xml", i), xml + "</root>\n");
+    ASSERT_TRUE(RunCheck());
+    for (const Case& c : cases) {
+        const std::string file = std::string(c.name) + (c.zip ? ".zip" : "");
+        EXPECT_EQ(data.Read(c.name), good) << c.name;
+        EXPECT_EQ(server.RequestCount("/m2/" + file), c.firstForged ? 1u : 0u) << c.name;
+    }
 }
 
 TEST_F(Download, AStalledDownloadMovesToTheNextMirror) {
