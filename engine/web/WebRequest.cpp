@@ -153,6 +153,7 @@ struct WebTransfer {
         if (!keep) return;
         if (result.written) {
             request->bodyMd5_ = std::move(result.md5);
+            request->bodySha256_ = std::move(result.sha256);
         } else {
             writeFailed = true;
         }

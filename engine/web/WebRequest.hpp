@@ -121,6 +121,8 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
     std::uint64_t resumedFrom() const { return resumedFrom_; }
     /// With a body file: the body's MD5 as 32 lower-case hex digits, once done; else empty.
     const std::string& bodyMd5() const { return bodyMd5_; }
+    /// The same with SHA-256 (64 hex digits), worked out beside the MD5.
+    const std::string& bodySha256() const { return bodySha256_; }
     /// First header of that name, ignoring letter case; empty if none.
     std::string GetResponseHeader(std::string_view name) const;
     const std::string& url() const { return url_; }
@@ -146,6 +148,7 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
     Headers responseHeaders_;
     std::string error_;
     std::string bodyMd5_;
+    std::string bodySha256_;
     std::uint64_t resumedFrom_ = 0;
     Callback onComplete_;
     std::atomic<std::uint64_t> bytesDownloaded_{0};  // moved on by the transfer thread

@@ -1,10 +1,8 @@
 // The download queue, the pack operations and the unpackers of the update flow.
 #include <fmt/format.h>
-#include <openssl/evp.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
 #include <memory>
 
 #include "engine/core/Log.hpp"
@@ -41,25 +39,6 @@ bool PrepareToWrite(const std::string& file) {
     if (DataFolder::PrepareToWrite(file, error)) return true;
     eng::Debug::LogError(error);
     return false;
-}
-
-// Lower-case hex SHA-256 of a file; empty when it cannot be read.
-std::string FileSha256(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-    if (!in || !ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) return {};
-    std::vector<char> buffer(1 << 16);
-    while (in) {
-        in.read(buffer.data(), std::streamsize(buffer.size()));
-        if (in.gcount() > 0) EVP_DigestUpdate(ctx.get(), buffer.data(), std::size_t(in.gcount()));
-    }
-    if (in.bad()) return {};
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    EVP_DigestFinal_ex(ctx.get(), digest, &size);
-    std::string hex;
-    for (unsigned int i = 0; i < size; ++i) hex += fmt::format("{:02x}", digest[i]);
-    return hex;
 }
 
 std::string Percent(double ratio, int decimals) {
@@ -314,10 +293,11 @@ eng::Routine UpdateContext::DownloadOne(SDownloadFileInfo info, std::shared_ptr<
             digestWrong = received != expected;
         }
     }
-    // The stronger digest, when the manifest gives it, over the file as served.
+    // The stronger digest, when the manifest gives it, over the file as served (a file's worked
+    // out on the writer thread as it arrived).
     if (error.empty() && !digestWrong && !item->sha256.empty()) {
         std::string sha256 = files.toFile
-                                 ? FileSha256(files.temp)
+                                 ? request->bodySha256()
                                  : ManifestBuilder::Sha256Hex(
                                        {reinterpret_cast<const std::uint8_t*>(body.data()), body.size()});
         if (sha256 != item->sha256)

@@ -595,9 +595,12 @@ TEST_F(WebRequestTest, BodiesGoToTheirFileWithTheirDigest) {
         std::uint64_t limit;
         bool kept;
         const char* md5;  // empty: not checked
+        const char* sha256 = "";
     };
+    // RFC 1321's and FIPS 180-2's answers for "abc".
     const Case cases[] = {
-        {"/abc", 0, true, "900150983cd24fb0d6963f7d28e17f72"},
+        {"/abc", 0, true, "900150983cd24fb0d6963f7d28e17f72",
+         "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
         {"/md", 0, true, "f96b697d7cb7938d525a2f31aaf161d0"},
         {"/big", 0, true, ""},
         {"/cut", 0, false, ""},
@@ -615,6 +618,9 @@ TEST_F(WebRequestTest, BodiesGoToTheirFileWithTheirDigest) {
         EXPECT_TRUE(r->text().empty()) << c.path;
         if (*c.md5) {
             EXPECT_EQ(r->bodyMd5(), c.md5) << c.path;
+        }
+        if (*c.sha256) {
+            EXPECT_EQ(r->bodySha256(), c.sha256) << c.path;
         }
         if (c.kept && std::string_view(c.path) == "/big") {
             EXPECT_EQ(dir.Read(std::filesystem::path(options.bodyFile).filename()), big);
