@@ -1,6 +1,7 @@
 #include "engine/core/TypeRegistry.hpp"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "engine/core/Component.hpp"
 #include "engine/core/Log.hpp"
@@ -38,7 +39,15 @@ TypeRegistry& TypeRegistry::Instance() {
 
 TypeRegistry::TypeRegistry() {
     Add(typeid(Component), "Component", "");
-    Add(typeid(Behaviour), "Behaviour", "Component");
+    TypeInfo& behaviour = Add(typeid(Behaviour), "Behaviour", "Component");
+    // Every behaviour can start switched off.
+    FieldReader enabled(
+        [](Component& c, const nlohmann::json& j) { static_cast<Behaviour&>(c).SetEnabled(j.get<bool>()); });
+    enabled.shape = "boolean";
+    enabled.value = [](const Component& c) {
+        return nlohmann::json(static_cast<const Behaviour&>(c).GetEnabled());
+    };
+    behaviour.fields["enabled"] = std::move(enabled);
     TypeInfo& transform = Add(typeid(Transform), "Transform", "Component");
     transform.singleInstance = true;
 }

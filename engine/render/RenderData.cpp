@@ -48,12 +48,16 @@ void AddRendererFields(TypeInfo& info) {
         r.materials.clear();
         for (const auto& m : j) r.materials.push_back(m.is_null() ? nullptr : Material::FromJson(m));
     };
+    info.fields["materials"].shape = "[material, ...] (as `material`; null for an empty slot)";
     info.fields["material"] = [](Component& c, const nlohmann::json& j) {
         static_cast<Renderer&>(c).SetMaterial(Material::FromJson(j));
     };
+    info.fields["material"].shape =
+        R"({"shader": string, "colors": {"_Color": [r, g, b, a]}, "renderQueue": integer, ...})";
     info.fields["sortingLayerName"] = [](Component& c, const nlohmann::json& j) {
         static_cast<Renderer&>(c).SetSortingLayerName(j.get<std::string>());
     };
+    info.fields["sortingLayerName"].shape = "string";
     info.fields["sortingOrder"] = FieldOf(&Renderer::sortingOrder);
     info.fields["castShadows"] = FieldOf(&Renderer::castShadows);
     info.fields["receiveShadows"] = FieldOf(&Renderer::receiveShadows);
@@ -93,9 +97,12 @@ void RegisterRenderDataTypes() {
     ps.fields["simulationSpace"] = [](Component& c, const nlohmann::json& j) {
         static_cast<ParticleSystem&>(c).simulationSpace = ReadSpace(j);
     };
+    ps.fields["simulationSpace"].shape = R"("Local", "World" or its number)";
     ps.fields["shape"] = [](Component& c, const nlohmann::json& j) {
         ReadShape(static_cast<ParticleSystem&>(c).shape, j);
     };
+    ps.fields["shape"].shape =
+        R"({"enabled": boolean, "shapeType": string or number, "box": [x, y, z], "radius": number, "angle": number})";
 }
 
 }  // namespace eng

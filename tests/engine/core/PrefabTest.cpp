@@ -45,7 +45,10 @@ TEST_F(PrefabTest, UnknownKeysAreErrorsNamingTheFileTheKeyAndTheNearestKey) {
          R"(unknown key "childs" in the root.children[0])"},
         {R"({"components": [{"type": "AudioSource", "volum": 1}]})",
          R"(unknown key "volum" in the root.components[0] (did you mean "volume"?))"},
-        {R"({"components": [{"type": "AudioSource", "enabled": true}]})", R"(unknown key "enabled")"},
+        // Every behaviour may start switched off; a key near that is named with it.
+        {R"({"components": [{"type": "AudioSource", "enabled": false}]})", ""},
+        {R"({"components": [{"type": "AudioSource", "enable": false}]})",
+         R"(unknown key "enable" in the root.components[0] (did you mean "enabled"?))"},
         {R"({"components": [{"type": "NoSuchKind", "anything": 1}]})", ""},  // logged and skipped when built
     };
     for (const auto& c : cases) {
