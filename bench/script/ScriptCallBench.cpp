@@ -190,7 +190,7 @@ int main(int argc, char** argv) {
                       r.Ratio("BM_BoundVector3Property", "BM_RawVector3Function"), bench::AtMost(1.5));
     // Beside the table: the bare call, which skips the checks a call by name must make.
     std::printf("RunLuaFunction / bare lua_getglobal + lua_pcall = %.2f\n",
-                r.Ratio("BM_RunLuaFunction", "BM_RawPcall"));
+                r.Ratio("BM_RunLuaFunction", "BM_RawPcall").median);
     LuaManager::DestroyInstance();
     benchmark::Shutdown();
     return 0;
