@@ -100,7 +100,7 @@ class World {
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::size_t objectHoles_ = 0;
     std::vector<GameObject*> ended_;  // ended, to be deleted at the next sweep
-    std::vector<Behaviour*> live_;   // enabled on active objects, in enabling order
+    std::vector<Behaviour*> live_;    // enabled on active objects, in enabling order
     // Started live behaviours whose type has the beat (update, late, fixed, overlay): each beat
     // touches only the objects that use it.
     std::vector<Behaviour*> beats_[4];
