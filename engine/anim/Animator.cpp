@@ -29,8 +29,9 @@ struct Registry {
 };
 
 Registry& Animators() {
-    static Registry r;
-    return r;
+    // Never torn down: animators of a world destroyed at exit still leave it.
+    static auto* r = new Registry();
+    return *r;
 }
 
 }  // namespace

@@ -123,8 +123,9 @@ std::array<Vector3, 4> UIPanel::worldCorners() const {
 
 namespace {
 std::vector<UIWidget*>& WidgetRegistry() {
-    static std::vector<UIWidget*> widgets;
-    return widgets;
+    // Never torn down: widgets of a world destroyed at exit still leave it.
+    static auto* widgets = new std::vector<UIWidget*>();
+    return *widgets;
 }
 }  // namespace
 
