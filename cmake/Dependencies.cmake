@@ -11,8 +11,6 @@ find_package(OpenSSL REQUIRED)
 find_package(ZLIB REQUIRED)
 find_package(CURL REQUIRED)
 pkg_check_modules(SQLITE REQUIRED IMPORTED_TARGET sqlite3)
-# The timers record the stack that made each one: libunwind walks it in tens of nanoseconds.
-pkg_check_modules(UNWIND REQUIRED IMPORTED_TARGET libunwind)
 find_package(libzip REQUIRED)
 find_package(fmt REQUIRED)
 find_package(glm REQUIRED)

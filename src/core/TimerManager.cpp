@@ -1,16 +1,47 @@
 #include "src/core/TimerManager.hpp"
 
+#include <dlfcn.h>
 #include <execinfo.h>
 #include <fmt/format.h>
 
 #include <cstdlib>
-
-#define UNW_LOCAL_ONLY
-#include <libunwind.h>
+#include <cstring>
 
 #include "src/logging/LogCenter.hpp"
 
 namespace Zen {
+namespace {
+
+using StackWalker = int (*)(void** frames, int size);
+
+// libunwind walks a stack in tens of nanoseconds where glibc's backtrace takes over a
+// microsecond. It is opened on its own (RTLD_LOCAL): linked in, its exception unwinder and its
+// backtrace would replace the ones the rest of the process (and LuaJIT's errors) use. Without it,
+// glibc's backtrace does the same, slower. It probes the memory it reads by writing it to a pipe,
+// which memory checkers report as a fault: under a sanitizer or valgrind, glibc's walk is used.
+bool UnderMemoryChecker() {
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+    return true;
+#endif
+#endif
+    const char* preload = std::getenv("LD_PRELOAD");
+    return preload && std::strstr(preload, "vgpreload");
+}
+
+StackWalker Walker() {
+    static const StackWalker walker = []() -> StackWalker {
+        if (UnderMemoryChecker()) return &::backtrace;
+        if (void* library = ::dlopen("libunwind.so.8", RTLD_NOW | RTLD_LOCAL))
+            if (void* f = ::dlsym(library, "unw_backtrace")) return reinterpret_cast<StackWalker>(f);
+        return &::backtrace;
+    }();
+    return walker;
+}
+
+}  // namespace
 
 TimerEvent::Token TimerEvent::Add(DOnTimer callback) {
     if (!callback) return 0;
@@ -92,8 +123,8 @@ void TimerManager::DestroyInstance() {
 TimerManager::TimerPtr TimerManager::Add() {
     auto timer = std::make_shared<Timer>();
     void* frames[Timer::kStackDepth + 1];
-    // Frame 0 is this function. Addresses only (glibc's backtrace costs over a microsecond here).
-    const int count = unw_backtrace(frames, Timer::kStackDepth + 1);
+    // Frame 0 is this function. Addresses only: naming them waits for a report.
+    const int count = Walker()(frames, Timer::kStackDepth + 1);
     for (int i = 1; i < count; ++i) timer->stack_[i - 1] = frames[i];
     timer->stackSize_ = static_cast<std::uint8_t>(count > 1 ? count - 1 : 0);
     timers_.push_back(timer);
