@@ -105,6 +105,19 @@ TEST_F(UIToolkit, PanelDepthOutranksWidgetDepthAndSpritesWithoutReceiversAreSkip
     EXPECT_EQ(eng::UIPanel::NextUnusedDepth(), 3);
 }
 
+// Two widgets of the same depth under the point: the older one takes the touch, also after
+// widgets made before and after them came and went.
+TEST_F(UIToolkit, AnEvenTieGoesToTheOlderWidget) {
+    auto* first = Widget("first", Vector3(0), 200, 200, 3);
+    Widget("older", Vector3(0), 200, 200, 3);
+    Widget("newer", Vector3(0), 200, 200, 3);
+    eng::GameObject::Destroy(first);
+    world.Step();
+    Widget("newest", Vector3(0), 200, 200, 3);
+    Tap(Vector2(640, 360));
+    EXPECT_EQ(events, (std::vector<std::string>{"down older", "up older", "click older"}));
+}
+
 TEST_F(UIToolkit, ReleaseOverAnotherObjectIsNoClick) {
     Widget("a", Vector3(-200, 0, 0), 100, 100, 1);
     Widget("b", Vector3(200, 0, 0), 100, 100, 1);
@@ -152,6 +165,7 @@ TEST(UILabelLayout, CharacterIndexSkipsMarkupAndFindsLinks) {
     label->width = 200;
     label->height = 40;
     label->fontSize = 20;  // 10 pixels a character, 20 a line
+    label->font = eng::FontMetrics::Monospace();
     label->SetText("[ff0000]Go[-] [url=shop:12]Buy[/url]\nEnd");
     // Characters sit from the top left corner (-100, 20).
     auto at = [](int column, int line) { return Vector3(-100 + column * 10 + 5, 20 - line * 20 - 5, 0); };
@@ -172,6 +186,7 @@ TEST(UILabelLayout, EachCharacterTakesOneColumnWhateverItsBytes) {
     label->width = 200;
     label->height = 40;
     label->fontSize = 20;  // 10 pixels a column
+    label->font = eng::FontMetrics::Monospace();
     auto at = [](int column) { return Vector3(-100 + column * 10 + 5, 15, 0); };
     struct Case {
         const char* text;
@@ -202,6 +217,7 @@ TEST(UILabelLayout, ResizeHeightGrowsTheLabelAndItsCollider) {
     auto* label = go->AddComponent<eng::UILabel>();
     label->width = 100;  // ten characters a line
     label->fontSize = 20;
+    label->font = eng::FontMetrics::Monospace();
     label->overflowMethod = eng::UILabel::Overflow::ResizeHeight;
     label->autoResizeBoxCollider = true;
     auto* box = go->AddComponent<eng::BoxCollider>();
