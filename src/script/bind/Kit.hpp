@@ -189,7 +189,7 @@ struct LuaTable {
 // ---------------------------------------------------------------- lifetimes
 
 /// Classes that are not scene objects reach Lua by value (Lua owns its copy), with an owner
-/// reference (std::shared_ptr<T>, Kept<T>), as a part of a scene object (Within<T>), or by plain
+/// reference (std::shared_ptr<T>, Kept<T>), as a part of another bound object (Part<T>), or by plain
 /// pointer only when they are services made before the script state and ended after it. Such a
 /// service says so with VOR_SCRIPT_SERVICE(T) in its binding file; any other plain pointer push
 /// fails to compile.
@@ -200,14 +200,6 @@ template <class T>
 struct Kept {
     T* ptr = nullptr;
     std::shared_ptr<const void> keep;
-};
-
-/// A part of a scene object (a module of a component): usable while that object lives, a Lua
-/// error naming the class after.
-template <class T>
-struct Within {
-    T* ptr = nullptr;
-    const eng::Object* owner = nullptr;
 };
 
 /// An object that outlives the script state (a service the composition makes before the state and
@@ -265,7 +257,8 @@ struct Stack {
         } else {
             static_assert(kLivesWithState<T>,
                           "a plain object reaches Lua with what keeps it alive: return it by value, as "
-                          "std::shared_ptr<T>, Kept<T> or Within<T>, or mark a service VOR_SCRIPT_SERVICE");
+                          "std::shared_ptr<T>, Kept<T>, Part<T> or Service<T>, or mark a service class "
+                          "VOR_SCRIPT_SERVICE");
             PushHeld(L, p, {});
         }
     }
@@ -387,19 +380,6 @@ struct Stack<Part<T>> {
             return;
         }
         Stack<U>::PushHeld(L, const_cast<U*>(part.ptr), part.hold);
-    }
-};
-
-template <class T>
-struct Stack<Within<T>> {
-    using U = std::remove_cv_t<T>;
-    static_assert(!std::is_base_of_v<eng::Object, U>, "scene objects are handles of their own");
-    static void Push(lua_State* L, const Within<T>& w) {
-        if (!w.ptr || !w.owner) {
-            lua_pushnil(L);
-            return;
-        }
-        Stack<U>::PushHeld(L, const_cast<U*>(w.ptr), {nullptr, w.owner->GetHandle()});
     }
 };
 
@@ -750,10 +730,6 @@ struct RefTarget<Kept<T>> {
     using type = T;
 };
 template <class T>
-struct RefTarget<Within<T>> {
-    using type = T;
-};
-template <class T>
 struct RefTarget<Service<T>> {
     using type = T;
 };
@@ -771,8 +747,6 @@ template <class T>
 struct IsHeldT<std::shared_ptr<T>> : std::true_type {};
 template <class T>
 struct IsHeldT<Kept<T>> : std::true_type {};
-template <class T>
-struct IsHeldT<Within<T>> : std::true_type {};
 }  // namespace detail
 
 template <class T>
