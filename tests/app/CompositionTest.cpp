@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "app/ClientApp.hpp"
 #include "app/Composition.hpp"
@@ -83,6 +84,59 @@ TEST(CompositionTest, ShakeHookAnswersWhetherTheFollowCameraHasATarget) {
     EXPECT_TRUE(ActionHooks::followCameraHasTarget());
     eng::GameObject::DestroyImmediate(hero);
     EXPECT_FALSE(ActionHooks::followCameraHasTarget()) << "the target was destroyed";
+}
+
+// The demo hero's third attack clip shakes the camera at 0.5 s (range 0.5, 3000 x 0.0001 s). Run by
+// the client: the shake waits until the follow camera has a target.
+TEST(CompositionTest, AnAttackShakesTheCameraOnlyWhileTheFollowCameraHasATarget) {
+    const std::filesystem::path bundles =
+        std::filesystem::path(VOR_BUILD_DIR) / "demo/published/server/fenn/m1";
+    ASSERT_TRUE(std::filesystem::exists(bundles / "model_demo")) << "the demo content is not published";
+    test::LogCapture logs;
+    test::TempDir dir{"vorshake"};
+    std::filesystem::create_directories(dir / "StreamingAssets");
+    for (const char* name : {"pb", "model_demo"})
+        std::filesystem::copy_file(bundles / name, dir / "StreamingAssets" / name);
+    dir.Write("StreamingAssets/version.xml", R"(<root>
+        <item name="pb" type="pb" pack="0" zip="0" ver="1"/>
+        <item name="model_demo" type="model" pack="0" zip="0" ver="1"/></root>)");
+    dir.Write("lua/SceneManager.lua", "return {}");
+    dir.Write("lua/Main.lua", R"(
+        AIModule = {Hit = function() end, OnHeroDie = function() end}
+        EntityModule = {GetEntityProperty = function(uid, k) if k == 4 then return 1 end return 0 end}
+        local frames, hero, shake, follow = 0, nil, nil, nil
+        function Main_Update()
+          frames = frames + 1
+          if frames == 2 then
+            local cam = GameObject.New("Main Camera")
+            cam.tag = "MainCamera"
+            cam:AddComponent("Camera")
+            follow = cam:AddComponent("CameraController")
+            hero = HotResManager.ReadModel("demo/hero"):Instantiate()
+            Helper.Hero = hero
+            shake = hero:GetComponent("ShakeCameraSphereComp") or hero:AddComponent("ShakeCameraSphereComp")
+            shake.range_ = 0.1
+            hero:GetComponent("Animator"):Play("skill3", 0, 0)
+          elseif frames == 30 then
+            Prefs.SetString("without", string.format("%.2f", shake.range_))
+            follow.target_ = hero.transform
+            hero:GetComponent("Animator"):Play("skill3", 0, 0)
+          elseif frames == 58 then
+            Prefs.SetString("with", string.format("%.2f %.2f", shake.range_, shake.time_))
+          end
+        end)");
+    app::ClientOptions o;
+    o.appDir = dir.path().string();
+    o.dataDir = (dir / "data").string();
+    o.luaPath = (dir / "lua/?.lua").string();
+    o.overrides = {"use_hot_bundle=false"};
+    o.frames = 60;
+    o.fixedDt = 0.05;
+    ASSERT_EQ(app::RunClient(o), 0);
+    ASSERT_TRUE(eng::Prefs::Open(dir / "data/prefs.sqlite"));
+    EXPECT_EQ(eng::Prefs::GetString("without"), "0.10") << "no follow target: no shake";
+    EXPECT_EQ(eng::Prefs::GetString("with"), "0.50 0.30") << "the clip's range and 3000 x 0.0001 s";
+    eng::Prefs::Close();
 }
 
 }  // namespace
