@@ -51,7 +51,8 @@ constexpr std::string_view kKnownSettings[] = {
     "voice_app_id",        "voice_app_key",       "scramble_key",
     "manifest_public_key", "use_hot_bundle",      "channel",
     "send_stall_seconds",  "navmesh_export_dir",  "device_model",
-    "value_disguise_key",  "script_watchdog_ms",
+    "value_disguise_key",  "script_watchdog_ms",  "receive_queue_max_bytes",
+    "script_memory_mb",    "script_ffi",          "reconnect_jitter",
 };
 
 // A warning, not an error: a deployment may carry keys meant for other builds.

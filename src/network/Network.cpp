@@ -163,6 +163,9 @@ void Network::Connect() {
     eng::Debug::Log(fmt::format("开始服务器，IP[{0}] PORT[{1}] Zone[{2}]", IP, PORT, Helper::tZoneID_));
 
     client->attempt = ++shared_->attempt;
+    const long long queueMax =
+        eng::Settings::Instance().GetInt("receive_queue_max_bytes", kDefaultReceiveQueueMaxBytes);
+    queue_limit_ = queueMax > 0 ? static_cast<std::size_t>(queueMax) : SIZE_MAX;
     if (auto error = client->socket.BeginConnect(address)) {
         network_state_ = NetResult::error_connect;
         eng::Debug::LogError(fmt::format("NetWork::Connect not connect msg={0}", error.message()));
@@ -207,23 +210,63 @@ void Network::ReceiveLoop(Client& client) {
             client.lost = true;
             return;
         }
-        SplitPackage(recv_buff_.data(), received);
+        if (!SplitPackage(recv_buff_.data(), received)) {
+            OverflowLost(client);
+            return;
+        }
     }
 }
 
-void Network::SplitPackage(const std::uint8_t* recv_buff, std::size_t recv_len) {
+bool Network::SplitPackage(const std::uint8_t* recv_buff, std::size_t recv_len) {
     read_chunk_.bytes.reserve(recv_len);
     splitter_->Feed({recv_buff, recv_len}, push_packet_);
-    if (read_chunk_.ends.empty()) return;
-    QueueChunk(std::move(read_chunk_));
+    if (read_chunk_.ends.empty()) return true;
+    const bool queued = QueueChunk(std::move(read_chunk_), queue_limit_);
     read_chunk_ = PacketChunk{};
+    return queued;
 }
 
-void Network::QueueChunk(PacketChunk chunk) {
+namespace {
+// What a chunk costs the queue: its bytes and the place of each packet.
+std::size_t ChunkCost(std::size_t bytes, std::size_t packets) {
+    return bytes + packets * sizeof(std::uint32_t);
+}
+}  // namespace
+
+bool Network::QueueChunk(PacketChunk chunk, std::size_t limit) {
     const auto count = static_cast<std::int32_t>(chunk.ends.size());
+    const std::size_t cost = ChunkCost(chunk.bytes.size(), chunk.ends.size());
     std::lock_guard lock(messages_mutex_);
+    const std::size_t held = queued_bytes_.load(std::memory_order_relaxed);
+    if (held + cost > limit) return false;
     messages_.push_back(std::move(chunk));
     queued_.fetch_add(count, std::memory_order_relaxed);
+    queued_bytes_.store(held + cost, std::memory_order_relaxed);
+    return true;
+}
+
+void Network::OverflowLost(Client& client) {
+    eng::Debug::LogError(fmt::format(
+        "Network: the server sent more than the game took (receive_queue_max_bytes {0} reached); the "
+        "connection is closed as lost",
+        queue_limit_));
+    {
+        // What the main thread has not taken yet goes; what it holds it hands out no more, since
+        // the state below stops the drain.
+        std::lock_guard lock(messages_mutex_);
+        client.lost = true;
+        std::size_t bytes = 0;
+        std::int32_t packets = 0;
+        for (const PacketChunk& c : messages_) {
+            bytes += ChunkCost(c.bytes.size(), c.ends.size());
+            packets += static_cast<std::int32_t>(c.ends.size());
+        }
+        messages_.clear();
+        queued_bytes_.fetch_sub(bytes, std::memory_order_relaxed);
+        queued_.fetch_sub(packets, std::memory_order_relaxed);
+    }
+    network_state_ = NetResult::error_connect;
+    client.socket.ShutdownBoth();
 }
 
 void Network::PostConnectResult(std::uint64_t attempt, NetResult result) {
@@ -348,6 +391,7 @@ bool Network::PopPacketInto(std::vector<std::uint8_t>& packet) {
     packet.assign(chunk.bytes.begin() + begin, chunk.bytes.begin() + end);
     if (++chunk.next == chunk.ends.size()) taken_.pop_front();
     queued_.fetch_sub(1, std::memory_order_relaxed);
+    queued_bytes_.fetch_sub(ChunkCost(end - begin, 1), std::memory_order_relaxed);
     return true;
 }
 
@@ -361,6 +405,7 @@ void Network::PushPacket(const std::uint8_t* buff, std::int32_t len) {
             last.bytes.insert(last.bytes.end(), buff, buff + size);
             last.ends.push_back(static_cast<std::uint32_t>(last.bytes.size()));
             queued_.fetch_add(1, std::memory_order_relaxed);
+            queued_bytes_.fetch_add(ChunkCost(size, 1), std::memory_order_relaxed);
             return;
         }
     }
@@ -387,6 +432,7 @@ void Network::Close() {
         std::lock_guard lock(messages_mutex_);
         messages_.clear();
         queued_.store(0, std::memory_order_relaxed);
+        queued_bytes_.store(0, std::memory_order_relaxed);
     }
     if (error) {
         network_state_ = NetResult::error_connect;
@@ -428,11 +474,12 @@ void Network::ReconnectUpdate() {
             } else {
                 Close();
                 m_nReconnectStatus = ReconnectStatus::StartConnect;
+                BeginReconnectWait();
             }
             break;
         case ReconnectStatus::StartConnect:
             m_fReconnectTime += static_cast<float>(eng::Time::deltaTime);
-            if (m_fReconnectTime > kReconnectWaitSeconds) {
+            if (m_fReconnectTime > reconnect_wait_) {
                 m_nReconnectStatus = ReconnectStatus::Reconnect;
                 m_fReconnectTime = 0;
             }
@@ -443,6 +490,7 @@ void Network::ReconnectUpdate() {
             // that retries keep their pace instead of failing every frame.
             m_nReconnectStatus = ReconnectStatus::WaitConnect;
             m_fReconnectTime = 0;
+            BeginReconnectWait();
             try {
                 Connect();
             } catch (const std::exception& e) {
@@ -451,7 +499,7 @@ void Network::ReconnectUpdate() {
             break;
         case ReconnectStatus::WaitConnect:
             m_fReconnectTime += static_cast<float>(eng::Time::deltaTime);
-            if (m_fReconnectTime > kReconnectWaitSeconds) {
+            if (m_fReconnectTime > reconnect_wait_) {
                 m_nReconnectStatus = ReconnectStatus::Check;
                 m_fReconnectTime = 0;
             }
@@ -462,6 +510,13 @@ void Network::ReconnectUpdate() {
             eng::Debug::Log("连接成功，发送重连数据完成，进入CKECK状态");
             break;
     }
+}
+
+void Network::BeginReconnectWait() {
+    double jitter = eng::Settings::Instance().GetDouble("reconnect_jitter", kDefaultReconnectJitter);
+    jitter = std::clamp(jitter, 0.0, 0.9);
+    std::uniform_real_distribution<double> share(-jitter, jitter);
+    reconnect_wait_ = kReconnectWaitSeconds * (1.0 + (jitter > 0 ? share(jitter_random_) : 0.0));
 }
 
 // ---- gzip ----

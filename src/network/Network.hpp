@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <span>
 #include <string>
 #include <string_view>
@@ -65,6 +66,10 @@ class Network {
     static constexpr std::uint8_t kDefaultScrambleKey = 0x5A;
     /// Seconds of game time the watcher waits before an attempt, and for an attempt.
     static constexpr double kReconnectWaitSeconds = 10.0;
+    /// Each wait varies at random by up to this share of it, either way (setting
+    /// reconnect_jitter, 0 for exact waits), so that clients dropped together by a server restart
+    /// do not all come back in the same moment.
+    static constexpr double kDefaultReconnectJitter = 0.2;
 
     Network();
     ~Network();
@@ -110,6 +115,11 @@ class Network {
     void PushPacket(const std::uint8_t* buff, std::int32_t len);
     /// Packets waiting; read without the queue's lock.
     std::int32_t GetRecvMsgLength() const { return queued_.load(std::memory_order_relaxed); }
+    /// Bytes the waiting packets hold (4 more per packet for its place in the queue). Past the
+    /// receive_queue_max_bytes setting the receive thread ends the connection as lost: a server
+    /// that sends faster than the game drains cannot fill the device's memory.
+    std::size_t GetRecvQueueBytes() const { return queued_bytes_.load(std::memory_order_relaxed); }
+    static constexpr long long kDefaultReceiveQueueMaxBytes = 64ll << 20;
     NetResult GetNetWorkResult() const { return network_state_.load(); }
     /// Scripts may set the result themselves; the connection's own steps set it as they go.
     void SetNetWorkResult(NetResult result) { network_state_.store(result); }
@@ -127,6 +137,8 @@ class Network {
     ReconnectStatus GetReconnectStatus() const { return m_nReconnectStatus; }
     /// Seconds spent in the watcher's current state.
     float GetReconnectTime() const { return m_fReconnectTime; }
+    /// Seconds the current wait lasts (kReconnectWaitSeconds give or take the jitter).
+    double GetReconnectWait() const { return reconnect_wait_; }
 
     /// Subscribers to the connect result (the field eConnectResult_ of the scripts' view); they
     /// may add to it, clear it and replace it.
@@ -149,7 +161,8 @@ class Network {
     /// The connection's own thread: completes the connect, then reads until closed.
     void RunConnection(Client& client);
     void ReceiveLoop(Client& client);
-    void SplitPackage(const std::uint8_t* recv_buff, std::size_t recv_len);
+    /// False once the queue is full.
+    bool SplitPackage(const std::uint8_t* recv_buff, std::size_t recv_len);
     void PostConnectResult(std::uint64_t attempt, NetResult result);
     void OnWatcherResult(NetResult result);
     /// The connection ends as if the stream had closed (the watcher sees it as lost).
@@ -165,7 +178,10 @@ class Network {
         std::vector<std::uint32_t> ends;  // end offset of each packet in bytes
         std::size_t next = 0;             // packets already handed out (main thread)
     };
-    void QueueChunk(PacketChunk chunk);
+    /// False, with the chunk dropped, once the queue would pass `limit` bytes.
+    bool QueueChunk(PacketChunk chunk, std::size_t limit = SIZE_MAX);
+    /// The receive thread's end of a connection whose queue overflowed.
+    void OverflowLost(Client& client);
 
     // Touched by the receive thread alone while it runs. One read takes what the kernel holds,
     // up to kReadSize: fewer wake-ups than reads of MAX_RECV_LEN, the same packets in order.
@@ -185,9 +201,15 @@ class Network {
     // Main thread only: chunks taken from messages_ in one go, handed out before any newer.
     std::deque<PacketChunk> taken_;
     std::atomic<std::int32_t> queued_{0};
+    std::atomic<std::size_t> queued_bytes_{0};
+    std::size_t queue_limit_ = SIZE_MAX;  // read at each connect; the receive thread's copy
 
     std::atomic<NetResult> network_state_{NetResult::Unknown};
     ReconnectStatus m_nReconnectStatus = ReconnectStatus::None;
     float m_fReconnectTime = 0;
     int watcher_token_ = 0;
+    double reconnect_wait_ = kReconnectWaitSeconds;
+    std::minstd_rand jitter_random_{std::random_device{}()};
+    /// Starts a wait of the watcher: its length with a new draw of the jitter.
+    void BeginReconnectWait();
 };
