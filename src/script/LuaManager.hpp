@@ -21,6 +21,9 @@
 
 struct lua_State;
 class LuaResLoader;
+namespace script {
+class MemoryCap;
+}
 
 class LuaManager {
   public:
@@ -65,6 +68,10 @@ class LuaManager {
     std::vector<script::LuaValue> DoString(std::string_view code,
                                            std::string_view chunkName = "LuaState.DoString");
     LuaResLoader* Loader() const { return loader_.get(); }
+    /// The script heap's cap when the script_memory_mb setting is absent (0 or less: none).
+    static constexpr long long kDefaultScriptMemoryMb = 1024;
+    /// Bytes the script state holds now (its allocator's count).
+    std::size_t ScriptMemoryInUse() const;
 
     /// The script state; null before Create() and after Destroy().
     lua_State* LuaState_ = nullptr;
@@ -81,4 +88,6 @@ class LuaManager {
     void InstallLoader();
 
     std::unique_ptr<LuaResLoader> loader_;
+    // Outlives the state it counts for: destroyed after lua_close.
+    std::unique_ptr<script::MemoryCap> memory_;
 };
