@@ -1,6 +1,8 @@
 #include "src/core/Premier.hpp"
 
 #include <lua.hpp>
+#include <optional>
+#include <span>
 #include <stdexcept>
 
 #include "engine/core/Log.hpp"
@@ -117,9 +119,11 @@ void Premier::DispatchNetMessage(MSG_MODULEID module, std::int16_t action, std::
 
 void Premier::ProcessNetMessage() {
     if (network_ && network_->GetNetWorkResult() == NetResult::Success_ConnectedServer) {
-        eng::WorkBudget budget(std::chrono::milliseconds(10));
-        std::vector<std::uint8_t>& packet = drain_buffer_;
-        while (network_->PopPacketInto(packet)) {
+        // The clock starts with the first packet: a frame with nothing to drain reads no clock.
+        std::optional<eng::WorkBudget> budget;
+        std::span<const std::uint8_t> packet;
+        while (network_->PopPacketView(packet)) {
+            if (!budget) budget.emplace(std::chrono::milliseconds(10));
             if (packet.size() < 7) {
                 NoteSkipped(true, MSG_MODULEID_NONE);
             } else {
@@ -134,7 +138,7 @@ void Premier::ProcessNetMessage() {
                     it->second->Handle(action, body);
                 }
             }
-            if (budget.Spent()) break;
+            if (budget->Spent()) break;
         }
     }
     if (network_) network_->FlushSend();

@@ -93,8 +93,6 @@ class Premier {
     Zen::TimerManager::TimerPtr charge_timer_;
     bool is_charge_cooling_ = false;
     bool cheater_ = false;
-    /// The drain's packet, its storage kept from frame to frame.
-    std::vector<std::uint8_t> drain_buffer_;
     Misc::AnimationEventSet animation_events_;
     /// Rows of animation_events_ grouped by lower-cased model name, in table order.
     std::map<std::string, std::vector<const Misc::AnimationEventSet::Item*>> animation_events_ex;

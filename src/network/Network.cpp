@@ -109,11 +109,25 @@ double StallSeconds() {
 
 Network::Network()
     : shared_(std::make_shared<Shared>()),
-      recv_buff_(kReadSize),
+      recv_buff_(std::make_unique_for_overwrite<std::uint8_t[]>(kReadSize)),
       splitter_(std::make_unique<network::FrameSplitter>()),
       push_packet_([this](std::span<const std::uint8_t> packet) {
-          read_chunk_.bytes.insert(read_chunk_.bytes.end(), packet.begin(), packet.end());
-          read_chunk_.ends.push_back(static_cast<std::uint32_t>(read_chunk_.bytes.size()));
+          PacketChunk& c = read_chunk_;
+          const std::uint8_t* base = recv_buff_.get();
+          c.payload += packet.size();
+          if (packet.empty()) {
+              c.begins.push_back(0);
+              c.ends.push_back(0);
+          } else if (packet.data() >= base && packet.data() < base + read_length_) {
+              const auto begin = static_cast<std::uint32_t>(packet.data() - base);
+              c.begins.push_back(begin);
+              c.ends.push_back(begin + static_cast<std::uint32_t>(packet.size()));
+              read_in_place_ = true;
+          } else {
+              c.begins.push_back(static_cast<std::uint32_t>(c.copied.size()) | PacketChunk::kCopied);
+              c.copied.insert(c.copied.end(), packet.begin(), packet.end());
+              c.ends.push_back(static_cast<std::uint32_t>(c.copied.size()) | PacketChunk::kCopied);
+          }
       }) {}
 
 Network::~Network() {
@@ -198,7 +212,7 @@ void Network::RunConnection(Client& client) {
 void Network::ReceiveLoop(Client& client) {
     while (true) {
         std::size_t received = 0;
-        std::error_code error = client.socket.Receive(recv_buff_, received);
+        std::error_code error = client.socket.Receive({recv_buff_.get(), kReadSize}, received);
         if (error == std::errc::operation_canceled) return;
         if (error || received == 0) {
             // The stream is over: stop reading, and let IsConnected and the watcher see it.
@@ -210,32 +224,48 @@ void Network::ReceiveLoop(Client& client) {
             client.lost = true;
             return;
         }
-        if (!SplitPackage(recv_buff_.data(), received)) {
+        if (!SplitPackage(received)) {
             OverflowLost(client);
             return;
         }
     }
 }
 
-bool Network::SplitPackage(const std::uint8_t* recv_buff, std::size_t recv_len) {
-    read_chunk_.bytes.reserve(recv_len);
-    splitter_->Feed({recv_buff, recv_len}, push_packet_);
+bool Network::SplitPackage(std::size_t recv_len) {
+    read_length_ = recv_len;
+    read_in_place_ = false;
+    splitter_->Feed({recv_buff_.get(), recv_len}, push_packet_);
     if (read_chunk_.ends.empty()) return true;
+    if (read_in_place_) {
+        if (recv_len < kReadSize / 2) {
+            // A short read is copied to its size, so that many of them cannot hold a full buffer
+            // each; the buffer stays for the next read.
+            read_chunk_.read = std::make_unique_for_overwrite<std::uint8_t[]>(recv_len);
+            std::memcpy(read_chunk_.read.get(), recv_buff_.get(), recv_len);
+        } else {
+            read_chunk_.read = std::move(recv_buff_);
+            recv_buff_ = std::make_unique_for_overwrite<std::uint8_t[]>(kReadSize);
+        }
+    }
     const bool queued = QueueChunk(std::move(read_chunk_), queue_limit_);
     read_chunk_ = PacketChunk{};
     return queued;
 }
 
+// What a chunk costs the queue: its packets' bytes and the place of each packet.
+std::size_t Network::PacketChunk::Cost() const {
+    return payload + ends.size() * 2 * sizeof(std::uint32_t);
+}
+
 namespace {
-// What a chunk costs the queue: its bytes and the place of each packet.
 std::size_t ChunkCost(std::size_t bytes, std::size_t packets) {
-    return bytes + packets * sizeof(std::uint32_t);
+    return bytes + packets * 2 * sizeof(std::uint32_t);
 }
 }  // namespace
 
 bool Network::QueueChunk(PacketChunk chunk, std::size_t limit) {
     const auto count = static_cast<std::int32_t>(chunk.ends.size());
-    const std::size_t cost = ChunkCost(chunk.bytes.size(), chunk.ends.size());
+    const std::size_t cost = chunk.Cost();
     std::lock_guard lock(messages_mutex_);
     const std::size_t held = queued_bytes_.load(std::memory_order_relaxed);
     if (held + cost > limit) return false;
@@ -258,7 +288,7 @@ void Network::OverflowLost(Client& client) {
         std::size_t bytes = 0;
         std::int32_t packets = 0;
         for (const PacketChunk& c : messages_) {
-            bytes += ChunkCost(c.bytes.size(), c.ends.size());
+            bytes += c.Cost();
             packets += static_cast<std::int32_t>(c.ends.size());
         }
         messages_.clear();
@@ -371,7 +401,16 @@ std::optional<std::vector<std::uint8_t>> Network::PopPacket() {
 }
 
 bool Network::PopPacketInto(std::vector<std::uint8_t>& packet) {
+    std::span<const std::uint8_t> view;
+    if (!PopPacketView(view)) return false;
+    packet.assign(view.begin(), view.end());
+    return true;
+}
+
+bool Network::PopPacketView(std::span<const std::uint8_t>& packet) {
     if (taken_.empty()) {
+        // Nothing counted and the stream not over: no need for the lock (a frame's poll).
+        if (queued_.load(std::memory_order_relaxed) == 0 && !(client_ && client_->lost)) return false;
         // Everything waiting at once: one lock for many packets, not one each.
         std::lock_guard lock(messages_mutex_);
         if (messages_.empty()) {
@@ -386,10 +425,18 @@ bool Network::PopPacketInto(std::vector<std::uint8_t>& packet) {
         taken_.swap(messages_);
     }
     PacketChunk& chunk = taken_.front();
-    const std::uint32_t begin = chunk.next == 0 ? 0 : chunk.ends[chunk.next - 1];
-    const std::uint32_t end = chunk.ends[chunk.next];
-    packet.assign(chunk.bytes.begin() + begin, chunk.bytes.begin() + end);
-    if (++chunk.next == chunk.ends.size()) taken_.pop_front();
+    std::uint32_t begin = chunk.begins[chunk.next], end = chunk.ends[chunk.next];
+    const std::uint8_t* base = chunk.read.get();
+    if (begin & PacketChunk::kCopied) {
+        base = chunk.copied.data();
+        begin &= ~PacketChunk::kCopied;
+        end &= ~PacketChunk::kCopied;
+    }
+    packet = std::span<const std::uint8_t>(base + begin, end - begin);
+    if (++chunk.next == chunk.ends.size()) {
+        handed_ = std::move(chunk);  // its bytes stay where they are
+        taken_.pop_front();
+    }
     queued_.fetch_sub(1, std::memory_order_relaxed);
     queued_bytes_.fetch_sub(ChunkCost(end - begin, 1), std::memory_order_relaxed);
     return true;
@@ -400,18 +447,22 @@ void Network::PushPacket(const std::uint8_t* buff, std::int32_t len) {
     {
         // Packets pushed between two drains share a chunk, as received ones do.
         std::lock_guard lock(messages_mutex_);
-        if (!messages_.empty() && messages_.back().bytes.size() + size <= kReadSize) {
+        if (!messages_.empty() && messages_.back().copied.size() + size <= kReadSize) {
             PacketChunk& last = messages_.back();
-            last.bytes.insert(last.bytes.end(), buff, buff + size);
-            last.ends.push_back(static_cast<std::uint32_t>(last.bytes.size()));
+            last.begins.push_back(static_cast<std::uint32_t>(last.copied.size()) | PacketChunk::kCopied);
+            last.copied.insert(last.copied.end(), buff, buff + size);
+            last.ends.push_back(static_cast<std::uint32_t>(last.copied.size()) | PacketChunk::kCopied);
+            last.payload += size;
             queued_.fetch_add(1, std::memory_order_relaxed);
             queued_bytes_.fetch_add(ChunkCost(size, 1), std::memory_order_relaxed);
             return;
         }
     }
     PacketChunk chunk;
-    chunk.bytes.assign(buff, buff + size);
-    chunk.ends.push_back(static_cast<std::uint32_t>(chunk.bytes.size()));
+    chunk.copied.assign(buff, buff + size);
+    chunk.begins.push_back(PacketChunk::kCopied);
+    chunk.ends.push_back(static_cast<std::uint32_t>(size) | PacketChunk::kCopied);
+    chunk.payload = size;
     QueueChunk(std::move(chunk));
 }
 
@@ -428,6 +479,7 @@ void Network::Close() {
     splitter_->Reset();
     read_chunk_ = PacketChunk{};
     taken_.clear();
+    handed_ = PacketChunk{};
     {
         std::lock_guard lock(messages_mutex_);
         messages_.clear();

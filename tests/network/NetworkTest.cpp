@@ -362,7 +362,7 @@ TEST_F(NetworkReceive, TheServerClosingTheStreamEndsReceivingAfterThePacketsBefo
 // A server that sends faster than the game drains: at the bound the queue holds, past it the
 // connection ends as lost, its packets dropped, and the watcher brings it back.
 TEST_F(NetworkReceive, AQueuePastItsBoundEndsTheConnectionAsLost) {
-    test::ScopedSetting bound("receive_queue_max_bytes", 4096), exact("reconnect_jitter", 0);
+    test::ScopedSetting bound("receive_queue_max_bytes", 4104), exact("reconnect_jitter", 0);
     ConnectToPeer();
     auto raw = [](std::size_t n) {  // a frame holding a packet of n bytes
         Bytes frame(2 + n, 0xAB);
@@ -370,13 +370,13 @@ TEST_F(NetworkReceive, AQueuePastItsBoundEndsTheConnectionAsLost) {
         frame[1] = static_cast<std::uint8_t>(n >> 8);
         return frame;
     };
-    // 4088 bytes and one place (4 bytes), then an empty packet: 4096, the bound itself.
+    // 4088 bytes and one place (8 bytes), then an empty packet: 4104, the bound itself.
     peer->Write(raw(4088));
     ASSERT_TRUE(WaitFor([&] { return net.GetRecvMsgLength() == 1; }));
-    EXPECT_EQ(net.GetRecvQueueBytes(), 4092u);
+    EXPECT_EQ(net.GetRecvQueueBytes(), 4096u);
     peer->Write(raw(0));
     ASSERT_TRUE(WaitFor([&] { return net.GetRecvMsgLength() == 2; }));
-    EXPECT_EQ(net.GetRecvQueueBytes(), 4096u);
+    EXPECT_EQ(net.GetRecvQueueBytes(), 4104u);
     EXPECT_TRUE(net.IsConnected());
     // One byte more than the bound.
     peer->Write(raw(1));
@@ -385,7 +385,7 @@ TEST_F(NetworkReceive, AQueuePastItsBoundEndsTheConnectionAsLost) {
     EXPECT_EQ(net.GetRecvMsgLength(), 0);
     EXPECT_EQ(net.GetRecvQueueBytes(), 0u);
     EXPECT_FALSE(net.PopPacket());
-    EXPECT_TRUE(world.Logs().Contains(eng::LogType::Error, "receive_queue_max_bytes 4096 reached"));
+    EXPECT_TRUE(world.Logs().Contains(eng::LogType::Error, "receive_queue_max_bytes 4104 reached"));
     EXPECT_TRUE(peer->SeesEndOfStream());
 
     net.StartCheckReconnect();
