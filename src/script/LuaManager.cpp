@@ -212,6 +212,7 @@ void LuaManager::Destroy() {
     lua_close(LuaState_);
     script::bind::EndDetach();
     LuaState_ = nullptr;
+    collectorRestartKb_ = 0;
     memory_.reset();
     loader_.reset();
 }
@@ -255,6 +256,25 @@ std::vector<script::LuaValue> LuaManager::DoString(std::string_view code, std::s
     for (int i = restore.Top() + 1; i <= lua_gettop(L); ++i)
         results.push_back(script::LuaValue::FromStack(L, i));
     return results;
+}
+
+void LuaManager::StepCollector(std::chrono::steady_clock::time_point due) {
+    lua_State* L = LuaState_;
+    if (!L) return;
+    // A piece of about 64 KB of collector work takes a fraction of a millisecond on a phone;
+    // the margin keeps the last piece from running into the next frame.
+    constexpr int kStepKb = 64;
+    const auto stop = due - std::chrono::milliseconds(2);
+    const std::size_t heap = static_cast<std::size_t>(lua_gc(L, LUA_GCCOUNT, 0));
+    if (heap < collectorRestartKb_) return;
+    while (std::chrono::steady_clock::now() < stop) {
+        if (lua_gc(L, LUA_GCSTEP, kStepKb)) {
+            // A cycle ended: the next one once the heap has grown by half of what is live now.
+            const std::size_t live = static_cast<std::size_t>(lua_gc(L, LUA_GCCOUNT, 0));
+            collectorRestartKb_ = live + live / 2;
+            return;
+        }
+    }
 }
 
 std::size_t LuaManager::ScriptMemoryInUse() const {
