@@ -11,6 +11,7 @@
 #include "app/DemoPictures.hpp"
 #include "app/DumpApi.hpp"
 #include "app/ScenePanelHooks.hpp"
+#include "engine/audio/AudioMixer.hpp"
 #include "engine/core/Engine.hpp"
 #include "engine/core/GameObject.hpp"
 #include "engine/core/JsonKeys.hpp"
@@ -143,6 +144,7 @@ ParseResult ParseCommandLine(int argc, const char* const* argv) {
         ->check(CLI::PositiveNumber);
     cli.add_option("--dump-scene", o.dumpSceneFile, "write the scene as JSON at the end of the run");
     cli.add_option("--pictures", o.picturesDir, "draw off-screen; scripts' screen captures go into DIR");
+    cli.add_option("--record-audio", o.recordAudioFile, "write the mix of the run's sound as a WAV file");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -169,6 +171,34 @@ ParseResult ParseCommandLine(int argc, const char* const* argv) {
     if (*dtOpt) o.fixedDt = fixedDt;
     return {o, 0};
 }
+
+namespace {
+
+/// The mix goes to a recording when asked and, in a window, to the sound device (a machine
+/// without one plays silently, with a warning).
+bool StartSound(const ClientOptions& o) {
+    eng::AudioMixer& mixer = eng::AudioMixer::Instance();
+    mixer.Reset();
+    std::string error;
+    if (!o.recordAudioFile.empty()) {
+        auto recording = eng::OpenWavRecording(o.recordAudioFile, error);
+        if (!recording) {
+            eng::Debug::LogError(fmt::format("--record-audio: {0}", error));
+            return false;
+        }
+        mixer.AddOutput(std::move(recording));
+    }
+    if (o.window) {
+        if (auto device = eng::OpenSoundDevice(error))
+            mixer.AddOutput(std::move(device));
+        else
+            eng::Debug::LogWarning(fmt::format("no sound device: {0}", error));
+    }
+    if (mixer.HasOutputs()) mixer.Install();
+    return true;
+}
+
+}  // namespace
 
 int RunClient(const ClientOptions& given) {
     if (!given.dumpApi.empty()) return DumpApi(given);
@@ -232,7 +262,13 @@ int RunClient(const ClientOptions& given) {
             return 1;
         }
     }
+    if (!StartSound(o)) {
+        eng::Engine::Reset();
+        StopServices();
+        return 1;
+    }
     int code = engine.Run({.fixedDt = o.fixedDt, .maxFrames = o.frames, .timeLimit = o.timeLimit});
+    eng::AudioMixer::Instance().CloseOutputs();
     if (drawing) {
         if (!drawing->Finish() && code == 0) code = 1;
         eng::Debug::Log(fmt::format("drawing: {0} frames on {1}, {2} pictures written",

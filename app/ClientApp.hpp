@@ -31,7 +31,8 @@ struct ClientOptions {
     std::string recordDir;
     int recordEvery = 1;
     std::string dumpSceneFile;
-    std::string picturesDir;  // scripted screen captures; draws off-screen
+    std::string picturesDir;      // scripted screen captures; draws off-screen
+    std::string recordAudioFile;  // the mix of the run's sound as WAV, on the game clock
 };
 
 /// Exit codes: 0 after a normal end or a limit, Application.Quit's code, 1 on a fatal start-up

@@ -1,5 +1,7 @@
 #include "engine/core/TypeRegistry.hpp"
 
+#include <algorithm>
+
 #include "engine/core/Component.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/core/Transform.hpp"
@@ -52,6 +54,13 @@ TypeInfo& TypeRegistry::Add(std::type_index type, std::string name, std::string_
     }
     byType_[type] = &info;
     return info;
+}
+
+std::vector<const TypeInfo*> TypeRegistry::All() const {
+    std::vector<const TypeInfo*> all;
+    for (const auto& [name, info] : byName_) all.push_back(info.get());
+    std::sort(all.begin(), all.end(), [](const TypeInfo* a, const TypeInfo* b) { return a->name < b->name; });
+    return all;
 }
 
 const TypeInfo* TypeRegistry::Find(std::string_view name) const {

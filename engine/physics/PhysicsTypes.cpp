@@ -31,11 +31,14 @@ void RegisterPhysicsTypes() {
     capsule.fields["height"] = FieldOf(&CapsuleCollider::height);
     capsule.fields["direction"] = FieldOf(&CapsuleCollider::direction);
     TypeInfo& mesh = RegisterCollider<MeshCollider>("MeshCollider");
-    // Inline geometry: {"mesh": {"vertices": [...], "triangles": [...]}}.
+    // A shape by name, as a renderer's mesh ("Plane"), or inline geometry:
+    // {"mesh": {"vertices": [...], "triangles": [...]}}.
     mesh.fields["mesh"] = [](Component& c, const nlohmann::json& j) {
         static_cast<MeshCollider&>(c).SetSharedMesh(
             std::make_shared<CollisionMesh>(CollisionMesh::FromJson(j)));
     };
+    mesh.fields["mesh"].shape =
+        R"("Plane", "Quad", "Box" or {"vertices": [[x, y, z], ...], "triangles": [[i, j, k], ...]})";
 }
 
 }  // namespace eng

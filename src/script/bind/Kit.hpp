@@ -601,7 +601,9 @@ std::string TypeName() {
     } else if constexpr (std::is_same_v<D, LuaFunction> || detail::IsFunctionT<D>::value) {
         return "function";
     } else if constexpr (detail::IsVectorT<D>::value) {
-        return TypeName<typename D::value_type>() + "[]";
+        // "(GameObject|nil)[]": without the brackets an editor reads "GameObject or nil[]".
+        const std::string element = TypeName<typename D::value_type>();
+        return (element.find('|') == std::string::npos ? element : "(" + element + ")") + "[]";
     } else if constexpr (detail::IsOptionalT<D>::value) {
         return TypeName<typename D::value_type>() + "|nil";
     } else if constexpr (IsRefType<D>::value) {
