@@ -94,6 +94,10 @@ TEST(HostileServerTest, AQueuePastItsBoundIsALostConnectionThatTheWatcherRestore
                 Prefs.SetInt("reconnected_at", Time.frameCount)
                 Application.Quit(0)
             end
+            -- The connect completes on the connection's thread, in real time: each frame of the
+            -- manual clock gives it a millisecond.
+            local t = os.clock()
+            while os.clock() - t < 0.001 do end
         end
     )";
     EXPECT_EQ(test::RunMain(dir, main, 2000, {"receive_queue_max_bytes=100000"}), 0);
