@@ -244,7 +244,16 @@ bool Network::SplitPackage(std::size_t recv_len) {
             std::memcpy(read_chunk_.read.get(), recv_buff_.get(), recv_len);
         } else {
             read_chunk_.read = std::move(recv_buff_);
-            recv_buff_ = std::make_unique_for_overwrite<std::uint8_t[]>(kReadSize);
+            {
+                // A buffer the drain is done with, if one came back: no fresh pages each read.
+                std::lock_guard lock(messages_mutex_);
+                if (!spare_buffers_.empty()) {
+                    recv_buff_ = std::move(spare_buffers_.back());
+                    spare_buffers_.pop_back();
+                }
+            }
+            if (!recv_buff_) recv_buff_ = std::make_unique_for_overwrite<std::uint8_t[]>(kReadSize);
+            read_chunk_.fullBuffer = true;
         }
     }
     const bool queued = QueueChunk(std::move(read_chunk_), queue_limit_);
@@ -434,6 +443,10 @@ bool Network::PopPacketView(std::span<const std::uint8_t>& packet) {
     }
     packet = std::span<const std::uint8_t>(base + begin, end - begin);
     if (++chunk.next == chunk.ends.size()) {
+        if (handed_.fullBuffer && handed_.read) {
+            std::lock_guard lock(messages_mutex_);
+            if (spare_buffers_.size() < kSpareBuffers) spare_buffers_.push_back(std::move(handed_.read));
+        }
         handed_ = std::move(chunk);  // its bytes stay where they are
         taken_.pop_front();
     }

@@ -184,6 +184,7 @@ class Network {
         std::vector<std::uint8_t> copied;
         std::vector<std::uint32_t> begins, ends;  // of each packet, in `read` or (kCopied) `copied`
         std::size_t payload = 0;                  // bytes of the packets
+        bool fullBuffer = false;                  // `read` is a whole read buffer, to be reused
         std::size_t next = 0;                     // packets already handed out (main thread)
         std::size_t Cost() const;
     };
@@ -196,6 +197,9 @@ class Network {
     // up to kReadSize: fewer wake-ups than reads of MAX_RECV_LEN, the same packets in order.
     static constexpr std::size_t kReadSize = 65536;
     std::unique_ptr<std::uint8_t[]> recv_buff_;  // the next read's buffer
+    // Read buffers the drain has finished with, for the receive thread (under the queue's lock).
+    static constexpr std::size_t kSpareBuffers = 4;
+    std::vector<std::unique_ptr<std::uint8_t[]>> spare_buffers_;
     PacketChunk read_chunk_;
     std::size_t read_length_ = 0;  // bytes of the read being split
     bool read_in_place_ = false;   // a packet of it points into recv_buff_
