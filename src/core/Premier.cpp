@@ -140,7 +140,7 @@ void Premier::ProcessNetMessage() {
                     NoteSkipped(false, module);
                 } else {
                     std::string_view body(reinterpret_cast<const char*>(p) + 7, packet.size() - 7);
-                    it->second->Handle(action, body);
+                    DispatchNetMessage(module, action, body);
                 }
             }
             if (budget->Spent()) break;
