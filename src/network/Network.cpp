@@ -109,7 +109,7 @@ double StallSeconds() {
 
 Network::Network()
     : shared_(std::make_shared<Shared>()),
-      recv_buff_(std::make_unique_for_overwrite<std::uint8_t[]>(kReadSize)),
+      recv_buff_(NewReadBuffer()),
       splitter_(std::make_unique<network::FrameSplitter>()),
       push_packet_([this](std::span<const std::uint8_t> packet) {
           PacketChunk& c = read_chunk_;
@@ -237,28 +237,35 @@ bool Network::SplitPackage(std::size_t recv_len) {
     splitter_->Feed({recv_buff_.get(), recv_len}, push_packet_);
     if (read_chunk_.ends.empty()) return true;
     if (read_in_place_) {
-        if (recv_len < kReadSize / 2) {
-            // A short read is copied to its size, so that many of them cannot hold a full buffer
-            // each; the buffer stays for the next read.
-            read_chunk_.read = std::make_unique_for_overwrite<std::uint8_t[]>(recv_len);
-            std::memcpy(read_chunk_.read.get(), recv_buff_.get(), recv_len);
-        } else {
-            read_chunk_.read = std::move(recv_buff_);
-            {
-                // A buffer the drain is done with, if one came back: no fresh pages each read.
-                std::lock_guard lock(messages_mutex_);
-                if (!spare_buffers_.empty()) {
-                    recv_buff_ = std::move(spare_buffers_.back());
-                    spare_buffers_.pop_back();
-                }
-            }
-            if (!recv_buff_) recv_buff_ = std::make_unique_for_overwrite<std::uint8_t[]>(kReadSize);
-            read_chunk_.fullBuffer = true;
+        const bool full = recv_len >= kReadSize / 2;
+        if (!full) {
+            // A short read's buffer shrinks to its size (in place), so that many short reads
+            // cannot hold a whole buffer each.
+            std::uint8_t* whole = recv_buff_.release();
+            auto* shrunk = static_cast<std::uint8_t*>(std::realloc(whole, recv_len));
+            recv_buff_.reset(shrunk ? shrunk : whole);
         }
+        read_chunk_.read = std::move(recv_buff_);
+        read_chunk_.fullBuffer = full;
+        {
+            // A buffer the drain is done with, if one came back: no fresh pages each read.
+            std::lock_guard lock(messages_mutex_);
+            if (!spare_buffers_.empty()) {
+                recv_buff_ = std::move(spare_buffers_.back());
+                spare_buffers_.pop_back();
+            }
+        }
+        if (!recv_buff_) recv_buff_ = NewReadBuffer();
     }
     const bool queued = QueueChunk(std::move(read_chunk_), queue_limit_);
     read_chunk_ = PacketChunk{};
     return queued;
+}
+
+Network::ReadBuffer Network::NewReadBuffer() {
+    auto* bytes = static_cast<std::uint8_t*>(std::malloc(kReadSize));
+    if (!bytes) throw std::bad_alloc();
+    return ReadBuffer(bytes);
 }
 
 // What a chunk costs the queue: its packets' bytes and the place of each packet.

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -175,12 +176,19 @@ class Network {
     // The notification and the current attempt; results posted to the main thread hold it weakly.
     std::shared_ptr<Shared> shared_;
 
+    // malloc'd, so that a short read's buffer can shrink to its size where it is.
+    struct FreeBytes {
+        void operator()(std::uint8_t* p) const { std::free(p); }
+    };
+    using ReadBuffer = std::unique_ptr<std::uint8_t, FreeBytes>;
+    static ReadBuffer NewReadBuffer();
+
     // The packets of one read where the read put them: one allocation and one lock per read, and
     // no copy of a packet that lies whole in it. A packet begun in an earlier read, and a pushed
     // one, is copied beside.
     struct PacketChunk {
         static constexpr std::uint32_t kCopied = 0x80000000u;  // an offset into `copied`
-        std::unique_ptr<std::uint8_t[]> read;
+        ReadBuffer read;
         std::vector<std::uint8_t> copied;
         std::vector<std::uint32_t> begins, ends;  // of each packet, in `read` or (kCopied) `copied`
         std::size_t payload = 0;                  // bytes of the packets
@@ -196,10 +204,10 @@ class Network {
     // Touched by the receive thread alone while it runs. One read takes what the kernel holds,
     // up to kReadSize: fewer wake-ups than reads of MAX_RECV_LEN, the same packets in order.
     static constexpr std::size_t kReadSize = 65536;
-    std::unique_ptr<std::uint8_t[]> recv_buff_;  // the next read's buffer
+    ReadBuffer recv_buff_;  // the next read's buffer
     // Read buffers the drain has finished with, for the receive thread (under the queue's lock).
     static constexpr std::size_t kSpareBuffers = 4;
-    std::vector<std::unique_ptr<std::uint8_t[]>> spare_buffers_;
+    std::vector<ReadBuffer> spare_buffers_;
     PacketChunk read_chunk_;
     std::size_t read_length_ = 0;  // bytes of the read being split
     bool read_in_place_ = false;   // a packet of it points into recv_buff_
