@@ -55,6 +55,7 @@ constexpr std::string_view kKnownSettings[] = {
     "send_stall_seconds",  "navmesh_export_dir",  "device_model",
     "value_disguise_key",  "script_watchdog_ms",  "receive_queue_max_bytes",
     "script_memory_mb",    "script_ffi",          "reconnect_jitter",
+    "fetch_max_bytes",
 };
 
 // The build with hot update fetches everything from the update server: without a usable one it
