@@ -218,13 +218,8 @@ int main(int argc, char** argv) {
             ratios.push_back(r / c);
         }
     }
-    std::sort(ratios.begin(), ratios.end());
-    char name[160];
-    std::snprintf(
-        name, sizeof name,
-        "1 KB messages to a Lua handler / a raw loopback reader's rate (%d trials: min %.3f max %.3f)",
-        kTrials, ratios.front(), ratios.back());
-    bench::PrintRatio(name, ratios[ratios.size() / 2], bench::AtLeast(0.6));
+    bench::PrintRatio("1 KB messages to a Lua handler / a raw loopback reader's rate, trials alternating",
+                      bench::SpreadOf(ratios), bench::AtLeast(0.6));
     benchmark::Shutdown();
     return 0;
 }

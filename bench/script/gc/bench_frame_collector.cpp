@@ -118,12 +118,8 @@ int main(int argc, char** argv) {
     std::printf("worst frame, bare LuaJIT: min %.1f median %.1f max %.1f ms\n", b.min, b.median, b.max);
     std::printf("worst frame, collector in idle time: min %.1f median %.1f max %.1f ms\n", i.min, i.median,
                 i.max);
-    char name[200];
-    std::snprintf(
-        name, sizeof name,
-        "worst frame ms, 144 MB script heap, 20000 Vector3 a frame (of %d trials: min %.1f max %.1f)",
-        kTrials, i.min, i.max);
-    bench::PrintRatio(name, i.median, bench::AtMost(33));
+    bench::PrintRatio("worst frame in ms, 144 MB script heap, 20000 Vector3 a frame, collector in idle time",
+                      {i.min, i.median, i.max}, bench::AtMost(33));
     benchmark::Shutdown();
     return 0;
 }
