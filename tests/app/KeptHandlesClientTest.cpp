@@ -23,11 +23,12 @@ std::string ReadFile(const std::filesystem::path& path) {
     return out.str();
 }
 
+// A sanitizer build checks itself (and valgrind cannot run its programs).
 bool UnderSanitizer() {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     return true;
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
     return true;
 #endif
 #endif
@@ -43,6 +44,9 @@ std::string Checker() {
 TEST(KeptHandlesClientTest, EveryKeptHandleEndsInAValueOrALuaError) {
     const char* source = std::getenv("VOR_SOURCE_DIR");
     ASSERT_NE(source, nullptr) << "VOR_SOURCE_DIR is not set";
+    if (!Checker().empty())
+        ASSERT_EQ(std::system("command -v valgrind > /dev/null"), 0)
+            << "valgrind is missing: ./run setup installs it";
     test::TempDir dir;
     ASSERT_TRUE(eng::BundleWriter::WriteEntries({{"note.txt", "kept text"}, {"other.bytes", "x"}},
                                                 dir / "kept.unity3d"));
