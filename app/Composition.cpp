@@ -213,6 +213,7 @@ void ConnectSubsystems(const ClientOptions& o) {
         return follow && follow->target_;
     };
     LogReporter::SetUuidSource([] { return core::GetInstallationUUID(); });
+    LogReporter::SetZoneSource([] { return std::pair{Helper::tZoneID_, Helper::tZoneName_}; });
 
     // Scripts come from the disk paths, the built-in resources, then the "lua" bundle; tables
     // from the "pb" bundle.

@@ -123,10 +123,6 @@ void Animator::UpdateAll(float deltaTime) {
     Compact();
 }
 
-std::size_t Animator::ActiveCount() {
-    return Animators().live;
-}
-
 void Animator::SetController(std::shared_ptr<AnimatorController> controller) {
     controller_ = std::move(controller);
     plays_.clear();

@@ -30,7 +30,7 @@ class SmoothPage : public eng::Behaviour {
     void Move();
     bool Horizontal() const;
     eng::Ref<eng::Transform> transform_;
-    std::vector<std::pair<eng::Transform*, int>> pages_;
+    std::vector<std::pair<eng::Ref<eng::Transform>, int>> pages_;
     eng::Ref<eng::UIScrollView> scroll_view_;
     int content_length_ = 468;
     int current_page_ = 0;
