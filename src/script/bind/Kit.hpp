@@ -151,7 +151,6 @@ void PushEngineObject(lua_State* L, eng::Object* object, ClassInfo* staticClass,
                       std::shared_ptr<void> keep = nullptr);
 /// A plain object with what keeps it alive (an empty hold: a service that outlives the state).
 void PushPlainObject(lua_State* L, void* ptr, ClassInfo* cls, Hold hold);
-const std::type_info* DynamicType(const void* dummy);
 
 void PushVector2(lua_State* L, eng::Vector2 v);
 void PushVector3(lua_State* L, eng::Vector3 v);
