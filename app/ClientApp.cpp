@@ -11,6 +11,7 @@
 #include "app/DemoPictures.hpp"
 #include "app/DumpApi.hpp"
 #include "app/ScenePanelHooks.hpp"
+#include "app/ScriptErrorScreen.hpp"
 #include "engine/audio/AudioMixer.hpp"
 #include "engine/core/Engine.hpp"
 #include "engine/core/GameObject.hpp"
@@ -23,8 +24,8 @@
 #include "engine/render/gl/DrawingSession.hpp"
 #include "engine/render/gl/SceneDump.hpp"
 #include "src/core/Bootstrap.hpp"
+#include "src/resources/ServerLayout.hpp"
 #include "src/script/LuaManager.hpp"
-#include "src/script/ScriptError.hpp"
 #include "src/script/ScriptWatcher.hpp"
 
 namespace app {
@@ -52,8 +53,23 @@ constexpr std::string_view kKnownSettings[] = {
     "voice_app_id",        "voice_app_key",       "scramble_key",
     "manifest_public_key", "use_hot_bundle",      "channel",
     "send_stall_seconds",  "navmesh_export_dir",  "device_model",
-    "value_disguise_key",  "script_watchdog_ms",
+    "value_disguise_key",  "script_watchdog_ms",  "fetch_max_bytes",
 };
+
+// The build with hot update fetches everything from the update server: without a usable one it
+// would retry forever with a transport error that names no setting.
+std::string UpdateHostProblem(const eng::Settings& s) {
+    if (!s.GetBool("use_hot_bundle", true)) return {};
+    const std::string host = s.GetString("update_host");
+    constexpr const char* kHow =
+        "give the update server's base URL (--set update_host=http://HOST:PORT, or \"update_host\" in a "
+        "--config file), or run with --demo to play the demo against a built-in development server";
+    if (host.empty()) return fmt::format("the setting \"update_host\" is not set: {0}", kHow);
+    if (!ServerLayout::IsAbsoluteUrl(host) || !ServerLayout::IsJoinableMirror(host))
+        return fmt::format("the setting \"update_host\" is \"{0}\", not an http(s) URL with a host: {1}",
+                           host, kHow);
+    return {};
+}
 
 // A warning, not an error: a deployment may carry keys meant for other builds.
 void WarnUnknownSetting(std::string_view source, std::string_view key) {
@@ -85,26 +101,6 @@ const CLI::Validator kAboveZero(
     },
     "ABOVE 0");
 
-/// Under --strict: the first Lua error that is logged ends the run with code 3.
-class StrictMode {
-  public:
-    explicit StrictMode(bool on) : on_(on) {
-        if (!on_) return;
-        eng::Debug::SetExceptionObserver([](const std::exception& e) {
-            if (!dynamic_cast<const script::ScriptError*>(&e) || eng::Application::QuitRequested()) return;
-            eng::Debug::LogError("--strict: a Lua error ends the run (exit code 3)");
-            eng::Application::Quit(kStrictScriptErrorExitCode);
-        });
-    }
-    ~StrictMode() {
-        if (on_) eng::Debug::SetExceptionObserver(nullptr);
-    }
-    StrictMode(const StrictMode&) = delete;
-    StrictMode& operator=(const StrictMode&) = delete;
-
-  private:
-    bool on_;
-};
 }  // namespace
 
 std::span<const std::string_view> KnownSettings() {
@@ -216,6 +212,10 @@ int RunClient(const ClientOptions& given) {
         }
         ApplyDefaults(settings);
         eng::Debug::Log(DescribeOnOneLine(settings));
+        if (std::string problem = UpdateHostProblem(settings); !problem.empty()) {
+            eng::Debug::LogError("start-up failed: " + problem);
+            return 1;
+        }
         std::filesystem::create_directories(o.dataDir);
     } catch (const std::exception& e) {
         eng::Debug::LogError(fmt::format("start-up failed: {0}", e.what()));
@@ -238,11 +238,13 @@ int RunClient(const ClientOptions& given) {
         };
     }
 
-    StrictMode strict(o.strict);
+    const bool drawn = o.window || !o.snapshotFile.empty() || !o.recordDir.empty() || !o.picturesDir.empty();
+    // Script errors show over the game while it is drawn; under --strict the first one ends the run.
+    ScriptErrorWatch errors(o.strict, drawn);
     eng::Engine& engine = eng::Engine::Instance();
     if (o.fixedDt) engine.UseManualClock(*o.fixedDt);
     std::unique_ptr<eng::gl::DrawingSession> drawing;
-    if (o.window || !o.snapshotFile.empty() || !o.recordDir.empty() || !o.picturesDir.empty()) {
+    if (drawn) {
         eng::ScreenCapture::picturesFolder = o.picturesDir;
         // Before the drawing, so that a picture asked for in a frame shows that frame.
         if (o.demo) WatchLoadingPicture();

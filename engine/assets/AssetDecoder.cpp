@@ -4,6 +4,7 @@
 
 #include "engine/assets/AssetName.hpp"
 #include "engine/assets/ModelData.hpp"
+#include "engine/core/JsonText.hpp"
 #include "engine/core/Log.hpp"
 
 namespace eng {
@@ -55,11 +56,11 @@ DecodedAsset DecodeAsset(std::string_view fileName, std::string bytes) {
             break;
         }
         default: {
-            std::string_view text = bytes;
-            if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-            d.document = nlohmann::json::parse(text, nullptr, false);
-            d.ok = !d.document.is_discarded() && d.document.is_object();
-            if (!d.ok) d.error = "not a JSON object";
+            // "line L, column C: ...": the caller names the file.
+            if (!TryParseJsonText(bytes, d.document, d.error)) break;
+            d.ok = d.document.is_object();
+            if (!d.ok)
+                d.error = fmt::format("the file holds {0}, not a JSON object", JsonKindName(d.document));
             break;
         }
     }

@@ -18,7 +18,32 @@
 namespace eng {
 namespace {
 
-bool DecodeWav(std::span<const std::uint8_t> bytes, AudioPcm& out, std::string& error) {
+std::uint32_t U32(const std::uint8_t* p) {
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+           std::uint32_t(p[3]) << 24;
+}
+void Put32(std::uint8_t* p, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = std::uint8_t(v >> (8 * i));
+}
+
+/// The file with every chunk's size held to the bytes that are there: SDL allocates what a chunk
+/// claims before reading it, so a small file claiming gigabytes must not reach it as it is.
+std::vector<std::uint8_t> HeldToItsBytes(std::span<const std::uint8_t> bytes) {
+    std::vector<std::uint8_t> b(bytes.begin(), bytes.end());
+    if (b.size() < 12) return b;
+    Put32(b.data() + 4, std::uint32_t(b.size() - 8));
+    std::size_t pos = 12;
+    while (pos + 8 <= b.size()) {
+        const std::size_t left = b.size() - pos - 8;
+        if (U32(b.data() + pos + 4) > left) Put32(b.data() + pos + 4, std::uint32_t(left));
+        const std::size_t size = U32(b.data() + pos + 4);
+        pos += 8 + size + (size & 1);
+    }
+    return b;
+}
+
+bool DecodeWav(std::span<const std::uint8_t> original, AudioPcm& out, std::string& error) {
+    const std::vector<std::uint8_t> bytes = HeldToItsBytes(original);
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     SDL_AudioSpec spec{};
     Uint8* buffer = nullptr;

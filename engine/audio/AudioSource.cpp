@@ -240,6 +240,7 @@ void RegisterAudioTypes() {
         else
             s.rolloffMode = AudioRolloffMode::Logarithmic;
     };
+    info.fields["rolloffMode"].shape = R"("Logarithmic", "Linear", "Custom" or its number)";
     registry.Register<AudioListener>("AudioListener");
 }
 

@@ -1,6 +1,7 @@
 #include "engine/core/TypeRegistry.hpp"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "engine/core/Component.hpp"
 #include "engine/core/Log.hpp"
@@ -38,7 +39,15 @@ TypeRegistry& TypeRegistry::Instance() {
 
 TypeRegistry::TypeRegistry() {
     Add(typeid(Component), "Component", "");
-    Add(typeid(Behaviour), "Behaviour", "Component");
+    TypeInfo& behaviour = Add(typeid(Behaviour), "Behaviour", "Component");
+    // Every behaviour can start switched off.
+    FieldReader enabled(
+        [](Component& c, const nlohmann::json& j) { static_cast<Behaviour&>(c).SetEnabled(j.get<bool>()); });
+    enabled.shape = "boolean";
+    enabled.value = [](const Component& c) {
+        return nlohmann::json(static_cast<const Behaviour&>(c).GetEnabled());
+    };
+    behaviour.fields["enabled"] = std::move(enabled);
     TypeInfo& transform = Add(typeid(Transform), "Transform", "Component");
     transform.singleInstance = true;
 }
@@ -66,6 +75,14 @@ std::vector<const TypeInfo*> TypeRegistry::All() const {
 const TypeInfo* TypeRegistry::Find(std::string_view name) const {
     auto it = byName_.find(name);
     return it == byName_.end() ? nullptr : it->second.get();
+}
+
+std::vector<std::string_view> TypeRegistry::AddableNames() const {
+    std::vector<std::string_view> names;
+    for (const auto& [name, info] : byName_)
+        if (info->factory) names.push_back(name);
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 const TypeInfo* TypeRegistry::Find(std::type_index type) const {

@@ -65,6 +65,8 @@ class TypeRegistry {
     }
     const TypeInfo* Find(std::string_view name) const;
     const TypeInfo* Find(std::type_index type) const;
+    /// The names of the types a template may add (those with a factory), sorted.
+    std::vector<std::string_view> AddableNames() const;
     /// Every registered type, by name.
     std::vector<const TypeInfo*> All() const;
     template <class T>

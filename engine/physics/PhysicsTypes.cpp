@@ -14,9 +14,6 @@ TypeInfo& RegisterCollider(const char* name) {
     TypeInfo& info = TypeRegistry::Instance().Register<T>(name, "Collider");
     info.fields["isTrigger"] = FieldOf(&T::isTrigger);
     info.fields["center"] = FieldOf(&T::center);
-    info.fields["enabled"] = [](Component& c, const nlohmann::json& j) {
-        static_cast<T&>(c).SetEnabled(j.get<bool>());
-    };
     return info;
 }
 }  // namespace

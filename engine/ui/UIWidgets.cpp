@@ -122,6 +122,33 @@ std::array<Vector3, 4> UIPanel::worldCorners() const {
             t->TransformPoint(Vector3(hi.x, hi.y, 0)), t->TransformPoint(Vector3(hi.x, lo.y, 0))};
 }
 
+namespace {
+std::vector<UIWidget*>& WidgetRegistry() {
+    // Never torn down: widgets of a world destroyed at exit still leave it.
+    static auto* widgets = new std::vector<UIWidget*>();
+    return *widgets;
+}
+}  // namespace
+
+UIWidget::UIWidget() {
+    auto& all = WidgetRegistry();
+    registryIndex_ = all.size();
+    all.push_back(this);
+}
+
+UIWidget::~UIWidget() {
+    // The last one takes the leaving one's place.
+    auto& all = WidgetRegistry();
+    UIWidget* last = all.back();
+    all[registryIndex_] = last;
+    last->registryIndex_ = registryIndex_;
+    all.pop_back();
+}
+
+const std::vector<UIWidget*>& UIWidget::All() {
+    return WidgetRegistry();
+}
+
 float UIWidget::finalAlpha() const {
     float a = alpha;
     for (const Transform* t = transform(); t; t = t->GetParent())
@@ -418,6 +445,7 @@ void RegisterUITypes() {
     label.fields["text"] = [](Component& c, const nlohmann::json& j) {
         static_cast<UILabel&>(c).SetText(j.get<std::string>());
     };
+    label.fields["text"].shape = "string";
     auto& basic = registry.Register<UIBasicSprite>("UIBasicSprite", "UIWidget");
     auto spriteFields = [](TypeInfo& info) {
         info.fields["type"] = EnumField(&UIBasicSprite::type);
@@ -427,6 +455,7 @@ void RegisterUITypes() {
         info.fields["fillAmount"] = [](Component& c, const nlohmann::json& j) {
             static_cast<UIBasicSprite&>(c).SetFillAmount(j.get<float>());
         };
+        info.fields["fillAmount"].shape = "number (0 to 1)";
     };
     spriteFields(basic);
     auto& sprite = registry.Register<UISprite>("UISprite", "UIBasicSprite");
@@ -434,11 +463,14 @@ void RegisterUITypes() {
     sprite.fields["spriteName"] = FieldOf(&UISprite::spriteName);
     registry.Register<UISpriteAnimation>("UISpriteAnimation").fields["namePrefix"] =
         FieldOf(&UISpriteAnimation::namePrefix);
-    registry.Register<UIAtlas>("UIAtlas").fields["sprites"] = [](Component& c, const nlohmann::json& j) {
+    TypeInfo& atlas = registry.Register<UIAtlas>("UIAtlas");
+    atlas.fields["sprites"] = [](Component& c, const nlohmann::json& j) {
         // The same reader as an atlas template's.
         nlohmann::json doc{{"components", nlohmann::json::array({{{"type", "UIAtlas"}, {"sprites", j}}})}};
         static_cast<UIAtlas&>(c).spriteList = UIAtlas::SpritesOf(PrefabAsset("", std::move(doc)));
     };
+    atlas.fields["sprites"].shape =
+        R"([{"name": string, "x": integer, "y": integer, "width": integer, "height": integer, ...}, ...])";
     auto& font = registry.Register<UIFont>("UIFont");
     font.fields["defaultSize"] = FieldOf(&UIFont::defaultSize);
     font.fields["lineHeight"] = FieldOf(&UIFont::lineHeight);
@@ -449,6 +481,7 @@ void RegisterUITypes() {
         info.fields["value"] = [](Component& c, const nlohmann::json& j) {
             static_cast<UIProgressBar&>(c).Set(j.get<float>(), false);
         };
+        info.fields["value"].shape = "number (0 to 1)";
         info.fields["numberOfSteps"] = FieldOf(&UIProgressBar::numberOfSteps);
         info.fields["fillDirection"] = EnumField(&UIProgressBar::fillDirection);
     };
@@ -470,11 +503,13 @@ void RegisterUITypes() {
     toggle.fields["value"] = [](Component& c, const nlohmann::json& j) {
         static_cast<UIToggle&>(c).Set(j.get<bool>());
     };
+    toggle.fields["value"].shape = "boolean";
     toggle.fields["group"] = FieldOf(&UIToggle::group);
     auto& input = registry.Register<UIInput>("UIInput");
     input.fields["value"] = [](Component& c, const nlohmann::json& j) {
         static_cast<UIInput&>(c).SetValue(j.get<std::string>());
     };
+    input.fields["value"].shape = "string";
     input.fields["inputType"] = EnumField(&UIInput::inputType);
     input.fields["validation"] = EnumField(&UIInput::validation);
     input.fields["characterLimit"] = FieldOf(&UIInput::characterLimit);
@@ -487,6 +522,7 @@ void RegisterUITypes() {
     popup.fields["value"] = [](Component& c, const nlohmann::json& j) {
         static_cast<UIPopupList&>(c).Set(j.get<std::string>(), false);
     };
+    popup.fields["value"].shape = "string (one of its items)";
 }
 
 }  // namespace eng

@@ -89,10 +89,11 @@ Zen::TimerManager& Premier::GetTimerManager() {
 void Premier::Create() {
     if (created_) return;
     created_ = true;
-    scheme_center_.GetSkillScheme().Load();
-    scheme_center_.GetSkillVocationScheme().Load();
+    // The timer first: a table that fails to load must not leave the charge cooling for good.
     charge_timer_ = GetTimerManager().Add();
     charge_timer_->eOnTimer.Add([this] { OnChargeTimer(); });
+    scheme_center_.GetSkillScheme().Load();
+    scheme_center_.GetSkillVocationScheme().Load();
 }
 
 void Premier::RegisterLuaModule(std::int32_t id, std::string name) {
@@ -112,7 +113,12 @@ void Premier::DispatchNetMessage(MSG_MODULEID module, std::int16_t action, std::
     auto it = handlers_.find(module);
     if (it == handlers_.end())
         throw std::runtime_error(fmt::format("no handler for module {0} (action {1})", int(module), action));
-    it->second->Handle(action, data);
+    try {
+        it->second->Handle(action, data);
+    } catch (script::ScriptError& e) {
+        e.AddContext(fmt::format("network handler for module {0}, action {1}", int(module), action));
+        throw;
+    }
 }
 
 void Premier::ProcessNetMessage() {

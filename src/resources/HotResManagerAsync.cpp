@@ -10,8 +10,10 @@
 #include "engine/device/Application.hpp"
 #include "engine/web/WebRequest.hpp"
 #include "src/resources/BundleNames.hpp"
+#include "src/resources/DataFolder.hpp"
 #include "src/resources/HotResHooks.hpp"
 #include "src/resources/HotResManager.hpp"
+#include "src/resources/VersionManifest.hpp"
 #include "src/resources/ZIPWrapper.hpp"
 
 namespace fs = std::filesystem;
@@ -185,18 +187,14 @@ struct HotResAsync {
 
     // Whole file under a temporary name, then renamed: a cut write never leaves half an image.
     static bool WriteWholeFile(const fs::path& path, std::span<const std::uint8_t> bytes) {
-        fs::path temp = path;
-        temp += ".tmp";
-        {
-            std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-            out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-            out.flush();
-            if (!out) return false;
+        std::string error;
+        if (!DataFolder::PrepareToWrite(path, error) ||
+            !VersionManifest::WriteFileAtomic(
+                path, {reinterpret_cast<const char*>(bytes.data()), bytes.size()}, error)) {
+            eng::Debug::LogError("AsyncReadImageWWW: " + error);
+            return false;
         }
-        std::error_code ec;
-        fs::rename(temp, path, ec);
-        if (ec) fs::remove(temp, ec);
-        return !ec;
+        return true;
     }
 
     // After the download (if any): read the disk copy, decode it and cache it under the URL.

@@ -39,6 +39,19 @@ script::LuaRef FirstTable(const std::optional<std::vector<script::LuaValue>>& re
     return *r;
 }
 
+// A script error leaves a behaviour's call saying which behaviour and which event raised it.
+template <class F>
+auto InEvent(const std::string& script, const eng::Component& c, std::string_view event, F&& call) {
+    try {
+        return call();
+    } catch (script::ScriptError& e) {
+        const eng::GameObject* go = c.gameObject();
+        e.AddContext(
+            fmt::format("behaviour {0} on '{1}', event {2}", script, go ? go->GetName() : "?", event));
+        throw;
+    }
+}
+
 bool IsPointerEvent(std::string_view name) {
     return name == "OnMouseDown" || name == "OnMouseUp" || name == "OnMouseDrag" || name == "OnClick";
 }
@@ -107,7 +120,7 @@ std::vector<script::LuaValue> LuaMonoBehavior::CallLuaFunction(std::string_view 
     all.reserve(args.size() + 1);
     all.emplace_back(lua_table_);
     all.insert(all.end(), args.begin(), args.end());
-    return f.CallAll(all);
+    return InEvent(LuaFile_, *this, funcName, [&] { return f.CallAll(all); });
 }
 
 bool LuaMonoBehavior::Register(const std::string& f) {
@@ -146,10 +159,12 @@ void LuaMonoBehavior::CallRegisterFunc(std::string_view name) {
     if (it == functions_.end() || !it->second) return;
     // A copy: the call may change the registrations.
     script::LuaFunction f = it->second;
-    if (auto p = functionsParam_.find(name); p != functionsParam_.end())
-        f.Call({script::LuaValue(p->second)});
-    else
-        f.Call();
+    InEvent(LuaFile_, *this, name, [&] {
+        if (auto p = functionsParam_.find(name); p != functionsParam_.end())
+            f.Call({script::LuaValue(p->second)});
+        else
+            f.Call();
+    });
 }
 
 void LuaMonoBehavior::Destroy() {
@@ -222,22 +237,21 @@ bool LuaMonoBehavior::OnMessage(std::string_view name, const eng::MessageArg&) {
 
 void LuaMonoBehavior::AddWWW(std::string url, std::string cb) {
     eng::Ref<LuaMonoBehavior> self(this);
-    eng::WebRequest::Options options;
-    options.onComplete = [self, cb](eng::WebRequest& request) {
+    auto onComplete = [self, cb](script::ScriptWebRequest& request) {
         LuaMonoBehavior* b = self.Get();
         if (!b) return;
-        std::erase_if(b->pending_, [&](const auto& p) { return p.get() == &request; });
+        std::erase_if(b->pending_, [&](const auto& p) { return p == request.request; });
         lua_State* L = ScriptState();
         if (!L) return;
         script::LuaValue arg;
         {
             script::bind::StackRestore restore(L);
-            script::bind::Push(L, script::ScriptWebRequest{request.shared_from_this()});
+            script::bind::Push(L, request);
             arg = script::LuaValue(script::LuaRef::FromStack(L, -1));
         }
         b->CallLuaFunction(cb, std::span<const script::LuaValue>(&arg, 1));
     };
-    pending_.push_back(eng::WebRequest::Get(std::move(url), std::move(options)));
+    pending_.push_back(script::ScriptWebRequest::Get(std::move(url), std::move(onComplete)).request);
 }
 
 void LuaMonoBehavior::AddWaitForEndOfFrame(std::string cb) {
@@ -269,8 +283,10 @@ void LuaMonoBehaviorEx::Awake() {
 
 void LuaMonoBehaviorEx::Update() {
     if (!lua_update_function_) return;
-    lua_update_function_.Call(
-        {script::LuaValue(lua_table_), script::LuaValue(static_cast<eng::Object*>(gameObject()))});
+    InEvent(lua_file_name_, *this, "Update", [&] {
+        lua_update_function_.Call(
+            {script::LuaValue(lua_table_), script::LuaValue(static_cast<eng::Object*>(gameObject()))});
+    });
 }
 
 void LuaMonoBehaviorEx::Call(std::string_view name) {
@@ -280,7 +296,9 @@ void LuaMonoBehaviorEx::Call(std::string_view name) {
     }
     script::LuaFunction f = TableFunction(lua_table_, name);
     if (!f) return;
-    f.Call({script::LuaValue(lua_table_), script::LuaValue(static_cast<eng::Object*>(gameObject()))});
+    InEvent(lua_file_name_, *this, name, [&] {
+        f.Call({script::LuaValue(lua_table_), script::LuaValue(static_cast<eng::Object*>(gameObject()))});
+    });
 }
 
 bool LuaMonoBehaviorEx::OnMessage(std::string_view name, const eng::MessageArg&) {

@@ -11,7 +11,9 @@
 #include <fmt/format.h>
 
 #include <CLI/CLI.hpp>
+#include <chrono>
 #include <cstdio>
+#include <deque>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -23,11 +25,15 @@
 #include <string>
 #include <vector>
 
+#include "app/Composition.hpp"
 #include "engine/core/JsonKeys.hpp"
+#include "engine/core/JsonText.hpp"
 #include "src/config/TableCompiler.hpp"
 #include "src/resources/BundleNames.hpp"
 #include "src/resources/ManifestBuilder.hpp"
 #include "src/resources/ServerLayout.hpp"
+#include "src/resources/VersionManifest.hpp"
+#include "tools/vorpack/ContentCheck.hpp"
 #include "tools/vorpack/ModelImport.hpp"
 #include "tools/vorpack/Sources.hpp"
 
@@ -259,7 +265,7 @@ void CheckStartupTables(const Game& game, const GameBundle& pb) {
     const std::string at = game.file.string() + ": bundle \"pb\"";
     if (pb.tables.empty()) throw PublishError(at + ": \"tables\" (the table manifest) is missing");
     const fs::path manifest = game.dir / pb.tables;
-    json list = json::parse(vorpack::ReadWholeFile(manifest), nullptr, false);
+    json list = eng::ParseJsonText(vorpack::ReadWholeFile(manifest), manifest.string());
     if (!list.is_array()) throw PublishError(manifest.string() + ": a list of tables is expected");
     std::set<std::string> names;
     for (const json& entry : list)
@@ -276,13 +282,14 @@ Game ReadGame(const PublishOptions& options) {
     Game game;
     game.dir = options.game;
     game.file = game.dir / "game.json";
-    game.description = json::parse(vorpack::ReadWholeFile(game.file), nullptr, false);
-    if (game.description.is_discarded() || !game.description.is_object())
-        throw PublishError(game.file.string() + ": not a JSON object");
+    game.description = eng::ParseJsonText(vorpack::ReadWholeFile(game.file), game.file.string());
+    if (!game.description.is_object())
+        throw PublishError(fmt::format("{0}: the file holds {1}, not a JSON object", game.file.string(),
+                                       eng::JsonKindName(game.description)));
     const std::string file = game.file.string();
     vorpack::RequireKnownKeysListed(game.description,
                                     {"mirrors", "zones", "abcode", "downshowsize", "needspace", "needram",
-                                     "channel", "bundles", "packs", "resources"},
+                                     "channel", "bundles", "packs", "resources", "manifest_expiry_days"},
                                     file);
     ReadMirrors(game, options);
     const json bundles = game.description.value("bundles", json::array());
@@ -327,18 +334,22 @@ Game ReadGame(const PublishOptions& options) {
     return game;
 }
 
+/// `shown` gets, for each entry, the file that messages name it by.
 std::vector<eng::BundleWriter::Entry> BundleEntries(const Game& game, const GameBundle& b,
-                                                    const fs::path& stage) {
+                                                    const fs::path& stage, std::vector<std::string>& shown) {
     std::vector<eng::BundleWriter::Entry> entries;
     for (const std::string& source : b.from) {
         fs::path path = game.dir / source;
         if (fs::is_directory(path)) {
             auto more = vorpack::FolderEntries(path);
+            for (const auto& entry : more) shown.push_back((path / entry.first).string());
             entries.insert(entries.end(), more.begin(), more.end());
         } else {
+            shown.push_back(path.string());
             entries.emplace_back(path.filename().string(), vorpack::ReadWholeFile(path));
         }
     }
+    const std::size_t fromSources = entries.size();
     if (!b.tables.empty()) {
         const fs::path tableDir = stage / "tables" / b.name;
         for (const auto& table :
@@ -356,6 +367,8 @@ std::vector<eng::BundleWriter::Entry> BundleEntries(const Game& game, const Game
         auto more = vorpack::ModelEntries(name, file);
         entries.insert(entries.end(), more.begin(), more.end());
     }
+    for (std::size_t i = fromSources; i < entries.size(); ++i)
+        shown.push_back(fmt::format("bundle \"{0}\": {1}", b.name, entries[i].first));
     return entries;
 }
 
@@ -382,6 +395,7 @@ struct OldManifest {
     bool present = false;
     int ver = 0;
     std::string bytes;
+    std::string expires;
     std::map<std::string, OldBundle> bundles;
 };
 
@@ -397,6 +411,7 @@ OldManifest ReadOld(const fs::path& file) {
     pugi::xml_node root = doc.child("root");
     old.present = true;
     old.ver = root.attribute("ver").as_int();
+    old.expires = root.attribute("expires").value();
     for (pugi::xml_node node : root.children("file")) {
         if (std::string_view(node.attribute("type").value()) == "channel") continue;
         old.bundles[node.attribute("name").value()] = {node.attribute("ver").as_int(),
@@ -469,10 +484,21 @@ void RunPublish(const PublishOptions& options) {
     content["mirrors"] = game.mirrorUrls;
     content["bundles"] = json::array();
     std::vector<std::string> changes;
+    // Every file is checked the way the client reads it before anything reaches the tree; bundles
+    // are made in the staging folder meanwhile, one at a time, keeping only the text the check reads.
+    std::vector<vorpack::ContentFile> checked;
+    std::deque<std::string> checkedText;
     for (const GameBundle& b : game.bundles) {
         const fs::path file = bundleDir / b.name;
-        auto entries = BundleEntries(game, b, stage.path);
+        std::vector<std::string> shown;
+        auto entries = BundleEntries(game, b, stage.path, shown);
         if (b.name == "lua") CheckStartupScripts(game, entries);
+        for (std::size_t k = 0; k < entries.size(); ++k) {
+            const std::string* text = nullptr;
+            if (vorpack::IsCheckedContent(entries[k].first))
+                text = &checkedText.emplace_back(entries[k].second);
+            checked.push_back({entries[k].first, shown[k], text});
+        }
         eng::BundleWriter::Result written = eng::BundleWriter::WriteEntries(std::move(entries), file);
         if (!written) throw PublishError(fmt::format("bundle \"{0}\": {1}", b.name, written.error));
         const std::string bytes = vorpack::ReadWholeFile(file);
@@ -496,6 +522,12 @@ void RunPublish(const PublishOptions& options) {
                                       {"builtin", b.builtin},
                                       {"builtinVer", b.builtinVer >= 0 ? b.builtinVer : ver}});
     }
+    {
+        std::vector<std::string> builtIn;
+        for (const auto& [resource, source] : game.resources) builtIn.push_back(resource);
+        app::RegisterTypes();
+        vorpack::CheckContent(checked, builtIn);
+    }
 
     // The manifest keeps its version when its bytes would not change, and takes the next otherwise.
     auto build = [&](int rootVer) {
@@ -513,19 +545,35 @@ void RunPublish(const PublishOptions& options) {
         ManifestBuilder::Result r = ManifestBuilder::Build(mo);
         if (!r) throw PublishError(r.error);
     };
+    // Clients refuse a manifest past its expiry, so a server replaying an old one cannot hold
+    // back updates for ever. An unchanged game keeps its expiry until half of it has run out.
+    const int expiryDays = Field<int>(game.description, "manifest_expiry_days", 30, game.file.string());
+    if (expiryDays < 0)
+        throw PublishError(
+            fmt::format("{0}: manifest_expiry_days: {1} is below 0", game.file.string(), expiryDays));
+    const std::int64_t now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    const std::string freshExpiry =
+        expiryDays > 0 ? VersionManifest::FormatUtcTime(now + std::int64_t(expiryDays) * 86400) : "";
+    const auto oldExpiry = VersionManifest::ParseUtcTime(old.expires);
+    const bool keepExpiry = expiryDays > 0 && oldExpiry &&
+                            *oldExpiry - now > std::int64_t(expiryDays) * 43200 &&
+                            *oldExpiry - now <= std::int64_t(expiryDays) * 86400;
+    if (expiryDays > 0) content["expires"] = keepExpiry ? old.expires : freshExpiry;
     int rootVer = old.present ? old.ver : 1;
     build(rootVer);
     const bool manifestChanged =
         !old.present || vorpack::ReadWholeFile(stage.path / "out/version.xml") != old.bytes;
-    if (old.present && manifestChanged) build(++rootVer);
-
-    std::vector<Planned> plan;
-    plan.push_back({remotePath, stage.path / "out/version.xml"});
-    if (!options.key.empty()) {
-        fs::path sig = remotePath;
-        sig += ServerLayout::kSignatureSuffix;
-        plan.push_back({sig, stage.path / "out/version.xml.sig"});
+    if (old.present && manifestChanged) {
+        if (expiryDays > 0) content["expires"] = freshExpiry;
+        build(++rootVer);
     }
+
+    // Bundles and zone lists first, then the signature, the manifest last, each replaced whole by a
+    // rename: a client launching meanwhile sees the old manifest with the files it vouches for, or
+    // the new one with every file it names already in place.
+    std::vector<Planned> plan;
     for (const GameBundle& b : game.bundles) {
         fs::path staged = bundleDir / b.name;
         std::string served = b.name;
@@ -540,6 +588,22 @@ void RunPublish(const PublishOptions& options) {
         WriteText(stage.path / "zone.lua", game.zones);
         plan.push_back({TreePath(out, ServerLayout::kZonePath), stage.path / "zone.lua"});
         plan.push_back({TreePath(out, ServerLayout::kZoneGatPath), stage.path / "zone.lua"});
+        // The zone list runs as code in the client: signed like the manifest.
+        if (!options.key.empty()) {
+            std::string key = vorpack::ReadWholeFile(options.key);
+            std::string signature, publicKey, error;
+            bool signedOk = ManifestBuilder::SignEd25519(
+                key, {reinterpret_cast<const std::uint8_t*>(game.zones.data()), game.zones.size()}, signature,
+                publicKey, error);
+            std::fill(key.begin(), key.end(), '\0');
+            if (!signedOk) throw PublishError(options.key + ": " + error);
+            WriteText(stage.path / "zone.lua.sig", signature);
+            for (std::string_view zonePath : {ServerLayout::kZonePath, ServerLayout::kZoneGatPath}) {
+                fs::path sig = TreePath(out, zonePath);
+                sig += ServerLayout::kSignatureSuffix;
+                plan.push_back({sig, stage.path / "zone.lua.sig"});
+            }
+        }
     }
     for (const auto& entry : fs::recursive_directory_iterator(stage.path / "out/app"))
         if (entry.is_regular_file())
@@ -551,6 +615,13 @@ void RunPublish(const PublishOptions& options) {
         WriteText(stage.path / "settings.json", json{{"manifest_public_key", publicKey}}.dump(2) + "\n");
         plan.push_back({appOut / "settings.json", stage.path / "settings.json"});
     }
+
+    if (!options.key.empty()) {
+        fs::path sig = remotePath;
+        sig += ServerLayout::kSignatureSuffix;
+        plan.push_back({sig, stage.path / "out/version.xml.sig"});
+    }
+    plan.push_back({remotePath, stage.path / "out/version.xml"});
 
     std::size_t written = 0;
     for (const Planned& p : plan) {

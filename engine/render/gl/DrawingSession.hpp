@@ -53,7 +53,7 @@ class DrawingSession {
     std::unique_ptr<Window> window_;
     std::unique_ptr<RenderTarget> target_;
     std::unique_ptr<SceneRenderer> renderer_;
-    int drawToken_ = 0, eventToken_ = 0;
+    int drawToken_ = 0, eventToken_ = 0, dismissToken_ = 0;
     long framesDrawn_ = 0, picturesWritten_ = 0;
 };
 

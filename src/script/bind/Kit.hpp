@@ -541,6 +541,13 @@ struct Stack<std::optional<T>> {
         else
             lua_pushnil(L);
     }
+    // A returned value class is moved into Lua; pushed as a reference it would outlive the call.
+    static void Push(lua_State* L, std::optional<T>&& v) {
+        if (v)
+            Stack<T>::Push(L, std::move(*v));
+        else
+            lua_pushnil(L);
+    }
 };
 
 // ---------------------------------------------------------------- names of types, for the reference

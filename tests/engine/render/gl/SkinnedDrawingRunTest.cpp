@@ -61,6 +61,11 @@ local hero = PrefabAsset.InstantiateBuiltIn("StripHero")
 local animator = hero:GetComponent("Animator")
 animator.speed = 0
 animator:Play("wave", 0, CLIP_TIME)
+-- The loading screen is put away, as a game does once it has loaded.
+function Main_Update()
+  local loading = GameObject.Find("LoadingScreen")
+  if loading then loading:SetActive(false) end
+end
 )";
 
 std::string ReadAll(const fs::path& file) {
@@ -113,9 +118,9 @@ TEST(SkinnedDrawingRunTest, TheArmIsDrawnWhereTheClipPutsItAtEachTime) {
         ASSERT_EQ(image.width, 200);
         // The arm turns t quarter turns about the pivot (0, 1): a point d along it is at
         // (-d sin a, 1 + d cos a). Its middle and tip are red; where it pointed at the other
-        // times is black. (The loading screen's picture sits at the pivot, so points start a unit out.)
+        // times is black.
         const float a = t * 3.14159265f / 2;
-        for (float d : {1.f, 1.8f}) {
+        for (float d : {0.6f, 1.8f}) {
             const Pixel on = At(image, -d * std::sin(a), 1 + d * std::cos(a));
             EXPECT_GT(on.r, 100) << "t " << t << " d " << d << "\n" << ReadAll(out);
             EXPECT_LT(on.g, 40) << "t " << t << " d " << d;
