@@ -37,6 +37,12 @@ class Engine {
     int Run(const RunOptions& options);
     long FramesRun() const { return framesRun_; }
 
+    /// Work for the time a frame would otherwise sleep away (the script collector): called at
+    /// the end of each frame of the real clock with the moment the next frame is due, it should
+    /// return before then. Nothing is called under the manual clock, which never sleeps.
+    using IdleWork = std::function<void(std::chrono::steady_clock::time_point due)>;
+    void SetIdleWork(IdleWork work) { idleWork_ = std::move(work); }
+
     /// Adds a system that runs every frame in the given phase; returns a token for RemoveSystem.
     int AddSystem(FramePhase phase, std::function<void()> system);
     void RemoveSystem(int token);
@@ -64,6 +70,7 @@ class Engine {
     std::chrono::steady_clock::time_point nextFrameDue_;
     bool firstFrame_ = true;
     long framesRun_ = 0;
+    IdleWork idleWork_;
 };
 
 }  // namespace eng

@@ -24,7 +24,8 @@ namespace gpb = google::protobuf;
 namespace script {
 namespace {
 
-constexpr int kMaxDepth = 64;
+// As deep as libprotobuf parses (its default recursion limit), maps included.
+constexpr int kMaxDepth = 100;
 constexpr std::uint32_t kDenseNumbers = 256;
 
 enum class Kind : std::uint8_t {
