@@ -23,6 +23,7 @@ struct DecodedAsset {
     Texture2D::Decoded image;
     AudioInfo audio;
     std::shared_ptr<const AudioPcm> pcm;  ///< sounds, decoded off the main thread
+    std::shared_ptr<const ModelData> model;
 };
 
 /// Any thread. `fileName` picks the kind (its extension) and the name.
