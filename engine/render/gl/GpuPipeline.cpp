@@ -211,7 +211,6 @@ GpuPipeline::~GpuPipeline() {
     glDeleteProgram(flatProgram_);
     glDeleteProgram(litProgram_);
     glDeleteProgram(skinnedProgram_);
-    for (auto& [id, t] : sampled_) glDeleteTextures(1, &t.name);
 }
 
 GpuMesh GpuPipeline::Upload(const MeshData& mesh) {
@@ -298,32 +297,7 @@ void GpuPipeline::DrawFlat(unsigned mode, std::span<const ColouredVertex> vertic
 }
 
 unsigned GpuPipeline::TextureOf(const Texture2D& texture) {
-    const auto key = static_cast<std::uint64_t>(texture.GetInstanceID());
-    auto it = textures_.find(key);
-    if (it != textures_.end() && it->second.width == texture.width() && it->second.height == texture.height())
-        return it->second.name;
-    const auto& pixels = texture.GetPixels32();
-    if (texture.width() <= 0 || texture.height() <= 0 ||
-        pixels.size() < static_cast<std::size_t>(texture.width()) * texture.height() * 4)
-        return white_;
-    unsigned name = it != textures_.end() ? it->second.name : 0;
-    if (!name) glGenTextures(1, &name);
-    glBindTexture(GL_TEXTURE_2D, name);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    // Rows arrive from the top; texture coordinates count from the bottom, so flip while uploading.
-    const std::size_t row = static_cast<std::size_t>(texture.width()) * 4;
-    std::vector<std::uint8_t> flipped(pixels.size());
-    for (int y = 0; y < texture.height(); ++y)
-        std::copy_n(pixels.data() + static_cast<std::size_t>(y) * row, row,
-                    flipped.data() + static_cast<std::size_t>(texture.height() - 1 - y) * row);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture.width(), texture.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 flipped.data());
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-    textures_[key] = {name, texture.width(), texture.height()};
-    return name;
+    return TextureOf(texture, true, false, GL_REPEAT, GL_REPEAT);
 }
 
 GpuMesh GpuPipeline::UploadModelMesh(const ModelMesh& mesh) {
@@ -404,17 +378,18 @@ unsigned GpuPipeline::TextureOf(const Texture2D& texture, bool linear, bool mipm
         (linear ? 1u : 0u) | (mipmaps ? 2u : 0u) | (wrapS == GL_CLAMP_TO_EDGE ? 4u : 0u) |
         (wrapS == GL_MIRRORED_REPEAT ? 8u : 0u) | (wrapT == GL_CLAMP_TO_EDGE ? 16u : 0u) |
         (wrapT == GL_MIRRORED_REPEAT ? 32u : 0u);
-    auto it = sampled_.find(key);
-    if (it != sampled_.end() && it->second.width == texture.width() && it->second.height == texture.height())
+    auto it = textures_.find(key);
+    if (it != textures_.end() && it->second.width == texture.width() && it->second.height == texture.height())
         return it->second.name;
     const auto& pixels = texture.GetPixels32();
     if (texture.width() <= 0 || texture.height() <= 0 ||
         pixels.size() < static_cast<std::size_t>(texture.width()) * texture.height() * 4)
         return white_;
-    unsigned name = it != sampled_.end() ? it->second.name : 0;
+    unsigned name = it != textures_.end() ? it->second.name : 0;
     if (!name) glGenTextures(1, &name);
     glBindTexture(GL_TEXTURE_2D, name);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    // Rows arrive from the top; texture coordinates count from the bottom, so flip while uploading.
     const std::size_t row = static_cast<std::size_t>(texture.width()) * 4;
     std::vector<std::uint8_t> flipped(pixels.size());
     for (int y = 0; y < texture.height(); ++y)
@@ -430,7 +405,7 @@ unsigned GpuPipeline::TextureOf(const Texture2D& texture, bool linear, bool mipm
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, linear || mipmaps ? GL_LINEAR : GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, static_cast<GLint>(wrapS));
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, static_cast<GLint>(wrapT));
-    sampled_[key] = {name, texture.width(), texture.height()};
+    textures_[key] = {name, texture.width(), texture.height()};
     return name;
 }
 

@@ -85,9 +85,8 @@ class GpuPipeline {
         unsigned name;
         int width, height;
     };
+    // Uploaded textures by (texture, sampler): every one is deleted with the pipeline.
     std::unordered_map<std::uint64_t, Cached> textures_;
-    // Sampled textures by (texture, sampler).
-    std::unordered_map<std::uint64_t, Cached> sampled_;
 };
 
 }  // namespace eng::gl
