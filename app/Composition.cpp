@@ -1,5 +1,8 @@
 #include "app/Composition.hpp"
 
+#include <fmt/format.h>
+
+#include "engine/core/Engine.hpp"
 #include "engine/core/GameObject.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/core/Settings.hpp"
@@ -8,13 +11,16 @@
 #include "engine/input/Input.hpp"
 #include "engine/input/InputScript.hpp"
 #include "engine/pool/Pool.hpp"
+#include "engine/render/Camera.hpp"
 #include "engine/storage/Prefs.hpp"
 #include "engine/ui/UIEvents.hpp"
 #include "engine/web/WebRequest.hpp"
+#include "src/actions/ActionPartners.hpp"
 #include "src/actions/ActionsBindings.hpp"
 #include "src/actions/ActionsTypes.hpp"
 #include "src/actions/AnimationEventSimulator.hpp"
 #include "src/camera/CameraBindings.hpp"
+#include "src/camera/CameraController.hpp"
 #include "src/camera/CameraTypes.hpp"
 #include "src/config/TableSource.hpp"
 #include "src/core/Bootstrap.hpp"
@@ -49,9 +55,11 @@
 #include "src/script/LuaResLoader.hpp"
 #include "src/script/engine/ScriptWebRequest.hpp"
 #include "src/ui/LoadingScreen.hpp"
+#include "src/ui/UIBindings.hpp"
 #include "src/ui/UIHotAssets.hpp"
 #include "src/ui/UITypes.hpp"
 #include "src/util/Helper.hpp"
+#include "src/util/HelperBindings.hpp"
 
 namespace app {
 
@@ -112,6 +120,9 @@ namespace {
 
 /// What scripts see; run by every new script state.
 void RegisterBindings() {
+    LuaManager::AddRegistrar(&RegisterHelperBindings);  // the effect bindings name Helper's kinds
+    LuaManager::AddRegistrar(&RegisterEffectBindings);
+    LuaManager::AddRegistrar(&RegisterUIBindings);
     LuaManager::AddRegistrar(&RegisterCoreBindings);
     LuaManager::AddRegistrar(&RegisterNetworkBindings);
     LuaManager::AddRegistrar(&RegisterActionsBindings);
@@ -164,6 +175,10 @@ void ConnectSubsystems(const ClientOptions& o) {
     eng::PoolManager::Create("fx");
 
     SynComp::SetNetworkSource([] { return &Premier::Instance().GetNetwork(); });
+    // The script collector works in the time each frame would sleep, not in the frames.
+    eng::Engine::Instance().SetIdleWork([](std::chrono::steady_clock::time_point due) {
+        if (LuaManager::HasInstance()) LuaManager::Instance().StepCollector(due);
+    });
     Helper::SetStartUpFlow(
         {.reportStep = [](std::int32_t step, std::string_view desc) { core::ReportStep(step, desc); },
          .sendHttp = [](std::string_view url, std::string_view param) { core::SendHttp(url, param); },
@@ -186,7 +201,19 @@ void ConnectSubsystems(const ClientOptions& o) {
     HotResManager::SetIs2DSource([] { return GameGlobal::tIs2D_; });
     HotResManager::SetUrlVerSource([] { return GameGlobal::url_ver_(); });
     Helper::SetIs2DSource([] { return GameGlobal::tIs2D_; });
+    // Scripts, the step reports and the error reports see one device id: the channel bridge's.
+    Helper::SetSdkBridge({.uuid = [] { return core::GetInstallationUUID(); },
+                          .netWorkType = [] { return SDK::getNetWorkType(); },
+                          .availableInternalMemory = [] { return SDK::getAvailableInternalMemorySize(); },
+                          .availableExternalMemory = [] { return SDK::getAvailableExternalMemorySize(); }});
+    // Animation shakes apply only while the main camera's follow camera has a target.
+    ActionHooks::followCameraHasTarget = [] {
+        eng::Camera* main = eng::Camera::main();
+        auto* follow = main ? main->gameObject()->GetComponent<CameraController>() : nullptr;
+        return follow && follow->target_;
+    };
     LogReporter::SetUuidSource([] { return core::GetInstallationUUID(); });
+    LogReporter::SetZoneSource([] { return std::pair{Helper::tZoneID_, Helper::tZoneName_}; });
 
     // Scripts come from the disk paths, the built-in resources, then the "lua" bundle; tables
     // from the "pb" bundle.
@@ -198,6 +225,31 @@ void ConnectSubsystems(const ClientOptions& o) {
 }
 
 }  // namespace
+
+std::vector<std::string> UnsetProductHooks() {
+    std::vector<std::string> unset;
+    const auto check = [&](bool set, const char* name) {
+        if (!set) unset.emplace_back(name);
+    };
+    const Bootstrap::Hooks& boot = Bootstrap::GetHooks();
+    check(bool(boot.makeLoadingScreen), "Bootstrap.makeLoadingScreen");
+    check(bool(boot.prepareBuiltInBundles), "Bootstrap.prepareBuiltInBundles");
+    check(bool(boot.onBackKey), "Bootstrap.onBackKey");
+    check(bool(boot.perFrame), "Bootstrap.perFrame");
+    check(bool(boot.connectUpdate), "Bootstrap.connectUpdate");
+    check(bool(ActionHooks::currentFps), "ActionHooks.currentFps");
+    check(bool(ActionHooks::followCameraHasTarget), "ActionHooks.followCameraHasTarget");
+    const Helper::StartUpFlow& flow = Helper::GetStartUpFlow();
+    check(bool(flow.reportStep), "Helper.StartUpFlow.reportStep");
+    check(bool(flow.sendHttp), "Helper.StartUpFlow.sendHttp");
+    check(bool(flow.downloads), "Helper.StartUpFlow.downloads");
+    const Helper::SdkBridge& sdk = Helper::GetSdkBridge();
+    check(bool(sdk.uuid), "Helper.SdkBridge.uuid");
+    check(bool(sdk.netWorkType), "Helper.SdkBridge.netWorkType");
+    check(bool(sdk.availableInternalMemory), "Helper.SdkBridge.availableInternalMemory");
+    check(bool(sdk.availableExternalMemory), "Helper.SdkBridge.availableExternalMemory");
+    return unset;
+}
 
 bool StartServices(const ClientOptions& o) {
     if (std::string key = eng::Settings::Instance().GetString("manifest_public_key"); !key.empty()) {
@@ -224,6 +276,11 @@ bool StartServices(const ClientOptions& o) {
     RegisterTypes();
     RegisterBindings();
     ConnectSubsystems(o);
+    // A hook left empty would only show when a script or a frame first needs it.
+    if (auto unset = UnsetProductHooks(); !unset.empty()) {
+        eng::Debug::LogError(fmt::format("start-up failed: hooks left unset: {0}", fmt::join(unset, ", ")));
+        return false;
+    }
     return true;
 }
 

@@ -1,12 +1,17 @@
 #pragma once
 // The composition root: registers every subsystem's component types and script bindings, and
 // connects the subsystems that meet through narrow hooks.
+#include <string>
+#include <vector>
+
 #include "app/ClientApp.hpp"
 
 namespace app {
 
 /// Opens the settings store and installs types, bindings and hooks. False on a fatal error.
 bool StartServices(const ClientOptions& options);
+/// The product hooks that StartServices left empty, by name; start-up fails unless there are none.
+std::vector<std::string> UnsetProductHooks();
 /// Closes what StartServices opened.
 void StopServices();
 /// Registers every component type that templates, scenes and scripts name (StartServices does it;

@@ -9,7 +9,7 @@ demo=$src/content/demo
 published=$dev/demo/published
 tables=($(sed -n 's/.*"name": *"\([^"]*\)".*/\1/p' "$demo/tables/tables.json"))
 rm -rf "$out"
-mkdir -p "$out"/{config,frames,manifest,lzma,zip,tables,settings,phone,input,scenario,template,animator,navmesh,pb,audio}
+mkdir -p "$out"/{config,frames,manifest,lzma,zip,tables,settings,phone,input,scenario,template,animator,navmesh,pb,audio,model}
 
 # A first byte, then a file.
 picked() { printf "\\x$(printf %02x "$1")"; cat "$2"; }

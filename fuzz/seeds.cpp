@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "engine/assets/ModelData.hpp"
 #include "src/network/Frame.hpp"
 #include "src/network/NetTypes.hpp"
 #include "src/resources/VersionManifest.hpp"
@@ -55,6 +56,38 @@ int main(int argc, char** argv) {
         fs::create_directories(out / "manifest");
         std::string error;
         if (!local.Save(out / "manifest/local.xml", error)) throw std::runtime_error(error);
+
+        // A two-bone skinned strip with a material and a clip of each interpolation.
+        eng::ModelData model;
+        model.materials.push_back({.name = "skin", .texture = "skin.png"});
+        model.bones.resize(2);
+        model.bones[0].name = "Root";
+        model.bones[1] = {.name = "Arm", .parent = 0, .position = {0, 1, 0}};
+        eng::ModelMesh mesh{.name = "Body", .material = 0};
+        mesh.positions = {{0, 0, 0}, {1, 0, 0}, {0, 2, 0}, {1, 2, 0}};
+        mesh.normals.assign(4, {0, 0, -1});
+        mesh.uvs = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+        mesh.joints = {{0, 0, 0, 0}, {0, 0, 0, 0}, {1, 0, 0, 0}, {1, 0, 0, 0}};
+        mesh.weights.assign(4, {1, 0, 0, 0});
+        mesh.indices = {0, 1, 2, 2, 1, 3};
+        model.meshes.push_back(mesh);
+        using Ch = eng::ModelChannel;
+        model.clips.push_back(
+            {"wave",
+             1,
+             {{1,
+               Ch::Path::Rotation,
+               Ch::Interpolation::Linear,
+               {0, 1},
+               {0, 0, 0, 1, 0, 0, 0.7071f, 0.7071f}},
+              {0, Ch::Path::Translation, Ch::Interpolation::Step, {0, 0.5f}, {0, 0, 0, 0, 1, 0}},
+              {1,
+               Ch::Path::Scale,
+               Ch::Interpolation::CubicSpline,
+               {0, 1},
+               {0, 0, 0, 1, 1, 1, 0, 0, 0, 0, 0, 0, 2, 2, 2, 0, 0, 0}}}});
+        const std::string bytes = eng::WriteModel(model);
+        Write(out / "model/strip.vmodel", std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "fuzz_seeds: %s\n", e.what());
         return 1;

@@ -4,13 +4,20 @@
 // two of its threads. The goal: drawing costs less than a frame of 30 fps.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <glm/gtc/matrix_transform.hpp>
 #include <memory>
 
 #include "bench/support/BenchRatio.hpp"
+#include "engine/anim/Animator.hpp"
+#include "engine/assets/AssetBundle.hpp"
+#include "engine/assets/BundleWriter.hpp"
+#include "engine/assets/ModelData.hpp"
 #include "engine/core/Engine.hpp"
 #include "engine/core/GameObject.hpp"
 #include "engine/core/Log.hpp"
@@ -30,7 +37,7 @@
 namespace {
 
 constexpr int kWidth = 1280, kHeight = 720;
-double withoutMs = 0, withMs = 0;
+double withoutMs = 0, withMs = 0, crowdMs = 0;
 constexpr int kUIWidgets = 1000;
 
 // Walks the hero in a circle and the monsters after it, so every frame differs.
@@ -210,6 +217,142 @@ void RunBattle(benchmark::State& state, bool draw, bool uiScreen = false) {
     context.reset();
 }
 
+// A character of eleven bones (hips, spine, head, two arms with hands, the weapon bone, two legs,
+// a foot) and a box on each, skinned to its bone; "walk" swings arms and legs.
+eng::ModelData BoxCharacter() {
+    eng::ModelData m;
+    m.materials.push_back({.name = "cloth", .baseColor = {0.6f, 0.5f, 0.4f, 1}});
+    struct Part {
+        const char* name;
+        int parent;
+        eng::Vector3 at, box;
+    };
+    const Part parts[] = {{"Hips", -1, {0, 1, 0}, {0.4f, 0.2f, 0.25f}},
+                          {"Spine", 0, {0, 0.2f, 0}, {0.45f, 0.5f, 0.25f}},
+                          {"Head", 1, {0, 0.6f, 0}, {0.25f, 0.25f, 0.25f}},
+                          {"ArmL", 1, {-0.3f, 0.45f, 0}, {0.12f, 0.4f, 0.12f}},
+                          {"HandL", 3, {0, -0.45f, 0}, {0.1f, 0.1f, 0.1f}},
+                          {"ArmR", 1, {0.3f, 0.45f, 0}, {0.12f, 0.4f, 0.12f}},
+                          {"HandR", 5, {0, -0.45f, 0}, {0.1f, 0.1f, 0.1f}},
+                          {"Bip001 Prop1", 6, {0, 0, 0.1f}, {0.04f, 0.04f, 0.8f}},
+                          {"LegL", 0, {-0.12f, -0.1f, 0}, {0.15f, 0.45f, 0.15f}},
+                          {"LegR", 0, {0.12f, -0.1f, 0}, {0.15f, 0.45f, 0.15f}},
+                          {"Foot", 8, {0, -0.5f, 0.05f}, {0.14f, 0.08f, 0.25f}}};
+    eng::ModelMesh mesh{.name = "Body", .material = 0};
+    std::vector<eng::Vector3> world;
+    for (const Part& p : parts) {
+        const int b = static_cast<int>(m.bones.size());
+        m.bones.push_back({.name = p.name, .parent = p.parent, .position = p.at});
+        const eng::Vector3 origin =
+            (p.parent >= 0 ? world[static_cast<std::size_t>(p.parent)] : eng::Vector3(0)) + p.at;
+        world.push_back(origin);
+        m.bones.back().inverseBind = glm::translate(eng::Matrix4x4(1.f), -origin);
+        // The box hangs below its bone's origin (limbs) or sits on it.
+        const eng::Vector3 centre =
+            origin + eng::Vector3(0, p.parent >= 0 && p.at.y <= 0 ? -p.box.y * 0.5f : p.box.y * 0.5f, 0);
+        const auto base = static_cast<std::uint32_t>(mesh.positions.size());
+        for (int face = 0; face < 6; ++face) {
+            const int axis = face / 2;
+            const float sign = face % 2 ? 1.f : -1.f;
+            eng::Vector3 n(0);
+            n[axis] = sign;
+            const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+            for (int corner = 0; corner < 4; ++corner) {
+                eng::Vector3 q = n * 0.5f;
+                q[u] = (corner & 1) ? 0.5f : -0.5f;
+                q[v] = (corner & 2) ? 0.5f : -0.5f;
+                mesh.positions.push_back(centre + q * p.box);
+                mesh.normals.push_back(n);
+                mesh.joints.push_back({static_cast<std::uint16_t>(b), 0, 0, 0});
+                mesh.weights.emplace_back(1, 0, 0, 0);
+            }
+            const std::uint32_t f = base + static_cast<std::uint32_t>(face) * 4;
+            mesh.indices.insert(mesh.indices.end(), {f, f + 1, f + 2, f + 2, f + 1, f + 3});
+        }
+    }
+    m.meshes.push_back(mesh);
+    using Ch = eng::ModelChannel;
+    eng::ModelClip walk{"walk", 1, {}};
+    const float s = std::sin(0.3f), c = std::cos(0.3f);
+    for (int bone : {3, 5, 8, 9}) {
+        const float dir = (bone == 3 || bone == 9) ? 1.f : -1.f;
+        walk.channels.push_back({bone,
+                                 Ch::Path::Rotation,
+                                 Ch::Interpolation::Linear,
+                                 {0, 0.5f, 1},
+                                 {dir * s, 0, 0, c, -dir * s, 0, 0, c, dir * s, 0, 0, c}});
+    }
+    m.clips.push_back(walk);
+    return m;
+}
+
+constexpr const char* kWalker = R"({"name": "walker", "layers": [{"name": "Base", "defaultState": "walk",
+  "states": [{"name": "walk", "clip": "walk", "length": 1, "loop": true}]}]})";
+
+// Fifty of them in a grid in front of the camera, each walking at its own pace.
+void BuildCrowd(const std::shared_ptr<eng::AnimatorController>& controller) {
+    eng::Screen::width = kWidth;
+    eng::Screen::height = kHeight;
+    auto* ground = eng::GameObject::Create("Ground");
+    ground->AddComponent<eng::MeshCollider>()->SetMesh(
+        {{-20, 0, -20}, {20, 0, -20}, {20, 0, 20}, {-20, 0, 20}}, {0, 2, 1, 0, 3, 2});
+    ground->AddComponent<eng::MeshRenderer>()->SetMaterial(Colour(0.42f, 0.5f, 0.3f));
+    for (int i = 0; i < 50; ++i) {
+        auto* go = eng::GameObject::Create("Monster");
+        go->transform()->SetPosition(
+            {static_cast<float>(i % 10) * 1.4f - 6.3f, 0, static_cast<float>(i / 10) * 1.6f - 3});
+        auto* animator = go->AddComponent<eng::Animator>();
+        animator->SetController(controller);
+        animator->speed = 0.8f + 0.01f * static_cast<float>(i);
+        auto* body = eng::GameObject::Create("Body");
+        body->transform()->SetParent(go->transform(), false);
+        auto* r = body->AddComponent<eng::SkinnedMeshRenderer>();
+        r->sharedMesh = "crowd";
+        r->SetMaterial(Colour(0.5f + 0.01f * static_cast<float>(i), 0.5f, 0.6f));
+    }
+    auto* cameraGo = eng::GameObject::Create("Main Camera");
+    cameraGo->transform()->SetPosition({0, 9, -12});
+    cameraGo->transform()->LookAt(eng::Vector3(0, 0, 0));
+    cameraGo->AddComponent<eng::Camera>();
+}
+
+void BM_SkinnedCrowd50Drawn1280x720(benchmark::State& state) {
+    const auto file = std::filesystem::temp_directory_path() / ("bench-crowd-" + std::to_string(::getpid()));
+    if (!eng::BundleWriter::WriteEntries({{"crowd.vmodel", eng::WriteModel(BoxCharacter())}}, file)) {
+        state.SkipWithError("cannot write the crowd's bundle");
+        return;
+    }
+    eng::Engine::Reset();
+    auto bundle = eng::AssetBundle::LoadFromFile(file);
+    eng::Engine& engine = eng::Engine::Instance();
+    engine.UseManualClock(1.0 / 30);
+    BuildCrowd(eng::AnimatorController::FromText("walker", kWalker));
+    std::unique_ptr<eng::gl::OffscreenContext> context;
+    try {
+        context = eng::gl::OffscreenContext::Create();
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    auto target = std::make_unique<eng::gl::RenderTarget>(kWidth, kHeight);
+    auto renderer = std::make_unique<eng::gl::SceneRenderer>();
+    engine.AddSystem(eng::FramePhase::FrameEnd, [&] {
+        target->Bind();
+        renderer->Render(kWidth, kHeight);
+    });
+    engine.Step();
+    for (auto _ : state) {
+        engine.Step();
+        benchmark::DoNotOptimize(target->Read().rgba.data());
+    }
+    renderer.reset();
+    target.reset();
+    eng::Engine::Reset();
+    context.reset();
+    if (bundle) bundle->Unload(true);
+    std::filesystem::remove(file);
+}
+
 void BM_BattleFrameNoDrawing(benchmark::State& state) {
     RunBattle(state, false);
 }
@@ -230,6 +373,7 @@ class BudgetReporter : public bench::TimesReporter {
             const double ms = run.GetAdjustedRealTime();
             if (run.benchmark_name().rfind("BM_BattleFrameNoDrawing", 0) == 0) withoutMs = ms;
             if (run.benchmark_name().rfind("BM_BattleFrameDrawn1280x720", 0) == 0) withMs = ms;
+            if (run.benchmark_name().rfind("BM_SkinnedCrowd50Drawn1280x720", 0) == 0) crowdMs = ms;
         }
         TimesReporter::ReportRuns(runs);
     }
@@ -241,6 +385,7 @@ BENCHMARK(BM_BattleFrameNoDrawing)->Unit(benchmark::kMillisecond)->UseRealTime()
 BENCHMARK(BM_BattleFrameDrawn1280x720)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_UIScreenNoDrawing)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(bench::Trials);
 BENCHMARK(BM_UIScreenDrawn1280x720)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(bench::Trials);
+BENCHMARK(BM_SkinnedCrowd50Drawn1280x720)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
     // Two cores for the software rasteriser, as a modest machine has.
@@ -268,6 +413,11 @@ int main(int argc, char** argv) {
     bench::PrintRatio(
         fmt::format("drawing the battle at {0}x{1} / the frame budget of 30 fps", kWidth, kHeight),
         withMs > 0 ? (withMs - withoutMs) / (1000.0 / 30) : NAN, bench::AtMost(1.0));
+    // A whole frame of the crowd (animators, posing, skinning and drawing) against the budget.
+    bench::PrintRatio(
+        fmt::format("50 skinned, animated characters at {0}x{1}, a whole frame / the frame budget of 30 fps",
+                    kWidth, kHeight),
+        crowdMs > 0 ? crowdMs / (1000.0 / 30) : NAN, bench::AtMost(0.5));
     benchmark::Shutdown();
     return 0;
 }

@@ -26,6 +26,11 @@ struct BenchObject {
 };
 
 BenchObject g_object;
+}  // namespace
+// One object for the whole run, as the services scripts call are.
+VOR_SCRIPT_SERVICE(BenchObject);
+namespace {
+
 BenchObject* TheObject() {
     return &g_object;
 }

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/anim/Animation.hpp"
+#include "engine/anim/Skeleton.hpp"
 #include "engine/core/Engine.hpp"
 #include "engine/core/GameObject.hpp"
 #include "engine/core/Log.hpp"
@@ -121,10 +122,6 @@ void Animator::UpdateAll(float deltaTime) {
     }
     --r.updating;
     Compact();
-}
-
-std::size_t Animator::ActiveCount() {
-    return Animators().live;
 }
 
 void Animator::SetController(std::shared_ptr<AnimatorController> controller) {
@@ -262,6 +259,21 @@ AnimatorStateInfo Animator::GetNextAnimatorStateInfo(int layer) const {
     return Info(layer, plays_[layer].next, plays_[layer].nextTime);
 }
 
+bool Animator::GetLayerState(int layer, LayerState& out) const {
+    if (!controller_ || layer < 0 || layer >= static_cast<int>(plays_.size()) || plays_[layer].state < 0)
+        return false;
+    const LayerPlay& p = plays_[layer];
+    const auto& states = controller_->layers()[layer].states;
+    out.state = &states[p.state];
+    out.time = p.time;
+    out.next = p.next >= 0 ? &states[p.next] : nullptr;
+    out.nextTime = p.nextTime;
+    out.fade = p.next >= 0 && p.fadeDuration > 0
+                   ? static_cast<float>(std::min(1.0, p.fadeElapsed / p.fadeDuration))
+                   : 0.f;
+    return true;
+}
+
 bool Animator::IsInTransition(int layer) const {
     return layer >= 0 && layer < static_cast<int>(plays_.size()) && plays_[layer].next >= 0;
 }
@@ -314,6 +326,14 @@ bool Animator::IsCulled() const {
 
 void Animator::Advance(float deltaTime) {
     if (!controller_ || IsCulled()) return;
+    AdvanceStates(deltaTime);
+    // The skeletons follow the states as they are after this step's events.
+    if (gameObject())
+        for (SkinnedMeshRenderer* r : gameObject()->GetComponentsInChildren<SkinnedMeshRenderer>(true))
+            PoseSkeleton(*r, this);
+}
+
+void Animator::AdvanceStates(float deltaTime) {
     const double scaled = static_cast<double>(deltaTime) * speed;
     for (std::size_t l = 0; l < plays_.size(); ++l) {
         const int layer = static_cast<int>(l);

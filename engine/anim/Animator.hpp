@@ -81,11 +81,21 @@ class Animator final : public Behaviour {
     void SetTrigger(std::string_view name);
     void ResetTrigger(std::string_view name);
 
+    /// What a layer plays now, for posing skeletons: the state and its time in seconds, and the
+    /// state being faded into with the fade's progress (0 to 1). False when nothing plays.
+    struct LayerState {
+        const AnimatorStateDefinition* state = nullptr;
+        double time = 0;
+        const AnimatorStateDefinition* next = nullptr;
+        double nextTime = 0;
+        float fade = 0;
+    };
+    bool GetLayerState(int layer, LayerState& out) const;
+
     /// One step of `deltaTime` game seconds (the frame's system calls this for each animator).
     void Advance(float deltaTime);
     /// Every enabled animator on an active object, in enabling order.
     static void UpdateAll(float deltaTime);
-    static std::size_t ActiveCount();
 
   protected:
     void OnEnable() override;
@@ -110,6 +120,7 @@ class Animator final : public Behaviour {
         bool b = false;
     };
 
+    void AdvanceStates(float deltaTime);
     bool ResolveState(int& layer, int state) const;
     int FindByName(int& layer, std::string_view name) const;
     void EnterState(int layer, int state, float normalizedTime);

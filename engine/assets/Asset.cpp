@@ -94,6 +94,7 @@ AssetType AssetTypeForFile(std::string_view fileName) {
     if (ext == ".scene") return AssetType::Scene;
     if (ext == ".navmesh") return AssetType::NavMesh;
     if (ext == ".fontsettings") return AssetType::Font;
+    if (ext == ".vmodel") return AssetType::Model;
     return AssetType::Text;
 }
 
@@ -119,6 +120,8 @@ const char* AssetTypeName(AssetType type) {
             return "NavMeshData";
         case AssetType::Font:
             return "Font";
+        case AssetType::Model:
+            return "Model";
     }
     return "Asset";
 }

@@ -28,6 +28,7 @@ enum class AssetType {
     Scene,       ///< .scene (JSON)
     NavMesh,     ///< .navmesh: navigation data (raw bytes)
     Font,        ///< .fontsettings (JSON)
+    Model,       ///< .vmodel: meshes, materials, skeleton and clips (binary, ModelData.hpp)
 };
 
 /// The kind an entry of this file name becomes (by its extension, ignoring letter case).
@@ -96,7 +97,23 @@ class PrefabAsset : public JsonAsset {
     GameObject* Instantiate(Transform* parent = nullptr) const;
 };
 
-/// Sound data: only the header is read, for the length.
+struct ModelData;
+
+/// A model read from a ".vmodel" entry: shared and never changed after loading.
+class ModelAsset : public Asset {
+  public:
+    ModelAsset(std::string name, std::shared_ptr<const ModelData> model)
+        : Asset(std::move(name), AssetType::Model), model_(std::move(model)) {}
+    /// None once released.
+    const std::shared_ptr<const ModelData>& model() const { return model_; }
+
+  protected:
+    void OnRelease() override { model_.reset(); }
+
+  private:
+    std::shared_ptr<const ModelData> model_;
+};
+
 /// A sound's samples, decoded once: interleaved channels, each sample from -1 to 1.
 struct AudioPcm {
     int channels = 0;

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "engine/assets/AssetName.hpp"
+#include "engine/assets/ModelData.hpp"
 #include "engine/core/JsonText.hpp"
 #include "engine/core/Log.hpp"
 
@@ -48,6 +49,12 @@ DecodedAsset DecodeAsset(std::string_view fileName, std::string bytes) {
             }
             break;
         }
+        case AssetType::Model: {
+            auto model = std::make_shared<ModelData>();
+            d.ok = ReadModel(AsBytes(bytes), *model, d.error);
+            if (d.ok) d.model = std::move(model);
+            break;
+        }
         default: {
             // "line L, column C: ...": the caller names the file.
             if (!TryParseJsonText(bytes, d.document, d.error)) break;
@@ -78,6 +85,8 @@ std::shared_ptr<Asset> MaterializeAsset(DecodedAsset d, std::string_view where) 
         case AssetType::Audio:
             return std::make_shared<AudioClip>(std::move(d.name), d.audio.channels, d.audio.frequency,
                                                d.audio.samples, std::move(d.pcm));
+        case AssetType::Model:
+            return std::make_shared<ModelAsset>(std::move(d.name), std::move(d.model));
         case AssetType::Prefab:
             return std::make_shared<PrefabAsset>(std::move(d.name), std::move(d.document));
         default:

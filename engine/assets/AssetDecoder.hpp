@@ -18,11 +18,12 @@ struct DecodedAsset {
     bool ok = false;
     std::string error;    ///< why it failed, for the log
     std::string warning;  ///< what is wrong with an asset that loads all the same
-    std::string bytes;  ///< text and navmesh assets
+    std::string bytes;    ///< text and navmesh assets
     nlohmann::json document;
     Texture2D::Decoded image;
     AudioInfo audio;
     std::shared_ptr<const AudioPcm> pcm;  ///< sounds, decoded off the main thread
+    std::shared_ptr<const ModelData> model;
 };
 
 /// Any thread. `fileName` picks the kind (its extension) and the name.

@@ -41,6 +41,9 @@ bool TryParseJsonText(std::string_view text, nlohmann::json& out, std::string& e
         return true;
     } catch (const nlohmann::json::parse_error& e) {
         error = DescribeJsonError(text, e);
+    } catch (const nlohmann::json::exception& e) {
+        // A number past the range of a double ("1e999") is reported without its position.
+        error = e.what();
     }
     out = nlohmann::json::value_t::discarded;
     return false;

@@ -73,7 +73,6 @@ class PhoneStandIn final : public PhoneBackend {
     std::string_view Name() const override { return "stand-in"; }
 
     void SetAnswer(std::string method, PhoneAnswer answer);
-    void ClearAnswers();
     /// What a method without an answer does.
     enum class Unknown { Healthy, Silent, Fail };
     void SetUnknown(Unknown mode) { unknown_ = mode; }

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include "engine/anim/Animator.hpp"
+#include "engine/anim/Skeleton.hpp"
+#include "engine/core/GameObject.hpp"
+
 namespace eng {
 
 namespace {
@@ -56,6 +60,10 @@ void Renderer::SetSortingLayerID(int id) {
     if (name.empty()) return;  // the platform ignores ids it never handed out
     sortingLayerID_ = id;
     sortingLayerName_ = std::move(name);
+}
+
+void SkinnedMeshRenderer::Start() {
+    PoseSkeleton(*this, gameObject() ? gameObject()->GetComponentInParent<Animator>() : nullptr);
 }
 
 }  // namespace eng

@@ -12,6 +12,9 @@
 
 namespace eng {
 
+struct ModelData;
+class Transform;
+
 /// Named sorting layers, drawn in the order they were added; "Default" (id 0) always exists.
 class SortingLayer {
   public:
@@ -62,8 +65,18 @@ class MeshRenderer final : public Renderer {
 class SkinnedMeshRenderer final : public Renderer {
   public:
     std::string_view GetKindName() const override { return "SkinnedMeshRenderer"; }
-    /// Name of the mesh asset; the bones are the object's hierarchy.
+    /// Name of the mesh asset: a model (".vmodel"), whose bones become child objects of this one
+    /// (Skeleton.hpp), or a JSON mesh drawn as it is.
     std::string sharedMesh;
+
+    /// The model once bound, and a transform per bone (null where a bone object was destroyed).
+    std::shared_ptr<const ModelData> model;
+    std::vector<Ref<Transform>> bones;
+    std::string boundMesh;  ///< the sharedMesh the bones were made for
+
+  protected:
+    /// Makes the bones in their rest pose, so that they are there before the first animation.
+    void Start() override;
 };
 
 /// Draws the particles of the ParticleSystem on the same object.

@@ -62,27 +62,6 @@ std::size_t UIMarkupLength(std::string_view t, std::size_t i) {
     return 0;
 }
 
-char32_t NextUtf8(std::string_view text, std::size_t& i) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char c = byte(i);
-    const int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-    if (extra < 0 || i + static_cast<std::size_t>(extra) >= text.size()) {
-        ++i;
-        return 0xFFFD;
-    }
-    char32_t cp = extra == 0 ? c : c & (0x3F >> extra);
-    for (int k = 1; k <= extra; ++k) {
-        const unsigned char b = byte(i + static_cast<std::size_t>(k));
-        if ((b & 0xC0) != 0x80) {
-            i += static_cast<std::size_t>(k);
-            return 0xFFFD;
-        }
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    i += static_cast<std::size_t>(extra) + 1;
-    return cp;
-}
-
 UITextLayout LayOutText(std::string_view text, float fontSize, float maxWidth, const FontMetrics& metrics) {
     UITextLayout out;
     out.fontSize = fontSize;
@@ -114,7 +93,8 @@ UITextLayout LayOutText(std::string_view text, float fontSize, float maxWidth, c
             continue;
         }
         const std::size_t at = i;
-        const char32_t cp = NextUtf8(text, i);
+        const char32_t cp =
+            NextUtf8(text, i).value_or(kReplacementCharacter);  // a broken byte shows as U+FFFD
         if (cp == '\r') continue;
         if (cp == '\n') {
             ++line;

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/Utf8.hpp"
 #include "engine/math/Math.hpp"
 #include "engine/ui/UIFontMetrics.hpp"
 
@@ -49,8 +50,6 @@ void KeepLines(UITextLayout& layout, int lines, std::size_t textSize);
 /// Length of the markup tag at text[i] ([RRGGBB], [-], [b], [url=...] and the like), 0 when the
 /// character there is shown.
 std::size_t UIMarkupLength(std::string_view text, std::size_t i);
-/// The next character of UTF-8 text; a broken sequence reads as U+FFFD.
-char32_t NextUtf8(std::string_view text, std::size_t& i);
 /// CJK ideographs, kana, hangul and full-width forms: a line may break before and after each.
 bool IsWideCharacter(char32_t c);
 

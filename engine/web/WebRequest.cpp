@@ -13,6 +13,7 @@
 #include <mutex>
 #include <thread>
 
+#include "engine/core/Engine.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/core/Text.hpp"
 #include "engine/web/BodyFileWriter.hpp"
@@ -643,6 +644,14 @@ void WebRequest::SetDefaultMaxBodyBytes(std::uint64_t bytes, std::string setting
     cap.bytes = bytes;
     cap.name = bytes > 0 ? std::move(settingName) : std::string();
 }
+
+namespace {
+// Finished transfers are handed over once a frame, after the main-thread queue.
+const bool kWebHooks = [] {
+    Engine::AddFrameHooks({.afterMainThreadQueue = &WebRequest::PollAll, .reset = &WebRequest::Shutdown});
+    return true;
+}();
+}  // namespace
 
 void WebRequest::PollAll() {
     auto& d = TheDriver();

@@ -1,8 +1,11 @@
 #include "src/core/Premier.hpp"
 
 #include <lua.hpp>
+#include <optional>
+#include <span>
 #include <stdexcept>
 
+#include "engine/core/Calendar.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/core/Text.hpp"
 #include "engine/core/Time.hpp"
@@ -17,34 +20,11 @@ std::unique_ptr<Premier>& TheInstance() {
     return instance;
 }
 
-// Civil date from days since 1970-01-01 (proleptic Gregorian).
-void CivilFromDays(std::int64_t z, int& y, int& m, int& d) {
-    z += 719468;
-    std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    unsigned doe = static_cast<unsigned>(z - era * 146097);
-    unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    std::int64_t year = static_cast<std::int64_t>(yoe) + era * 400;
-    unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    unsigned mp = (5 * doy + 2) / 153;
-    d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    y = static_cast<int>(year + (m <= 2));
-}
-
-std::int64_t DaysFromCivil(int y, int m, int d) {
-    y -= m <= 2;
-    std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    unsigned yoe = static_cast<unsigned>(y - era * 400);
-    unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
 constexpr std::int64_t kServerZoneSeconds = 8 * 3600;
 }  // namespace
 
 std::int64_t ServerDateTime::DayNumber() const {
-    return DaysFromCivil(year, month, day);
+    return eng::DaysFromCivil(year, month, day);
 }
 
 Premier::LuaModuleWrapper::LuaModuleWrapper(std::string functionName) : name(std::move(functionName)) {
@@ -104,11 +84,6 @@ void Premier::RegisterHandler(MSG_MODULEID module, std::unique_ptr<INetMessageHa
     handlers_[module] = std::move(handler);
 }
 
-const INetMessageHandler* Premier::FindHandler(MSG_MODULEID module) const {
-    auto it = handlers_.find(module);
-    return it == handlers_.end() ? nullptr : it->second.get();
-}
-
 void Premier::DispatchNetMessage(MSG_MODULEID module, std::int16_t action, std::string_view data) {
     auto it = handlers_.find(module);
     if (it == handlers_.end())
@@ -123,21 +98,44 @@ void Premier::DispatchNetMessage(MSG_MODULEID module, std::int16_t action, std::
 
 void Premier::ProcessNetMessage() {
     if (network_ && network_->GetNetWorkResult() == NetResult::Success_ConnectedServer) {
-        eng::WorkBudget budget(std::chrono::milliseconds(10));
-        std::vector<std::uint8_t>& packet = drain_buffer_;
-        while (true) {
-            if (!network_->PopPacketInto(packet) || packet.size() < 7)
-                break;  // a short packet is dropped and ends the drain
-            const std::uint8_t* p = packet.data();
-            auto module = static_cast<MSG_MODULEID>(static_cast<std::int16_t>(p[3] | (p[4] << 8)));
-            auto action = static_cast<std::int16_t>(p[5] | (p[6] << 8));
-            std::string_view body(reinterpret_cast<const char*>(p) + 7, packet.size() - 7);
-            DispatchNetMessage(module, action, body);
-            if (budget.Spent()) break;
+        // The clock starts with the first packet: a frame with nothing to drain reads no clock.
+        std::optional<eng::WorkBudget> budget;
+        std::span<const std::uint8_t> packet;
+        while (network_->PopPacketView(packet)) {
+            if (!budget) budget.emplace(std::chrono::milliseconds(10));
+            if (packet.size() < 7) {
+                NoteSkipped(true, MSG_MODULEID_NONE);
+            } else {
+                const std::uint8_t* p = packet.data();
+                auto module = static_cast<MSG_MODULEID>(static_cast<std::int16_t>(p[3] | (p[4] << 8)));
+                auto action = static_cast<std::int16_t>(p[5] | (p[6] << 8));
+                auto it = handlers_.find(module);
+                if (it == handlers_.end() || !it->second->CanHandle()) {
+                    NoteSkipped(false, module);
+                } else {
+                    std::string_view body(reinterpret_cast<const char*>(p) + 7, packet.size() - 7);
+                    DispatchNetMessage(module, action, body);
+                }
+            }
+            if (budget->Spent()) break;
         }
     }
     if (network_) network_->FlushSend();
     if (!cheater_ && network_) network_->ReconnectUpdate();
+}
+
+void Premier::NoteSkipped(bool tooShort, MSG_MODULEID module) {
+    ++(tooShort ? skipped_.tooShort : skipped_.unhandled);
+    if (!tooShort) skipped_.lastModule = module;
+    // One line a second at most: a flood of garbage must not become a flood of log lines.
+    const std::int64_t now = eng::WallClock::UtcTicks();
+    if (skipped_.lastTicks != 0 && now - skipped_.lastTicks < eng::WallClock::TicksPerSecond) return;
+    skipped_.lastTicks = now;
+    eng::Debug::LogWarning(fmt::format(
+        "server packets skipped: {0} shorter than their 7-byte header, {1} for a module without a handler "
+        "(last module {2})",
+        skipped_.tooShort, skipped_.unhandled, int(skipped_.lastModule)));
+    skipped_.tooShort = skipped_.unhandled = 0;
 }
 
 void Premier::SetServerTime(std::uint32_t time) {
@@ -155,7 +153,10 @@ ServerDateTime Premier::GetDateTime(std::uint32_t time) {
     std::int64_t days = local / 86400;
     std::int64_t rest = local % 86400;
     ServerDateTime dt;
-    CivilFromDays(days, dt.year, dt.month, dt.day);
+    const eng::CivilDate date = eng::CivilFromDays(days);
+    dt.year = date.year;
+    dt.month = date.month;
+    dt.day = date.day;
     dt.hour = static_cast<int>(rest / 3600);
     dt.minute = static_cast<int>(rest / 60 % 60);
     dt.second = static_cast<int>(rest % 60);

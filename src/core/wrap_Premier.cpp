@@ -8,8 +8,11 @@
 
 namespace {
 
-Premier* Instance() {
-    return &Premier::Instance();
+namespace bind = script::bind;
+
+// Premier and what it holds live until the script state has closed.
+bind::Service<Premier> Instance() {
+    return {&Premier::Instance()};
 }
 bool GetIsCreated(Premier& p) {
     return p.IsCreated();
@@ -23,14 +26,14 @@ eng::GameObject* GetMain(Premier& p) {
 void SetMain(Premier& p, eng::GameObject* go) {
     p.main_ = go;
 }
-Network* GetNetwork(Premier& p) {
-    return &p.GetNetwork();
+bind::Service<Network> GetNetwork(Premier& p) {
+    return {&p.GetNetwork()};
 }
-SchemeCenter* GetSchemeCenter(Premier& p) {
-    return &p.GetSchemeCenter();
+bind::Service<SchemeCenter> GetSchemeCenter(Premier& p) {
+    return {&p.GetSchemeCenter()};
 }
-Zen::TimerManager* GetTimerManager(Premier& p) {
-    return &p.GetTimerManager();
+bind::Service<Zen::TimerManager> GetTimerManager(Premier& p) {
+    return {&p.GetTimerManager()};
 }
 void RegisterLuaModule(Premier& p, std::int32_t id, std::string name) {
     p.RegisterLuaModule(id, std::move(name));
@@ -63,8 +66,6 @@ bool GetCheater(Premier& p) {
 void SetCheaterField(Premier& p, bool v) {
     if (v) p.SetCheater();  // once set it stays set
 }
-
-namespace bind = script::bind;
 
 bind::Pushed GetChargeTimer(Premier& p, lua_State* L) {
     if (p.charge_timer_)

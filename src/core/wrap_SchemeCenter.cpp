@@ -27,11 +27,12 @@ template <class Scheme>
 bool IsLoaded(Scheme& scheme) {
     return scheme.IsLoaded();
 }
-SkillScheme* GetSkillScheme(SchemeCenter& c) {
-    return &c.GetSkillScheme();
+// The schemes are parts of the scheme center, which Premier keeps past the script state.
+script::bind::Service<SkillScheme> GetSkillScheme(SchemeCenter& c) {
+    return {&c.GetSkillScheme()};
 }
-SkillVocationScheme* GetVocationScheme(SchemeCenter& c) {
-    return &c.GetSkillVocationScheme();
+script::bind::Service<SkillVocationScheme> GetVocationScheme(SchemeCenter& c) {
+    return {&c.GetSkillVocationScheme()};
 }
 
 void Log(std::string text) {

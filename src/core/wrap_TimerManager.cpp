@@ -12,8 +12,9 @@ using Zen::TimerEvent;
 using Zen::TimerManager;
 using Timer = TimerManager::Timer;
 
-TimerManager* GetTimerManager() {
-    return &TimerManager::GetTimerManager();
+// The manager lives until the script state has closed.
+bind::Service<TimerManager> GetTimerManager() {
+    return {&TimerManager::GetTimerManager()};
 }
 TimerHandle Add(TimerManager& m) {
     return {m.Add()};

@@ -16,8 +16,8 @@ class UISelectOnPlace : public eng::Behaviour {
     /// The frame colour for a state.
     static eng::Color SelectColor(bool isSelect, int batch, bool isTrigger);
 
-    eng::UISprite* select_sprite_ = nullptr;
-    eng::UISprite* current_sprite_ = nullptr;
+    eng::Ref<eng::UISprite> select_sprite_;
+    eng::Ref<eng::UISprite> current_sprite_;
     /// Colour of the frame (the toolkit keeps no colour of its own on widgets).
     eng::Color color{1, 1, 1, 1};
 

@@ -33,7 +33,7 @@ void AttachComp::ForceUpdate() {
 }
 
 void AttachComp::Step() {
-    eng::Transform* self = selfTrans ? selfTrans : transform();
+    eng::Transform* self = selfTrans ? selfTrans.Get() : transform();
     eng::Transform* target = attachTarget.Get();
     if (usePosition) {
         if (!useOffset) {

@@ -36,5 +36,5 @@ class AttachComp final : public eng::Behaviour {
 
     eng::Ref<eng::Transform> subAttachTarget;
     float lastSubAttachDelta = 0;
-    eng::Transform* selfTrans = nullptr;
+    eng::Ref<eng::Transform> selfTrans;
 };

@@ -26,12 +26,6 @@ void RegisterEffectTypes() {
 
     auto& registry = eng::TypeRegistry::Instance();
     if (registry.Find("ParticleSystemControler")) return;
-    static bool bindingsAdded = false;
-    if (!bindingsAdded) {
-        AddHelperBindings();  // the effect bindings name Helper's kinds
-        LuaManager::AddRegistrar(&RegisterEffectBindings);
-        bindingsAdded = true;
-    }
 
     using eng::FieldOf;
     auto& psc = registry.Register<ParticleSystemControler>("ParticleSystemControler");

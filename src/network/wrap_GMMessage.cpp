@@ -13,7 +13,8 @@ using script::LuaValue;
 GMMessage::Callback ToCallback(LuaFunction f) {
     return [f](eng::WebRequest& request) {
         if (!f) return;
-        f.Call({LuaValue::Boxed(new script::ScriptWebRequest{request.shared_from_this()})});
+        f.Call({LuaValue::Boxed(std::make_shared<script::ScriptWebRequest>(
+            script::ScriptWebRequest{request.shared_from_this()}))});
     };
 }
 void SendWWWPost(std::string url, const eng::WebForm& form, LuaFunction f) {

@@ -55,8 +55,9 @@ std::int32_t ReconnectStatus(Network& n) {
     return static_cast<std::int32_t>(n.GetReconnectStatus());
 }
 
-Network::DConnectResult* GetConnectResult(Network& n) {
-    return &n.ConnectResult();
+// Part of its network, which may be a script's own: held as the network is.
+script::bind::Part<Network::DConnectResult> GetConnectResult(lua_State* L, Network& n) {
+    return script::bind::PartOf(L, 1, &n.ConnectResult());
 }
 /// Assigning a function makes it the one subscriber, as assigning a delegate does; nil clears it,
 /// and the notification read from this network may be assigned back unchanged.

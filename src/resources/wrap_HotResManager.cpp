@@ -30,30 +30,30 @@ LuaValue ReadPb(std::string_view name) {
 LuaValue ReadLua(std::string_view name) {
     return ReadText(HotResManager::ReadLua(name));
 }
-// Assets stay alive in their bundle's cache, so scripts may hold them as plain handles.
-eng::PrefabAsset* ReadModel(Name name) {
-    return HotResManager::ReadModel(name).get();
+// Assets cross with a share: a script's asset stays usable after its bundle's cache lets it go.
+std::shared_ptr<eng::PrefabAsset> ReadModel(Name name) {
+    return HotResManager::ReadModel(name);
 }
-eng::PrefabAsset* ReadFx(Name name) {
-    return HotResManager::ReadFx(name).get();
+std::shared_ptr<eng::PrefabAsset> ReadFx(Name name) {
+    return HotResManager::ReadFx(name);
 }
-eng::PrefabAsset* ReadUI(Name name) {
-    return HotResManager::ReadUI(name).get();
+std::shared_ptr<eng::PrefabAsset> ReadUI(Name name) {
+    return HotResManager::ReadUI(name);
 }
-eng::PrefabAsset* ReadAtlas(Name name) {
-    return HotResManager::ReadAtlas(name).get();
+std::shared_ptr<eng::PrefabAsset> ReadAtlas(Name name) {
+    return HotResManager::ReadAtlas(name);
 }
-eng::Texture2D* ReadImage(Name name) {
-    return HotResManager::ReadImage(name).get();
+std::shared_ptr<eng::Texture2D> ReadImage(Name name) {
+    return HotResManager::ReadImage(name);
 }
-eng::Texture2D* ReadTile2D(Name name) {
-    return HotResManager::ReadTile2D(name).get();
+std::shared_ptr<eng::Texture2D> ReadTile2D(Name name) {
+    return HotResManager::ReadTile2D(name);
 }
-eng::AudioClip* ReadSound(Name name) {
-    return HotResManager::ReadSound(name).get();
+std::shared_ptr<eng::AudioClip> ReadSound(Name name) {
+    return HotResManager::ReadSound(name);
 }
-eng::AssetBundle* GetAssetBundle(Name name) {
-    return name ? HotResManager::GetAssetBundle(*name).get() : nullptr;
+std::shared_ptr<eng::AssetBundle> GetAssetBundle(Name name) {
+    return name ? HotResManager::GetAssetBundle(*name) : nullptr;
 }
 void LoadAssetBundleAsync(Name name) {
     if (name) HotResManager::LoadAssetBundleAsync(*name);
@@ -209,8 +209,8 @@ void SetCodes(bind::LuaTable table, lua_State* L) {
 }
 
 template <std::shared_ptr<eng::AssetBundle>* Slot>
-eng::AssetBundle* GetBundle() {
-    return Slot->get();
+std::shared_ptr<eng::AssetBundle> GetBundle() {
+    return *Slot;
 }
 template <std::shared_ptr<eng::AssetBundle>* Slot>
 void SetBundle(eng::AssetBundle* bundle) {

@@ -246,7 +246,8 @@ void LuaMonoBehavior::AddWWW(std::string url, std::string cb) {
         script::LuaValue arg;
         {
             script::bind::StackRestore restore(L);
-            script::bind::Push(L, request);
+            // A copy of its shares: the script keeps the request past this call.
+            script::bind::Push(L, script::ScriptWebRequest(request));
             arg = script::LuaValue(script::LuaRef::FromStack(L, -1));
         }
         b->CallLuaFunction(cb, std::span<const script::LuaValue>(&arg, 1));

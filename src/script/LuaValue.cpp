@@ -18,7 +18,9 @@ struct LuaRef::Holder {
         return s && s->epoch == epoch;
     }
     ~Holder() {
-        if (ref != LUA_NOREF && Alive()) luaL_unref(L, LUA_REGISTRYINDEX, ref);
+        if (ref == LUA_NOREF || !Alive()) return;
+        bind::CheckStateThread("a script value released");
+        luaL_unref(L, LUA_REGISTRYINDEX, ref);
     }
 };
 
@@ -108,8 +110,8 @@ LuaValue LuaValue::FromStack(lua_State* L, int idx) {
             if (bind::Box* b = bind::ToBox(L, idx)) {
                 if (b->cls->toObject) {
                     if (eng::Object* o = eng::ObjectTable::Resolve(b->handle)) v.v_ = ObjectArg{o, b->handle};
-                } else if (b->ptr) {
-                    v.v_ = BoxedArg{b->ptr, b->cls->key};
+                } else if (b->ptr && (b->handle.generation == 0 || eng::ObjectTable::Resolve(b->handle))) {
+                    v.v_ = BoxedArg{b->ptr, b->cls->key, b->keep, b->handle};
                 }
                 break;
             }
@@ -137,7 +139,10 @@ void LuaValue::Push(lua_State* L) const {
             bind::PushEngineObject(L, eng::ObjectTable::Resolve(o.handle) ? o.object : nullptr, nullptr);
         }
         void operator()(const BoxedArg& b) const {
-            bind::PushPlainObject(L, b.pointer, bind::FindClass(b.type), false);
+            if (b.owner.generation != 0 && !eng::ObjectTable::Resolve(b.owner))
+                lua_pushnil(L);
+            else
+                bind::PushPlainObject(L, b.pointer, bind::FindClass(b.type), {b.keep, b.owner});
         }
         void operator()(const LuaRef& r) const { r.Push(L); }
     };
@@ -147,7 +152,8 @@ void LuaValue::Push(lua_State* L) const {
 bool LuaValue::IsNil() const {
     if (std::holds_alternative<std::monostate>(v_)) return true;
     if (auto* o = std::get_if<ObjectArg>(&v_)) return !eng::ObjectTable::Resolve(o->handle);
-    if (auto* b = std::get_if<BoxedArg>(&v_)) return b->pointer == nullptr;
+    if (auto* b = std::get_if<BoxedArg>(&v_))
+        return b->pointer == nullptr || (b->owner.generation != 0 && !eng::ObjectTable::Resolve(b->owner));
     if (auto* r = std::get_if<LuaRef>(&v_)) return !r->IsValid();
     return false;
 }
@@ -199,6 +205,7 @@ eng::Object* LuaValue::ToEngineObject() const {
 void* LuaValue::ToBoxed(TypeKey type) const {
     auto* b = std::get_if<BoxedArg>(&v_);
     if (!b || !b->pointer) return nullptr;
+    if (b->owner.generation != 0 && !eng::ObjectTable::Resolve(b->owner)) return nullptr;
     bind::ClassInfo* c = bind::FindClass(b->type);
     void* p = b->pointer;
     while (c && c->key != type) {

@@ -24,6 +24,16 @@ TypeKey KeyOf() noexcept {
     return &key;
 }
 
+namespace bind {
+/// Marks a bound class that is no scene object as a service, made before the script state and
+/// ended after it, so the kit may carry plain pointers to it. Say it with VOR_SCRIPT_SERVICE(T).
+template <class T>
+inline constexpr bool kLivesWithState = false;
+}  // namespace bind
+#define VOR_SCRIPT_SERVICE(T) \
+    template <>               \
+    inline constexpr bool script::bind::kLivesWithState<T> = true
+
 /// A Lua value held in the registry. Copies share the one reference. When the state closes the
 /// reference dies: it pushes nil and reports itself invalid.
 class LuaRef {
@@ -55,10 +65,12 @@ struct ObjectArg {
     eng::Object* object = nullptr;
     eng::ObjectHandle handle;
 };
-/// A C++ object of a bound class that is not a scene object.
+/// A C++ object of a bound class that is not a scene object, with what keeps it alive.
 struct BoxedArg {
     void* pointer = nullptr;
     TypeKey type = nullptr;
+    std::shared_ptr<void> keep;  // shares ownership of the object (or what holds it)
+    eng::ObjectHandle owner;     // the scene object it is part of, when it is one
 };
 
 class LuaValue {
@@ -86,11 +98,23 @@ class LuaValue {
     static LuaValue Bytes(std::span<const std::uint8_t> bytes) {
         return LuaValue(std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     }
-    /// An object of a bound class that the world does not own (not deleted by Lua).
+    /// A service object of a bound class (one that outlives the script state).
     template <class T>
     static LuaValue Boxed(T* object) {
+        using U = std::remove_cv_t<T>;
+        static_assert(bind::kLivesWithState<U>,
+                      "pass a plain object with its owner: Boxed(std::shared_ptr<T>)");
         LuaValue v;
-        if (object) v.v_ = BoxedArg{const_cast<std::remove_cv_t<T>*>(object), KeyOf<std::remove_cv_t<T>>()};
+        if (object) v.v_ = BoxedArg{const_cast<U*>(object), KeyOf<U>(), nullptr, {}};
+        return v;
+    }
+    /// An object of a bound class, kept alive while Lua holds it.
+    template <class T>
+    static LuaValue Boxed(std::shared_ptr<T> object) {
+        using U = std::remove_cv_t<T>;
+        LuaValue v;
+        U* p = const_cast<U*>(object.get());
+        if (p) v.v_ = BoxedArg{p, KeyOf<U>(), std::const_pointer_cast<U>(std::move(object)), {}};
         return v;
     }
 

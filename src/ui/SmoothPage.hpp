@@ -29,9 +29,9 @@ class SmoothPage : public eng::Behaviour {
   private:
     void Move();
     bool Horizontal() const;
-    eng::Transform* transform_ = nullptr;
-    std::vector<std::pair<eng::Transform*, int>> pages_;
-    eng::UIScrollView* scroll_view_ = nullptr;
+    eng::Ref<eng::Transform> transform_;
+    std::vector<std::pair<eng::Ref<eng::Transform>, int>> pages_;
+    eng::Ref<eng::UIScrollView> scroll_view_;
     int content_length_ = 468;
     int current_page_ = 0;
     float to_amount_ = 0;

@@ -1,5 +1,7 @@
 #include "src/ui/StrecthFuntions.hpp"
 
+#include <algorithm>
+
 #include "engine/core/GameObject.hpp"
 #include "engine/core/Time.hpp"
 #include "engine/ui/UIEvents.hpp"
@@ -11,15 +13,15 @@ void StrecthFuntions::Start() {
             function_info_list_.push_back({child, child->GetLocalPosition()});
     eng::Ref<StrecthFuntions> self(this);
     if (in_btn_object_)
-        eng::UIEventListener::Get(in_btn_object_)->onClick = [self](eng::GameObject*) {
+        eng::UIEventListener::Get(in_btn_object_.Get())->onClick = [self](eng::GameObject*) {
             if (auto* s = self.Get()) s->StrecthIn();
         };
     if (out_btn_object_)
-        eng::UIEventListener::Get(out_btn_object_)->onClick = [self](eng::GameObject*) {
+        eng::UIEventListener::Get(out_btn_object_.Get())->onClick = [self](eng::GameObject*) {
             if (auto* s = self.Get()) s->StrecthOut();
         };
     if (btn_object_ && btn_object_ != in_btn_object_ && btn_object_ != out_btn_object_)
-        eng::UIEventListener::Get(btn_object_)->onClick = [self](eng::GameObject*) {
+        eng::UIEventListener::Get(btn_object_.Get())->onClick = [self](eng::GameObject*) {
             if (auto* s = self.Get()) s->Toggle();
         };
     if (strecth_in_ <= 0) {
@@ -43,6 +45,7 @@ void StrecthFuntions::StrecthOut() {
     if (out_btn_object_) out_btn_object_->SetActive(false);
     if (in_btn_object_) in_btn_object_->SetActive(true);
     for (const FunctionInfo& f : function_info_list_) {
+        if (!f.fun_transform) continue;  // a button destroyed by a script is gone from the bar
         f.fun_transform->gameObject()->SetActive(true);
         for (eng::UIWidget* w : f.fun_transform->gameObject()->GetComponentsInChildren<eng::UIWidget>(true))
             w->alpha = 1;
@@ -59,12 +62,16 @@ void StrecthFuntions::Toggle() {
 
 void StrecthFuntions::Move(float sign) {
     const float step = static_cast<float>(eng::Time::deltaTime) * strecth_speed_ * sign;
-    for (const FunctionInfo& f : function_info_list_) f.fun_transform->Translate(f.fun_position * step);
+    for (const FunctionInfo& f : function_info_list_)
+        if (f.fun_transform) f.fun_transform->Translate(f.fun_position * step);
 }
 
 void StrecthFuntions::Update() {
-    if (function_info_list_.empty()) return;
-    const FunctionInfo& first = function_info_list_.front();
+    // The first button still there leads the slide.
+    auto lead = std::find_if(function_info_list_.begin(), function_info_list_.end(),
+                             [](const FunctionInfo& f) { return bool(f.fun_transform); });
+    if (lead == function_info_list_.end()) return;
+    const FunctionInfo& first = *lead;
     if (strecth_status_ == StrecthStatus_Ining) {
         Move(-1);
         const float x = first.fun_transform->GetLocalPosition().x;
@@ -72,6 +79,7 @@ void StrecthFuntions::Update() {
             (right_side_ == 0 && x > -strecth_cache_) || (right_side_ > 0 && x < strecth_cache_);
         if (!arrived) return;
         for (const FunctionInfo& f : function_info_list_) {
+            if (!f.fun_transform) continue;
             for (eng::UIWidget* w :
                  f.fun_transform->gameObject()->GetComponentsInChildren<eng::UIWidget>(true))
                 w->alpha = 0;
@@ -86,7 +94,8 @@ void StrecthFuntions::Update() {
         const bool arrived =
             (right_side_ == 0 && x < ex + strecth_cache_) || (right_side_ > 0 && x > ex - strecth_cache_);
         if (!arrived) return;
-        for (const FunctionInfo& f : function_info_list_) f.fun_transform->SetLocalPosition(f.fun_position);
+        for (const FunctionInfo& f : function_info_list_)
+            if (f.fun_transform) f.fun_transform->SetLocalPosition(f.fun_position);
         strecth_status_ = StrecthStatus_Outed;
     }
 }

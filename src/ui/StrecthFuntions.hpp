@@ -18,16 +18,16 @@ class StrecthFuntions : public eng::Behaviour {
         StrecthStatus_Ining = 3
     };
     struct FunctionInfo {
-        eng::Transform* fun_transform = nullptr;
+        eng::Ref<eng::Transform> fun_transform;
         eng::Vector3 fun_position{0};
     };
 
     std::string_view GetKindName() const override { return "StrecthFuntions"; }
 
-    eng::Transform* funtions_trans_ = nullptr;
-    eng::GameObject* btn_object_ = nullptr;
-    eng::GameObject* in_btn_object_ = nullptr;
-    eng::GameObject* out_btn_object_ = nullptr;
+    eng::Ref<eng::Transform> funtions_trans_;
+    eng::Ref<eng::GameObject> btn_object_;
+    eng::Ref<eng::GameObject> in_btn_object_;
+    eng::Ref<eng::GameObject> out_btn_object_;
     int right_side_ = 0;  ///< 0: the bar extends to the left; above 0: to the right
     int strecth_in_ = 0;
 

@@ -33,8 +33,8 @@ class UIDragPageScrollView : public eng::Behaviour {
 
   private:
     void MarkElements();
-    eng::UIScrollView* scroll_view_ = nullptr;
-    eng::UIPanel* panel_ = nullptr;
+    eng::Ref<eng::UIScrollView> scroll_view_;
+    eng::Ref<eng::UIPanel> panel_;
     int press_id_ = -1000;
     int release_id_ = -1000;
     eng::Vector2 start_pos_{0};

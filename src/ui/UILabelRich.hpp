@@ -22,5 +22,5 @@ class UILabelRich : public eng::UILabel {
     void Awake() override;
 
   private:
-    eng::UIEventListener* listener_ = nullptr;
+    eng::Ref<eng::UIEventListener> listener_;
 };

@@ -26,7 +26,7 @@ void UINotice::Awake() {
 
     eng::Ref<UINotice> self(this);
     if (mCloseBtn)
-        eng::UIEventListener::Get(mCloseBtn)->onClick = [self](eng::GameObject*) {
+        eng::UIEventListener::Get(mCloseBtn.Get())->onClick = [self](eng::GameObject*) {
             if (UINotice* n = self.Get(); n && n->mNoticeMain) n->mNoticeMain->SetActive(false);
         };
     if (mNoticeLabel)
@@ -37,7 +37,7 @@ void UINotice::Awake() {
             if (!url.empty()) eng::Application::OpenURL(std::move(url));
         };
     if (mGuideBtn)
-        eng::UIEventListener::Get(mGuideBtn)->onClick = [self](eng::GameObject*) {
+        eng::UIEventListener::Get(mGuideBtn.Get())->onClick = [self](eng::GameObject*) {
             UINotice* n = self.Get();
             if (!n || !n->mNoticeMain) return;
             n->mNoticeMain->SetActive(!n->mNoticeMain->activeSelf());

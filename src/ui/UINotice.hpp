@@ -20,12 +20,12 @@ class UINotice : public eng::Behaviour {
     /// Dragging only pays when the text is taller than the view.
     void CheckSize();
 
-    eng::UILabel* mNoticeLabel = nullptr;
-    eng::BoxCollider* mDragLabelColider = nullptr;
-    eng::UIPanel* mLabelPanel = nullptr;
-    eng::GameObject* mCloseBtn = nullptr;
-    eng::GameObject* mGuideBtn = nullptr;
-    eng::GameObject* mNoticeMain = nullptr;
+    eng::Ref<eng::UILabel> mNoticeLabel;
+    eng::Ref<eng::BoxCollider> mDragLabelColider;
+    eng::Ref<eng::UIPanel> mLabelPanel;
+    eng::Ref<eng::GameObject> mCloseBtn;
+    eng::Ref<eng::GameObject> mGuideBtn;
+    eng::Ref<eng::GameObject> mNoticeMain;
 
   protected:
     void Awake() override;

@@ -20,7 +20,7 @@ class UISpringBack : public eng::Behaviour {
   private:
     void OnTweenFinished();
     void Listen();
-    eng::TweenScale* tween_ = nullptr;
+    eng::Ref<eng::TweenScale> tween_;
     bool switch_ = false;
     bool next_ = false;
     bool finished_ = false;

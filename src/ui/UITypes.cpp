@@ -64,11 +64,6 @@ void RegisterUITypes() {
 
     auto& registry = eng::TypeRegistry::Instance();
     if (registry.Find("UILabelRich")) return;
-    static bool bindingsAdded = false;
-    if (!bindingsAdded) {
-        LuaManager::AddRegistrar(&RegisterUIBindings);
-        bindingsAdded = true;
-    }
     using eng::FieldOf;
     registry.Register<UILabelRich>("UILabelRich", "UILabel");
     registry.Register<UINotice>("UINotice");

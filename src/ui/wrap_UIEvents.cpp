@@ -34,9 +34,11 @@ void Clear(const Handle& h) {
 eng::EventDelegate MakeDelegate(std::function<void()> f) {
     return eng::EventDelegate{std::move(f), false};
 }
-eng::EventDelegate& AddDelegate(const Handle& h, eng::EventDelegate& d) {
+// Answers the script's own delegate (argument 2), not a pointer to it.
+bind::Pushed AddDelegate(lua_State* L, const Handle& h, eng::EventDelegate& d) {
     h.items().push_back(d);
-    return d;
+    lua_pushvalue(L, 2);
+    return {1};
 }
 eng::EventDelegate AddFunction(const Handle& h, std::function<void()> f) {
     h.items().push_back({f, false});
@@ -159,14 +161,16 @@ void RegisterUIEvents(lua_State* L) {
         .Field<&eng::UIEventListener::onKey>("onKey")
         .Field<&eng::UIEventListener::onTooltip>("onTooltip");
     bind::Class<Handle>(L, "EventDelegateList").ReadOnly<&Count>("Count").Method<&Clear>("Clear");
-    bind::Class<eng::EventDelegate>(L, "EventDelegate")
-        .Static<&MakeDelegate>("New")
+    auto delegate = bind::Class<eng::EventDelegate>(L, "EventDelegate");
+    delegate.Static<&MakeDelegate>("New")
         .Field<&eng::EventDelegate::oneShot>("oneShot")
         .Static<&AddDelegate, &AddFunction, &AddFunctionOnce>("Add")
         .Static<&SetDelegate, &SetFunction>("Set")
         .Raw("Remove", &bind::Thunk<&Remove>)
         .Static<&Execute, &ExecuteOne>("Execute")
         .Static<&IsValid>("IsValid");
+    delegate.Doc("Add", bind::MemberDoc::Kind::Function).overloads[0].result =
+        &bind::TypeName<eng::EventDelegate>;
     bind::Class<eng::NGUIMath>(L, "NGUIMath")
         .Static<&OwnBounds, &RelativeBounds>("CalculateRelativeWidgetBounds")
         .Static<&eng::NGUIMath::RepeatIndex>("RepeatIndex")

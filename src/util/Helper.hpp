@@ -267,6 +267,9 @@ class Helper {
     };
     static void SetStartUpFlow(StartUpFlow flow);
     static void SetSdkBridge(SdkBridge bridge);
+    /// What was installed (the composition checks at start that nothing is left empty).
+    static const StartUpFlow& GetStartUpFlow();
+    static const SdkBridge& GetSdkBridge();
     static void SetHeroSync(HeroSync sync);
 
     static DCameraMove eCameraMove;

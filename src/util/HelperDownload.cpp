@@ -37,6 +37,12 @@ void Helper::SetStartUpFlow(StartUpFlow flow) {
 void Helper::SetSdkBridge(SdkBridge bridge) {
     Sdk() = std::move(bridge);
 }
+const Helper::StartUpFlow& Helper::GetStartUpFlow() {
+    return Flow();
+}
+const Helper::SdkBridge& Helper::GetSdkBridge() {
+    return Sdk();
+}
 void Helper::SetHeroSync(HeroSync sync) {
     Sync() = std::move(sync);
 }

@@ -9,6 +9,9 @@
 #include "src/util/Helper.hpp"
 #include "src/util/HelperBindings.hpp"
 
+// The camera-move notification is one static of the helper library, alive for the whole program.
+VOR_SCRIPT_SERVICE(Helper::DCameraMove);
+
 namespace {
 
 using script::LuaFunction;

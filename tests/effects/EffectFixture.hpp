@@ -7,7 +7,9 @@
 
 #include "engine/pool/Pool.hpp"
 #include "src/effects/EffectTypes.hpp"
+#include "src/script/LuaManager.hpp"
 #include "src/util/Helper.hpp"
+#include "src/util/HelperBindings.hpp"
 #include "support/TestWorld.hpp"
 
 namespace test {
@@ -16,6 +18,8 @@ class EffectTest : public ::testing::Test {
   protected:
     EffectTest() {
         RegisterEffectTypes();
+        AddHelperBindings();  // the effect bindings name Helper's kinds
+        LuaManager::AddRegistrar(&RegisterEffectBindings);
         Helper::ResetFields();
         Helper::ResetSceneServices();
     }

@@ -55,6 +55,14 @@ int GetLimit() {
 }
 
 Counter g_shared;
+
+}  // namespace
+}  // namespace test
+// The shared counter lives for the whole test program: scripts may hold it by pointer.
+VOR_SCRIPT_SERVICE(test::Counter);
+namespace test {
+namespace {
+
 Counter* SharedCounter() {
     return &g_shared;
 }
@@ -326,6 +334,46 @@ TEST_F(BindKitTest, LuaFunctionsAreHeldAndDieWithTheState) {
     Lua().Destroy();
     EXPECT_FALSE(copy.IsValid());
     EXPECT_TRUE(copy(1, 2).IsNil());
+}
+
+}  // namespace
+}  // namespace test
+
+namespace test {
+namespace {
+
+// What a script keeps of an object that is not a scene object: the object itself (an owner
+// reference), or a part of a script's own object, which keeps that object. Each lives exactly as
+// long as Lua holds something of it.
+struct Holder {
+    Token token{7};
+};
+std::weak_ptr<Token> g_lastShared;
+std::shared_ptr<Token> MakeShared(int v) {
+    auto t = std::make_shared<Token>(v);
+    g_lastShared = t;
+    return t;  // C++ keeps nothing: only the script's value holds it
+}
+script::bind::Part<Token> TokenOf(lua_State* L, Holder& h) {
+    return script::bind::PartOf(L, 1, &h.token);
+}
+
+TEST_F(BindKitTest, KeptObjectsLiveAsLongAsLuaHoldsThemAndNoLonger) {
+    lua_State* L = Lua().LuaState_;
+    script::bind::Class<Holder>(L, "Holder").Constructor<>().Method<&TokenOf>("Token");
+    script::bind::Function<&MakeShared>(L, "MakeShared");
+    const int before = Token::live;
+    Run("shared = MakeShared(5); collectgarbage(); collectgarbage()");
+    EXPECT_FALSE(g_lastShared.expired());
+    EXPECT_EQ(Eval("shared.value").ToInt(), 5);
+    Run("shared = nil; collectgarbage(); collectgarbage()");
+    EXPECT_TRUE(g_lastShared.expired());
+    // A part outlives the script's last reference to its owner, and goes with the part.
+    Run("local h = Holder.New(); part = h:Token(); h = nil; collectgarbage(); collectgarbage()");
+    EXPECT_EQ(Token::live, before + 1);
+    EXPECT_EQ(Eval("part.value").ToInt(), 7);
+    Run("part = nil; collectgarbage(); collectgarbage()");
+    EXPECT_EQ(Token::live, before);
 }
 
 }  // namespace

@@ -296,3 +296,53 @@ TEST_F(LuaManagerTest, StandardLibrariesBitAndPbAreOpen) {
 
 }  // namespace
 }  // namespace test
+
+#include <thread>
+
+#include "src/script/bind/Kit.hpp"
+
+namespace test {
+namespace {
+
+// The checks asserting builds make at the script boundary: a binding that leaves the Lua stack
+// unbalanced, and a call into the state from a thread other than the main one, stop the program
+// with a line that names where.
+int Unbalanced(lua_State* L) {
+    script::bind::StackGuard guard(L);
+    lua_pushnil(L);
+    lua_pushnil(L);
+    return guard.Return(1);
+}
+
+TEST(ScriptBoundaryChecksTest, UnbalancedBindingsAndCallsOffTheMainThreadStop) {
+#if defined(NDEBUG) || !defined(VOR_SCRIPT_STACK_CHECK)
+    GTEST_SKIP() << "the checks run in asserting builds";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            LuaManager::Instance().Create();
+            script::bind::Function(LuaManager::Instance().LuaState_, "Unbalanced",
+                                   &script::bind::Thunk<&Unbalanced>);
+            LuaManager::Instance().DoString("Unbalanced()");
+        },
+        "lua stack unbalanced in 'Unbalanced'");
+    EXPECT_DEATH(
+        {
+            LuaManager::Instance().Create();
+            std::thread other([] { LuaManager::Instance().DoString("return 1"); });
+            other.join();
+        },
+        "LuaManager::DoString was reached off the main thread");
+    EXPECT_DEATH(
+        {
+            LuaManager::Instance().Create();
+            script::LuaFunction f = LuaManager::Instance().GetFunction("tostring");
+            std::thread other([&] { f.Call({1}); });
+            other.join();
+        },
+        "a call into the scripts was reached off the main thread");
+}
+
+}  // namespace
+}  // namespace test

@@ -13,6 +13,7 @@
 #include "engine/ui/UIEvents.hpp"
 #include "src/script/LuaManager.hpp"
 #include "src/script/LuaResLoader.hpp"
+#include "src/ui/UIBindings.hpp"
 #include "src/ui/UITypes.hpp"
 #include "support/TestWorld.hpp"
 
@@ -26,6 +27,7 @@ class UIScriptFixture : public ::testing::Test {
         eng::Screen::width = 1280;
         eng::Screen::height = 720;
         RegisterUITypes();
+        LuaManager::AddRegistrar(&RegisterUIBindings);
         LuaResLoader::ResetConfiguration();
         LuaManager::Instance().Create();
         eng::Input::Reset();

@@ -12,11 +12,12 @@ void AddBundleCommand(CLI::App& app);
 void AddManifestCommand(CLI::App& app);
 void AddPublishCommand(CLI::App& app);
 void AddKeygenCommand(CLI::App& app);
+void AddModelCommand(CLI::App& app);
 
 namespace vorpack {
 using AddCommand = void (*)(CLI::App&);
 inline std::vector<AddCommand> AllCommands() {
     return {&AddLzmaCommand,     &AddTablesCommand,  &AddNavmeshCommand, &AddBundleCommand,
-            &AddManifestCommand, &AddPublishCommand, &AddKeygenCommand};
+            &AddManifestCommand, &AddPublishCommand, &AddKeygenCommand,  &AddModelCommand};
 }
 }  // namespace vorpack

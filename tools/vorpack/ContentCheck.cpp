@@ -119,7 +119,7 @@ void CheckContent(const std::vector<ContentFile>& files, const std::vector<std::
     Known known;
     auto learn = [&](const std::string& path) {
         const std::string extension = Extension(path);
-        if (extension == ".mesh") AddNames(path, known.meshes, known.meshShown);
+        if (extension == ".mesh" || extension == ".vmodel") AddNames(path, known.meshes, known.meshShown);
         if (extension == ".navmesh") AddNames(path, known.navmeshes, known.navmeshShown);
     };
     for (const ContentFile& f : files) learn(f.entry);

@@ -34,6 +34,7 @@
 #include "src/resources/ServerLayout.hpp"
 #include "src/resources/VersionManifest.hpp"
 #include "tools/vorpack/ContentCheck.hpp"
+#include "tools/vorpack/ModelImport.hpp"
 #include "tools/vorpack/Sources.hpp"
 
 namespace fs = std::filesystem;
@@ -62,6 +63,7 @@ struct GameBundle {
     std::vector<std::string> from;                            // folders or files under the game folder
     std::string tables;                                       // table manifest
     std::map<std::string, std::vector<std::string>> navmesh;  // entry name -> mesh files
+    std::map<std::string, std::string> models;                // entry name -> model file
     int zip = 0, pack = 0, lday = 0;
     bool builtin = false;
     int builtinVer = -1;  // the version the application ships it as; -1: the published one
@@ -178,7 +180,8 @@ void ReadMirrors(Game& game, const PublishOptions& options) {
 
 GameBundle ReadBundle(const Game& game, const json& j, const std::string& at) {
     if (!j.is_object()) throw PublishError(at + ": a bundle is an object");
-    RequireKnown(j, {"name", "type", "from", "tables", "navmesh", "zip", "builtin", "builtinVer"}, at);
+    RequireKnown(j, {"name", "type", "from", "tables", "navmesh", "models", "zip", "builtin", "builtinVer"},
+                 at);
     GameBundle b;
     b.name = Field<std::string>(j, "name", "", at);
     if (!BundleNames::IsSafeRelativePath(b.name) || b.name.ends_with(".zip") || b.name.ends_with(".tmp"))
@@ -209,8 +212,10 @@ GameBundle ReadBundle(const Game& game, const json& j, const std::string& at) {
             b.navmesh[it.key()] = files;
         }
     }
-    if (b.from.empty() && b.tables.empty() && b.navmesh.empty())
-        throw PublishError(at + ": the bundle has no sources (\"from\", \"tables\" or \"navmesh\")");
+    if (j.contains("models")) b.models = vorpack::ReadModelSources(j["models"], game.dir, at + ".models");
+    if (b.from.empty() && b.tables.empty() && b.navmesh.empty() && b.models.empty())
+        throw PublishError(at +
+                           ": the bundle has no sources (\"from\", \"tables\", \"navmesh\" or \"models\")");
     for (const std::string& source : b.from) {
         std::error_code ec;
         if (!fs::exists(game.dir / source, ec))
@@ -358,6 +363,10 @@ std::vector<eng::BundleWriter::Entry> BundleEntries(const Game& game, const Game
         vorpack::BuiltNavmesh built = vorpack::BuildNavmesh(files, {});
         entries.emplace_back(name, std::string(built.data.begin(), built.data.end()));
     }
+    for (const auto& [name, file] : b.models) {
+        auto more = vorpack::ModelEntries(name, file);
+        entries.insert(entries.end(), more.begin(), more.end());
+    }
     for (std::size_t i = fromSources; i < entries.size(); ++i)
         shown.push_back(fmt::format("bundle \"{0}\": {1}", b.name, entries[i].first));
     return entries;
@@ -426,7 +435,7 @@ bool SameBytes(const fs::path& a, const fs::path& b) {
 
 void WriteText(const fs::path& file, const std::string& text) {
     fs::create_directories(file.parent_path());
-    config::WriteFileAtomically(file, text);
+    vorpack::WriteWholeFile(file, text);
 }
 
 std::string SizeText(std::uintmax_t bytes) {
@@ -620,7 +629,7 @@ void RunPublish(const PublishOptions& options) {
         ++written;
         if (options.dryRun) continue;
         fs::create_directories(p.target.parent_path());
-        config::WriteFileAtomically(p.target, vorpack::ReadWholeFile(p.staged));
+        vorpack::WriteWholeFile(p.target, vorpack::ReadWholeFile(p.staged));
     }
 
     const char* mode = options.dryRun ? " (dry run: nothing written)" : "";
@@ -698,7 +707,7 @@ void AddKeygenCommand(CLI::App& app) {
         for (int i = 0; i < 32; ++i) hex += fmt::format("{0:02x}", random() & 0xff);
         ManifestBuilder::SignEd25519(hex, {}, signature, publicKey, error);
         if (fs::path(*file).has_parent_path()) fs::create_directories(fs::path(*file).parent_path());
-        config::WriteFileAtomically(*file, hex + "\n");
+        vorpack::WriteWholeFile(*file, hex + "\n");
         fs::permissions(*file, fs::perms::owner_read | fs::perms::owner_write, ec);
         std::printf("%s written; its public key (manifest_public_key): %s\n", file->c_str(),
                     publicKey.c_str());

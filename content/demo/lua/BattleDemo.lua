@@ -124,6 +124,9 @@ local function build()
   camera = GameObject.New("Main Camera")
   camera.tag = "MainCamera"
   camera:AddComponent("Camera")
+  -- Sounds are heard from the camera: the hero's steps, swings, hits and deaths.
+  camera:AddComponent("AudioListener")
+  Helper.strHeroWalkStepSound = "footstep"
   -- Behind the hero (who faces +z) and above it, looking at it.
   camera.transform.position = Vector3.New(0, 8, -10)
   camera.transform:LookAt(Vector3.New(0, 0, 0))

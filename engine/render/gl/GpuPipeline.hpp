@@ -12,7 +12,8 @@
 
 namespace eng {
 class Texture2D;
-}
+struct ModelMesh;
+}  // namespace eng
 
 namespace eng::gl {
 
@@ -47,6 +48,18 @@ class GpuPipeline {
     };
     void DrawMesh(const GpuMesh& mesh, const Matrix4x4& viewProjection, const Matrix4x4& model,
                   const Surface& surface);
+    /// A model's mesh with its bones and weights (an unskinned one follows bone 0 of its palette).
+    GpuMesh UploadModelMesh(const ModelMesh& mesh);
+    /// How many bone matrices one skinned draw takes; joints past it use the last.
+    int MaxBones() const { return maxBones_; }
+    /// `palette`: per bone, the matrix from the model's bind space to the world. `cutoff`: alpha
+    /// below it is dropped (cut-out materials); 0 keeps every fragment.
+    void DrawSkinned(const GpuMesh& mesh, const Matrix4x4& viewProjection, std::span<const Matrix4x4> palette,
+                     const Surface& surface, float cutoff);
+
+    /// The texture's pixels on the GPU with that sampler, mipmapped when `mipmaps`.
+    unsigned TextureOf(const Texture2D& texture, bool linear, bool mipmaps, unsigned wrapS, unsigned wrapT);
+
     /// Three vertices per triangle. alphaFromRed: the texture is a glyph mask.
     void DrawTriangles(std::span<const ColouredVertex> vertices, const Matrix4x4& mvp, unsigned texture,
                        bool alphaFromRed = false);
@@ -64,7 +77,8 @@ class GpuPipeline {
     void DrawFlat(unsigned mode, std::span<const ColouredVertex> vertices, const Matrix4x4& mvp,
                   unsigned texture, bool alphaFromRed);
 
-    unsigned litProgram_ = 0, flatProgram_ = 0;
+    unsigned litProgram_ = 0, flatProgram_ = 0, skinnedProgram_ = 0;
+    int maxBones_ = 0;
     unsigned flatArray_ = 0, flatBuffer_ = 0;
     unsigned white_ = 0, spot_ = 0;
     struct Cached {
@@ -72,6 +86,8 @@ class GpuPipeline {
         int width, height;
     };
     std::unordered_map<std::uint64_t, Cached> textures_;
+    // Sampled textures by (texture, sampler).
+    std::unordered_map<std::uint64_t, Cached> sampled_;
 };
 
 }  // namespace eng::gl

@@ -9,6 +9,7 @@
 
 #include "engine/assets/Asset.hpp"
 #include "engine/assets/AssetBundle.hpp"
+#include "engine/assets/ModelData.hpp"
 #include "engine/assets/Resources.hpp"
 #include "engine/assets/Texture2D.hpp"
 #include "engine/core/GameObject.hpp"
@@ -104,6 +105,88 @@ SceneRenderer::~SceneRenderer() {
     for (auto& [k, m] : primitives_) gpu_.Release(m);
     for (auto& [k, m] : collisionMeshes_) gpu_.Release(m);
     for (auto& [k, m] : fileMeshes_) gpu_.Release(m);
+    for (auto& [k, entry] : modelMeshes_)
+        for (auto& m : entry.meshes) gpu_.Release(m);
+}
+
+unsigned SceneRenderer::ModelTexture(const ModelMaterial& material) {
+    if (material.texture.empty()) return 0;
+    auto it = modelTextures_.find(material.texture);
+    if (it == modelTextures_.end()) {
+        auto texture = Resources::Load<Texture2D>(material.texture);
+        for (const auto& bundle : AssetBundle::GetAllLoadedAssetBundles()) {
+            if (texture) break;
+            if (bundle->Contains(material.texture)) texture = bundle->LoadAsset<Texture2D>(material.texture);
+        }
+        it = modelTextures_.emplace(material.texture, std::move(texture)).first;
+    }
+    if (!it->second) return 0;
+    auto wrap = [](ModelMaterial::Wrap w) -> unsigned {
+        return w == ModelMaterial::Wrap::Clamp    ? GL_CLAMP_TO_EDGE
+               : w == ModelMaterial::Wrap::Mirror ? GL_MIRRORED_REPEAT
+                                                  : GL_REPEAT;
+    };
+    return gpu_.TextureOf(*it->second, material.filter != ModelMaterial::Filter::Nearest,
+                          material.filter == ModelMaterial::Filter::Mipmap, wrap(material.wrapU),
+                          wrap(material.wrapV));
+}
+
+bool SceneRenderer::DrawModel(const Item& item, const Matrix4x4& viewProjection) {
+    const auto* skinned = dynamic_cast<const SkinnedMeshRenderer*>(item.renderer);
+    if (!skinned || !skinned->model) return false;
+    const ModelData& model = *skinned->model;
+    auto it = modelMeshes_.find(&model);
+    if (it == modelMeshes_.end()) {
+        ModelMeshes entry{skinned->model, {}};
+        for (const ModelMesh& mesh : model.meshes) entry.meshes.push_back(gpu_.UploadModelMesh(mesh));
+        it = modelMeshes_.emplace(&model, std::move(entry)).first;
+    }
+    // Each bone's place in the world now; a bone object that was destroyed stays at the renderer.
+    const Matrix4x4 world = item.renderer->transform()->GetLocalToWorldMatrix();
+    std::vector<Matrix4x4> bones(model.bones.size(), world);
+    for (std::size_t b = 0; b < bones.size() && b < skinned->bones.size(); ++b)
+        if (const Transform* t = skinned->bones[b].Get()) bones[b] = t->GetLocalToWorldMatrix();
+    const Material* own = item.renderer->GetMaterial();
+    std::vector<Matrix4x4> palette;
+    for (std::size_t i = 0; i < model.meshes.size(); ++i) {
+        const ModelMesh& mesh = model.meshes[i];
+        palette.clear();
+        if (mesh.skinned()) {
+            for (std::size_t b = 0; b < bones.size(); ++b)
+                palette.push_back(bones[b] * model.bones[b].inverseBind);
+        } else {
+            palette.push_back(mesh.node >= 0 ? bones[static_cast<std::size_t>(mesh.node)] : world);
+        }
+        GpuPipeline::Surface s;
+        s.color = MainColour(own);
+        s.added = AddedColour(own);
+        float cutoff = 0;
+        bool doubleSided = true;
+        if (mesh.material >= 0) {
+            const ModelMaterial& mm = model.materials[static_cast<std::size_t>(mesh.material)];
+            s.color = Mul(s.color, mm.baseColor);
+            s.texture = ModelTexture(mm);
+            if (mm.alphaMode == ModelMaterial::AlphaMode::Mask) cutoff = mm.alphaCutoff;
+            doubleSided = mm.doubleSided;
+        }
+        if (own)
+            s.uvScaleOffset = {own->mainTextureScale.x, own->mainTextureScale.y, own->mainTextureOffset.x,
+                               own->mainTextureOffset.y};
+        // Front faces turn clockwise on screen, the client's convention (the importer turns the
+        // artists' counter-clockwise ones).
+        if (doubleSided) {
+            glDisable(GL_CULL_FACE);
+        } else {
+            glEnable(GL_CULL_FACE);
+            glFrontFace(GL_CW);
+            glCullFace(GL_BACK);
+        }
+        gpu_.DrawSkinned(it->second.meshes[i], viewProjection, palette, s, cutoff);
+        ++stats_.meshes;
+    }
+    glDisable(GL_CULL_FACE);
+    glFrontFace(GL_CCW);
+    return true;
 }
 
 FontAtlas* SceneRenderer::Font() {
@@ -291,6 +374,12 @@ void SceneRenderer::CollectItems(const Camera& camera, std::vector<Item>& items)
                 kind = Item::Kind::Trail;
             const Material* m = renderer->GetMaterial();
             int queue = m ? m->GetRenderQueue() : Material::kDefaultQueue;
+            if (const auto* skinned = dynamic_cast<const SkinnedMeshRenderer*>(renderer);
+                skinned && skinned->model)
+                for (const ModelMaterial& mm : skinned->model->materials)
+                    queue = std::max(queue, mm.alphaMode == ModelMaterial::AlphaMode::Blend  ? 3000
+                                            : mm.alphaMode == ModelMaterial::AlphaMode::Mask ? 2450
+                                                                                             : queue);
             if (kind != Item::Kind::Mesh && !m) queue = 3000;
             items.push_back({kind, go.get(), renderer, queue,
                              SortingLayer::GetLayerValueFromID(renderer->GetSortingLayerID()),
@@ -332,6 +421,7 @@ void SceneRenderer::DrawItem(const Item& item, const Camera& camera, const Matri
             DrawTrail(item, camera, viewProjection);
             break;
         case Item::Kind::Mesh: {
+            if (DrawModel(item, viewProjection)) break;
             Matrix4x4 shape;
             const GpuMesh* mesh = MeshOf(*item.renderer, shape);
             if (!mesh || mesh->indexCount == 0) break;

@@ -16,6 +16,9 @@
 #include "engine/render/gl/GpuPipeline.hpp"
 
 namespace eng {
+struct ModelData;
+struct ModelMaterial;
+class Texture2D;
 class Camera;
 class UIRoot;
 class Renderer;
@@ -69,6 +72,9 @@ class SceneRenderer {
     const GpuMesh& PrimitiveMesh(int kind);
     const GpuMesh* MeshOf(const Renderer& renderer, Matrix4x4& shape);
     const GpuMesh* NamedMesh(const std::string& name);
+    /// Draws a skinned renderer's model; false when it has none bound.
+    bool DrawModel(const Item& item, const Matrix4x4& viewProjection);
+    unsigned ModelTexture(const ModelMaterial& material);
     void RecordTrails();
     FontAtlas* Font();
 
@@ -78,6 +84,13 @@ class SceneRenderer {
     std::map<int, GpuMesh> primitives_;
     std::unordered_map<const void*, GpuMesh> collisionMeshes_;
     std::unordered_map<std::string, GpuMesh> fileMeshes_;
+    // A model's meshes on the GPU; the model is held so that its address is not reused.
+    struct ModelMeshes {
+        std::shared_ptr<const ModelData> model;
+        std::vector<GpuMesh> meshes;
+    };
+    std::unordered_map<const ModelData*, ModelMeshes> modelMeshes_;
+    std::unordered_map<std::string, std::shared_ptr<Texture2D>> modelTextures_;
     struct TrailPoint {
         Vector3 position;
         double time;

@@ -60,8 +60,10 @@ void* RootPointer(const Box* b, const ClassInfo** root) {
 }
 
 bool BoxAlive(const Box* b) {
-    if (!b->cls->toObject) return b->ptr != nullptr;
-    return eng::ObjectTable::Resolve(b->handle) != nullptr;
+    if (!b->ptr) return false;
+    // Scene objects, and parts of one, live as long as their object does.
+    if (b->cls->toObject || b->handle.generation != 0) return eng::ObjectTable::Resolve(b->handle) != nullptr;
+    return true;
 }
 
 int BoxEq(lua_State* L) {
@@ -97,21 +99,24 @@ int BoxToString(lua_State* L) {
         lua_pushlstring(L, s.data(), s.size());
         return 1;
     }
+    if (!BoxAlive(b)) {
+        lua_pushstring(L, "null");
+        return 1;
+    }
     lua_pushfstring(L, "%s: %p", b->cls->name.c_str(), b->ptr);
     return 1;
 }
 
 int BoxGc(lua_State* L) {
     Box* b = ToBox(L, 1);
-    if (b && b->owned && b->cls->destroy && b->ptr) {
-        void* p = b->ptr;
-        b->ptr = nullptr;
-        try {
-            b->cls->destroy(p);
-        } catch (...) {
-            // Destructors called from the collector must not throw into Lua.
-        }
+    if (!b) return 0;
+    b->ptr = nullptr;
+    try {
+        b->~Box();
+    } catch (...) {
+        // Destructors called from the collector must not throw into Lua.
     }
+    b->magic = 0;
     return 0;
 }
 
@@ -175,13 +180,9 @@ ClassInfo* DynamicClassOf(eng::Object* o, ClassInfo* staticClass) {
     return found ? found : FindClassByName("Object");
 }
 
-Box* NewBox(lua_State* L, ClassInfo* cls, void* ptr, bool owned) {
-    auto* b = static_cast<Box*>(lua_newuserdata(L, sizeof(Box)));
-    b->magic = kBoxMagic;
-    b->owned = owned;
-    b->cls = cls;
-    b->ptr = ptr;
-    b->handle = {};
+Box* NewBox(lua_State* L, ClassInfo* cls, void* ptr, Hold hold) {
+    auto* b =
+        new (lua_newuserdata(L, sizeof(Box))) Box{kBoxMagic, cls, ptr, hold.owner, std::move(hold.keep)};
     GetRef(L, cls->metatable);
     lua_setmetatable(L, -2);
     return b;
@@ -237,6 +238,7 @@ void Attach(lua_State* L) {
     s->L = L;
     s->epoch = ++g_epoch;
     g_state = s;
+    g_stateThread = std::this_thread::get_id();
 
     lua_pushcfunction(L, &Traceback);
     s->traceback = Ref(L);
@@ -305,6 +307,7 @@ void EndDetach() {
     g_tracebackRef = LUA_NOREF;
     delete g_state;
     g_state = nullptr;
+    g_stateThread = {};
 }
 
 MemberInfo* NewMember(std::string fullName) {
@@ -522,7 +525,13 @@ void SetWatchdog(lua_State* L, long long milliseconds) {
     }
 }
 
+void StateThreadFault(const char* entry) {
+    std::fprintf(stderr, "%s was reached off the main thread: scripts run on the main thread only\n", entry);
+    std::abort();
+}
+
 void ProtectedCall(lua_State* L, int nargs, int nresults) {
+    CheckStateThread("a call into the scripts");
     const int fn = lua_gettop(L) - nargs;
     PushTraceback(L);
     lua_insert(L, fn);
@@ -667,7 +676,7 @@ bool IsObject(lua_State* L, int idx, TypeKey key) {
     return false;
 }
 
-void PushEngineObject(lua_State* L, eng::Object* o, ClassInfo* staticClass) {
+void PushEngineObject(lua_State* L, eng::Object* o, ClassInfo* staticClass, std::shared_ptr<void> keep) {
     if (!o || !g_state) {
         lua_pushnil(L);
         return;
@@ -677,38 +686,51 @@ void PushEngineObject(lua_State* L, eng::Object* o, ClassInfo* staticClass) {
     GetRef(L, g_state->boxCache);
     lua_rawgeti(L, -1, o->GetInstanceID());
     if (Box* b = ToBox(L, -1); b && b->cls == cls && b->handle == o->GetHandle()) {
+        if (keep && !b->keep) b->keep = std::move(keep);
         lua_remove(L, -2);
         return;
     }
     lua_pop(L, 1);
-    Box* b = NewBox(L, cls, cls->fromObject(o), false);
-    b->handle = o->GetHandle();
+    NewBox(L, cls, cls->fromObject(o), {std::move(keep), o->GetHandle()});
     lua_pushvalue(L, -1);
     lua_rawseti(L, -3, o->GetInstanceID());
     lua_remove(L, -2);
 }
 
-void PushPlainObject(lua_State* L, void* ptr, ClassInfo* cls, bool owned) {
+void PushPlainObject(lua_State* L, void* ptr, ClassInfo* cls, Hold hold) {
     if (!ptr || !cls || !g_state) {
         lua_pushnil(L);
         return;
     }
     GetRef(L, g_state->boxCache);
     lua_pushlightuserdata(L, ptr);
-    if (!owned) {
-        lua_rawget(L, -2);
-        if (Box* b = ToBox(L, -1); b && b->cls == cls && b->ptr == ptr) {
-            lua_remove(L, -2);
-            return;
-        }
-        lua_pop(L, 1);
-        lua_pushlightuserdata(L, ptr);
+    lua_rawget(L, -2);
+    // The same object again: a box of it that still resolves, of the same owner. A box that keeps
+    // its object proves the address was not reused; one that does not is reused only when the new
+    // push brings nothing (a service) or the same scene owner.
+    if (Box* b = ToBox(L, -1); b && b->cls == cls && b->ptr == ptr && b->handle == hold.owner &&
+                               BoxAlive(b) && (b->keep || !hold.keep)) {
+        lua_remove(L, -2);
+        return;
     }
-    NewBox(L, cls, ptr, owned);
+    lua_pop(L, 1);
+    lua_pushlightuserdata(L, ptr);
+    NewBox(L, cls, ptr, std::move(hold));
     lua_pushvalue(L, -1);
     lua_insert(L, -4);  // box, cache, key, box
     lua_rawset(L, -3);
     lua_pop(L, 1);
+}
+
+Hold HoldOf(lua_State* L, int idx) {
+    Box* b = ToBox(L, idx);
+    if (!b) return {};
+    return {b->keep, b->handle};
+}
+
+std::shared_ptr<void> KeepOf(lua_State* L, int idx) {
+    Box* b = ToBox(L, idx);
+    return b ? b->keep : nullptr;
 }
 
 int PushStdFunction(lua_State* L, std::function<int(lua_State*)> body) {
@@ -731,8 +753,8 @@ int PushStdFunction(lua_State* L, std::function<int(lua_State*)> body) {
 std::int64_t ToInt64(lua_State* L, int i, bool allowText) {
     if (lua_type(L, i) == LUA_TNUMBER) {
         const double d = lua_tonumber(L, i);
-        constexpr double limit = 9223372036854775808.0;  // 2^63
-        if (!(d >= -limit && d < limit)) ThrowArgRange(L, i, -limit, limit - 1);
+        using Limits = IntegerLimits<std::int64_t>;
+        if (!FitsInteger<std::int64_t>(d)) ThrowArgRange(L, i, Limits::lowest, Limits::end - 1);
         return static_cast<std::int64_t>(d);
     }
     if (allowText && lua_type(L, i) == LUA_TSTRING) {
@@ -748,8 +770,8 @@ std::int64_t ToInt64(lua_State* L, int i, bool allowText) {
 std::uint64_t ToUInt64(lua_State* L, int i, bool allowText) {
     if (lua_type(L, i) == LUA_TNUMBER) {
         const double d = lua_tonumber(L, i);
-        constexpr double limit = 18446744073709551616.0;  // 2^64
-        if (!(d > -1 && d < limit)) ThrowArgRange(L, i, 0, limit - 1);
+        using Limits = IntegerLimits<std::uint64_t>;
+        if (!FitsInteger<std::uint64_t>(d)) ThrowArgRange(L, i, Limits::lowest, Limits::end - 1);
         return static_cast<std::uint64_t>(d);
     }
     if (allowText && lua_type(L, i) == LUA_TSTRING) {

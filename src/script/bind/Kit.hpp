@@ -14,11 +14,13 @@
 // catch block is left, argument errors name the class and the member, and in debug builds
 // (VOR_SCRIPT_STACK_CHECK) the stack is checked to hold exactly the results on return.
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <limits>
 #include <lua.hpp>
+#include <memory>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -71,7 +73,6 @@ struct ClassInfo {
     void* (*toParent)(void*) = nullptr;           // this class's pointer -> parent's pointer
     void* (*fromObject)(eng::Object*) = nullptr;  // scene objects only
     eng::Object* (*toObject)(void*) = nullptr;    // scene objects only
-    void (*destroy)(void*) = nullptr;             // boxes that Lua owns
     const std::type_info* type = nullptr;
     int metatable = LUA_NOREF;  // registry references
     int table = LUA_NOREF;
@@ -93,13 +94,21 @@ struct MemberInfo {
     std::string fullName;  // "Class.Member"
 };
 
-/// The userdata payload of every bound object.
+/// The userdata payload of every bound object. Nothing a box points at can go while the box
+/// still resolves: it is a scene object (checked by handle), part of one (`handle` is the owner's),
+/// kept by `keep`, or a service that outlives the state.
 struct Box {
     std::uint32_t magic;
-    bool owned;
     ClassInfo* cls;
-    void* ptr;                 // pointer of cls's type
-    eng::ObjectHandle handle;  // scene objects: liveness
+    void* ptr;                   // pointer of cls's type
+    eng::ObjectHandle handle;    // scene objects, and the object a part belongs to: liveness
+    std::shared_ptr<void> keep;  // an owner reference: what keeps ptr alive while Lua holds it
+};
+
+/// How a plain (not scene) object is held by the box that carries it into Lua.
+struct Hold {
+    std::shared_ptr<void> keep;  // shares ownership of the object or of what it is part of
+    eng::ObjectHandle owner;     // the scene object it is part of; the box dies with it
 };
 
 /// Errors raised by the conversions; turned into Lua errors by Thunk.
@@ -137,9 +146,11 @@ ClassInfo* FindClassByName(std::string_view name);
 void* CheckObject(lua_State* L, int idx, TypeKey key, const char* expected);
 bool IsObject(lua_State* L, int idx, TypeKey key);
 Box* ToBox(lua_State* L, int idx);
-void PushEngineObject(lua_State* L, eng::Object* object, ClassInfo* staticClass);
-void PushPlainObject(lua_State* L, void* ptr, ClassInfo* cls, bool owned);
-const std::type_info* DynamicType(const void* dummy);
+/// A scene object as a weak handle; `keep`, when given, holds it alive while Lua holds the box.
+void PushEngineObject(lua_State* L, eng::Object* object, ClassInfo* staticClass,
+                      std::shared_ptr<void> keep = nullptr);
+/// A plain object with what keeps it alive (an empty hold: a service that outlives the state).
+void PushPlainObject(lua_State* L, void* ptr, ClassInfo* cls, Hold hold);
 
 void PushVector2(lua_State* L, eng::Vector2 v);
 void PushVector3(lua_State* L, eng::Vector3 v);
@@ -174,6 +185,43 @@ struct LuaTable {
     LuaRef ref;
 };
 
+// ---------------------------------------------------------------- lifetimes
+
+/// Classes that are not scene objects reach Lua by value (Lua owns its copy), with an owner
+/// reference (std::shared_ptr<T>, Kept<T>), as a part of another bound object (Part<T>), or by plain
+/// pointer only when they are services made before the script state and ended after it. Such a
+/// service says so with VOR_SCRIPT_SERVICE(T) in its binding file; any other plain pointer push
+/// fails to compile.
+// (kLivesWithState and VOR_SCRIPT_SERVICE are in LuaValue.hpp.)
+
+/// An object with the owner reference that keeps it alive (the object itself, or what holds it).
+template <class T>
+struct Kept {
+    T* ptr = nullptr;
+    std::shared_ptr<const void> keep;
+};
+
+/// An object that outlives the script state (a service the composition makes before the state and
+/// ends after it), said where it is handed out rather than for its whole class.
+template <class T>
+struct Service {
+    T* ptr = nullptr;
+};
+
+/// A part of a bound object (a member, something it owns), held as that object is held: by the
+/// same owner reference, or as part of the same scene object.
+template <class T>
+struct Part {
+    T* ptr = nullptr;
+    Hold hold;
+};
+/// The part `ptr` of the bound object at idx.
+Hold HoldOf(lua_State* L, int idx);
+template <class T>
+Part<T> PartOf(lua_State* L, int idx, T* ptr) {
+    return {ptr, HoldOf(L, idx)};
+}
+
 // ---------------------------------------------------------------- conversions
 
 template <class T, class = void>
@@ -203,28 +251,36 @@ struct Stack {
             lua_pushnil(L);
             return;
         }
-        ClassInfo* cls = FindClass(KeyOf<T>());
         if constexpr (std::is_base_of_v<eng::Object, T>) {
-            PushEngineObject(L, static_cast<eng::Object*>(p), cls);
+            PushEngineObject(L, static_cast<eng::Object*>(p), FindClass(KeyOf<T>()));
         } else {
-            if constexpr (std::is_polymorphic_v<T>) {
-                // The most derived bound class, when the object's own type is registered.
-                if (ClassInfo* dyn = FindClassForType(typeid(*p)); dyn && dyn != cls) {
-                    PushPlainObject(L, dynamic_cast<void*>(p), dyn, false);
-                    return;
-                }
-            }
-            if (!cls) ThrowMessage(std::string("class not registered: ") + typeid(T).name());
-            PushPlainObject(L, p, cls, false);
+            static_assert(kLivesWithState<T>,
+                          "a plain object reaches Lua with what keeps it alive: return it by value, as "
+                          "std::shared_ptr<T>, Kept<T>, Part<T> or Service<T>, or mark a service class "
+                          "VOR_SCRIPT_SERVICE");
+            PushHeld(L, p, {});
         }
+    }
+    /// A plain object with its hold, typed by its most derived bound class.
+    static void PushHeld(lua_State* L, T* p, Hold hold) {
+        ClassInfo* cls = FindClass(KeyOf<T>());
+        if constexpr (std::is_polymorphic_v<T>) {
+            // The most derived bound class, when the object's own type is registered.
+            if (ClassInfo* dyn = FindClassForType(typeid(*p)); dyn && dyn != cls) {
+                PushPlainObject(L, dynamic_cast<void*>(p), dyn, std::move(hold));
+                return;
+            }
+        }
+        if (!cls) ThrowMessage(std::string("class not registered: ") + typeid(T).name());
+        PushPlainObject(L, p, cls, std::move(hold));
     }
     static void Push(lua_State* L, T& v) { PushPointer(L, &v); }
     static void Push(lua_State* L, const T& v) { PushPointer(L, const_cast<T*>(&v)); }
     static void Push(lua_State* L, T&& v) {
         static_assert(!std::is_base_of_v<eng::Object, T>, "scene objects cross by pointer");
-        ClassInfo* cls = FindClass(KeyOf<T>());
-        if (!cls) ThrowMessage(std::string("class not registered: ") + typeid(T).name());
-        PushPlainObject(L, new T(std::move(v)), cls, true);
+        auto copy = std::make_shared<T>(std::move(v));
+        T* p = copy.get();
+        PushHeld(L, p, {std::move(copy), {}});
     }
     static ClassInfo* FindClassForType(const std::type_info& type);
 };
@@ -250,6 +306,82 @@ struct Stack<T*> {
     }
 };
 
+/// A box's object as a share of what keeps it; services and scene objects without one give a
+/// share that owns nothing.
+std::shared_ptr<void> KeepOf(lua_State* L, int idx);
+
+template <class T>
+struct Stack<std::shared_ptr<T>> {
+    using U = std::remove_cv_t<T>;
+    static std::shared_ptr<T> Get(lua_State* L, int i) {
+        U* p = Stack<U*>::Get(L, i);
+        if (!p) return nullptr;
+        if (std::shared_ptr<void> keep = KeepOf(L, i)) return std::shared_ptr<T>(std::move(keep), p);
+        if constexpr (requires { p->weak_from_this(); }) {
+            if (auto shared = p->weak_from_this().lock()) return std::shared_ptr<T>(std::move(shared), p);
+        }
+        // Only services reach here without an owner to share; they outlive every holder.
+        if constexpr (std::is_base_of_v<eng::Object, U>) ThrowArgType(L, i, "shared object");
+        return std::shared_ptr<T>(std::shared_ptr<void>(), p);
+    }
+    static bool Is(lua_State* L, int i) { return Stack<U*>::Is(L, i); }
+    static void Push(lua_State* L, const std::shared_ptr<T>& sp) {
+        U* p = const_cast<U*>(sp.get());
+        if (!p) {
+            lua_pushnil(L);
+            return;
+        }
+        std::shared_ptr<void> keep = std::const_pointer_cast<U>(sp);
+        if constexpr (std::is_base_of_v<eng::Object, U>)
+            PushEngineObject(L, static_cast<eng::Object*>(p), FindClass(KeyOf<U>()), std::move(keep));
+        else
+            Stack<U>::PushHeld(L, p, {std::move(keep), {}});
+    }
+};
+
+template <class T>
+struct Stack<Kept<T>> {
+    using U = std::remove_cv_t<T>;
+    static void Push(lua_State* L, const Kept<T>& k) {
+        U* p = const_cast<U*>(k.ptr);
+        if (!p) {
+            lua_pushnil(L);
+            return;
+        }
+        std::shared_ptr<void> keep(std::const_pointer_cast<void>(k.keep), p);
+        if constexpr (std::is_base_of_v<eng::Object, U>)
+            PushEngineObject(L, static_cast<eng::Object*>(p), FindClass(KeyOf<U>()), std::move(keep));
+        else
+            Stack<U>::PushHeld(L, p, {std::move(keep), {}});
+    }
+};
+
+template <class T>
+struct Stack<Service<T>> {
+    using U = std::remove_cv_t<T>;
+    static_assert(!std::is_base_of_v<eng::Object, U>, "scene objects are handles of their own");
+    static void Push(lua_State* L, const Service<T>& s) {
+        if (!s.ptr) {
+            lua_pushnil(L);
+            return;
+        }
+        Stack<U>::PushHeld(L, const_cast<U*>(s.ptr), {});
+    }
+};
+
+template <class T>
+struct Stack<Part<T>> {
+    using U = std::remove_cv_t<T>;
+    static_assert(!std::is_base_of_v<eng::Object, U>, "scene objects are handles of their own");
+    static void Push(lua_State* L, const Part<T>& part) {
+        if (!part.ptr) {
+            lua_pushnil(L);
+            return;
+        }
+        Stack<U>::PushHeld(L, const_cast<U*>(part.ptr), part.hold);
+    }
+};
+
 template <class T>
 struct Stack<eng::Ref<T>> {
     static eng::Ref<T> Get(lua_State* L, int i) { return eng::Ref<T>(Stack<T*>::Get(L, i)); }
@@ -266,6 +398,22 @@ struct Stack<bool> {
     static bool Is(lua_State* L, int i) { return lua_isboolean(L, i); }
     static void Push(lua_State* L, bool b) { lua_pushboolean(L, b); }
 };
+
+/// The limits of integer type T as numbers: the lowest value, and the first value past the
+/// highest (exact in a double for every width, 2^63 and 2^64 included).
+template <class T>
+struct IntegerLimits {
+    static constexpr double lowest =
+        std::is_signed_v<T> ? -double(std::uint64_t(1) << (sizeof(T) * 8 - 1)) : 0.0;
+    static constexpr double end = std::is_signed_v<T> ? double(std::uint64_t(1) << (sizeof(T) * 8 - 1))
+                                                      : 2.0 * double(std::uint64_t(1) << (sizeof(T) * 8 - 1));
+};
+/// True when d, cut toward zero, is a value of T. NaN and the infinities are not. The one range
+/// check of the script boundary: arguments and pb fields use it.
+template <class T>
+bool FitsInteger(double d) {
+    return std::trunc(d) >= IntegerLimits<T>::lowest && d < IntegerLimits<T>::end;
+}
 
 std::int64_t ToInt64(lua_State* L, int i, bool allowText);
 std::uint64_t ToUInt64(lua_State* L, int i, bool allowText);
@@ -284,9 +432,7 @@ struct Stack<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, boo
             if (lua_type(L, i) != LUA_TNUMBER) ThrowArgType(L, i, "number");
             // Fractions are cut toward zero, as scripts expect; a value outside the type is an error.
             const double d = lua_tonumber(L, i);
-            constexpr double lo = double(std::numeric_limits<T>::min()) - 1;
-            constexpr double hi = double(std::numeric_limits<T>::max()) + 1;
-            if (!(d > lo && d < hi)) ThrowArgRange(L, i, lo + 1, hi - 1);
+            if (!FitsInteger<T>(d)) ThrowArgRange(L, i, IntegerLimits<T>::lowest, IntegerLimits<T>::end - 1);
             return static_cast<T>(d);
         }
     }
@@ -574,6 +720,32 @@ template <class T>
 struct RefTarget<eng::Ref<T>> {
     using type = T;
 };
+template <class T>
+struct RefTarget<std::shared_ptr<T>> {
+    using type = T;
+};
+template <class T>
+struct RefTarget<Kept<T>> {
+    using type = T;
+};
+template <class T>
+struct RefTarget<Service<T>> {
+    using type = T;
+};
+template <class T>
+struct RefTarget<Part<T>> {
+    using type = T;
+};
+template <class T>
+struct IsHeldT : std::false_type {};
+template <class T>
+struct IsHeldT<Service<T>> : std::true_type {};
+template <class T>
+struct IsHeldT<Part<T>> : std::true_type {};
+template <class T>
+struct IsHeldT<std::shared_ptr<T>> : std::true_type {};
+template <class T>
+struct IsHeldT<Kept<T>> : std::true_type {};
 }  // namespace detail
 
 template <class T>
@@ -613,7 +785,7 @@ std::string TypeName() {
         return (element.find('|') == std::string::npos ? element : "(" + element + ")") + "[]";
     } else if constexpr (detail::IsOptionalT<D>::value) {
         return TypeName<typename D::value_type>() + "|nil";
-    } else if constexpr (IsRefType<D>::value) {
+    } else if constexpr (IsRefType<D>::value || detail::IsHeldT<D>::value) {
         return TypeName<typename detail::RefTarget<D>::type>() + "|nil";
     } else if constexpr (std::is_pointer_v<D>) {
         return TypeName<std::remove_cv_t<std::remove_pointer_t<D>>>() + "|nil";
@@ -832,8 +1004,9 @@ int Construct(lua_State* L) {
     if (lua_gettop(L) != n) ThrowArgCount(L, n, false);
     return [&]<size_t... I>(std::index_sequence<I...>) {
         std::tuple<std::decay_t<A>...> args{Stack<std::decay_t<A>>::Get(L, int(I) + 1)...};
-        ClassInfo* cls = FindClass(KeyOf<T>());
-        PushPlainObject(L, new T(std::move(std::get<I>(args))...), cls, true);
+        auto made = std::make_shared<T>(std::move(std::get<I>(args))...);
+        T* p = made.get();
+        Stack<T>::PushHeld(L, p, {std::move(made), {}});
         return 1;
     }
     (std::index_sequence_for<A...>{});
@@ -1014,8 +1187,6 @@ class Class : public ClassBuilder {
         if constexpr (std::is_base_of_v<eng::Object, T>) {
             info_->fromObject = [](eng::Object* o) -> void* { return dynamic_cast<T*>(o); };
             info_->toObject = [](void* p) -> eng::Object* { return static_cast<T*>(p); };
-        } else if constexpr (std::is_destructible_v<T>) {
-            info_->destroy = [](void* p) { delete static_cast<T*>(p); };
         }
     }
 

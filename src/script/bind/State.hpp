@@ -7,6 +7,7 @@
 #include <lua.hpp>
 #include <memory>
 #include <string>
+#include <thread>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
@@ -81,6 +82,19 @@ inline void PushTraceback(lua_State* L) {
         lua_pushcfunction(L, &Traceback);
 }
 
+/// The thread the attached state was made on. Scripts run on the main thread only: a call into the
+/// state from another thread races with the frame.
+inline std::thread::id g_stateThread;
+/// Prints which entry point was called off the state's thread, and aborts.
+[[noreturn]] void StateThreadFault(const char* entry);
+/// Asserting builds stop at an entry point into the state reached from another thread.
+inline void CheckStateThread([[maybe_unused]] const char* entry) {
+#ifndef NDEBUG
+    if (g_stateThread != std::thread::id() && std::this_thread::get_id() != g_stateThread)
+        StateThreadFault(entry);
+#endif
+}
+
 /// The calls from C++ into Lua under way, and when the outermost one started (for the watchdog).
 struct CallWatch {
     long long limitMs = 0;
@@ -114,6 +128,7 @@ inline int CountedPcall(lua_State* L, int nargs, int nresults, int handler) {
 /// lua_pcall with the handler at `handler`; on error pops the error and throws ScriptError
 /// (the handler stays for the caller to pop). Inline: every call by name goes through here.
 inline void CallWithHandler(lua_State* L, int nargs, int nresults, int handler) {
+    CheckStateThread("a call into the scripts");
     if (CountedPcall(L, nargs, nresults, handler) != 0) ThrowCallError(L);
 }
 /// The runaway guard: a single call from C++ into Lua (ProtectedCall, CallWithHandler) that runs

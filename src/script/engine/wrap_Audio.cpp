@@ -13,11 +13,15 @@ using eng::AudioSource;
 std::shared_ptr<AudioClip> SharedClip(AudioClip* clip) {
     return std::static_pointer_cast<AudioClip>(SharedAsset(clip));
 }
-AudioClip* GetClip(const AudioSource& s) {
-    return s.clip.get();
+std::shared_ptr<AudioClip> GetClip(const AudioSource& s) {
+    return s.clip;
 }
-void SetClip(AudioSource& s, AudioClip* clip) {
-    s.clip = SharedClip(clip);
+void SetClip(lua_State* L, AudioSource& s, AudioClip* clip) {
+    // The script's own share of the clip first, so the source keeps what the script gave it.
+    if (auto keep = bind::KeepOf(L, 2); keep && clip)
+        s.clip = std::shared_ptr<AudioClip>(std::move(keep), clip);
+    else
+        s.clip = SharedClip(clip);
 }
 void OneShot1(AudioSource& s, AudioClip* clip) {
     s.PlayOneShot(SharedClip(clip));

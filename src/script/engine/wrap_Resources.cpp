@@ -7,18 +7,19 @@
 namespace script::engine_wraps {
 namespace {
 
-// Assets cross as weak handles: the resource cache and the bundles keep them.
-eng::Asset* Load(std::string_view path) {
-    return eng::Resources::Load(path).get();
+// Assets and bundles cross with a share of their owner: they stay usable while a script holds
+// them, whatever the caches drop.
+std::shared_ptr<eng::Asset> Load(std::string_view path) {
+    return eng::Resources::Load(path);
 }
 double UnloadUnused() {
     return static_cast<double>(eng::Resources::UnloadUnusedAssets());
 }
-eng::AssetBundle* LoadFromFile(std::string path) {
-    return eng::AssetBundle::LoadFromFile(path).get();
+std::shared_ptr<eng::AssetBundle> LoadFromFile(std::string path) {
+    return eng::AssetBundle::LoadFromFile(path);
 }
-eng::Asset* LoadAsset(eng::AssetBundle& b, std::string_view name) {
-    return b.LoadAsset(name).get();
+std::shared_ptr<eng::Asset> LoadAsset(eng::AssetBundle& b, std::string_view name) {
+    return b.LoadAsset(name);
 }
 void UnloadAll(bool all) {
     eng::AssetBundle::UnloadAllAssetBundles(all);

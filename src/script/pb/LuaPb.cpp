@@ -7,11 +7,14 @@
 #include <google/protobuf/message.h>
 #include <google/protobuf/unknown_field_set.h>
 
+#include <cmath>
+#include <limits>
 #include <map>
 #include <memory>
 #include <set>
 #include <stdexcept>
 
+#include "engine/core/JsonKeys.hpp"
 #include "src/config/Schemas.hpp"
 #include "src/script/bind/Kit.hpp"
 #include "src/script/pb/PbWire.hpp"
@@ -21,7 +24,8 @@ namespace gpb = google::protobuf;
 namespace script {
 namespace {
 
-constexpr int kMaxDepth = 64;
+// As deep as libprotobuf parses (its default recursion limit), so what it reads scripts read.
+constexpr int kMaxDepth = 100;
 
 class ErrorCollector : public gpb::DescriptorPool::ErrorCollector {
   public:
@@ -77,6 +81,28 @@ double CheckNumber(lua_State* L, int idx, const gpb::FieldDescriptor* f) {
     return lua_tonumber(L, idx);
 }
 
+// A value that would go out as another number: a fraction, one outside the field's type, inf, NaN.
+std::string FieldWhere(const gpb::FieldDescriptor* f) {
+    const gpb::Descriptor* owner = f->containing_type();
+    // A map's key and value are fields of its entry type: name the map field instead.
+    if (owner->options().map_entry() && owner->containing_type()) {
+        const gpb::Descriptor* outer = owner->containing_type();
+        for (int i = 0; i < outer->field_count(); ++i)
+            if (outer->field(i)->message_type() == owner)
+                return fmt::format("{} of map field '{}' of message '{}'", f->number() == 1 ? "key" : "value",
+                                   outer->field(i)->name(), outer->full_name());
+    }
+    return fmt::format("field '{}' of message '{}'", f->name(), owner->full_name());
+}
+
+template <class V>
+[[noreturn]] void ValueError(const gpb::FieldDescriptor* f, const char* kind, const V& value,
+                             std::string_view why) {
+    throw std::runtime_error(fmt::format("bad value {} for {} ({} {})", value, FieldWhere(f), kind, why));
+}
+
+/// The number at idx as T, only when it is whole and a value of T; 64-bit fields also take
+/// decimal text, for values past 2^53.
 template <class T>
 T CheckInteger(lua_State* L, int idx, const gpb::FieldDescriptor* f) {
     if (lua_type(L, idx) == LUA_TSTRING && sizeof(T) == 8) {
@@ -86,17 +112,28 @@ T CheckInteger(lua_State* L, int idx, const gpb::FieldDescriptor* f) {
             else
                 return static_cast<T>(bind::ToUInt64(L, idx, true));
         } catch (const bind::BindError&) {
-            FieldError(f, "number", L, idx);
+            ValueError(f, f->type_name(), fmt::format("'{}'", lua_tostring(L, idx)),
+                       fmt::format("takes decimal text of a whole number from {} to {}",
+                                   std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
         }
     }
     const double d = CheckNumber(L, idx, f);
-    if constexpr (std::is_signed_v<T>) {
-        if (!(d > -9.3e18 && d < 9.3e18)) FieldError(f, "integer in range", L, idx);
-        return static_cast<T>(static_cast<std::int64_t>(d));
-    } else {
-        if (!(d > -1 && d < 1.8e19)) FieldError(f, "integer in range", L, idx);
-        return static_cast<T>(static_cast<std::uint64_t>(d < 0 ? 0 : d));
-    }
+    const char* kind = f->type_name();
+    if (!std::isfinite(d) || d != std::trunc(d)) ValueError(f, kind, d, "takes whole numbers only");
+    if (!bind::FitsInteger<T>(d))
+        ValueError(
+            f, kind, d,
+            fmt::format("takes {} to {}", std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
+    return static_cast<T>(d);
+}
+
+/// Floats keep what they are given: a finite double past the float range is refused rather than
+/// sent as infinity (infinities and NaN themselves pass).
+float CheckFloat(lua_State* L, int idx, const gpb::FieldDescriptor* f) {
+    const double d = CheckNumber(L, idx, f);
+    const float v = static_cast<float>(d);
+    if (std::isfinite(d) && !std::isfinite(v)) ValueError(f, "float", d, "is past the float range");
+    return v;
 }
 
 int CheckEnum(lua_State* L, int idx, const gpb::FieldDescriptor* f) {
@@ -108,7 +145,7 @@ int CheckEnum(lua_State* L, int idx, const gpb::FieldDescriptor* f) {
         return v->number();
     }
     if (lua_type(L, idx) != LUA_TNUMBER) FieldError(f, "number or enum name", L, idx);
-    return static_cast<int>(lua_tointeger(L, idx));
+    return CheckInteger<std::int32_t>(L, idx, f);
 }
 
 std::string CheckString(lua_State* L, int idx, const gpb::FieldDescriptor* f) {
@@ -143,7 +180,7 @@ void SetSingle(lua_State* L, int idx, gpb::Message& msg, const gpb::FieldDescrip
             r->SetDouble(&msg, f, CheckNumber(L, idx, f));
             break;
         case CT::CPPTYPE_FLOAT:
-            r->SetFloat(&msg, f, static_cast<float>(CheckNumber(L, idx, f)));
+            r->SetFloat(&msg, f, CheckFloat(L, idx, f));
             break;
         case CT::CPPTYPE_BOOL:
             r->SetBool(&msg, f, CheckBool(L, idx, f));
@@ -181,7 +218,7 @@ void AddRepeated(lua_State* L, int idx, gpb::Message& msg, const gpb::FieldDescr
             r->AddDouble(&msg, f, CheckNumber(L, idx, f));
             break;
         case CT::CPPTYPE_FLOAT:
-            r->AddFloat(&msg, f, static_cast<float>(CheckNumber(L, idx, f)));
+            r->AddFloat(&msg, f, CheckFloat(L, idx, f));
             break;
         case CT::CPPTYPE_BOOL:
             r->AddBool(&msg, f, CheckBool(L, idx, f));
@@ -244,10 +281,47 @@ void RestoreUnknownFields(lua_State* L, int idx, gpb::Message& msg) {
     lua_pop(L, 2);
 }
 
+// Every key of a message table must be one of its fields: a misspelt name would be dropped.
+void CheckKnownKeys(lua_State* L, int idx, const gpb::Descriptor* d) {
+    lua_pushnil(L);
+    while (lua_next(L, idx)) {
+        lua_pop(L, 1);
+        const bool text = lua_type(L, -1) == LUA_TSTRING;
+        if (text && d->FindFieldByName(lua_tostring(L, -1))) continue;
+        std::string key = text ? lua_tostring(L, -1) : fmt::format("({} key)", luaL_typename(L, -1));
+        lua_pop(L, 1);
+        std::vector<std::string_view> names;
+        for (int i = 0; i < d->field_count(); ++i) names.push_back(d->field(i)->name());
+        const std::string near = text ? eng::ClosestKey(key, names) : std::string();
+        throw std::runtime_error(fmt::format("unknown field '{}' in message '{}'{}", key, d->full_name(),
+                                             near.empty() ? "" : fmt::format(" (did you mean '{}'?)", near)));
+    }
+}
+
 void FillMessage(lua_State* L, int idx, gpb::Message& msg, int depth) {
     if (depth > kMaxDepth) throw std::runtime_error("table nested too deep (a cycle?)");
     if (!lua_checkstack(L, 8)) throw std::runtime_error("stack overflow");
     const gpb::Descriptor* d = msg.GetDescriptor();
+    CheckKnownKeys(L, idx, d);
+    // One member of a oneof at most: the later one would silently replace the other.
+    for (int o = 0; o < d->oneof_decl_count(); ++o) {
+        const gpb::OneofDescriptor* oneof = d->oneof_decl(o);
+        if (oneof->is_synthetic()) continue;  // a proto3 optional field, not a real choice
+        const gpb::FieldDescriptor* first = nullptr;
+        for (int k = 0; k < oneof->field_count(); ++k) {
+            const gpb::FieldDescriptor* f = oneof->field(k);
+            lua_getfield(L, idx, f->name().c_str());
+            const bool set = !lua_isnil(L, -1);
+            lua_pop(L, 1);
+            if (!set) continue;
+            if (first)
+                throw std::runtime_error(
+                    fmt::format("fields '{}' and '{}' of message '{}' are both set, but "
+                                "they are members of one oneof '{}'",
+                                first->name(), f->name(), d->full_name(), oneof->name()));
+            first = f;
+        }
+    }
     for (int i = 0; i < d->field_count(); ++i) {
         const gpb::FieldDescriptor* f = d->field(i);
         lua_getfield(L, idx, f->name().c_str());

@@ -36,6 +36,14 @@ TEST(JsonTextTest, AFaultNamesTheFileTheLineAndTheColumn) {
         EXPECT_THROW(eng::ParseJsonText(c.text, "game.json"), std::runtime_error);
     }
     EXPECT_EQ(eng::ParseJsonText("\xEF\xBB\xBF{\"a\": 1}", "x")["a"], 1);  // a mark in front is fine
+
+    // A number past a double's range is no parse fault of the text's shape, but still a refusal
+    // (a fuzzer's fifty fives ended the process).
+    nlohmann::json out;
+    std::string error;
+    EXPECT_FALSE(eng::TryParseJsonText(std::string(600, '5'), "game.json", out, error));
+    EXPECT_NE(error.find("game.json: "), std::string::npos) << error;
+    EXPECT_THROW(eng::ParseJsonText("[1e999]", "game.json"), std::runtime_error);
 }
 
 TEST(JsonTextTest, EveryReaderOfHandWrittenFilesSaysWhere) {

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -51,6 +52,8 @@ function Main_Update()
     for _, name in ipairs({"shots/two.png", "../escape.png", "/tmp/absolute.png", ""}) do
       print(string.format("capture '%s': %s", name, tostring(ScreenCapture.CaptureScreenshot(name))))
     end
+    -- As the phone asks for one: the SDK's screenshot is the drawn frame.
+    GameObject.Find("GameManager"):SendMessage("ScreenShot", "")
   end
   if frames == 5 then
     local p = Camera.main:WorldToScreenPoint(Vector3.New(2, 0, 1))
@@ -115,7 +118,18 @@ TEST(DrawingRunTest, SnapshotRecordingAndSceneDumpOfAScriptedScene) {
     for (const char* line : {"capture 'shots/two.png': true", "capture '../escape.png': false",
                              "capture '/tmp/absolute.png': false", "capture '': false"})
         EXPECT_NE(output.find(line), std::string::npos) << line;
-    EXPECT_EQ(ReadPng(dir / "pictures/shots/two.png").width, 200);
+    const auto two = ReadPng(dir / "pictures/shots/two.png");
+    EXPECT_EQ(two.width, 200);
+    // The phone's screenshot is the frame drawn (the same frame as the script's picture, not a
+    // black one), and the phone hears of it.
+    const auto phoneShot = ReadPng(dir / "data/Screenshot.png");
+    ASSERT_EQ(phoneShot.width, 200);
+    EXPECT_TRUE(phoneShot.pixels == two.pixels);
+    int brightest = 0;  // of the colour channels: alpha is opaque either way
+    for (std::size_t i = 0; i < phoneShot.pixels.size(); ++i)
+        if (i % 4 != 3) brightest = std::max<int>(brightest, phoneShot.pixels[i]);
+    EXPECT_GT(brightest, 20);
+    EXPECT_NE(output.find("GetScreenShot"), std::string::npos) << output;
     EXPECT_FALSE(fs::exists(dir / "escape.png"));
     EXPECT_NE(output.find("mesa driver loaded: true"), std::string::npos) << output;
     for (const char* root : {"root Ground\n", "root Main Camera\n", "root GameManager\n"})
