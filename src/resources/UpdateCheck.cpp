@@ -28,6 +28,8 @@ namespace {
 
 constexpr double kManifestStallSeconds = 5;
 constexpr double kManifestRetryCapSeconds = 60;
+constexpr const char* kABCodeFile = "abcode.txt";
+constexpr const char* kBuiltInManifestFile = "version.xml";
 constexpr const char* kAcceptedManifest = "version.accepted.xml";
 constexpr std::int64_t kTicksPerDay = 864'000'000'000;
 
@@ -129,8 +131,8 @@ void UpdateContext::StopCheck(const std::string& error) {
 }
 
 eng::Routine UpdateContext::Fetch(std::string url, double stallSeconds, std::string stallLog,
-                                  FetchResult& out) {
-    auto request = eng::WebRequest::Get(url);
+                                  FetchResult& out, std::shared_ptr<eng::WebRequest> started) {
+    auto request = started ? std::move(started) : eng::WebRequest::Get(url);
     double lastCheck = StallNow();
     std::uint64_t lastBytes = request->bytesDownloaded();
     float lastProgress = request->progress();
@@ -156,10 +158,18 @@ eng::Routine UpdateContext::Fetch(std::string url, double stallSeconds, std::str
 
 eng::Routine UpdateContext::FetchSigned(std::string url, double stallSeconds, std::string stallLog,
                                         FetchResult& out) {
+    // The signature is asked for with the manifest, so that both arrive in the same frame.
+    std::shared_ptr<eng::WebRequest> signatureRequest;
+    if (!manifestPublicKey.empty())
+        signatureRequest = eng::WebRequest::Get(ManifestSignature::SignatureUrl(url));
     co_await Fetch(url, stallSeconds, stallLog, out);
-    if (!out.ok || manifestPublicKey.empty()) co_return;
+    if (!out.ok || manifestPublicKey.empty()) {
+        if (signatureRequest) signatureRequest->Abort();
+        co_return;
+    }
     FetchResult signature;
-    co_await Fetch(ManifestSignature::SignatureUrl(url), stallSeconds, stallLog, signature);
+    co_await Fetch(ManifestSignature::SignatureUrl(url), stallSeconds, stallLog, signature,
+                   std::move(signatureRequest));
     std::string error;
     if (!signature.ok) {
         error = "no signature: " + signature.error;
@@ -210,6 +220,7 @@ std::string UpdateContext::RefusalOf(const VersionManifest::RootInfo& root,
 eng::Routine UpdateContext::LoadVersionRemote() {
     // Nothing of ours is being written yet: every temporary file now is a killed run's leftover.
     RemoveStaleTemporaryFiles();
+    StartBuiltInReads();
     // 1. The remote manifest, from the three URLs in turn, for as long as it takes.
     // The last manifest accepted vouches for what is installed: a newer one may replace it, an
     // older one (a replay) may not, and neither may one past its expiry.
@@ -313,8 +324,8 @@ eng::Routine UpdateContext::LoadVersionRemote() {
     Tips("加載服務器版本信息文件完畢，開始加載本地版本信息文件");
 
     // 4. to 6. The name map, the built-in and the local manifests.
-    co_await LoadABCodeUnderStreamingAssets("abcode.txt");
-    co_await LoadVersionUnderStreamingAssets("version.xml");
+    co_await LoadABCodeUnderStreamingAssets(kABCodeFile);
+    co_await LoadVersionUnderStreamingAssets(kBuiltInManifestFile);
     if (checkFailed) co_return;
     LoadVersionUnderPersistantDataPath("version.xml");
     if (checkFailed) co_return;
@@ -344,8 +355,37 @@ eng::Routine UpdateContext::LoadVersionRemote() {
     CheckLoading();
 }
 
+void UpdateContext::StartBuiltInReads() {
+    auto reads = std::make_shared<BuiltInReads>();
+    builtInReads_ = reads;
+    reads->abcode = eng::WebRequest::Get(HR::StreamingAssetsUrl(kABCodeFile));
+    // Held weakly: the reads end with the check.
+    reads->abcode->SetOnComplete([weak = std::weak_ptr<BuiltInReads>(reads)](eng::WebRequest& request) {
+        auto reads = weak.lock();
+        if (!reads) return;
+        // Without a map the names stay as they are (the map read before, if any, holds).
+        std::string name = HR::DecodeStreamingAssetsFileName(kBuiltInManifestFile);
+        if (request.error().empty()) {
+            auto codes = BuiltInCatalogue::ParseABCode(request.text());
+            auto named = codes.find(kBuiltInManifestFile);
+            name = named == codes.end() ? std::string(kBuiltInManifestFile) : named->second;
+        }
+        reads->manifest = eng::WebRequest::Get(HR::StreamingAssetsUrl(name));
+    });
+}
+
+namespace {
+// A read started ahead for `url`, taken over; none when there is none or it was for another.
+std::shared_ptr<eng::WebRequest> TakeRead(std::shared_ptr<eng::WebRequest>& started, const std::string& url) {
+    if (!started || started->url() != url) return nullptr;
+    return std::exchange(started, nullptr);
+}
+}  // namespace
+
 eng::Routine UpdateContext::LoadABCodeUnderStreamingAssets(std::string name) {
-    auto request = eng::WebRequest::Get(HR::StreamingAssetsUrl(name));
+    const std::string url = HR::StreamingAssetsUrl(name);
+    auto request = builtInReads_ ? TakeRead(builtInReads_->abcode, url) : nullptr;
+    if (!request) request = eng::WebRequest::Get(url);
     while (!request->isDone()) co_await eng::NextFrame();
     if (!request->error().empty()) {
         Log("获取 " + request->url() + " 失败 error = " + request->error());
@@ -355,7 +395,10 @@ eng::Routine UpdateContext::LoadABCodeUnderStreamingAssets(std::string name) {
 }
 
 eng::Routine UpdateContext::LoadVersionUnderStreamingAssets(std::string name) {
-    auto request = eng::WebRequest::Get(HR::StreamingAssetsUrl(HR::DecodeStreamingAssetsFileName(name)));
+    const std::string url = HR::StreamingAssetsUrl(HR::DecodeStreamingAssetsFileName(name));
+    auto request = builtInReads_ ? TakeRead(builtInReads_->manifest, url) : nullptr;
+    builtInReads_.reset();
+    if (!request) request = eng::WebRequest::Get(url);
     while (!request->isDone()) co_await eng::NextFrame();
     std::string error = request->error();
     std::optional<VersionManifest::BuiltInManifest> builtIn;

@@ -208,7 +208,9 @@ class UpdateContext {
         std::string error;
         bool ok = false;
     };
-    eng::Routine Fetch(std::string url, double stallSeconds, std::string stallLog, FetchResult& out);
+    /// Fetches `url`, through `started` when it was asked for already.
+    eng::Routine Fetch(std::string url, double stallSeconds, std::string stallLog, FetchResult& out,
+                       std::shared_ptr<eng::WebRequest> started = nullptr);
     eng::Routine FetchSigned(std::string url, double stallSeconds, std::string stallLog, FetchResult& out);
     eng::Routine DownloadOne(SDownloadFileInfo info, std::shared_ptr<bool> done);
     /// The last remote manifest accepted, kept in the data folder; none on a first launch.
@@ -236,6 +238,15 @@ class UpdateContext {
     bool LoadingShowing() const { return loadingUI && loadingUI->IsShowing(); }
 
     std::vector<LastUnzipOrderData> lateUnzipOrders_;
+    // The built-in name map and the built-in manifest it names depend on nothing remote: both
+    // are read while the remote manifest is on its way, the manifest as soon as the map is in.
+    // They are used, in their turn, only when their names are still the ones asked for.
+    struct BuiltInReads {
+        std::shared_ptr<eng::WebRequest> abcode;
+        std::shared_ptr<eng::WebRequest> manifest;
+    };
+    std::shared_ptr<BuiltInReads> builtInReads_;
+    void StartBuiltInReads();
     bool handingOver_ = false;
     std::vector<std::string> failedAtStart_;
     bool offeringRetry_ = false;

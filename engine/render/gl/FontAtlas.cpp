@@ -61,6 +61,7 @@ const FontAtlas::Glyph& FontAtlas::Get(char32_t character, int pixelSize) {
         }
         if (penY_ + g.height + 1 > kSize) {
             // Full: start over. Text drawn earlier in the same frame may show wrong glyphs once.
+            if (beforeRestart) beforeRestart();
             glyphs_.clear();
             penX_ = penY_ = rowHeight_ = 0;
         }

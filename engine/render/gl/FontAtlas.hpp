@@ -2,6 +2,7 @@
 // Glyphs rasterised by FreeType into one alpha texture, on first use of each character and size.
 // The default face is a CJK font from the distribution (the game's texts are Chinese).
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -31,6 +32,9 @@ class FontAtlas {
     /// The distance between lines at that size, in pixels.
     float LineHeight(int pixelSize) const { return static_cast<float>(pixelSize) * 1.25f; }
     unsigned texture() const { return texture_; }
+    /// Called when the atlas is full, before it starts over and its glyphs are overwritten:
+    /// text waiting to be drawn with them is drawn now.
+    std::function<void()> beforeRestart;
 
   private:
     struct Face;

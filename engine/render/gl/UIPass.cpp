@@ -148,6 +148,46 @@ std::vector<Vector2> EffectOffsets(const UILabel& l) {
     return {};
 }
 
+struct Scissor {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const Scissor&) const = default;
+};
+
+Scissor ScissorOf(Rect clip) {
+    return {static_cast<int>(std::floor(clip.x)), static_cast<int>(std::floor(clip.y)),
+            static_cast<int>(std::ceil(clip.width)), static_cast<int>(std::ceil(clip.height))};
+}
+
+// Widgets drawn one after another with the same texture, text mode and clip go to the GPU as one
+// draw: their triangles keep their order, so every pixel blends as it did one draw a widget.
+class Batch {
+  public:
+    Batch(GpuPipeline& gpu, const Matrix4x4& pixels) : gpu_(gpu), pixels_(pixels) {}
+    void Add(const std::vector<ColouredVertex>& v, unsigned texture, bool alphaFromRed, Scissor clip) {
+        if (v.empty()) return;
+        if (!vertices_.empty() && (texture != texture_ || alphaFromRed != alphaFromRed_ || !(clip == clip_)))
+            Flush();
+        texture_ = texture;
+        alphaFromRed_ = alphaFromRed;
+        clip_ = clip;
+        vertices_.insert(vertices_.end(), v.begin(), v.end());
+    }
+    void Flush() {
+        if (vertices_.empty()) return;
+        glScissor(clip_.x, clip_.y, clip_.width, clip_.height);
+        gpu_.DrawTriangles(vertices_, pixels_, texture_, alphaFromRed_);
+        vertices_.clear();
+    }
+
+  private:
+    GpuPipeline& gpu_;
+    const Matrix4x4& pixels_;
+    std::vector<ColouredVertex> vertices_;
+    unsigned texture_ = 0;
+    bool alphaFromRed_ = false;
+    Scissor clip_;
+};
+
 }  // namespace
 
 void SceneRenderer::DrawUI(const UIRoot* root, int width, int height, int cullingMask) {
@@ -185,16 +225,28 @@ void SceneRenderer::DrawUI(const UIRoot* root, int width, int height, int cullin
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glEnable(GL_SCISSOR_TEST);
     std::vector<ColouredVertex> v;
+    Batch batch(gpu_, pixels);
+    // Text waiting in the batch is drawn before the font atlas overwrites its glyphs.
+    struct Unhook {
+        FontAtlas* atlas = nullptr;
+        ~Unhook() {
+            if (atlas) atlas->beforeRestart = nullptr;
+        }
+    } unhook;
+    Scissor clip;
     for (const Entry& e : entries) {
         const UIWidget& w = *e.widget;
         const Rect r = w.ScreenRect();
-        glScissor(static_cast<int>(std::floor(e.clip.x)), static_cast<int>(std::floor(e.clip.y)),
-                  static_cast<int>(std::ceil(e.clip.width)), static_cast<int>(std::ceil(e.clip.height)));
+        clip = ScissorOf(e.clip);
         v.clear();
         ++stats_.widgets;
         if (const auto* label = dynamic_cast<const UILabel*>(&w)) {
             FontAtlas* font = Font();
             if (!font) continue;
+            if (!unhook.atlas) {
+                unhook.atlas = font;
+                font->beforeRestart = [&batch] { batch.Flush(); };
+            }
             // Glyphs may reach past the label's rectangle (a descender of a tight label); only the
             // panels clip them.
             const UITextLayout& layout = label->Layout();
@@ -206,7 +258,7 @@ void SceneRenderer::DrawUI(const UIRoot* root, int width, int height, int cullin
                 Glyphs(v, *font, layout, topLeft + d * scale, scale, tint, &shade);
             }
             Glyphs(v, *font, layout, topLeft, scale, tint);
-            gpu_.DrawTriangles(v, pixels, font->texture(), true);
+            batch.Add(v, font->texture(), true, clip);
             continue;
         }
         if (const auto* bar = dynamic_cast<const UIProgressBar*>(&w)) {
@@ -229,7 +281,7 @@ void SceneRenderer::DrawUI(const UIRoot* root, int width, int height, int cullin
             }
             Fill(v, fill, {0.36f, 0.78f, 0.40f, e.alpha});
             Frame(v, r, {0.8f, 0.8f, 0.85f, 0.8f * e.alpha}, 1.5f);
-            gpu_.DrawTriangles(v, pixels, 0);
+            batch.Add(v, 0, false, clip);
             continue;
         }
         if (const auto* basic = dynamic_cast<const UIBasicSprite*>(&w)) {
@@ -262,7 +314,7 @@ void SceneRenderer::DrawUI(const UIRoot* root, int width, int height, int cullin
                 const Color c = WithAlpha(w.color, e.alpha);
                 Append(v, mesh.inner, c);
                 Append(v, mesh.border, c);
-                gpu_.DrawTriangles(v, pixels, texture);
+                batch.Add(v, texture, false, clip);
                 continue;
             }
             // No atlas pixels: the sprite's colour (a calm one from its name while it is white),
@@ -275,16 +327,19 @@ void SceneRenderer::DrawUI(const UIRoot* root, int width, int height, int cullin
             const bool plain = basic->type == UIBasicSprite::Type::Simple ||
                                (basic->type != UIBasicSprite::Type::Filled && mesh.border.empty());
             if (plain && white) Frame(v, r, {0.85f, 0.78f, 0.55f, 0.9f * e.alpha}, 2.f);
-            gpu_.DrawTriangles(v, pixels, 0);
+            batch.Add(v, 0, false, clip);
             continue;
         }
         if (dynamic_cast<const UIButton*>(&w)) {
             Fill(v, r, {0.30f, 0.42f, 0.68f, 0.95f * e.alpha});
             Frame(v, r, {0.9f, 0.9f, 1.f, 0.9f * e.alpha}, 2.f);
-            gpu_.DrawTriangles(v, pixels, 0);
+            batch.Add(v, 0, false, clip);
         }
         // a plain widget shows nothing
     }
+    batch.Flush();
+    // The popup lists are drawn under the last widget's clip, as they always were.
+    glScissor(clip.x, clip.y, clip.width, clip.height);
     DrawPopupLists(root, width, height, cullingMask, pixels);
     glDisable(GL_SCISSOR_TEST);
 }

@@ -699,11 +699,20 @@ class Decoder {
                const std::uint8_t*& p, const std::uint8_t* end, int depth) {
         if (f.map) return MapEntry(f, keys, table, base, p, end, depth);
         if (f.repeated) {
-            const int index =
-                ++PushArray(f, keys, table, base, [&] { return CountElements(f.tag, p, end); }).count;
+            // The state is looked up again at the end: reading a message may grow the states.
+            int count = PushArray(f, keys, table, base, [&] { return CountElements(f.tag, p, end); }).count;
             const int array = lua_gettop(L_);
-            if (!Value(f, p, end, depth)) return false;
-            lua_rawseti(L_, array, index);
+            while (true) {
+                if (!Value(f, p, end, depth)) return false;
+                lua_rawseti(L_, array, ++count);
+                // A repeated field's elements mostly come one after another (a table's rows):
+                // they are read on here, without looking the array up again for each.
+                const std::uint8_t* next = p;
+                std::uint32_t tag = 0;
+                if (next == end || !Tag(next, end, tag) || tag != f.tag) break;
+                p = next;
+            }
+            State(base, f).count = count;
             lua_settop(L_, array - 1);
             return true;
         }
