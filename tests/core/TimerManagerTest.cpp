@@ -14,6 +14,7 @@ namespace {
 
 using Zen::TimerManager;
 using Timer = TimerManager::Timer;
+using Zen::TimerEvent;
 
 class TimerManagerTest : public ::testing::Test {
   protected:
@@ -213,6 +214,39 @@ TEST_F(TimerManagerTest, EventsCanBeUnsubscribed) {
     t->loop_forever_ = false;
     Manager().Tick(1);
     EXPECT_EQ(t->times_, 1);  // nobody listened
+}
+
+TEST_F(TimerManagerTest, SubscribersKeepTheirOrderWhicheverIsRemoved) {
+    // The oldest subscriber is removed, while a firing and outside one, with more behind it.
+    auto t = Manager().Add();
+    t->loop_forever_ = true;
+    std::vector<char> order;
+    TimerEvent& e = t->eOnTimer;
+    TimerEvent::Token a = e.Add([&] { order.push_back('a'); });
+    TimerEvent::Token b = 0;
+    b = e.Add([&] {
+        order.push_back('b');
+        e.Remove(b);  // still raises the rest this time
+        e.Add([&] { order.push_back('d'); });
+    });
+    e.Add([&] { order.push_back('c'); });
+    Manager().Tick(1);
+    EXPECT_EQ(order, (std::vector<char>{'a', 'b', 'c'}));
+    EXPECT_TRUE(e.Remove(a));
+    EXPECT_EQ(e.Count(), 2u);
+    order.clear();
+    Manager().Tick(1);
+    EXPECT_EQ(order, (std::vector<char>{'c', 'd'}));
+    e.Set([&] { order.push_back('e'); });
+    EXPECT_EQ(e.Count(), 1u);
+    order.clear();
+    Manager().Tick(1);
+    EXPECT_EQ(order, (std::vector<char>{'e'}));
+    e.Clear();
+    EXPECT_EQ(e.Count(), 0u);
+    EXPECT_FALSE(e.Remove(a));
+    TimerEvent::Token f = e.Add([&] { order.push_back('f'); });
+    EXPECT_GT(f, a);  // tokens are never handed out twice
 }
 
 TEST_F(TimerManagerTest, TracesFollowTheTimers) {
