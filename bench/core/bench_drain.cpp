@@ -14,6 +14,7 @@
 #include "bench/support/BenchRatio.hpp"
 #include "engine/core/Engine.hpp"
 #include "engine/core/Log.hpp"
+#include "engine/core/MainThread.hpp"
 #include "src/core/Premier.hpp"
 #include "src/script/LuaManager.hpp"
 
@@ -97,6 +98,8 @@ BENCHMARK(BM_Drain)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RawPcall)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
+    // The connection's thread may post before the script state is made: the main thread is this one.
+    eng::MainThread::BindToCurrentThread();
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

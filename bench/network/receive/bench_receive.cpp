@@ -21,6 +21,7 @@
 
 #include "bench/support/BenchRatio.hpp"
 #include "engine/core/Log.hpp"
+#include "engine/core/MainThread.hpp"
 #include "src/core/Premier.hpp"
 #include "src/network/Frame.hpp"
 #include "src/script/LuaManager.hpp"
@@ -201,6 +202,9 @@ BENCHMARK(BM_ClientReceiveToLua)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RawLoopbackReader)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
+    // The connection's thread posts its connect result before the script state is made: the
+    // main thread is this one, not whichever touches the main-thread queue first.
+    eng::MainThread::BindToCurrentThread();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     // Trials that alternate the two paths, so that a busy moment of the machine weighs on both:
