@@ -162,6 +162,7 @@ void ConnectSubsystems(const ClientOptions& o) {
     HotResManager::SetUrlVerSource([] { return GameGlobal::url_ver_(); });
     Helper::SetIs2DSource([] { return GameGlobal::tIs2D_; });
     LogReporter::SetUuidSource([] { return core::GetInstallationUUID(); });
+    LogReporter::SetZoneSource([] { return std::pair{Helper::tZoneID_, Helper::tZoneName_}; });
 
     // Scripts come from the disk paths, the built-in resources, then the "lua" bundle; tables
     // from the "pb" bundle.

@@ -8,9 +8,6 @@
 #include "engine/core/Routine.hpp"
 #include "engine/core/Time.hpp"
 #include "engine/core/World.hpp"
-#include "engine/device/Application.hpp"
-#include "engine/device/Overlay.hpp"
-#include "engine/web/WebRequest.hpp"
 
 namespace eng {
 
@@ -19,7 +16,36 @@ std::unique_ptr<Engine>& TheEngine() {
     static std::unique_ptr<Engine> engine;
     return engine;
 }
+
+// Filled before main by the facilities' own files; read on the main thread only.
+std::vector<FrameHooks>& Hooks() {
+    static std::vector<FrameHooks> hooks;
+    return hooks;
+}
+
+template <class Member>
+void RunHooks(Member member) {
+    for (const FrameHooks& h : Hooks())
+        if (h.*member) (h.*member)();
+}
 }  // namespace
+
+void Engine::AddFrameHooks(FrameHooks hooks) {
+    Hooks().push_back(std::move(hooks));
+}
+
+int Engine::TargetFrameRate() {
+    for (const FrameHooks& h : Hooks())
+        if (h.targetFrameRate) return h.targetFrameRate();
+    return 0;
+}
+
+std::optional<int> Engine::QuitRequested() {
+    for (const FrameHooks& h : Hooks())
+        if (h.quitRequested)
+            if (auto code = h.quitRequested()) return code;
+    return std::nullopt;
+}
 
 Engine::Engine() : start_(std::chrono::steady_clock::now()), lastFrame_(start_), nextFrameDue_(start_) {
     MainThread::BindToCurrentThread();
@@ -33,12 +59,10 @@ Engine& Engine::Instance() {
 
 void Engine::Reset() {
     World::Reset();
-    WebRequest::Shutdown();
+    RunHooks(&FrameHooks::reset);
     RoutineScheduler::Instance().Clear();
     MainThread::Clear();
-    Overlay::Clear();
     Time::Reset();
-    Application::Reset();
     TheEngine().reset();
 }
 
@@ -111,7 +135,7 @@ void Engine::Step() {
     World& world = World::Instance();
 
     MainThread::RunPending();
-    WebRequest::PollAll();
+    RunHooks(&FrameHooks::afterMainThreadQueue);
     RunPhase(FramePhase::FrameStart);
     RunPhase(FramePhase::Input);
 
@@ -133,19 +157,19 @@ void Engine::Step() {
     world.RunLateUpdate();
     RunPhase(FramePhase::AfterLateUpdate);
 
-    Overlay::BeginFrame();
+    RunHooks(&FrameHooks::beforeGUI);
     world.RunGUI();
-    Overlay::EndFrame();
+    RunHooks(&FrameHooks::afterGUI);
 
     RoutineScheduler::Instance().ResumeEndOfFrame();
     RunPhase(FramePhase::FrameEnd);
     world.FlushDestroys();
     ++framesRun_;
 
-    if (!manualDt_ && Application::targetFrameRate > 0) {
+    if (const int rate = manualDt_ ? 0 : TargetFrameRate(); rate > 0) {
         // Hold the target rate: sleep until the next frame is due, without drifting.
         auto frame = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-            std::chrono::duration<double>(1.0 / Application::targetFrameRate));
+            std::chrono::duration<double>(1.0 / rate));
         auto now = std::chrono::steady_clock::now();
         nextFrameDue_ += frame;
         if (nextFrameDue_ < now - frame) nextFrameDue_ = now;  // fell far behind: do not rush
@@ -157,12 +181,10 @@ int Engine::Run(const RunOptions& options) {
     if (options.fixedDt) UseManualClock(*options.fixedDt);
     nextFrameDue_ = std::chrono::steady_clock::now();
     while (true) {
-        if (options.maxFrames && framesRun_ >= *options.maxFrames)
-            return Application::QuitRequested().value_or(0);
-        if (options.timeLimit && Time::time >= *options.timeLimit - 1e-9)
-            return Application::QuitRequested().value_or(0);
+        if (options.maxFrames && framesRun_ >= *options.maxFrames) return QuitRequested().value_or(0);
+        if (options.timeLimit && Time::time >= *options.timeLimit - 1e-9) return QuitRequested().value_or(0);
         Step();
-        if (auto code = Application::QuitRequested()) return *code;
+        if (auto code = QuitRequested()) return *code;
     }
 }
 

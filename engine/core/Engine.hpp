@@ -13,6 +13,18 @@ namespace eng {
 /// Where a registered system runs within a frame.
 enum class FramePhase { FrameStart, Input, AfterUpdate, AfterRoutines, AfterLateUpdate, FrameEnd };
 
+/// What a facility above the core does at fixed points of every frame and at Reset. The core knows
+/// no facility: web transfers, the overlay and the application's pacing each register theirs once,
+/// from their own file, so a program that links a facility gets its part of the frame.
+struct FrameHooks {
+    std::function<void()> afterMainThreadQueue;  ///< right after the main-thread queue ran
+    std::function<void()> beforeGUI;
+    std::function<void()> afterGUI;
+    std::function<void()> reset;                        ///< Engine::Reset, after the world is gone
+    std::function<int()> targetFrameRate;               ///< the real clock sleeps to hold it (> 0)
+    std::function<std::optional<int>()> quitRequested;  ///< an exit code ends Run
+};
+
 class Engine {
   public:
     struct RunOptions {
@@ -27,7 +39,7 @@ class Engine {
 
     /// Manual clock: every frame is exactly dt seconds, and Step never sleeps.
     void UseManualClock(double dt);
-    /// Real clock: frames measure real time and sleep to hold Application::targetFrameRate.
+    /// Real clock: frames measure real time and sleep to hold the target frame rate.
     void UseRealClock();
     bool IsManualClock() const { return manualDt_.has_value(); }
 
@@ -37,6 +49,9 @@ class Engine {
     int Run(const RunOptions& options);
     long FramesRun() const { return framesRun_; }
 
+    /// Registers a facility's part of the frame, for the life of the process (see FrameHooks).
+    static void AddFrameHooks(FrameHooks hooks);
+
     /// Adds a system that runs every frame in the given phase; returns a token for RemoveSystem.
     int AddSystem(FramePhase phase, std::function<void()> system);
     void RemoveSystem(int token);
@@ -44,6 +59,8 @@ class Engine {
   private:
     Engine();
     void AdvanceClocks();
+    static int TargetFrameRate();
+    static std::optional<int> QuitRequested();
     void RunPhase(FramePhase phase);
 
     struct System {

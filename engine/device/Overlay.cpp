@@ -1,7 +1,15 @@
 #include "engine/device/Overlay.hpp"
 
+#include "engine/core/Engine.hpp"
+
 namespace eng {
 namespace {
+// Each frame's labels are gathered while the components' OnGUI runs.
+const bool kOverlayHooks = [] {
+    Engine::AddFrameHooks(
+        {.beforeGUI = &Overlay::BeginFrame, .afterGUI = &Overlay::EndFrame, .reset = &Overlay::Clear});
+    return true;
+}();
 struct OverlayState {
     std::vector<OverlayLabel> building;
     std::vector<OverlayLabel> shown;

@@ -118,7 +118,7 @@ void UIScrollView::SetDragAmount(float x, float y) {
 
 UIScrollView* UIDragScrollView::GetScrollView() {
     if (!scrollView) scrollView = gameObject()->GetComponentInParent<UIScrollView>();
-    return scrollView;
+    return scrollView.Get();
 }
 
 bool UIDragScrollView::OnMessage(std::string_view name, const MessageArg& arg) {

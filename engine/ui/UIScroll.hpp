@@ -60,7 +60,7 @@ class UIScrollView : public Behaviour {
 /// the view: its presses and releases go to the view's object as "OnItemPressed" (bool).
 class UIDragScrollView : public Behaviour {
   public:
-    UIScrollView* scrollView = nullptr;  ///< found among the parents when not set
+    Ref<UIScrollView> scrollView;  ///< found among the parents when not set (or once it is gone)
     bool pageControlled = false;
     UIScrollView* GetScrollView();
     bool OnMessage(std::string_view name, const MessageArg& arg) override;

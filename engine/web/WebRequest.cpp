@@ -13,6 +13,7 @@
 #include <mutex>
 #include <thread>
 
+#include "engine/core/Engine.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/core/Text.hpp"
 #include "engine/web/BodyFileWriter.hpp"
@@ -610,6 +611,14 @@ std::shared_ptr<WebRequest> WebRequest::Start(std::string method, std::string ur
     if (network) curl_multi_wakeup(d.multi);  // the transfer thread adds it
     return request;
 }
+
+namespace {
+// Finished transfers are handed over once a frame, after the main-thread queue.
+const bool kWebHooks = [] {
+    Engine::AddFrameHooks({.afterMainThreadQueue = &WebRequest::PollAll, .reset = &WebRequest::Shutdown});
+    return true;
+}();
+}  // namespace
 
 void WebRequest::PollAll() {
     auto& d = TheDriver();

@@ -8,7 +8,6 @@
 #include "engine/web/WebForm.hpp"
 #include "engine/web/WebRequest.hpp"
 #include "src/script/LuaManager.hpp"
-#include "src/util/Helper.hpp"
 
 namespace {
 
@@ -20,6 +19,11 @@ std::function<std::string()>& UuidSource() {
 std::string DeviceUuid() {
     auto& source = UuidSource();
     return source ? source() : eng::SystemInfo::deviceUniqueIdentifier();
+}
+
+std::function<std::pair<std::int32_t, std::string>()>& ZoneSource() {
+    static std::function<std::pair<std::int32_t, std::string>()> source;
+    return source;
 }
 
 std::string CollectorUrl(const std::string& query) {
@@ -35,6 +39,10 @@ void LogReporter::SetUuidSource(std::function<std::string()> source) {
     UuidSource() = std::move(source);
 }
 
+void LogReporter::SetZoneSource(std::function<std::pair<std::int32_t, std::string>()> source) {
+    ZoneSource() = std::move(source);
+}
+
 void LogReporter::LogHandler(const std::string& message, const std::string& stacktrace, std::int32_t type) {
     if (type != 0 && type != 4) return;
     for (const auto& item : exception_items_)
@@ -46,10 +54,11 @@ void LogReporter::LogHandler(const std::string& message, const std::string& stac
 std::string LogReporter::BuildQuery(const ExceptionItem& item, std::int32_t type,
                                     const std::string& actorName) {
     using eng::WebForm;
+    auto [zoneId, zoneName] = ZoneSource() ? ZoneSource()() : std::pair<std::int32_t, std::string>{};
     return fmt::format("uuid={}&type={}&msg={}&trace={}&actorName={}&zoneID={}&zoneName={}", DeviceUuid(),
                        type == 4 ? "Exception" : "Error", WebForm::UrlEncode(item.message_),
-                       WebForm::UrlEncode(item.stacktrace_), WebForm::UrlEncode(actorName), Helper::tZoneID_,
-                       WebForm::UrlEncode(Helper::tZoneName_));
+                       WebForm::UrlEncode(item.stacktrace_), WebForm::UrlEncode(actorName), zoneId,
+                       WebForm::UrlEncode(zoneName));
 }
 
 eng::Routine LogReporter::Report(ExceptionItem item, std::int32_t type) {

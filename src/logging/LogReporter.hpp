@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Component.hpp"
@@ -28,6 +29,9 @@ class LogReporter : public eng::Behaviour {
     /// Where the device UUID comes from (the channel SDK bridge sets it); the engine's device
     /// identifier until then.
     static void SetUuidSource(std::function<std::string()> source);
+    /// Where the zone id and name come from (the helper library's current zone); 0 and none
+    /// until set.
+    static void SetZoneSource(std::function<std::pair<std::int32_t, std::string>()> source);
     /// The query the collector receives for one report (without the '?').
     static std::string BuildQuery(const ExceptionItem& item, std::int32_t type, const std::string& actorName);
 

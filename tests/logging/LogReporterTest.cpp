@@ -25,6 +25,8 @@ class LogReporterTest : public ::testing::Test {
         server.Serve(kCollectorPath, "ok", "text/plain");
         eng::Settings::Instance().Set("collector_host", "127.0.0.1:" + std::to_string(server.Port()));
         LogReporter::SetUuidSource([] { return "device-uuid"; });
+        // As the client connects it.
+        LogReporter::SetZoneSource([] { return std::pair{Helper::tZoneID_, Helper::tZoneName_}; });
         Helper::ResetFields();
         host = eng::GameObject::Create("Main");
         reporter = host->AddComponent<LogReporter>();
@@ -33,6 +35,7 @@ class LogReporterTest : public ::testing::Test {
         eng::WebRequest::Shutdown();
         LuaManager::DestroyInstance();
         LogReporter::SetUuidSource(nullptr);
+        LogReporter::SetZoneSource(nullptr);
         Helper::ResetFields();
         eng::Settings::Instance().Clear();
     }
