@@ -19,6 +19,8 @@ find_path(HTTPLIB_INCLUDE_DIR httplib.h REQUIRED)
 # Debian builds cpp-httplib as a shared library; the header alone only declares it.
 find_library(HTTPLIB_LIBRARY cpp-httplib REQUIRED)
 find_path(STB_INCLUDE_DIR stb_image.h PATHS /usr/include/stb REQUIRED)
+# utfcpp (libutfcpp-dev): UTF-8 and UTF-16 in engine/core, header only.
+find_path(UTFCPP_INCLUDE_DIR utf8.h PATH_SUFFIXES utf8cpp REQUIRED)
 find_package(Bullet QUIET)
 find_path(RECAST_INCLUDE_DIR Recast.h PATH_SUFFIXES recastnavigation recast)
 find_library(RECAST_LIBRARY Recast REQUIRED)

@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 
 #include "engine/assets/AssetName.hpp"
+#include "engine/core/Files.hpp"
 
 namespace eng {
 
@@ -58,11 +60,9 @@ BundleWriter::Result BundleWriter::WriteFolder(const fs::path& folder, const fs:
         if (!it->is_regular_file(ec)) continue;
         if (fs::weakly_canonical(it->path(), ec) == outAbsolute) continue;  // packing into the folder itself
         std::string relative = fs::relative(it->path(), folder, ec).generic_string();
-        std::ifstream in(it->path(), std::ios::binary);
-        if (!in) return Fail(fmt::format("cannot read {0}", it->path().string()));
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        entries.emplace_back(std::move(relative), std::move(bytes).str());
+        std::optional<std::string> bytes = ReadWholeFile(it->path());
+        if (!bytes) return Fail(fmt::format("cannot read {0}", it->path().string()));
+        entries.emplace_back(std::move(relative), std::move(*bytes));
     }
     if (ec) return Fail(fmt::format("cannot list {0}: {1}", folder.string(), ec.message()));
     return WriteEntries(std::move(entries), outFile);
@@ -78,9 +78,7 @@ BundleWriter::Result BundleWriter::WriteEntries(std::vector<Entry> entries, cons
     }
     std::error_code ec;
     if (outFile.has_parent_path()) fs::create_directories(outFile.parent_path(), ec);
-    fs::path temp = outFile;
-    temp += ".tmp";
-    fs::remove(temp, ec);
+    const fs::path temp = UniqueTemporaryPath(outFile);
 
     int code = 0;
     zip_t* zip = zip_open(temp.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
@@ -117,11 +115,7 @@ BundleWriter::Result BundleWriter::WriteEntries(std::vector<Entry> entries, cons
         static const char kEmptyZip[22] = {'P', 'K', 5, 6};
         out.write(kEmptyZip, sizeof kEmptyZip);
     }
-    fs::rename(temp, outFile, ec);
-    if (ec) {
-        fs::remove(temp, ec);
-        return Fail(fmt::format("cannot replace {0}", outFile.string()));
-    }
+    if (std::string why; !ReplaceFileDurably(temp, outFile, &why)) return Fail(why);
     return {true, {}, entries.size()};
 }
 

@@ -10,6 +10,7 @@
 #include <random>
 #include <thread>
 
+#include "engine/core/Digest.hpp"
 #include "engine/core/Settings.hpp"
 #include "engine/storage/Prefs.hpp"
 
@@ -31,13 +32,7 @@ std::string MakeIdentifier() {
         std::random_device device;
         for (auto& b : bytes) b = static_cast<std::uint8_t>(device());
     }
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string id;
-    for (auto b : bytes) {
-        id += hex[b >> 4];
-        id += hex[b & 15];
-    }
-    return id;
+    return HexEncode(std::span<const std::uint8_t>(bytes));
 }
 
 bool IsIdentifier(const std::string& id) {

@@ -13,6 +13,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "engine/core/Files.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/core/Settings.hpp"
 #include "engine/core/Time.hpp"
@@ -41,26 +42,12 @@ std::uint32_t GetU32(const std::string& s, std::size_t at) {
     return v;
 }
 
-std::optional<std::string> ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-bool WriteFileAtomically(const std::string& path, std::string_view bytes) {
+// The folders are made as needed; the file is written whole or not at all.
+bool WriteWhole(const std::string& path, std::string_view bytes) {
     std::error_code ec;
-    std::filesystem::path target(path);
+    const std::filesystem::path target(path);
     if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
-    std::filesystem::path temp = target;
-    temp += ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) return false;
-    }
-    std::filesystem::rename(temp, target, ec);
-    return !ec;
+    return WriteFileAtomically(target, bytes);
 }
 
 /// Seconds of sound in a PCM WAV file; nullopt when it is no such file.
@@ -236,12 +223,12 @@ bool VoiceStandIn::WriteRecording(const std::string& path, double seconds, int s
     for (std::uint32_t i = 0; i < samples; ++i)
         PutU16(wav, static_cast<std::uint16_t>(
                         static_cast<std::int16_t>(1500 * std::sin(2 * M_PI * 440 * i / sampleRate))));
-    return WriteFileAtomically(path, wav);
+    return WriteWhole(path, wav);
 }
 
 VoiceStatus VoiceStandIn::UploadRecordedFile(const std::string& filePath, int timeoutMs) {
     if (auto s = Ready("UploadRecordedFile"); s != VoiceStatus::Ok) return s;
-    auto bytes = ReadFile(filePath);
+    auto bytes = ReadWholeFile(filePath);
     if (!bytes) return VoiceStatus::FileError;
     std::weak_ptr results = results_;
     std::weak_ptr inFlight = inFlight_;
@@ -299,8 +286,7 @@ VoiceStatus VoiceStandIn::DownloadRecordedFile(const std::string& fileId, const 
              auto queue = results.lock();
              if (auto n = inFlight.lock()) --*n;
              if (!queue) return;
-             bool ok =
-                 r.error().empty() && r.responseCode() == 200 && WriteFileAtomically(filePath, r.text());
+             bool ok = r.error().empty() && r.responseCode() == 200 && WriteWhole(filePath, r.text());
              queue->push_back(done(ok ? VoiceCompletion::DownloadDone : VoiceCompletion::DownloadFailed));
          }});
     return VoiceStatus::Ok;
@@ -361,7 +347,7 @@ VoiceStatus VoiceStandIn::SpeechToText(const std::string& fileId, int language, 
 
 VoiceStatus VoiceStandIn::GetFileParam(const std::string& filePath, std::uint32_t& bytes, float& seconds) {
     if (auto s = Ready("GetFileParam"); s != VoiceStatus::Ok) return s;
-    auto content = ReadFile(filePath);
+    auto content = ReadWholeFile(filePath);
     if (!content) return VoiceStatus::FileError;
     auto length = WavSeconds(*content);
     if (!length) return VoiceStatus::FileError;

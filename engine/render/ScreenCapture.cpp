@@ -6,8 +6,8 @@
 namespace eng {
 
 namespace {
-std::vector<std::filesystem::path>& Pending() {
-    static std::vector<std::filesystem::path> requests;
+std::vector<ScreenCapture::Request>& Pending() {
+    static std::vector<ScreenCapture::Request> requests;
     return requests;
 }
 }  // namespace
@@ -27,12 +27,18 @@ bool ScreenCapture::CaptureScreenshot(const std::string& filename) {
     }
     const std::filesystem::path folder =
         picturesFolder.empty() ? Application::persistentDataPath() / "pictures" : picturesFolder;
-    Pending().push_back(folder / name);
+    Pending().push_back({folder / name, nullptr});
     return true;
 }
 
-std::vector<std::filesystem::path> ScreenCapture::TakeRequests() {
-    std::vector<std::filesystem::path> out;
+bool ScreenCapture::CaptureTo(std::filesystem::path file, std::function<void(bool)> done) {
+    if (!drawing) return false;
+    Pending().push_back({std::move(file), std::move(done)});
+    return true;
+}
+
+std::vector<ScreenCapture::Request> ScreenCapture::TakeRequests() {
+    std::vector<Request> out;
     out.swap(Pending());
     return out;
 }

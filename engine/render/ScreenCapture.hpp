@@ -18,8 +18,17 @@ class ScreenCapture {
     static inline std::filesystem::path picturesFolder;
     /// Set while something draws frames.
     static inline bool drawing = false;
+    /// A picture of this frame at `file`, a path the client chose (not a script's name); `done`
+    /// runs on the main thread once the drawn frame is written (true) or cannot be (false).
+    /// False, and `done` is never called, when nothing is drawn.
+    static bool CaptureTo(std::filesystem::path file, std::function<void(bool)> done);
+
+    struct Request {
+        std::filesystem::path file;
+        std::function<void(bool)> done;  ///< may be empty
+    };
     /// Requests of this frame, taken by the renderer after it drew the frame.
-    static std::vector<std::filesystem::path> TakeRequests();
+    static std::vector<Request> TakeRequests();
 };
 
 }  // namespace eng

@@ -8,6 +8,7 @@
 #include "engine/core/GameObject.hpp"
 #include "engine/core/JsonMath.hpp"
 #include "engine/core/TypeRegistry.hpp"
+#include "engine/core/Utf8.hpp"
 #include "engine/core/World.hpp"
 #include "engine/device/Application.hpp"
 #include "engine/physics/PrimitiveColliders.hpp"
@@ -277,12 +278,9 @@ int Columns(const UILabel& l) {
 
 // A character takes one column, however many bytes it has.
 std::size_t Utf8CharLength(const std::string& t, std::size_t i) {
-    const auto lead = static_cast<unsigned char>(t[i]);
-    const std::size_t n = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF8 ? 4 : 1;
-    if (i + n > t.size()) return 1;
-    for (std::size_t k = 1; k < n; ++k)
-        if ((static_cast<unsigned char>(t[i + k]) & 0xC0) != 0x80) return 1;
-    return n;
+    std::size_t next = i;
+    NextUtf8(t, next);  // a malformed byte is a column of its own
+    return next - i;
 }
 
 std::string StripMarkup(const std::string& t) {

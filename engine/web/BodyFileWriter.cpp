@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "engine/core/Digest.hpp"
+
 namespace eng {
 namespace {
 
@@ -57,16 +59,6 @@ class WriterPool {
     std::condition_variable wake_;
     std::deque<Job> jobs_;
 };
-
-std::string Hex(const unsigned char* bytes, unsigned size) {
-    static const char* hex = "0123456789abcdef";
-    std::string text;
-    for (unsigned i = 0; i < size; ++i) {
-        text += hex[bytes[i] >> 4];
-        text += hex[bytes[i] & 15];
-    }
-    return text;
-}
 
 }  // namespace
 
@@ -194,7 +186,7 @@ void BodyFileWriter::FinishLocked(std::unique_lock<std::mutex>& lock) {
         unsigned int size = 0;
         if (EVP_DigestFinal_ex(w.md5, digest, &size) == 1) {
             result.written = true;
-            result.md5 = Hex(digest, size);
+            result.md5 = HexEncode(std::span<const std::uint8_t>(digest, size));
         }
     }
     if (!result.written && !keepPartial) std::remove(w.path.c_str());

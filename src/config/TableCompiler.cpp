@@ -13,6 +13,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "engine/core/Files.hpp"
 #include "engine/core/JsonKeys.hpp"
 #include "engine/core/Text.hpp"
 #include "src/config/Schemas.hpp"
@@ -620,26 +621,10 @@ std::vector<CompiledTable> CompileTableManifest(const std::filesystem::path& man
 
     // Everything compiled before anything is written, so a bad source leaves no half-built set.
     std::filesystem::create_directories(outDir);
-    for (const CompiledTable& table : compiled) WriteFileAtomically(table.output, table.result.bytes);
+    for (const CompiledTable& table : compiled)
+        if (std::string error; !eng::WriteFileAtomically(table.output, table.result.bytes, &error))
+            throw TableCompileError(error);
     return compiled;
-}
-
-void WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
-    std::filesystem::path temporary = path;
-    temporary += ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) throw TableCompileError(fmt::format("{}: cannot write", temporary.string()));
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) throw TableCompileError(fmt::format("{}: cannot write", temporary.string()));
-    }
-    std::error_code error;
-    std::filesystem::rename(temporary, path, error);
-    if (error) {
-        std::filesystem::remove(temporary, error);
-        throw TableCompileError(fmt::format("{}: cannot replace", path.string()));
-    }
 }
 
 }  // namespace config

@@ -66,7 +66,4 @@ std::vector<CompiledTable> CompileTableManifest(const std::filesystem::path& man
                                                 const std::filesystem::path& outDir,
                                                 std::string_view extension = ".bytes");
 
-/// Writes a whole file through a temporary beside it, so a reader never sees half of it.
-void WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
-
 }  // namespace config

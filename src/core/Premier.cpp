@@ -3,6 +3,7 @@
 #include <lua.hpp>
 #include <stdexcept>
 
+#include "engine/core/Calendar.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/core/Text.hpp"
 #include "engine/core/Time.hpp"
@@ -17,34 +18,11 @@ std::unique_ptr<Premier>& TheInstance() {
     return instance;
 }
 
-// Civil date from days since 1970-01-01 (proleptic Gregorian).
-void CivilFromDays(std::int64_t z, int& y, int& m, int& d) {
-    z += 719468;
-    std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    unsigned doe = static_cast<unsigned>(z - era * 146097);
-    unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    std::int64_t year = static_cast<std::int64_t>(yoe) + era * 400;
-    unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    unsigned mp = (5 * doy + 2) / 153;
-    d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    y = static_cast<int>(year + (m <= 2));
-}
-
-std::int64_t DaysFromCivil(int y, int m, int d) {
-    y -= m <= 2;
-    std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    unsigned yoe = static_cast<unsigned>(y - era * 400);
-    unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
 constexpr std::int64_t kServerZoneSeconds = 8 * 3600;
 }  // namespace
 
 std::int64_t ServerDateTime::DayNumber() const {
-    return DaysFromCivil(year, month, day);
+    return eng::DaysFromCivil(year, month, day);
 }
 
 Premier::LuaModuleWrapper::LuaModuleWrapper(std::string functionName) : name(std::move(functionName)) {
@@ -149,7 +127,10 @@ ServerDateTime Premier::GetDateTime(std::uint32_t time) {
     std::int64_t days = local / 86400;
     std::int64_t rest = local % 86400;
     ServerDateTime dt;
-    CivilFromDays(days, dt.year, dt.month, dt.day);
+    const eng::CivilDate date = eng::CivilFromDays(days);
+    dt.year = date.year;
+    dt.month = date.month;
+    dt.day = date.day;
     dt.hour = static_cast<int>(rest / 3600);
     dt.minute = static_cast<int>(rest / 60 % 60);
     dt.second = static_cast<int>(rest % 60);

@@ -1,9 +1,10 @@
 #include "src/navigation/NavMeshObject.hpp"
 
 #include <algorithm>
-#include <fstream>
+#include <sstream>
 #include <unordered_map>
 
+#include "engine/core/Files.hpp"
 #include "engine/core/GameObject.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/core/Settings.hpp"
@@ -186,32 +187,18 @@ void NavMeshObject::Combine() {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     std::filesystem::path file = folder / FileNameFor(merged->name);
-    std::filesystem::path temp = file;
-    temp += ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << "g " << merged->name << "\n";
-        eng::Transform* meshTransform = target->transform();
-        for (const auto& v : merged->vertices) {
-            Vector3 w = meshTransform->TransformPoint(v);
-            // Adding zero turns -0 into 0, so no "-0" is written.
-            out << fmt::format("v {0} {1} {2}\n", -w.x + 0.f, w.y + 0.f, w.z + 0.f);
-        }
-        out << "\n\n";
-        for (std::size_t i = 1; i < merged->vertices.size(); ++i) out << fmt::format("l {0} {1}\n", i, i + 1);
-        out.flush();
-        if (!out) {
-            eng::Debug::LogError(
-                fmt::format("NavMeshObject {0}: cannot write {1}", GetName(), temp.string()));
-            std::filesystem::remove(temp, ec);
-            return;
-        }
+    std::ostringstream out;
+    out << "g " << merged->name << "\n";
+    eng::Transform* meshTransform = target->transform();
+    for (const auto& v : merged->vertices) {
+        Vector3 w = meshTransform->TransformPoint(v);
+        // Adding zero turns -0 into 0, so no "-0" is written.
+        out << fmt::format("v {0} {1} {2}\n", -w.x + 0.f, w.y + 0.f, w.z + 0.f);
     }
-    std::filesystem::rename(temp, file, ec);
-    if (ec) {
-        eng::Debug::LogError(
-            fmt::format("NavMeshObject {0}: cannot write {1}: {2}", GetName(), file.string(), ec.message()));
-        std::filesystem::remove(temp, ec);
+    out << "\n\n";
+    for (std::size_t i = 1; i < merged->vertices.size(); ++i) out << fmt::format("l {0} {1}\n", i, i + 1);
+    if (std::string error; !eng::WriteFileAtomically(file, out.str(), &error)) {
+        eng::Debug::LogError(fmt::format("NavMeshObject {0}: {1}", GetName(), error));
         return;
     }
     eng::Debug::Log(merged->name + "writing!!");

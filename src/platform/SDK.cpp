@@ -8,6 +8,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "engine/core/Digest.hpp"
 #include "engine/core/GameObject.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/core/Settings.hpp"
@@ -90,20 +91,6 @@ int Int(const json& j, const char* key, const char* handler) {
         if (used == s.size()) return v;
     }
     throw std::runtime_error(fmt::format("{0}: \"{1}\" is not an integer", handler, key));
-}
-
-std::string Md5Hex(std::string_view text) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (!EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr))
-        throw std::runtime_error("MD5 failed");
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned int i = 0; i < length; ++i) {
-        out += hex[digest[i] >> 4];
-        out += hex[digest[i] & 15];
-    }
-    return out;
 }
 
 std::string WithScheme(std::string host, const char* scheme) {
@@ -421,7 +408,7 @@ void SDK::StartTokenCheck(const std::string& channelUserId, const std::string& t
         eng::Debug::LogError("token check skipped: no token_check_hosts setting");
         return;
     }
-    const std::string sig = Md5Hex(fmt::format("{0}|{1}|{2}|{3}", appId, secret, token, channelUserId));
+    const std::string sig = eng::Md5Hex(fmt::format("{0}|{1}|{2}|{3}", appId, secret, token, channelUserId));
     const std::string url =
         fmt::format("{0}{1}?appid={2}&umid={3}&token={4}&sig={5}", WithScheme(host, "https"), kTokenCheckPath,
                     appId, core::UrlEscape(channelUserId), core::UrlEscape(token), sig);
@@ -493,9 +480,12 @@ void SDK::OnIOSLogin(std::string userId) {
 
 void SDK::ScreenShot(std::string) {
     const std::string path = ScreenshotPath();
-    if (!platform::CaptureScreen(path)) {
-        eng::Debug::LogError("screenshot failed: " + path);
-        return;
-    }
-    CallPhone("GetScreenShot", {path});
+    // While drawing, the phone hears of the picture once the frame is drawn and written.
+    platform::CaptureScreen(path, [path](bool written) {
+        if (!written) {
+            eng::Debug::LogError("screenshot failed: " + path);
+            return;
+        }
+        CallPhone("GetScreenShot", {path});
+    });
 }

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/core/Files.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/core/Routine.hpp"
 #include "engine/device/Application.hpp"
@@ -172,31 +173,10 @@ struct HotResAsync {
 
     // ---- web images ----
 
-    static std::optional<std::string> ReadWholeFile(const fs::path& path) {
-        std::error_code ec;
-        if (!fs::is_regular_file(path, ec)) return std::nullopt;
-        std::ifstream in(path, std::ios::binary);
-        if (!in) return std::nullopt;
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        if (!in.good() && !in.eof()) return std::nullopt;
-        return std::move(bytes).str();
-    }
-
-    // Whole file under a temporary name, then renamed: a cut write never leaves half an image.
+    // A cut write never leaves half an image.
     static bool WriteWholeFile(const fs::path& path, std::span<const std::uint8_t> bytes) {
-        fs::path temp = path;
-        temp += ".tmp";
-        {
-            std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-            out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-            out.flush();
-            if (!out) return false;
-        }
-        std::error_code ec;
-        fs::rename(temp, path, ec);
-        if (ec) fs::remove(temp, ec);
-        return !ec;
+        return eng::WriteFileAtomically(
+            path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     }
 
     // After the download (if any): read the disk copy, decode it and cache it under the URL.
@@ -204,7 +184,7 @@ struct HotResAsync {
                                                         const std::string& fileName) {
         auto& cache = HotResManager::wwwImageCache;
         std::string filePath = file.string();
-        auto bytes = ReadWholeFile(file);
+        auto bytes = eng::ReadWholeFile(file);
         if (!bytes) {
             LogError("AsyncReadImageWWW bs == null  " + filePath + "  " + url);
             return nullptr;

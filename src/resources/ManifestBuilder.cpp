@@ -13,6 +13,8 @@
 #include <pugixml.hpp>
 #include <sstream>
 
+#include "engine/core/Digest.hpp"
+#include "engine/core/Files.hpp"
 #include "src/resources/BundleNames.hpp"
 #include "src/resources/LzmaAlone.hpp"
 
@@ -28,26 +30,15 @@ struct BuildError : std::runtime_error {
 };
 
 std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw BuildError(fmt::format("cannot read {0}", path.string()));
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return std::move(bytes).str();
+    std::optional<std::string> bytes = eng::ReadWholeFile(path);
+    if (!bytes) throw BuildError(fmt::format("cannot read {0}", path.string()));
+    return std::move(*bytes);
 }
 
 void WriteFile(const fs::path& path, std::string_view content, std::vector<std::string>& written) {
     std::error_code ec;
     if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
-    fs::path temp = path;
-    temp += ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(content.data(), std::streamsize(content.size()));
-        out.flush();
-        if (!out) throw BuildError(fmt::format("cannot write {0}", temp.string()));
-    }
-    fs::rename(temp, path, ec);
-    if (ec) throw BuildError(fmt::format("cannot replace {0}: {1}", path.string(), ec.message()));
+    if (std::string error; !eng::WriteFileAtomically(path, content, &error)) throw BuildError(error);
     written.push_back(path.string());
 }
 
@@ -56,10 +47,7 @@ std::span<const std::uint8_t> Bytes(const std::string& s) {
 }
 
 std::string Hex(const unsigned char* data, std::size_t size) {
-    std::string out;
-    out.reserve(size * 2);
-    for (std::size_t i = 0; i < size; ++i) out += fmt::format("{0:02x}", data[i]);
-    return out;
+    return eng::HexEncode(std::span<const std::uint8_t>(data, size));
 }
 
 struct Bundle {
@@ -183,10 +171,8 @@ std::map<std::string, std::string> NameMap(const json& content, const std::vecto
 }  // namespace
 
 std::string Md5Hex(std::span<const std::uint8_t> bytes) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_md5(), nullptr);
-    return Hex(digest, size);
+    // A digest the crypto library cannot make throws, so no manifest names an empty MD5.
+    return eng::Md5Hex(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 bool SignEd25519(std::string_view keyText, std::span<const std::uint8_t> message, std::string& signatureHex,

@@ -12,6 +12,7 @@
 #include <set>
 #include <sstream>
 
+#include "engine/core/Digest.hpp"
 #include "engine/core/Log.hpp"
 #include "src/resources/BuiltInCatalogue.hpp"
 #include "src/resources/BundleNames.hpp"
@@ -318,21 +319,14 @@ bool FromHex(std::string_view hex, std::size_t bytes, std::vector<unsigned char>
         hex.remove_suffix(1);
     while (!hex.empty() && hex.front() == ' ') hex.remove_prefix(1);
     if (hex.size() != bytes * 2) return false;
-    out.resize(bytes);
-    for (std::size_t i = 0; i < bytes; ++i) {
-        unsigned value = 0;
-        auto [end, ec] = std::from_chars(hex.data() + 2 * i, hex.data() + 2 * i + 2, value, 16);
-        if (ec != std::errc() || end != hex.data() + 2 * i + 2) return false;
-        out[i] = static_cast<unsigned char>(value);
-    }
+    std::optional<std::string> decoded = eng::HexDecode(hex);
+    if (!decoded) return false;
+    out.assign(decoded->begin(), decoded->end());
     return true;
 }
 
 std::string ToHex(const unsigned char* data, std::size_t size) {
-    std::string hex;
-    hex.reserve(size * 2);
-    for (std::size_t i = 0; i < size; ++i) hex += fmt::format("{:02x}", data[i]);
-    return hex;
+    return eng::HexEncode(std::span<const std::uint8_t>(data, size));
 }
 
 struct KeyPtr {

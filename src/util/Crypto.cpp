@@ -6,14 +6,12 @@
 
 #include <stdexcept>
 
+#include "engine/core/Digest.hpp"
+
 namespace util {
 
 std::string Md5(std::string_view bytes) {
-    unsigned char out[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (!EVP_Digest(bytes.data(), bytes.size(), out, &length, EVP_md5(), nullptr))
-        throw std::runtime_error("MD5 failed");
-    return std::string(reinterpret_cast<const char*>(out), length);
+    return eng::Md5(bytes);
 }
 
 std::string HmacSha1(std::string_view key, std::string_view bytes) {
@@ -26,14 +24,7 @@ std::string HmacSha1(std::string_view key, std::string_view bytes) {
 }
 
 std::string ToHexLower(std::string_view bytes) {
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(bytes.size() * 2);
-    for (unsigned char c : bytes) {
-        out += hex[c >> 4];
-        out += hex[c & 15];
-    }
-    return out;
+    return eng::HexEncode(bytes);
 }
 
 std::string Base64Encode(std::string_view bytes) {

@@ -11,10 +11,10 @@
 #include "engine/assets/Resources.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/core/Time.hpp"
+#include "engine/core/Utf8.hpp"
 #include "engine/device/Application.hpp"
 #include "src/logging/LogCenter.hpp"
 #include "src/script/LuaManager.hpp"
-#include "src/util/Utf16.hpp"
 
 bool Helper::phone_ = true;
 eng::Ref<LogReporter> Helper::logReporter;
@@ -343,40 +343,40 @@ std::int32_t Helper::CalculateItems(std::int32_t m, std::int32_t n, std::int32_t
 // ---- strings by UTF-16 unit ----
 
 std::int32_t Helper::GetStringLength(std::string_view str) {
-    return static_cast<std::int32_t>(util::Utf8ToUtf16(str).size());
+    return static_cast<std::int32_t>(eng::Utf8ToUtf16(str).size());
 }
 
 std::string Helper::GetStringChar(std::string_view str, std::int32_t nIndex) {
-    auto units = util::Utf8ToUtf16(str);
+    auto units = eng::Utf8ToUtf16(str);
     if (nIndex < 0 || static_cast<std::size_t>(nIndex) >= units.size()) return {};
-    return util::Utf16ToUtf8(std::u16string_view(&units[static_cast<std::size_t>(nIndex)], 1));
+    return eng::Utf16ToUtf8(std::u16string_view(&units[static_cast<std::size_t>(nIndex)], 1));
 }
 
 std::string Helper::StringInsert(std::string_view srcStr, std::string_view addStr, std::int32_t nIndex) {
-    auto units = util::Utf8ToUtf16(srcStr);
-    units.insert(CheckIndex("StringInsert", nIndex, units.size()), util::Utf8ToUtf16(addStr));
-    return util::Utf16ToUtf8(units);
+    auto units = eng::Utf8ToUtf16(srcStr);
+    units.insert(CheckIndex("StringInsert", nIndex, units.size()), eng::Utf8ToUtf16(addStr));
+    return eng::Utf16ToUtf8(units);
 }
 
 std::string Helper::StringRemove(std::string_view srcStr, std::int32_t nIndex) {
-    auto units = util::Utf8ToUtf16(srcStr);
+    auto units = eng::Utf8ToUtf16(srcStr);
     // Like the platform's Remove(start): the start must be a unit of the string.
     if (nIndex < 0 || static_cast<std::size_t>(nIndex) >= units.size())
         throw std::out_of_range(
             fmt::format("StringRemove: index {} is outside a string of length {}", nIndex, units.size()));
     units.erase(static_cast<std::size_t>(nIndex));
-    return util::Utf16ToUtf8(units);
+    return eng::Utf16ToUtf8(units);
 }
 
 std::string Helper::StringRemoveCount(std::string_view srcStr, std::int32_t nIndex, std::int32_t nCount) {
-    auto units = util::Utf8ToUtf16(srcStr);
+    auto units = eng::Utf8ToUtf16(srcStr);
     auto start = CheckIndex("StringRemoveCount", nIndex, units.size());
     if (nCount < 0 || static_cast<std::size_t>(nCount) > units.size() - start)
         throw std::out_of_range(
             fmt::format("StringRemoveCount: {} units from index {} are outside a string of length {}", nCount,
                         nIndex, units.size()));
     units.erase(start, static_cast<std::size_t>(nCount));
-    return util::Utf16ToUtf8(units);
+    return eng::Utf16ToUtf8(units);
 }
 
 // ---- game control and device ----

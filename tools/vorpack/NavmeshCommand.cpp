@@ -32,23 +32,6 @@ struct NavmeshOptions {
     eng::NavMeshBuildSettings settings;
 };
 
-/// Writes the whole file or nothing: a temporary file renamed into place.
-void WriteWhole(const std::filesystem::path& path, const std::string& bytes) {
-    std::filesystem::path temp = path;
-    temp += ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), std::streamsize(bytes.size()));
-        out.flush();
-        if (!out) {
-            std::error_code ec;
-            std::filesystem::remove(temp, ec);
-            throw std::runtime_error("cannot write " + temp.string());
-        }
-    }
-    std::filesystem::rename(temp, path);
-}
-
 /// The built surface as OBJ, with x mirrored (and the winding turned) for right-handed tools.
 std::string SurfaceObj(const eng::NavMeshTriangulation& tri, const std::string& name) {
     std::string out = "g " + name + "\n";
@@ -64,12 +47,12 @@ void RunNavmesh(const NavmeshOptions& options) {
     vorpack::BuiltNavmesh result = vorpack::BuildNavmesh(options.inputs, options.settings);
     std::string error;
     auto surface = eng::NavMesh::Load(result.data, &error);
-    WriteWhole(options.out, std::string(result.data.begin(), result.data.end()));
+    vorpack::WriteWholeFile(options.out, std::string(result.data.begin(), result.data.end()));
     std::cout << options.out << ": " << result.polygonCount << " polygons, " << result.data.size()
               << " bytes\n";
     if (!options.obj.empty()) {
-        WriteWhole(options.obj,
-                   SurfaceObj(surface->Triangulate(), std::filesystem::path(options.out).stem().string()));
+        vorpack::WriteWholeFile(options.obj, SurfaceObj(surface->Triangulate(),
+                                                        std::filesystem::path(options.out).stem().string()));
         std::cout << options.obj << "\n";
     }
 }

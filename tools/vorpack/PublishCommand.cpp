@@ -411,7 +411,7 @@ bool SameBytes(const fs::path& a, const fs::path& b) {
 
 void WriteText(const fs::path& file, const std::string& text) {
     fs::create_directories(file.parent_path());
-    config::WriteFileAtomically(file, text);
+    vorpack::WriteWholeFile(file, text);
 }
 
 std::string SizeText(std::uintmax_t bytes) {
@@ -549,7 +549,7 @@ void RunPublish(const PublishOptions& options) {
         ++written;
         if (options.dryRun) continue;
         fs::create_directories(p.target.parent_path());
-        config::WriteFileAtomically(p.target, vorpack::ReadWholeFile(p.staged));
+        vorpack::WriteWholeFile(p.target, vorpack::ReadWholeFile(p.staged));
     }
 
     const char* mode = options.dryRun ? " (dry run: nothing written)" : "";
@@ -627,7 +627,7 @@ void AddKeygenCommand(CLI::App& app) {
         for (int i = 0; i < 32; ++i) hex += fmt::format("{0:02x}", random() & 0xff);
         ManifestBuilder::SignEd25519(hex, {}, signature, publicKey, error);
         if (fs::path(*file).has_parent_path()) fs::create_directories(fs::path(*file).parent_path());
-        config::WriteFileAtomically(*file, hex + "\n");
+        vorpack::WriteWholeFile(*file, hex + "\n");
         fs::permissions(*file, fs::perms::owner_read | fs::perms::owner_write, ec);
         std::printf("%s written; its public key (manifest_public_key): %s\n", file->c_str(),
                     publicKey.c_str());

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "engine/core/Files.hpp"
 #include "engine/core/JsonKeys.hpp"
 #include "engine/core/JsonMath.hpp"
 #include "engine/nav/NavMesh.hpp"
@@ -37,11 +38,13 @@ void RequireKnownKeysListed(const nlohmann::json& object, std::initializer_list<
 }
 
 std::string ReadWholeFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw std::runtime_error(fmt::format("cannot read {0}", file.string()));
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return std::move(bytes).str();
+    std::optional<std::string> bytes = eng::ReadWholeFile(file);
+    if (!bytes) throw std::runtime_error(fmt::format("cannot read {0}", file.string()));
+    return std::move(*bytes);
+}
+
+void WriteWholeFile(const fs::path& file, std::string_view bytes) {
+    if (std::string error; !eng::WriteFileAtomically(file, bytes, &error)) throw std::runtime_error(error);
 }
 
 std::vector<eng::BundleWriter::Entry> FolderEntries(const fs::path& folder, const std::string& prefix) {

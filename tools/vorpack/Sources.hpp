@@ -38,5 +38,7 @@ void RequireKnownKeysListed(const nlohmann::json& object, std::initializer_list<
 
 /// Reads a whole file; throws std::runtime_error naming it when it cannot be read.
 std::string ReadWholeFile(const std::filesystem::path& file);
+/// eng::WriteFileAtomically (the folder must exist); throws std::runtime_error with the reason.
+void WriteWholeFile(const std::filesystem::path& file, std::string_view bytes);
 
 }  // namespace vorpack

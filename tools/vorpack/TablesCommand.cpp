@@ -11,6 +11,7 @@
 
 #include "src/config/TableCompiler.hpp"
 #include "tools/vorpack/Commands.hpp"
+#include "tools/vorpack/Sources.hpp"
 
 namespace {
 
@@ -48,7 +49,7 @@ void RunTables(const TablesOptions& options) {
     PrintWarnings(result);
     std::filesystem::path out(options.out);
     if (out.has_parent_path()) std::filesystem::create_directories(out.parent_path());
-    config::WriteFileAtomically(out, result.bytes);
+    vorpack::WriteWholeFile(out, result.bytes);
     std::cout << out.string() << ": " << options.schema << ", " << result.rows << " rows, "
               << result.bytes.size() << " bytes\n";
 }

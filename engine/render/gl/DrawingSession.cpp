@@ -68,13 +68,15 @@ void DrawingSession::DrawFrame() {
         glViewport(0, 0, window_->width(), window_->height());
         window_->Present();
     }
-    for (const auto& file : ScreenCapture::TakeRequests()) {
-        if (WritePng(file, target_->Read())) {
+    for (const auto& request : ScreenCapture::TakeRequests()) {
+        const bool written = WritePng(request.file, target_->Read());
+        if (written) {
             ++picturesWritten_;
-            Debug::Log(fmt::format("picture {0}", file.string()));
+            Debug::Log(fmt::format("picture {0}", request.file.string()));
         } else {
-            Debug::LogError(fmt::format("cannot write {0}", file.string()));
+            Debug::LogError(fmt::format("cannot write {0}", request.file.string()));
         }
+        if (request.done) request.done(written);
     }
     if (!options_.recordDir.empty() && framesDrawn_ % options_.recordEvery == 0) {
         const auto file = options_.recordDir / fmt::format("frame_{0:06d}.png", Time::frameCount);

@@ -6,8 +6,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb_image_write.h>
+#include "engine/render/Png.hpp"
 
 namespace eng::gl {
 
@@ -20,13 +19,7 @@ Image::Pixel Image::At(int x, int y) const {
 }
 
 bool WritePng(const std::filesystem::path& file, const Image& image) {
-    std::error_code ec;
-    if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
-    const std::filesystem::path temporary = file.string() + ".part";
-    if (!stbi_write_png(temporary.c_str(), image.width, image.height, 4, image.rgba.data(), image.width * 4))
-        return false;
-    std::filesystem::rename(temporary, file, ec);
-    return !ec;
+    return WritePngFile(file, image.width, image.height, image.rgba);
 }
 
 RenderTarget::RenderTarget(int width, int height) : width_(width), height_(height) {

@@ -19,7 +19,7 @@ struct Image {
     Pixel At(int x, int y) const;
 };
 
-/// Writes the image as PNG through a temporary file and a rename; false when it cannot.
+/// Writes the image as a PNG file, whole or not at all; false when it cannot.
 bool WritePng(const std::filesystem::path& file, const Image& image);
 
 class RenderTarget {

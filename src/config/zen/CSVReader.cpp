@@ -5,53 +5,12 @@
 #include <sstream>
 
 #include "engine/core/Text.hpp"
+#include "engine/core/Utf8.hpp"
 
 using eng::EqualsIgnoreCase;
 
 namespace Zen {
-namespace {
-
-// Copies `in` as UTF-8, each malformed byte replaced by U+FFFD, as a decoding text reader would.
-std::string ValidUtf8(std::string_view in) {
-    std::string out;
-    out.reserve(in.size());
-    std::size_t i = 0;
-    auto at = [&](std::size_t k) { return static_cast<unsigned char>(in[k]); };
-    auto continuation = [&](std::size_t k) { return k < in.size() && (at(k) & 0xC0) == 0x80; };
-    while (i < in.size()) {
-        unsigned char b = at(i);
-        std::size_t length = 0;
-        if (b < 0x80) {
-            length = 1;
-        } else if (b >= 0xC2 && b <= 0xDF) {
-            length = continuation(i + 1) ? 2 : 0;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            if (continuation(i + 1) && continuation(i + 2)) {
-                unsigned char b1 = at(i + 1);
-                bool overlong = b == 0xE0 && b1 < 0xA0;
-                bool surrogate = b == 0xED && b1 >= 0xA0;
-                length = overlong || surrogate ? 0 : 3;
-            }
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            if (continuation(i + 1) && continuation(i + 2) && continuation(i + 3)) {
-                unsigned char b1 = at(i + 1);
-                bool overlong = b == 0xF0 && b1 < 0x90;
-                bool beyond = b == 0xF4 && b1 >= 0x90;
-                length = overlong || beyond ? 0 : 4;
-            }
-        }
-        if (length == 0) {
-            out += "\xEF\xBF\xBD";
-            ++i;
-        } else {
-            out.append(in.substr(i, length));
-            i += length;
-        }
-    }
-    return out;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 CSVReader::CSVReader(const FileInfo& file) {
     if (file.path.empty()) throw CSVError("Null FileInfo passed to CSVReader");
@@ -85,7 +44,7 @@ CSVReader::CSVReader(std::span<const std::uint8_t> bytes) {
 void CSVReader::SetSource(std::string_view bytes, bool skipByteOrderMark) {
     if (skipByteOrderMark && bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF")
         bytes.remove_prefix(3);
-    data_ = ValidUtf8(bytes);
+    data_ = eng::SanitizeUtf8(bytes);  // each malformed byte becomes U+FFFD, as a text reader does
     readPos_ = 0;
 }
 

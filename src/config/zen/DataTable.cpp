@@ -7,37 +7,14 @@
 #include <optional>
 #include <utility>
 
+#include "engine/core/Utf8.hpp"
+
 namespace Zen {
 namespace {
 
 const Value& EmptyText() {
     static const Value empty{std::string()};
     return empty;
-}
-
-// The next code point of UTF-8 text, or none for a malformed sequence (then one byte is taken).
-std::optional<char32_t> NextCodePoint(std::string_view text, std::size_t& at) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    int extra = lead < 0x80           ? 0
-                : (lead >> 5) == 0x6  ? 1
-                : (lead >> 4) == 0xE  ? 2
-                : (lead >> 3) == 0x1E ? 3
-                                      : -1;
-    if (extra < 0 || at + static_cast<std::size_t>(extra) >= text.size()) {
-        ++at;
-        return std::nullopt;
-    }
-    char32_t cp = extra == 0 ? lead : lead & (0x3F >> extra);
-    for (int i = 1; i <= extra; ++i) {
-        const auto next = static_cast<unsigned char>(text[at + static_cast<std::size_t>(i)]);
-        if ((next & 0xC0) != 0x80) {
-            ++at;
-            return std::nullopt;
-        }
-        cp = (cp << 6) | (next & 0x3F);
-    }
-    at += static_cast<std::size_t>(extra) + 1;
-    return cp;
 }
 
 // Case-insensitive equality that does not depend on the device's language: each code point is
@@ -47,7 +24,7 @@ bool EqualsIgnoreCaseInvariant(std::string_view a, std::string_view b) {
     std::size_t i = 0, j = 0;
     while (i < a.size() && j < b.size()) {
         const std::size_t i0 = i, j0 = j;
-        std::optional<char32_t> x = NextCodePoint(a, i), y = NextCodePoint(b, j);
+        std::optional<char32_t> x = eng::NextUtf8(a, i), y = eng::NextUtf8(b, j);
         if (!x || !y) {
             // Malformed bytes match only the same bytes.
             if (x || y || a[i0] != b[j0]) return false;

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "engine/core/Text.hpp"
+#include "engine/core/Utf8.hpp"
 
 using eng::EqualsIgnoreCase;
 
@@ -231,32 +232,10 @@ std::optional<bool> ReadBoolean(std::string_view text) {
 // One character that is one UTF-16 unit (so at most U+FFFF), from valid UTF-8.
 std::optional<char32_t> ReadChar(std::string_view s) {
     if (s.empty()) return std::nullopt;
-    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-    unsigned char b0 = byte(0);
-    if (b0 < 0x80) return s.size() == 1 ? std::optional<char32_t>(b0) : std::nullopt;
-    if ((b0 & 0xE0) == 0xC0 && s.size() == 2)
-        return static_cast<char32_t>(((b0 & 0x1F) << 6) | (byte(1) & 0x3F));
-    if ((b0 & 0xF0) == 0xE0 && s.size() == 3)
-        return static_cast<char32_t>(((b0 & 0x0F) << 12) | ((byte(1) & 0x3F) << 6) | (byte(2) & 0x3F));
-    return std::nullopt;
-}
-
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
+    std::size_t at = 0;
+    std::optional<char32_t> c = eng::NextUtf8(s, at);
+    if (!c || at != s.size() || *c > 0xFFFF) return std::nullopt;
+    return c;
 }
 
 template <class F>
@@ -344,7 +323,7 @@ std::string ToText(const Value& value) {
         std::string operator()(bool v) const { return v ? "True" : "False"; }
         std::string operator()(char32_t v) const {
             std::string out;
-            AppendUtf8(out, v);
+            eng::AppendUtf8(out, v);
             return out;
         }
     };

@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/Utf8.hpp"
 #include "src/script/bind/Kit.hpp"
 #include "src/script/pb/LuaPb.hpp"
 
@@ -269,47 +270,7 @@ const MessagePlan& PlanFor(const gpb::Descriptor* d) {
 
 // Strict UTF-8, as the parser checks text fields: no overlong forms, surrogates or values past U+10FFFF.
 bool ValidUtf8(const unsigned char* s, std::size_t n) {
-    std::size_t i = 0;
-    while (i < n) {
-        // Most text is ASCII: eight bytes at a time while no high bit is set.
-        if (n - i >= 8) {
-            std::uint64_t word = 0;
-            std::memcpy(&word, s + i, sizeof word);
-            if (!(word & 0x8080808080808080ull)) {
-                i += 8;
-                continue;
-            }
-        }
-        const unsigned char c = s[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t len = 0;
-        std::uint32_t cp = 0;
-        if (c >= 0xC2 && c <= 0xDF) {
-            len = 2;
-            cp = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            len = 3;
-            cp = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            len = 4;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + len > n) return false;
-        for (std::size_t k = 1; k < len; ++k) {
-            if ((s[i + k] & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (s[i + k] & 0x3F);
-        }
-        if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
-            (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
-            return false;
-        i += len;
-    }
-    return true;
+    return eng::IsValidUtf8(std::string_view(reinterpret_cast<const char*>(s), n));
 }
 
 // One scalar value as read from the wire.

@@ -12,6 +12,8 @@
 #include <optional>
 #include <random>
 
+#include "engine/core/Digest.hpp"
+
 namespace vordev {
 namespace {
 
@@ -72,12 +74,7 @@ void Json(httplib::Response& res, const nlohmann::json& body, int status = 200) 
 std::string TokenSignature(long long appId, std::string_view secret, std::string_view token,
                            std::string_view uid) {
     std::string text = fmt::format("{0}|{1}|{2}|{3}", appId, secret, token, uid);
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr);
-    std::string out;
-    for (unsigned int i = 0; i < length; ++i) out += fmt::format("{:02x}", digest[i]);
-    return out;
+    return eng::Md5Hex(text);
 }
 
 void MountPlatformRoutes(httplib::Server& server, const PlatformOptions& options) {

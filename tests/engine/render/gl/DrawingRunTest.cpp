@@ -46,6 +46,8 @@ function Main_Update()
     for _, name in ipairs({"shots/two.png", "../escape.png", "/tmp/absolute.png", ""}) do
       print(string.format("capture '%s': %s", name, tostring(ScreenCapture.CaptureScreenshot(name))))
     end
+    -- As the phone asks for one: the SDK's screenshot is the drawn frame.
+    GameObject.Find("GameManager"):SendMessage("ScreenShot", "")
   end
   if frames == 5 then
     local p = Camera.main:WorldToScreenPoint(Vector3.New(2, 0, 1))
@@ -111,6 +113,11 @@ TEST(DrawingRunTest, SnapshotRecordingAndSceneDumpOfAScriptedScene) {
                              "capture '/tmp/absolute.png': false", "capture '': false"})
         EXPECT_NE(output.find(line), std::string::npos) << line;
     EXPECT_EQ(ReadPng(dir / "pictures/shots/two.png").width, 200);
+    // The phone's screenshot is the frame drawn, ground and all, and the phone hears of it.
+    const auto phoneShot = ReadPng(dir / "data/Screenshot.png");
+    ASSERT_EQ(phoneShot.width, 200);
+    EXPECT_GT(Red(phoneShot, 100, 40), 100);
+    EXPECT_NE(output.find("GetScreenShot"), std::string::npos) << output;
     EXPECT_FALSE(fs::exists(dir / "escape.png"));
     EXPECT_NE(output.find("mesa driver loaded: true"), std::string::npos) << output;
     for (const char* root : {"root Ground\n", "root Main Camera\n", "root GameManager\n"})
