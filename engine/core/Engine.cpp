@@ -3,6 +3,7 @@
 #include <memory>
 #include <thread>
 
+#include "engine/core/Assert.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/core/MainThread.hpp"
 #include "engine/core/Routine.hpp"
@@ -131,6 +132,7 @@ void Engine::AdvanceClocks() {
 }
 
 void Engine::Step() {
+    VOR_ASSERT_MAIN_THREAD("Engine::Step");
     AdvanceClocks();
     World& world = World::Instance();
 

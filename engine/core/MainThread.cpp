@@ -1,5 +1,8 @@
 #include "engine/core/MainThread.hpp"
 
+#include <atomic>
+
+#include "engine/core/Assert.hpp"
 #include "engine/core/Log.hpp"
 
 namespace eng {
@@ -7,7 +10,8 @@ namespace {
 struct Queue {
     std::mutex mutex;
     std::vector<std::function<void()>> pending;
-    std::thread::id mainId = std::this_thread::get_id();
+    // Read by every main-thread check, so without the lock.
+    std::atomic<std::thread::id> mainId{std::this_thread::get_id()};
 };
 Queue& TheQueue() {
     static Queue queue;
@@ -22,6 +26,7 @@ void MainThread::Post(std::function<void()> work) {
 }
 
 void MainThread::RunPending() {
+    VOR_ASSERT_MAIN_THREAD("the main-thread queue's consumer");
     auto& q = TheQueue();
     std::vector<std::function<void()>> batch;
     {
@@ -38,15 +43,15 @@ void MainThread::RunPending() {
 }
 
 bool MainThread::IsMainThread() {
-    auto& q = TheQueue();
-    std::lock_guard lock(q.mutex);
-    return q.mainId == std::this_thread::get_id();
+    return TheQueue().mainId.load(std::memory_order_relaxed) == std::this_thread::get_id();
+}
+
+bool detail::OnMainThread() {
+    return MainThread::IsMainThread();
 }
 
 void MainThread::BindToCurrentThread() {
-    auto& q = TheQueue();
-    std::lock_guard lock(q.mutex);
-    q.mainId = std::this_thread::get_id();
+    TheQueue().mainId.store(std::this_thread::get_id());
 }
 
 void MainThread::Clear() {

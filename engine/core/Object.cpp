@@ -15,6 +15,7 @@ std::vector<std::uint32_t>& ObjectTable::FreeList() {
 }
 
 ObjectHandle ObjectTable::Add(Object* object) {
+    VOR_ASSERT_MAIN_THREAD("the object table");
     auto& slots = Slots();
     auto& free = FreeList();
     std::uint32_t index;
@@ -30,9 +31,11 @@ ObjectHandle ObjectTable::Add(Object* object) {
 }
 
 void ObjectTable::Remove(ObjectHandle handle) {
+    VOR_ASSERT_MAIN_THREAD("the object table");
     auto& slots = Slots();
     if (handle.index == 0 || handle.index >= slots.size()) return;
     Slot& slot = slots[handle.index];
+    VOR_ASSERT(slot.generation == handle.generation, "an object leaves the object table twice");
     if (slot.generation != handle.generation) return;
     slot.object = nullptr;
     ++slot.generation;

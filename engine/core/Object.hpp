@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Assert.hpp"
+
 namespace eng {
 
 /// Slot index plus generation: a handle stays valid only while its object lives.
@@ -69,8 +71,13 @@ class Ref {
     requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& other) : Ref(other.Get()) {}
 
     T* Get() const { return ptr_ && ObjectTable::Resolve(handle_) ? ptr_ : nullptr; }
-    T* operator->() const { return Get(); }
-    T& operator*() const { return *Get(); }
+    /// Only on a live object: check the handle first (`if (ref)`), as a destroyed one is null.
+    T* operator->() const {
+        T* object = Get();
+        VOR_ASSERT(object != nullptr, "a destroyed or unset object used through eng::Ref");
+        return object;
+    }
+    T& operator*() const { return *operator->(); }
     explicit operator bool() const { return Get() != nullptr; }
     /// True when this handle once pointed at an object (destroyed or not).
     bool WasSet() const { return ptr_ != nullptr; }

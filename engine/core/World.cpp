@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/Assert.hpp"
 #include "engine/core/Log.hpp"
+#include "engine/core/MainThread.hpp"
 #include "engine/core/Prefab.hpp"
 #include "engine/core/Routine.hpp"
 
@@ -47,6 +49,7 @@ void World::Reset() {
 World::~World() = default;
 
 GameObject* World::CreateGameObject(std::string name) {
+    VOR_ASSERT_MAIN_THREAD("creating a scene object");
     objects_.push_back(std::unique_ptr<GameObject>(new GameObject(std::move(name))));
     return objects_.back().get();
 }
@@ -182,6 +185,7 @@ void World::RunGUI() {
 }
 
 void World::Destroy(Object* object) {
+    VOR_ASSERT_MAIN_THREAD("Destroy");
     if (!object) return;
     if (auto* go = dynamic_cast<GameObject*>(object)) {
         if (go->destroyQueued_) return;
@@ -202,6 +206,7 @@ void World::Destroy(Object* object) {
 }
 
 void World::DestroyImmediate(Object* object) {
+    VOR_ASSERT_MAIN_THREAD("DestroyImmediate");
     if (!object) return;
     if (auto* go = dynamic_cast<GameObject*>(object)) {
         DestroyNow(*go);
@@ -253,6 +258,7 @@ void World::SweepDead() {
 }
 
 void World::FlushDestroys() {
+    VOR_ASSERT_MAIN_THREAD("the end-of-frame destroys");
     if (liveHoles_) {
         std::erase(live_, nullptr);
         for (std::size_t i = 0; i < live_.size(); ++i) live_[i]->liveIndex_ = static_cast<int>(i);
@@ -278,10 +284,12 @@ void World::FlushDestroys() {
 }
 
 void World::LoadEmptyScene(std::string name) {
+    VOR_ASSERT_MAIN_THREAD("loading a scene");
     LoadScene(nlohmann::json{{"name", std::move(name)}});
 }
 
 void World::LoadScene(const nlohmann::json& scene, const std::function<void()>& beforeNotices) {
+    VOR_ASSERT_MAIN_THREAD("loading a scene");
     ++sweepDepth_;
     for (GameObject* root : RootObjects())
         if (!root->keepAcrossLoads_) DestroyNow(*root);
