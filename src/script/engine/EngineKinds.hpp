@@ -25,6 +25,10 @@ void RegisterMatrix4x4(lua_State* L);
 void RegisterWaits(lua_State* L);
 void RegisterParticleKinds(lua_State* L);
 void RegisterStdLib(lua_State* L);
+void RegisterTimeSpan(lua_State* L);
+void RegisterDateTime(lua_State* L);
+void RegisterFile(lua_State* L);
+void RegisterArray(lua_State* L);
 
 /// Assets cross to scripts as weak handles. When a script hands one to something that keeps it
 /// (a clip to a source), its owner is found again: a loaded bundle, the built-in resources, or
