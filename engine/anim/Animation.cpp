@@ -37,21 +37,6 @@ void AnimationClip::AddEvent(std::string function, float time, float f, int i, s
     events.insert(at, std::move(e));
 }
 
-float AnimationState::WrappedTime() const {
-    const float len = length();
-    if (len <= 0) return 0;
-    switch (wrapMode) {
-        case WrapMode::Loop:
-            return std::fmod(std::max(time, 0.f), len);
-        case WrapMode::PingPong: {
-            const float t = std::fmod(std::max(time, 0.f), 2 * len);
-            return t > len ? 2 * len - t : t;
-        }
-        default:
-            return std::clamp(time, 0.f, len);
-    }
-}
-
 void Animation::AddClip(std::shared_ptr<AnimationClip> newClip, std::string name) {
     if (!newClip) return;
     if (name.empty()) name = newClip->GetName();

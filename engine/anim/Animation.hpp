@@ -47,8 +47,6 @@ class AnimationState final : public Object {
     float length() const { return clip ? clip->length : 0.f; }
     float GetNormalizedTime() const { return length() > 0 ? time / length() : 0.f; }
     void SetNormalizedTime(float t) { time = t * length(); }
-    /// The time inside the clip that the wrap mode makes of `time`.
-    float WrappedTime() const;
 
   private:
     friend class Animation;

@@ -105,12 +105,6 @@ void Animator::UpdateAll(float deltaTime) {
     Compact(r);
 }
 
-std::size_t Animator::ActiveCount() {
-    auto& v = Animators().animators;
-    return static_cast<std::size_t>(
-        std::count_if(v.begin(), v.end(), [](Animator* a) { return a != nullptr; }));
-}
-
 void Animator::SetController(std::shared_ptr<AnimatorController> controller) {
     controller_ = std::move(controller);
     plays_.clear();

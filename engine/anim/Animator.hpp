@@ -85,7 +85,6 @@ class Animator final : public Behaviour {
     void Advance(float deltaTime);
     /// Every enabled animator on an active object, in enabling order.
     static void UpdateAll(float deltaTime);
-    static std::size_t ActiveCount();
 
   protected:
     void OnEnable() override;

@@ -182,8 +182,4 @@ int SceneManager::AddSceneLoaded(std::function<void(const Scene&, LoadSceneMode)
     return l.next++;
 }
 
-void SceneManager::RemoveSceneLoaded(int token) {
-    std::erase_if(SceneListeners().list, [token](const auto& e) { return e.first == token; });
-}
-
 }  // namespace eng

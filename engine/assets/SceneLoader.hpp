@@ -65,7 +65,6 @@ class SceneManager {
     static Scene GetActiveScene();
     /// Called after each scene load, after the behaviours heard it.
     static int AddSceneLoaded(std::function<void(const Scene&, LoadSceneMode)> listener);
-    static void RemoveSceneLoaded(int token);
 };
 
 }  // namespace eng

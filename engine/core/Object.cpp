@@ -42,10 +42,6 @@ void ObjectTable::Remove(ObjectHandle handle) {
     FreeList().push_back(handle.index);
 }
 
-std::size_t ObjectTable::LiveCount() {
-    return Slots().size() - 1 - FreeList().size();
-}
-
 namespace {
 int NextInstanceId() {
     static int next = 0;

@@ -28,7 +28,6 @@ class ObjectTable {
         const Slot& slot = slots[handle.index];
         return slot.generation == handle.generation ? slot.object : nullptr;
     }
-    static std::size_t LiveCount();
 
   private:
     struct Slot {

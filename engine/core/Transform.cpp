@@ -34,10 +34,6 @@ Matrix4x4 Transform::GetLocalToWorldMatrix() const {
     return parent_ ? parent_->GetLocalToWorldMatrix() * local : local;
 }
 
-Matrix4x4 Transform::GetWorldToLocalMatrix() const {
-    return glm::inverse(GetLocalToWorldMatrix());
-}
-
 Vector3 Transform::TransformPoint(Vector3 p) const {
     Vector3 local = localRotation_ * (localScale_ * p) + localPosition_;
     return parent_ ? parent_->TransformPoint(local) : local;

@@ -33,7 +33,6 @@ class Transform final : public Component {
     void SetForward(Vector3 f) { SetRotation(Math::LookRotation(f)); }
 
     Matrix4x4 GetLocalToWorldMatrix() const;
-    Matrix4x4 GetWorldToLocalMatrix() const;
     Vector3 TransformPoint(Vector3 p) const;
     Vector3 InverseTransformPoint(Vector3 p) const;
     Vector3 TransformDirection(Vector3 d) const { return GetRotation() * d; }

@@ -283,11 +283,6 @@ void World::FlushDestroys() {
     SweepDead();
 }
 
-void World::LoadEmptyScene(std::string name) {
-    VOR_ASSERT_MAIN_THREAD("loading a scene");
-    LoadScene(nlohmann::json{{"name", std::move(name)}});
-}
-
 void World::LoadScene(const nlohmann::json& scene, const std::function<void()>& beforeNotices) {
     VOR_ASSERT_MAIN_THREAD("loading a scene");
     ++sweepDepth_;

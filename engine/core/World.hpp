@@ -37,7 +37,6 @@ class World {
     /// roots (scene JSON: {"name", "roots": [templates]}), runs `beforeNotices` (the scene's
     /// surface and ground), then tells every behaviour and listener.
     void LoadScene(const nlohmann::json& scene, const std::function<void()>& beforeNotices = {});
-    void LoadEmptyScene(std::string name);
     const std::string& ActiveSceneName() const { return sceneName_; }
     /// Called after each scene load, after the behaviours heard it.
     int OnSceneLoaded(std::function<void(const std::string&)> listener);

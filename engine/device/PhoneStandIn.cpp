@@ -201,11 +201,6 @@ void PhoneStandIn::SetAnswer(std::string method, PhoneAnswer answer) {
     answers_[std::move(method)] = std::move(answer);
 }
 
-void PhoneStandIn::ClearAnswers() {
-    std::lock_guard lock(mutex_);
-    answers_.clear();
-}
-
 std::vector<PhoneCall> PhoneStandIn::Calls() const {
     std::lock_guard lock(mutex_);
     return calls_;

@@ -70,7 +70,6 @@ class PhoneStandIn final : public PhoneBackend {
     std::string_view Name() const override { return "stand-in"; }
 
     void SetAnswer(std::string method, PhoneAnswer answer);
-    void ClearAnswers();
     /// Whether methods without an answer fail (as on a phone that lacks them).
     void SetFailUnknown(bool fail) { failUnknown_ = fail; }
     /// The file's top-level messages, sent once an object hears phone messages.

@@ -241,12 +241,6 @@ std::vector<Pool*> PoolManager::All() {
     return out;
 }
 
-Pool* PoolManager::PoolOf(const GameObject* instance) {
-    for (Pool* p : All())
-        if (p->Contains(instance)) return p;
-    return nullptr;
-}
-
 void PoolManager::DestroyAll() {
     for (Pool* p : All()) GameObject::DestroyImmediate(p->gameObject());
     Pools().clear();

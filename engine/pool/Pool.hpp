@@ -91,8 +91,6 @@ class PoolManager {
     static Pool* Find(std::string_view name);
     static std::size_t Count();
     static std::vector<Pool*> All();
-    /// The pool that made this instance, or null.
-    static Pool* PoolOf(const GameObject* instance);
     /// Destroys every pool with its instances at once (tests, shutdown).
     static void DestroyAll();
 

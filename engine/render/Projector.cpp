@@ -6,11 +6,6 @@
 
 namespace eng {
 
-Matrix4x4 Projector::GetWorldToProjectorMatrix() const {
-    const Transform* t = transform();
-    return glm::inverse(glm::translate(Matrix4x4(1.f), t->GetPosition()) * glm::mat4_cast(t->GetRotation()));
-}
-
 Matrix4x4 Projector::GetProjectionMatrix() const {
     if (orthographic) {
         const float h = orthographicSize, w = orthographicSize * aspectRatio;

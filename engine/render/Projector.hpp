@@ -20,8 +20,6 @@ class Projector : public Behaviour {
     int ignoreLayers = 0;  ///< layers the projection leaves out
     std::shared_ptr<Asset> material;
 
-    /// World to projector space and projector space to clip space, as for a camera.
-    Matrix4x4 GetWorldToProjectorMatrix() const;
     Matrix4x4 GetProjectionMatrix() const;
 };
 

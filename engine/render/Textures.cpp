@@ -64,8 +64,4 @@ void RenderTexture::ReleaseTemporary(RenderTexture* texture) {
         if (t.texture.get() == texture) t.inUse = false;
 }
 
-std::size_t RenderTexture::TemporaryCount() {
-    return Temporaries().size();
-}
-
 }  // namespace eng

@@ -86,7 +86,6 @@ class RenderTexture final : public Object {
     static RenderTexture* GetTemporary(int width, int height, int depth = 0,
                                        RenderTextureFormat format = RenderTextureFormat::Default);
     static void ReleaseTemporary(RenderTexture* texture);
-    static std::size_t TemporaryCount();
     /// The texture drawn into; none is the screen.
     static inline RenderTexture* active = nullptr;
 

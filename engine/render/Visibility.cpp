@@ -57,17 +57,6 @@ VisibilitySource::~VisibilitySource() {
     }
 }
 
-bool Visibility::IsVisibleTo(const Camera& camera, const Bounds& worldBounds, int layer) {
-    if (!camera.isActiveAndEnabled() || !camera.ShowsLayer(layer)) return false;
-    return camera.CanSee(worldBounds);
-}
-
-bool Visibility::IsVisibleToAnyCamera(const Bounds& worldBounds, int layer) {
-    for (Camera* camera : Camera::allCameras())
-        if (camera->ShowsLayer(layer) && camera->CanSee(worldBounds)) return true;
-    return false;
-}
-
 void Visibility::Update() {
     // Handlers may add or remove sources: walk a list of ids and look each up again.
     std::vector<int> ids;

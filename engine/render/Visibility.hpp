@@ -44,9 +44,6 @@ class VisibilitySource {
 
 class Visibility {
   public:
-    /// Whether the camera is enabled, shows the layer and sees the box.
-    static bool IsVisibleTo(const Camera& camera, const Bounds& worldBounds, int layer);
-    static bool IsVisibleToAnyCamera(const Bounds& worldBounds, int layer);
     /// Tests every source now. The engine runs this after LateUpdate while any source exists.
     static void Update();
     static std::size_t SourceCount();

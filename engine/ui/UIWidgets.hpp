@@ -1,7 +1,7 @@
 #pragma once
-// The least UI toolkit the start-up screens need, as data: a root that fits the screen, widgets
-// with an alpha, labels, sprites, textures, a slider, buttons and a click sound. Nothing is drawn;
-// what a widget shows is read from its fields.
+// The UI toolkit's widgets as data: a root that fits the screen, widgets with an alpha, labels,
+// sprites, textures, a slider, buttons and a click sound. The renderer draws them when the client
+// draws (engine/render/gl); headless runs and tests read what a widget shows from its fields.
 #include <array>
 #include <functional>
 #include <memory>

@@ -81,11 +81,6 @@ void Premier::RegisterHandler(MSG_MODULEID module, std::unique_ptr<INetMessageHa
     handlers_[module] = std::move(handler);
 }
 
-const INetMessageHandler* Premier::FindHandler(MSG_MODULEID module) const {
-    auto it = handlers_.find(module);
-    return it == handlers_.end() ? nullptr : it->second.get();
-}
-
 void Premier::DispatchNetMessage(MSG_MODULEID module, std::int16_t action, std::string_view data) {
     auto it = handlers_.find(module);
     if (it == handlers_.end())

@@ -82,8 +82,6 @@ class Premier {
     bool ExitGameConfirm();
     void Destroy();
 
-    const INetMessageHandler* FindHandler(MSG_MODULEID module) const;
-
     eng::Ref<eng::GameObject> main_;
     Zen::TimerManager::TimerPtr charge_timer_;
     bool is_charge_cooling_ = false;

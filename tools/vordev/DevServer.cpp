@@ -74,9 +74,6 @@ void DevServer::Stop() {
 std::string DevServer::HttpBaseUrl() const {
     return impl_->update ? impl_->update->BaseUrl() : std::string();
 }
-int DevServer::HttpPort() const {
-    return impl_->update ? impl_->update->Port() : 0;
-}
 std::string DevServer::PlatformBaseUrl() const {
     return impl_->platformPort > 0 ? fmt::format("http://127.0.0.1:{0}", impl_->platformPort) : std::string();
 }

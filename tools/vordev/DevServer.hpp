@@ -31,7 +31,6 @@ class DevServer {
     void Start();
     void Stop();
     std::string HttpBaseUrl() const;
-    int HttpPort() const;
     int GamePort() const;
     std::string PlatformBaseUrl() const;
 

@@ -87,10 +87,6 @@ void DrawingSession::DrawFrame() {
     }
 }
 
-Image DrawingSession::LastFrame() const {
-    return target_->Read();
-}
-
 bool DrawingSession::Finish() {
     if (options_.snapshotFile.empty()) return true;
     if (framesDrawn_ == 0) DrawFrame();

@@ -32,8 +32,6 @@ class DrawingSession {
 
     /// Draws one frame now (what the frame end does).
     void DrawFrame();
-    /// The last frame drawn.
-    Image LastFrame() const;
     /// Writes the snapshot; call once the run has ended. False when it could not be written.
     bool Finish();
 

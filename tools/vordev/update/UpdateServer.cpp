@@ -260,14 +260,6 @@ std::vector<CollectorRecord> UpdateServer::Records() const {
     return impl_->records;
 }
 
-std::vector<CollectorRecord> UpdateServer::RecordsTo(const std::string& path) const {
-    std::lock_guard lock(impl_->mutex);
-    std::vector<CollectorRecord> out;
-    for (const auto& r : impl_->records)
-        if (r.path == path) out.push_back(r);
-    return out;
-}
-
 std::vector<std::string> UpdateServer::Served() const {
     std::lock_guard lock(impl_->mutex);
     return impl_->served;

@@ -68,7 +68,6 @@ class UpdateServer {
     std::string BaseUrl() const;
 
     std::vector<CollectorRecord> Records() const;
-    std::vector<CollectorRecord> RecordsTo(const std::string& path) const;
     /// Files served (status 200), by path, in order.
     std::vector<std::string> Served() const;
 
