@@ -10,6 +10,7 @@
 #include "app/ClientApp.hpp"
 #include "engine/storage/Prefs.hpp"
 #include "src/resources/ZIPWrapper.hpp"
+#include "src/util/Helper.hpp"
 #include "support/TempDir.hpp"
 #include "support/TestHttpServer.hpp"
 #include "support/TestWorld.hpp"
@@ -191,13 +192,20 @@ TEST_F(UpdateFlow, ABundleThatFailsEverywhereIsReportedWithItsReason) {
                                           reported));
     options.fixedDt = 0.02;
     options.frames = 200000;
-    ASSERT_EQ(Run(), 0);
+    // The zone the scripts last chose reaches the report through the client's zone source.
+    Helper::tZoneID_ = 7;
+    Helper::tZoneName_ = "east 7";
+    const int code = Run();
+    Helper::ResetFields();
+    ASSERT_EQ(code, 0);
     const std::string message = "获取 ui_gone 失败 error = HTTP 404 ";
     EXPECT_TRUE(logs.Contains(eng::LogType::Error, message));
     auto reports = server.RequestsTo("/collector/reportex");
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].Param("type"), "Exception");
     EXPECT_EQ(reports[0].Param("msg"), message);
+    EXPECT_EQ(reports[0].Param("zoneID"), "7");
+    EXPECT_EQ(reports[0].Param("zoneName"), "east 7");
     EXPECT_EQ(dir.Read("data/ui_ok"), "ok");
 }
 
