@@ -11,6 +11,8 @@
 #include "app/DemoPictures.hpp"
 #include "app/DumpApi.hpp"
 #include "app/ScenePanelHooks.hpp"
+#include "app/ScriptErrorScreen.hpp"
+#include "engine/audio/AudioMixer.hpp"
 #include "engine/core/Engine.hpp"
 #include "engine/core/GameObject.hpp"
 #include "engine/core/JsonKeys.hpp"
@@ -22,8 +24,8 @@
 #include "engine/render/gl/DrawingSession.hpp"
 #include "engine/render/gl/SceneDump.hpp"
 #include "src/core/Bootstrap.hpp"
+#include "src/resources/ServerLayout.hpp"
 #include "src/script/LuaManager.hpp"
-#include "src/script/ScriptError.hpp"
 #include "src/script/ScriptWatcher.hpp"
 
 namespace app {
@@ -53,6 +55,21 @@ constexpr std::string_view kKnownSettings[] = {
     "send_stall_seconds",  "navmesh_export_dir",  "device_model",
     "value_disguise_key",  "script_watchdog_ms",
 };
+
+// The build with hot update fetches everything from the update server: without a usable one it
+// would retry forever with a transport error that names no setting.
+std::string UpdateHostProblem(const eng::Settings& s) {
+    if (!s.GetBool("use_hot_bundle", true)) return {};
+    const std::string host = s.GetString("update_host");
+    constexpr const char* kHow =
+        "give the update server's base URL (--set update_host=http://HOST:PORT, or \"update_host\" in a "
+        "--config file), or run with --demo to play the demo against a built-in development server";
+    if (host.empty()) return fmt::format("the setting \"update_host\" is not set: {0}", kHow);
+    if (!ServerLayout::IsAbsoluteUrl(host) || !ServerLayout::IsJoinableMirror(host))
+        return fmt::format("the setting \"update_host\" is \"{0}\", not an http(s) URL with a host: {1}",
+                           host, kHow);
+    return {};
+}
 
 // A warning, not an error: a deployment may carry keys meant for other builds.
 void WarnUnknownSetting(std::string_view source, std::string_view key) {
@@ -84,26 +101,6 @@ const CLI::Validator kAboveZero(
     },
     "ABOVE 0");
 
-/// Under --strict: the first Lua error that is logged ends the run with code 3.
-class StrictMode {
-  public:
-    explicit StrictMode(bool on) : on_(on) {
-        if (!on_) return;
-        eng::Debug::SetExceptionObserver([](const std::exception& e) {
-            if (!dynamic_cast<const script::ScriptError*>(&e) || eng::Application::QuitRequested()) return;
-            eng::Debug::LogError("--strict: a Lua error ends the run (exit code 3)");
-            eng::Application::Quit(kStrictScriptErrorExitCode);
-        });
-    }
-    ~StrictMode() {
-        if (on_) eng::Debug::SetExceptionObserver(nullptr);
-    }
-    StrictMode(const StrictMode&) = delete;
-    StrictMode& operator=(const StrictMode&) = delete;
-
-  private:
-    bool on_;
-};
 }  // namespace
 
 std::span<const std::string_view> KnownSettings() {
@@ -142,6 +139,7 @@ ParseResult ParseCommandLine(int argc, const char* const* argv) {
         ->check(CLI::PositiveNumber);
     cli.add_option("--dump-scene", o.dumpSceneFile, "write the scene as JSON at the end of the run");
     cli.add_option("--pictures", o.picturesDir, "draw off-screen; scripts' screen captures go into DIR");
+    cli.add_option("--record-audio", o.recordAudioFile, "write the mix of the run's sound as a WAV file");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -169,6 +167,34 @@ ParseResult ParseCommandLine(int argc, const char* const* argv) {
     return {o, 0};
 }
 
+namespace {
+
+/// The mix goes to a recording when asked and, in a window, to the sound device (a machine
+/// without one plays silently, with a warning).
+bool StartSound(const ClientOptions& o) {
+    eng::AudioMixer& mixer = eng::AudioMixer::Instance();
+    mixer.Reset();
+    std::string error;
+    if (!o.recordAudioFile.empty()) {
+        auto recording = eng::OpenWavRecording(o.recordAudioFile, error);
+        if (!recording) {
+            eng::Debug::LogError(fmt::format("--record-audio: {0}", error));
+            return false;
+        }
+        mixer.AddOutput(std::move(recording));
+    }
+    if (o.window) {
+        if (auto device = eng::OpenSoundDevice(error))
+            mixer.AddOutput(std::move(device));
+        else
+            eng::Debug::LogWarning(fmt::format("no sound device: {0}", error));
+    }
+    if (mixer.HasOutputs()) mixer.Install();
+    return true;
+}
+
+}  // namespace
+
 int RunClient(const ClientOptions& given) {
     if (!given.dumpApi.empty()) return DumpApi(given);
     ClientOptions o = given;
@@ -186,6 +212,10 @@ int RunClient(const ClientOptions& given) {
         }
         ApplyDefaults(settings);
         eng::Debug::Log(DescribeOnOneLine(settings));
+        if (std::string problem = UpdateHostProblem(settings); !problem.empty()) {
+            eng::Debug::LogError("start-up failed: " + problem);
+            return 1;
+        }
         std::filesystem::create_directories(o.dataDir);
     } catch (const std::exception& e) {
         eng::Debug::LogError(fmt::format("start-up failed: {0}", e.what()));
@@ -208,11 +238,13 @@ int RunClient(const ClientOptions& given) {
         };
     }
 
-    StrictMode strict(o.strict);
+    const bool drawn = o.window || !o.snapshotFile.empty() || !o.recordDir.empty() || !o.picturesDir.empty();
+    // Script errors show over the game while it is drawn; under --strict the first one ends the run.
+    ScriptErrorWatch errors(o.strict, drawn);
     eng::Engine& engine = eng::Engine::Instance();
     if (o.fixedDt) engine.UseManualClock(*o.fixedDt);
     std::unique_ptr<eng::gl::DrawingSession> drawing;
-    if (o.window || !o.snapshotFile.empty() || !o.recordDir.empty() || !o.picturesDir.empty()) {
+    if (drawn) {
         eng::ScreenCapture::picturesFolder = o.picturesDir;
         // Before the drawing, so that a picture asked for in a frame shows that frame.
         if (o.demo) WatchLoadingPicture();
@@ -231,7 +263,13 @@ int RunClient(const ClientOptions& given) {
             return 1;
         }
     }
+    if (!StartSound(o)) {
+        eng::Engine::Reset();
+        StopServices();
+        return 1;
+    }
     int code = engine.Run({.fixedDt = o.fixedDt, .maxFrames = o.frames, .timeLimit = o.timeLimit});
+    eng::AudioMixer::Instance().CloseOutputs();
     if (drawing) {
         if (!drawing->Finish() && code == 0) code = 1;
         eng::Debug::Log(fmt::format("drawing: {0} frames on {1}, {2} pictures written",

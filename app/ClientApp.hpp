@@ -31,12 +31,14 @@ struct ClientOptions {
     std::string recordDir;
     int recordEvery = 1;
     std::string dumpSceneFile;
-    std::string picturesDir;  // scripted screen captures; draws off-screen
+    std::string picturesDir;      // scripted screen captures; draws off-screen
+    std::string recordAudioFile;  // the mix of the run's sound as WAV, on the game clock
 };
 
 /// Exit codes: 0 after a normal end or a limit, Application.Quit's code, 1 on a fatal start-up
-/// error, 2 on a bad command line (the message goes to standard error), 3 on a Lua error under
-/// --strict.
+/// error (bad settings among them: a missing or malformed update_host or manifest_public_key, an
+/// unreadable settings file), 2 on a bad command line (the message goes to standard error), 3 on a
+/// Lua error under --strict.
 inline constexpr int kStrictScriptErrorExitCode = 3;
 struct ParseResult {
     std::optional<ClientOptions> options;

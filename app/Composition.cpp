@@ -63,11 +63,11 @@ bool StartInput(const ClientOptions& o) {
             return false;
         }
     }
-    // A desktop has no phone: without a file the phone side is a stand-in that answers nothing,
-    // so that the channel's calls do nothing (and say so) instead of failing.
+    // A desktop has no phone: without a file the phone side is a stand-in for a healthy one, so
+    // the update finds Wi-Fi and room on the disk instead of stopping at its questions.
     if (!eng::Phone::HasBackend()) {
-        eng::Phone::UseEmptyStandIn();
-        eng::Debug::Log("phone side: an empty stand-in (no --phone file), calls answer nothing");
+        eng::Debug::Log("phone side: a stand-in for a healthy phone (no --phone file)");
+        eng::Phone::UseHealthyStandIn();
     }
     eng::Input::Reset();
     eng::Input::Install();
@@ -82,6 +82,8 @@ bool StartInput(const ClientOptions& o) {
     }
     return true;
 }
+
+}  // namespace
 
 /// Component types by name, for templates, scenes and scripts.
 void RegisterTypes() {
@@ -102,6 +104,8 @@ void RegisterTypes() {
     ScreenFitting::Register();
     RegisterUIHotAssets();
 }
+
+namespace {
 
 /// What scripts see; run by every new script state.
 void RegisterBindings() {

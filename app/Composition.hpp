@@ -9,5 +9,8 @@ namespace app {
 bool StartServices(const ClientOptions& options);
 /// Closes what StartServices opened.
 void StopServices();
+/// Registers every component type that templates, scenes and scripts name (StartServices does it;
+/// vorpack publish does it to check a game's files against the same types and fields).
+void RegisterTypes();
 
 }  // namespace app

@@ -9,12 +9,14 @@ demo=$src/content/demo
 published=$dev/demo/published
 tables=($(sed -n 's/.*"name": *"\([^"]*\)".*/\1/p' "$demo/tables/tables.json"))
 rm -rf "$out"
-mkdir -p "$out"/{config,frames,manifest,lzma,zip,tables,settings,phone,input,scenario,template,animator,navmesh,pb}
+mkdir -p "$out"/{config,frames,manifest,lzma,zip,tables,settings,phone,input,scenario,template,animator,navmesh,pb,audio}
 
 # A first byte, then a file.
 picked() { printf "\\x$(printf %02x "$1")"; cat "$2"; }
 
 "$fuzzbuild/fuzz/fuzz_seeds" "$src" "$out"
+# The demo's sounds.
+cp "$demo"/battle/sounds/*.wav "$out/audio/"
 # The remote and built-in manifests as the demo publishes them.
 cp "$published/server/fenn/androidxin/Vorlandis_fantiban/version.xml" "$out/manifest/remote.xml"
 cp "$published/app/StreamingAssets/version.xml" "$out/manifest/builtin.xml"

@@ -329,13 +329,17 @@ void RegisterLegacyAnimationTypes() {
             a.AddClip(clip, clip->GetName());
         }
     };
+    info.fields["clips"].shape =
+        R"([{"name": string, "length": seconds, "wrapMode": string, "frameRate": number, "events": [...]}, ...])";
     info.fields["clip"] = [](Component& c, const nlohmann::json& j) {
         static_cast<Animation&>(c).SetDefaultClip(j.get<std::string>());
     };
+    info.fields["clip"].shape = "string (the name of one of its clips)";
     info.fields["playAutomatically"] = FieldOf(&Animation::playAutomatically);
     info.fields["wrapMode"] = [](Component& c, const nlohmann::json& j) {
         static_cast<Animation&>(c).wrapMode = ParseWrapMode(j);
     };
+    info.fields["wrapMode"].shape = R"("Default", "Once", "Loop", "PingPong", "ClampForever" or its number)";
 }
 
 }  // namespace eng

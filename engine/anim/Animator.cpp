@@ -390,6 +390,7 @@ void RegisterAnimationTypes() {
             animator.SetController(std::move(controller));
         }
     };
+    info.fields["controller"].shape = "string (a controller asset's name) or a controller object";
     info.fields["speed"] = FieldOf(&Animator::speed);
     info.fields["cullingMode"] = [](Component& c, const nlohmann::json& j) {
         auto& a = static_cast<Animator&>(c);
@@ -404,10 +405,9 @@ void RegisterAnimationTypes() {
         else
             throw std::runtime_error("unknown culling mode " + j.dump());
     };
+    info.fields["cullingMode"].shape =
+        R"("AlwaysAnimate", "CullUpdateTransforms", "CullCompletely" or its number)";
     info.fields["applyRootMotion"] = FieldOf(&Animator::applyRootMotion);
-    info.fields["enabled"] = [](Component& c, const nlohmann::json& j) {
-        static_cast<Animator&>(c).SetEnabled(j.get<bool>());
-    };
 }
 
 }  // namespace eng

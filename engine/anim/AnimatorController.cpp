@@ -9,6 +9,7 @@
 #include "engine/assets/AssetBundle.hpp"
 #include "engine/assets/Resources.hpp"
 #include "engine/core/JsonKeys.hpp"
+#include "engine/core/JsonText.hpp"
 #include "engine/core/Log.hpp"
 
 namespace eng {
@@ -164,9 +165,10 @@ std::shared_ptr<AnimatorController> AnimatorController::FromJson(std::string nam
 
 std::shared_ptr<AnimatorController> AnimatorController::FromText(std::string name, std::string_view text,
                                                                  std::string* error) {
-    auto doc = nlohmann::json::parse(text, nullptr, false);
-    if (doc.is_discarded()) {
-        Fail(error, "not JSON");
+    nlohmann::json doc;
+    std::string parseError;
+    if (!TryParseJsonText(text, name + ".controller", doc, parseError)) {
+        Fail(error, parseError);
         return nullptr;
     }
     return FromJson(std::move(name), doc, error);

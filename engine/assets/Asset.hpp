@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/Object.hpp"
 
@@ -96,13 +97,25 @@ class PrefabAsset : public JsonAsset {
 };
 
 /// Sound data: only the header is read, for the length.
+/// A sound's samples, decoded once: interleaved channels, each sample from -1 to 1.
+struct AudioPcm {
+    int channels = 0;
+    int frequency = 0;  ///< samples per second, per channel
+    std::vector<float> samples;
+    std::int64_t frames() const { return channels > 0 ? std::int64_t(samples.size()) / channels : 0; }
+};
+
 class AudioClip : public Asset {
   public:
-    AudioClip(std::string name, int channels, int frequency, std::int64_t samples)
+    AudioClip(std::string name, int channels, int frequency, std::int64_t samples,
+              std::shared_ptr<const AudioPcm> pcm = nullptr)
         : Asset(std::move(name), AssetType::Audio),
           channels_(channels),
           frequency_(frequency),
-          samples_(samples) {}
+          samples_(samples),
+          pcm_(std::move(pcm)) {}
+    /// The decoded samples; none for a clip made empty by a script (it plays silence).
+    const AudioPcm* pcm() const { return pcm_.get(); }
     int channels() const { return channels_; }
     /// Samples per second.
     int frequency() const { return frequency_; }
@@ -114,6 +127,7 @@ class AudioClip : public Asset {
     int channels_;
     int frequency_;
     std::int64_t samples_;
+    std::shared_ptr<const AudioPcm> pcm_;
 };
 
 /// Header facts of a sound file; none when the header is not WAV or Ogg Vorbis.
@@ -123,5 +137,11 @@ struct AudioInfo {
     std::int64_t samples = 0;
 };
 bool ReadAudioInfo(std::span<const std::uint8_t> bytes, std::string_view fileName, AudioInfo& out);
+
+/// The most samples (all channels) a sound may decode to: ten minutes of 48 kHz stereo.
+inline constexpr std::int64_t kMaxAudioSamples = std::int64_t(10) * 60 * 48000 * 2;
+/// Decodes a WAV (through SDL) or Ogg Vorbis (stb_vorbis) file; false with the reason otherwise.
+bool DecodeAudio(std::span<const std::uint8_t> bytes, std::string_view fileName, AudioPcm& out,
+                 std::string& error);
 
 }  // namespace eng

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "engine/assets/AssetName.hpp"
+#include "engine/core/JsonText.hpp"
 #include "engine/core/Log.hpp"
 
 namespace eng {
@@ -29,16 +30,30 @@ DecodedAsset DecodeAsset(std::string_view fileName, std::string bytes) {
             d.ok = Texture2D::Decode(AsBytes(bytes), d.image);
             if (!d.ok) d.error = "not a PNG or JPEG image";
             break;
-        case AssetType::Audio:
+        case AssetType::Audio: {
             d.ok = ReadAudioInfo(AsBytes(bytes), fileName, d.audio);
-            if (!d.ok) d.error = "not a WAV or Ogg Vorbis file";
+            if (!d.ok) {
+                d.error = "not a WAV or Ogg Vorbis file";
+                break;
+            }
+            // A file whose header reads but whose samples do not keeps its length and plays
+            // silence: it is reported, and the scripts that wait for its end still see one.
+            auto pcm = std::make_shared<AudioPcm>();
+            std::string why;
+            if (DecodeAudio(AsBytes(bytes), fileName, *pcm, why)) {
+                d.audio = {pcm->channels, pcm->frequency, pcm->frames()};
+                d.pcm = std::move(pcm);
+            } else {
+                d.warning = fmt::format("{0}; it plays silence", why);
+            }
             break;
+        }
         default: {
-            std::string_view text = bytes;
-            if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-            d.document = nlohmann::json::parse(text, nullptr, false);
-            d.ok = !d.document.is_discarded() && d.document.is_object();
-            if (!d.ok) d.error = "not a JSON object";
+            // "line L, column C: ...": the caller names the file.
+            if (!TryParseJsonText(bytes, d.document, d.error)) break;
+            d.ok = d.document.is_object();
+            if (!d.ok)
+                d.error = fmt::format("the file holds {0}, not a JSON object", JsonKindName(d.document));
             break;
         }
     }
@@ -50,6 +65,7 @@ std::shared_ptr<Asset> MaterializeAsset(DecodedAsset d, std::string_view where) 
         Debug::LogError(fmt::format("cannot load {0}: {1}", where, d.error));
         return nullptr;
     }
+    if (!d.warning.empty()) Debug::LogWarning(fmt::format("{0}: {1}", where, d.warning));
     switch (d.type) {
         case AssetType::Text:
         case AssetType::NavMesh:
@@ -61,7 +77,7 @@ std::shared_ptr<Asset> MaterializeAsset(DecodedAsset d, std::string_view where) 
         }
         case AssetType::Audio:
             return std::make_shared<AudioClip>(std::move(d.name), d.audio.channels, d.audio.frequency,
-                                               d.audio.samples);
+                                               d.audio.samples, std::move(d.pcm));
         case AssetType::Prefab:
             return std::make_shared<PrefabAsset>(std::move(d.name), std::move(d.document));
         default:

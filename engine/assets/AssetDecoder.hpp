@@ -16,11 +16,13 @@ struct DecodedAsset {
     std::string name;  ///< the asset's name: the file name without its extension
     AssetType type = AssetType::Text;
     bool ok = false;
-    std::string error;  ///< why it failed, for the log
-    std::string bytes;  ///< text and navmesh assets
+    std::string error;    ///< why it failed, for the log
+    std::string warning;  ///< what is wrong with an asset that loads all the same
+    std::string bytes;    ///< text and navmesh assets
     nlohmann::json document;
     Texture2D::Decoded image;
     AudioInfo audio;
+    std::shared_ptr<const AudioPcm> pcm;  ///< sounds, decoded off the main thread
 };
 
 /// Any thread. `fileName` picks the kind (its extension) and the name.

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/assets/AssetBundle.hpp"
@@ -9,6 +10,7 @@
 #include "engine/assets/Resources.hpp"
 #include "engine/core/Engine.hpp"
 #include "engine/core/JsonKeys.hpp"
+#include "engine/core/JsonText.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/core/Prefab.hpp"
 #include "engine/core/World.hpp"
@@ -32,27 +34,48 @@ Listeners& SceneListeners() {
     return l;
 }
 
-std::string CheckScene(const nlohmann::json& d, const std::string& file) {
+}  // namespace
+
+std::string SceneLoader::CheckScene(const nlohmann::json& d, std::string_view file, bool knownTypes) {
+    const auto check = knownTypes ? &Prefab::CheckTemplate : &Prefab::CheckKeys;
     try {
-        if (!d.is_object()) return file + ": a scene is a JSON object";
-        RequireKnownKeys(d, {"name", "roots", "navmesh", "terrain"}, file);
+        if (!d.is_object())
+            return fmt::format("{0}: the file holds {1}, not a scene object", file, JsonKindName(d));
+        static constexpr std::string_view kSceneKeys[] = {"name", "roots", "navmesh", "terrain"};
+        for (const auto& item : d.items()) {
+            if (std::find(std::begin(kSceneKeys), std::end(kSceneKeys), item.key()) != std::end(kSceneKeys))
+                continue;
+            std::string message = UnknownKeyMessage(file, {}, item.key(), kSceneKeys);
+            if (message.find("did you mean") == std::string::npos)
+                message += " (a scene has \"name\", \"roots\", \"navmesh\" and \"terrain\")";
+            return message;
+        }
+        if (auto name = d.find("name"); name != d.end() && !name->is_string())
+            return fmt::format("{0}: \"name\" is {1}, not text", file, JsonKindName(*name));
         if (auto roots = d.find("roots"); roots != d.end()) {
-            if (!roots->is_array()) return file + ": \"roots\" must be a list";
+            if (!roots->is_array())
+                return fmt::format("{0}: \"roots\" is {1}, not a list of objects", file,
+                                   JsonKindName(*roots));
             for (std::size_t i = 0; i < roots->size(); ++i)
-                if (std::string e = Prefab::CheckKeys((*roots)[i], file); !e.empty())
-                    return fmt::format("{0} (roots[{1}])", e, i);
+                if (std::string e = check((*roots)[i], file, fmt::format("roots[{0}]", i)); !e.empty())
+                    return e;
         }
         if (auto nav = d.find("navmesh"); nav != d.end() && !nav->is_string())
-            return file + ": \"navmesh\" must be the name of a navmesh asset";
-        if (auto terrain = d.find("terrain"); terrain != d.end())
-            if (std::string e = Prefab::CheckKeys(*terrain, file); !e.empty()) return e + " (terrain)";
+            return fmt::format("{0}: \"navmesh\" is {1}, not the name of a navmesh asset", file,
+                               JsonKindName(*nav));
+        if (auto terrain = d.find("terrain"); terrain != d.end()) {
+            if (!terrain->is_object())
+                return fmt::format(
+                    "{0}: \"terrain\" is {1}, not an object (the ground's object: \"name\", "
+                    "\"components\" with its collider, ...)",
+                    file, JsonKindName(*terrain));
+            if (std::string e = check(*terrain, file, "terrain"); !e.empty()) return e;
+        }
     } catch (const std::exception& e) {
         return e.what();
     }
     return {};
 }
-
-}  // namespace
 
 bool SceneLoader::ActivateNavMesh(std::string_view name, std::string_view who) {
     std::string file(name);
@@ -87,22 +110,26 @@ std::shared_ptr<JsonAsset> SceneLoader::FindScene(std::string_view name) {
     return AsScene(Resources::Load(name));
 }
 
-bool SceneLoader::LoadScene(std::string_view name) {
+std::string SceneLoader::Problem(std::string_view name) {
     auto scene = FindScene(name);
-    if (!scene) {
-        Debug::LogError(
-            fmt::format("Scene '{0}' couldn't be loaded because it is not in a loaded bundle or the "
-                        "built-in resources",
-                        name));
+    if (!scene)
+        return fmt::format(
+            "Scene '{0}' couldn't be loaded because it is not in a loaded bundle or the built-in resources",
+            name);
+    if (std::string error = CheckScene(scene->document(), std::string(StemOf(name)) + ".scene");
+        !error.empty())
+        return fmt::format("Scene '{0}' couldn't be loaded: {1}", name, error);
+    return {};
+}
+
+bool SceneLoader::LoadScene(std::string_view name) {
+    if (std::string problem = Problem(name); !problem.empty()) {
+        Debug::LogError(problem);
         return false;
     }
-    nlohmann::json document = scene->document();
-    if (document.is_object() && !document.contains("name")) document["name"] = std::string(StemOf(name));
+    nlohmann::json document = FindScene(name)->document();
+    if (!document.contains("name")) document["name"] = std::string(StemOf(name));
     const std::string file = std::string(StemOf(name)) + ".scene";
-    if (std::string error = CheckScene(document, file); !error.empty()) {
-        Debug::LogError(fmt::format("Scene '{0}' couldn't be loaded: {1}", name, error));
-        return false;
-    }
     const std::string sceneName = document.value("name", std::string(StemOf(name)));
     World::Instance().LoadScene(document, [&] {
         if (auto nav = document.find("navmesh"); nav != document.end())
@@ -149,6 +176,12 @@ void SceneLoadOperation::Complete() {
 }
 
 std::shared_ptr<SceneLoadOperation> SceneManager::LoadSceneAsync(std::string_view name) {
+    // A scene that cannot load fails at the call, as LoadScene does, instead of an operation
+    // that would end looking like a success.
+    if (std::string problem = SceneLoader::Problem(name); !problem.empty()) {
+        Debug::LogError(problem);
+        return nullptr;
+    }
     auto op = std::make_shared<SceneLoadOperation>();
     auto token = std::make_shared<int>(0);
     auto frames = std::make_shared<int>(0);
@@ -160,9 +193,10 @@ std::shared_ptr<SceneLoadOperation> SceneManager::LoadSceneAsync(std::string_vie
                                                   return;
                                               }
                                               if (!op->allowSceneActivation) return;
-                                              SceneLoader::LoadScene(scene);
                                               Engine::Instance().RemoveSystem(*token);
-                                              op->Complete();
+                                              // Gone since the call (its bundle unloaded): logged,
+                                              // and the operation never reports done.
+                                              if (SceneLoader::LoadScene(scene)) op->Complete();
                                           });
     return op;
 }

@@ -23,6 +23,13 @@ class SceneLoader {
     /// Loads the scene in place of the current one; false (and logged) when it is not found or
     /// it is not a valid scene (an unknown key among them).
     static bool LoadScene(std::string_view name);
+    /// The fault of a scene document ("" when none): an unknown key with the nearest known one, a
+    /// value of the wrong kind. With `knownTypes` every component type must be one that can be
+    /// added (a publish refuses the others; the client leaves them out).
+    static std::string CheckScene(const nlohmann::json& document, std::string_view file,
+                                  bool knownTypes = false);
+    /// Why the scene `name` cannot be loaded now (the message LoadScene logs); empty when it can.
+    static std::string Problem(std::string_view name);
     /// The ".navmesh" asset `name` of a loaded bundle (else a built-in resource) becomes the
     /// active surface. False, logged under `who`, when there is none or its data is bad.
     static bool ActivateNavMesh(std::string_view name, std::string_view who);
@@ -59,8 +66,9 @@ class SceneManager {
     /// At once; false when the scene is not there (logged).
     static bool LoadScene(std::string_view name);
     /// The scene opens on a later frame: progress reaches 0.9 the next frame, and the load is done
-    /// the frame after (or once allowSceneActivation turns true). A scene that is not there ends
-    /// the operation with nothing loaded (logged).
+    /// the frame after (or once allowSceneActivation turns true). A scene that is not there or not
+    /// valid gives none (logged, as LoadScene would); one that is gone by its activation frame is
+    /// logged and its operation never reports done.
     static std::shared_ptr<SceneLoadOperation> LoadSceneAsync(std::string_view name);
     static Scene GetActiveScene();
     /// Called after each scene load, after the behaviours heard it.

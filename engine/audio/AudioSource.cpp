@@ -4,7 +4,9 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "engine/audio/AudioMixer.hpp"
 #include "engine/core/Time.hpp"
+#include "engine/core/Transform.hpp"
 #include "engine/core/TypeRegistry.hpp"
 
 namespace eng {
@@ -71,12 +73,119 @@ float AudioSource::VolumeAt(float distance) const {
     return mute ? 0.f : volume * attenuation;
 }
 
+namespace {
+
+std::vector<AudioSource*>& Enabled() {
+    static std::vector<AudioSource*> sources;
+    return sources;
+}
+
+std::vector<const AudioListener*>& Listeners() {
+    static std::vector<const AudioListener*> listeners;
+    return listeners;
+}
+
+/// One channel of a clip at a fractional frame, linearly between its neighbours; `wrap` for a
+/// looping clip, else silence past the end.
+float SampleAt(const AudioPcm& pcm, double frame, int channel, bool wrap) {
+    const std::int64_t frames = pcm.frames();
+    if (frames <= 0 || frame < 0) return 0;
+    if (wrap) frame = std::fmod(frame, double(frames));
+    const auto i = static_cast<std::int64_t>(frame);
+    if (i >= frames) return 0;
+    std::int64_t j = i + 1;
+    if (j >= frames) j = wrap ? 0 : i;
+    const int c = std::min(channel, pcm.channels - 1);
+    const float a = pcm.samples[std::size_t(i * pcm.channels + c)];
+    const float b = pcm.samples[std::size_t(j * pcm.channels + c)];
+    return a + (b - a) * float(frame - double(i));
+}
+
+/// Adds a clip from clip time `start` (seconds), after `delay` seconds of the source's own time,
+/// advancing `rate` seconds of clip time a second of the mix.
+void AddClip(std::span<float> stereo, const AudioClip& clip, double start, double delay, double rate,
+             bool loop, float left, float right) {
+    const AudioPcm* pcm = clip.pcm();
+    if (!pcm || pcm->frequency <= 0 || (left == 0 && right == 0)) return;
+    const double length = double(pcm->frames()) / pcm->frequency;
+    const std::size_t frames = stereo.size() / 2;
+    for (std::size_t k = 0; k < frames; ++k) {
+        const double u = double(k) / AudioMixer::kRate * rate - delay;
+        if (u < 0) continue;
+        const double t = start + u;
+        if (!loop && t >= length) break;
+        const double frame = t * pcm->frequency;
+        stereo[2 * k] += left * SampleAt(*pcm, frame, 0, loop);
+        stereo[2 * k + 1] += right * SampleAt(*pcm, frame, 1, loop);
+    }
+}
+
+}  // namespace
+
+std::span<AudioSource* const> AudioSource::Playing() {
+    return Enabled();
+}
+
+void AudioSource::Render(std::span<float> stereo, const AudioListener* listener) const {
+    if (mute || (!playing_ && oneShots_.empty())) return;
+    // 2D: the source's volume in both ears. 3D: its volume at the listener's distance, panned
+    // by where it stands to the listener's right; spatialBlend mixes the two.
+    float gain = volume, pan = 0;
+    const float blend = std::clamp(spatialBlend, 0.f, 1.f);
+    if (listener && blend > 0) {
+        const Vector3 offset = transform()->GetPosition() - listener->transform()->GetPosition();
+        const float distance = glm::length(offset);
+        gain = volume * (1 - blend) + VolumeAt(distance) * blend;
+        if (distance > 1e-4f) {
+            const float side = glm::dot(offset / distance, listener->transform()->GetRight());
+            pan = side * blend * (1 - std::clamp(spread, 0.f, 360.f) / 360.f);
+        }
+    }
+    const float left = gain * std::min(1.f, 1 - pan), right = gain * std::min(1.f, 1 + pan);
+    const double rate = std::max(pitch, 0.f);
+    if (playing_ && !paused_ && clip) AddClip(stereo, *clip, time_, delay_, rate, loop, left, right);
+    for (const OneShot& shot : oneShots_)
+        AddClip(stereo, *shot.clip, shot.time, 0, rate, false, left * shot.volumeScale,
+                right * shot.volumeScale);
+}
+
+AudioSource::~AudioSource() {
+    if (mixIndex_ >= 0) OnDisable();
+}
+
 void AudioSource::OnEnable() {
+    if (mixIndex_ < 0) {
+        mixIndex_ = std::ptrdiff_t(Enabled().size());
+        Enabled().push_back(this);
+    }
     if (playOnAwake && clip) Play();
 }
 
 void AudioSource::OnDisable() {
     Stop();
+    if (mixIndex_ >= 0) {
+        auto& list = Enabled();
+        list[std::size_t(mixIndex_)] = list.back();
+        list[std::size_t(mixIndex_)]->mixIndex_ = mixIndex_;
+        list.pop_back();
+        mixIndex_ = -1;
+    }
+}
+
+const AudioListener* AudioListener::Current() {
+    return Listeners().empty() ? nullptr : Listeners().back();
+}
+
+void AudioListener::OnEnable() {
+    Listeners().push_back(this);
+}
+
+void AudioListener::OnDisable() {
+    std::erase(Listeners(), this);
+}
+
+AudioListener::~AudioListener() {
+    std::erase(Listeners(), this);
 }
 
 void AudioSource::Update() {
@@ -131,6 +240,7 @@ void RegisterAudioTypes() {
         else
             s.rolloffMode = AudioRolloffMode::Logarithmic;
     };
+    info.fields["rolloffMode"].shape = R"("Logarithmic", "Linear", "Custom" or its number)";
     registry.Register<AudioListener>("AudioListener");
 }
 

@@ -1,7 +1,9 @@
 #pragma once
-// Sound sources and the listener, as state only: nothing reaches a sound device. A source's time
-// advances with game time while it plays; a clip that does not loop stops at its end.
+// Sound sources and the listener. A source's time advances with game time while it plays; a clip
+// that does not loop stops at its end. What a source sounds like is rendered by the mixer
+// (AudioMixer), which reads each enabled source's state once a frame.
 #include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -52,6 +54,14 @@ class AudioSource final : public Behaviour {
     };
     const std::vector<OneShot>& oneShots() const { return oneShots_; }
 
+    /// Adds what this source plays over the next stereo.size() / 2 frames of the mix, from its
+    /// present state, as `listener` hears it (none: every source is heard as 2D).
+    void Render(std::span<float> stereo, const class AudioListener* listener) const;
+    /// The enabled sources, in no order.
+    static std::span<AudioSource* const> Playing();
+
+    ~AudioSource() override;
+
   protected:
     void OnEnable() override;
     void OnDisable() override;
@@ -63,6 +73,7 @@ class AudioSource final : public Behaviour {
     float time_ = 0;
     float delay_ = 0;  // seconds before the clip's time starts to run
     std::vector<OneShot> oneShots_;
+    std::ptrdiff_t mixIndex_ = -1;  // place in the enabled list, for removal in constant time
 };
 
 /// Where sounds are heard from. Process-wide volume and pause, as the platform has them.
@@ -71,6 +82,13 @@ class AudioListener final : public Behaviour {
     std::string_view GetKindName() const override { return "AudioListener"; }
     static inline float volume = 1;
     static inline bool pause = false;
+    /// The listener sounds are heard from: the one enabled last; none when none is.
+    static const AudioListener* Current();
+    ~AudioListener() override;
+
+  protected:
+    void OnEnable() override;
+    void OnDisable() override;
 };
 
 /// Registers "AudioSource" and "AudioListener" with their template fields. Safe to call more

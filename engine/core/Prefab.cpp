@@ -6,6 +6,7 @@
 
 #include "engine/core/JsonKeys.hpp"
 #include "engine/core/JsonMath.hpp"
+#include "engine/core/JsonText.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/core/TypeRegistry.hpp"
 
@@ -56,28 +57,61 @@ void KnownFields(const TypeInfo* info, std::vector<std::string_view>& out) {
         for (const auto& [name, reader] : t->fields) out.push_back(name);
 }
 
-void Check(const nlohmann::json& d, std::string_view file, const std::string& where) {
-    if (!d.is_object()) throw std::runtime_error(fmt::format("{0}: {1} is not a JSON object", file, where));
+// A component type the registry cannot add, with the nearest one it can; empty when it can.
+std::string UnknownTypeMessage(const nlohmann::json& cd, std::string_view file, const std::string& at) {
+    auto type = cd.find("type");
+    if (type == cd.end() || !type->is_string())
+        return fmt::format("{0}: {1}: a component needs \"type\", the name of a component type", file, at);
+    const std::string name = type->get<std::string>();
+    const TypeInfo* info = TypeRegistry::Instance().Find(name);
+    if (info && info->factory) return {};
+    const std::vector<std::string_view> names = TypeRegistry::Instance().AddableNames();
+    const std::string nearest = ClosestKey(name, names);
+    return fmt::format("{0}: {1}: \"{2}\" is not a component type{3}", file, at, name,
+                       nearest.empty() ? std::string() : fmt::format(" (did you mean \"{0}\"?)", nearest));
+}
+
+void Check(const nlohmann::json& d, std::string_view file, const std::string& where, bool knownTypes) {
+    if (!d.is_object())
+        throw std::runtime_error(
+            fmt::format("{0}: {1} is {2}, not a JSON object (an object with \"name\", "
+                        "\"components\", \"children\", ...)",
+                        file, where, JsonKindName(d)));
     RequireKnownKeys(d, kObjectKeys, file, where);
-    if (auto it = d.find("components"); it != d.end() && it->is_array()) {
+    if (auto it = d.find("components"); it != d.end()) {
+        if (!it->is_array())
+            throw std::runtime_error(
+                fmt::format("{0}: {1}.components is {2}, not a list", file, where, JsonKindName(*it)));
         for (std::size_t i = 0; i < it->size(); ++i) {
             const auto& cd = (*it)[i];
             const std::string at = fmt::format("{0}.components[{1}]", where, i);
             if (!cd.is_object())
-                throw std::runtime_error(fmt::format("{0}: {1} is not a JSON object", file, at));
-            const TypeInfo* info = TypeRegistry::Instance().Find(cd.value("type", std::string()));
+                throw std::runtime_error(
+                    fmt::format("{0}: {1} is {2}, not a JSON object", file, at, JsonKindName(cd)));
+            if (knownTypes)
+                if (std::string unknown = UnknownTypeMessage(cd, file, at); !unknown.empty())
+                    throw std::runtime_error(unknown);
+            auto type = cd.find("type");
+            const TypeInfo* info = type != cd.end() && type->is_string()
+                                       ? TypeRegistry::Instance().Find(type->get<std::string>())
+                                       : nullptr;
             if (!info) continue;  // logged and skipped when built
             std::vector<std::string_view> known{"type"};
             KnownFields(info, known);
             RequireKnownKeys(cd, known, file, at);
         }
     }
-    if (auto it = d.find("children"); it != d.end() && it->is_array())
+    if (auto it = d.find("children"); it != d.end()) {
+        if (!it->is_array())
+            throw std::runtime_error(
+                fmt::format("{0}: {1}.children is {2}, not a list", file, where, JsonKindName(*it)));
         for (std::size_t i = 0; i < it->size(); ++i)
-            Check((*it)[i], file, fmt::format("{0}.children[{1}]", where, i));
+            Check((*it)[i], file, fmt::format("{0}.children[{1}]", where, i), knownTypes);
+    }
 }
 
-GameObject* Build(const nlohmann::json& d, Transform* parent) {
+GameObject* Build(const nlohmann::json& d, Transform* parent, std::string_view file,
+                  const std::string& where) {
     GameObject* go = GameObject::Create(d.value("name", std::string("GameObject")));
     go->SetActive(false);
     if (parent) go->transform()->SetParent(parent, false);
@@ -88,8 +122,16 @@ GameObject* Build(const nlohmann::json& d, Transform* parent) {
     if (auto it = d.find("rotation"); it != d.end()) t->SetLocalEulerAngles(it->get<Vector3>());
     if (auto it = d.find("scale"); it != d.end()) t->SetLocalScale(it->get<Vector3>());
     if (auto it = d.find("components"); it != d.end() && it->is_array()) {
-        for (const auto& cd : *it) {
-            std::string type = cd.value("type", std::string());
+        for (std::size_t i = 0; i < it->size(); ++i) {
+            const auto& cd = (*it)[i];
+            // Skipped, said with the file and the nearest type instead of AddComponent's plain error.
+            if (std::string unknown =
+                    UnknownTypeMessage(cd, file, fmt::format("{0}.components[{1}]", where, i));
+                !unknown.empty()) {
+                Debug::LogError(unknown + "; the component is left out");
+                continue;
+            }
+            const std::string type = cd["type"].get<std::string>();
             Component* c = go->AddComponent(type);
             if (!c) continue;
             const TypeInfo* info = c->GetTypeInfo();
@@ -107,7 +149,8 @@ GameObject* Build(const nlohmann::json& d, Transform* parent) {
         }
     }
     if (auto it = d.find("children"); it != d.end() && it->is_array())
-        for (const auto& child : *it) Build(child, t);
+        for (std::size_t i = 0; i < it->size(); ++i)
+            Build((*it)[i], t, file, fmt::format("{0}.children[{1}]", where, i));
     return go;
 }
 
@@ -148,9 +191,20 @@ GameObject* CopyPlain(const GameObject& original, Transform* parent) {
 
 }  // namespace
 
-std::string Prefab::CheckKeys(const nlohmann::json& description, std::string_view file) {
+std::string Prefab::CheckKeys(const nlohmann::json& description, std::string_view file,
+                              std::string_view where) {
     try {
-        Check(description, file, "the root");
+        Check(description, file, std::string(where), false);
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return {};
+}
+
+std::string Prefab::CheckTemplate(const nlohmann::json& description, std::string_view file,
+                                  std::string_view where) {
+    try {
+        Check(description, file, std::string(where), true);
     } catch (const std::exception& e) {
         return e.what();
     }
@@ -169,7 +223,7 @@ GameObject* Prefab::Instantiate(const nlohmann::json& description, Transform* pa
     Pending().emplace_back();
     GameObject* go = nullptr;
     try {
-        go = Build(description, parent);
+        go = Build(description, parent, file, "the root");
     } catch (...) {
         Pending().pop_back();
         throw;

@@ -23,8 +23,14 @@ class Prefab {
     /// the key and the nearest known key; nothing is built then.
     static GameObject* Instantiate(const nlohmann::json& description, Transform* parent = nullptr,
                                    std::string_view file = "template");
-    /// The error for the first unknown key of the tree, or "" when every key is known.
-    static std::string CheckKeys(const nlohmann::json& description, std::string_view file);
+    /// The error for the first unknown key of the tree, or "" when every key is known. `where`
+    /// names the tree inside the file ("the root", "terrain", "roots[2]").
+    static std::string CheckKeys(const nlohmann::json& description, std::string_view file,
+                                 std::string_view where = "the root");
+    /// CheckKeys, and every component's type must be one a template can add (the nearest one is
+    /// named): what a publish refuses, where the client only leaves the component out.
+    static std::string CheckTemplate(const nlohmann::json& description, std::string_view file,
+                                     std::string_view where = "the root");
 
     /// A copy of a scene object under parent (local placement kept), named "<name>(Clone)".
     /// An object built from a template is built again from it and takes the original's placement;

@@ -7,7 +7,7 @@ namespace eng {
 
 template <class T, class C>
 TypeInfo::FieldReader ReferenceField(Ref<C> T::*member, std::string fieldName) {
-    return [member, fieldName](Component& c, const nlohmann::json& j) {
+    FieldReader reader([member, fieldName](Component& c, const nlohmann::json& j) {
         if (j.is_null()) return;
         if (!j.is_string()) throw std::runtime_error("a reference is the path of an object of the template");
         Ref<Component> self(&c);
@@ -32,7 +32,9 @@ TypeInfo::FieldReader ReferenceField(Ref<C> T::*member, std::string fieldName) {
             }
             owner->*member = Ref<C>(found);
         });
-    };
+    });
+    reader.shape = "string (the path of an object of the same template)";
+    return reader;
 }
 
 }  // namespace eng

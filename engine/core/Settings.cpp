@@ -5,6 +5,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "engine/core/JsonText.hpp"
 #include "engine/core/Text.hpp"
 
 namespace eng {
@@ -15,15 +16,14 @@ Settings& Settings::Instance() {
 }
 
 std::vector<std::string> Settings::LoadFile(const std::filesystem::path& file) {
-    std::ifstream in(file);
+    std::ifstream in(file, std::ios::binary);
     if (!in) throw std::runtime_error(fmt::format("cannot read settings file {0}", file.string()));
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     nlohmann::json j;
-    try {
-        j = nlohmann::json::parse(in);
-    } catch (const nlohmann::json::exception& e) {
+    std::string error;
+    if (!TryParseJsonText(text, j, error))
         throw std::runtime_error(
-            fmt::format("settings file {0} is not valid JSON: {1}", file.string(), e.what()));
-    }
+            fmt::format("settings file {0} is not valid JSON: {1}", file.string(), error));
     if (!j.is_object())
         throw std::runtime_error(fmt::format("settings file {0} must hold a JSON object", file.string()));
     std::vector<std::string> keys;

@@ -1,5 +1,8 @@
 #include "engine/core/TypeRegistry.hpp"
 
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
 #include "engine/core/Component.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/core/Transform.hpp"
@@ -36,7 +39,15 @@ TypeRegistry& TypeRegistry::Instance() {
 
 TypeRegistry::TypeRegistry() {
     Add(typeid(Component), "Component", "");
-    Add(typeid(Behaviour), "Behaviour", "Component");
+    TypeInfo& behaviour = Add(typeid(Behaviour), "Behaviour", "Component");
+    // Every behaviour can start switched off.
+    FieldReader enabled(
+        [](Component& c, const nlohmann::json& j) { static_cast<Behaviour&>(c).SetEnabled(j.get<bool>()); });
+    enabled.shape = "boolean";
+    enabled.value = [](const Component& c) {
+        return nlohmann::json(static_cast<const Behaviour&>(c).GetEnabled());
+    };
+    behaviour.fields["enabled"] = std::move(enabled);
     TypeInfo& transform = Add(typeid(Transform), "Transform", "Component");
     transform.singleInstance = true;
 }
@@ -54,9 +65,24 @@ TypeInfo& TypeRegistry::Add(std::type_index type, std::string name, std::string_
     return info;
 }
 
+std::vector<const TypeInfo*> TypeRegistry::All() const {
+    std::vector<const TypeInfo*> all;
+    for (const auto& [name, info] : byName_) all.push_back(info.get());
+    std::sort(all.begin(), all.end(), [](const TypeInfo* a, const TypeInfo* b) { return a->name < b->name; });
+    return all;
+}
+
 const TypeInfo* TypeRegistry::Find(std::string_view name) const {
     auto it = byName_.find(name);
     return it == byName_.end() ? nullptr : it->second.get();
+}
+
+std::vector<std::string_view> TypeRegistry::AddableNames() const {
+    std::vector<std::string_view> names;
+    for (const auto& [name, info] : byName_)
+        if (info->factory) names.push_back(name);
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 const TypeInfo* TypeRegistry::Find(std::type_index type) const {

@@ -6,8 +6,10 @@
 #include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/core/Message.hpp"
 
@@ -16,9 +18,25 @@ namespace eng {
 class Component;
 class GameObject;
 
+/// Reads one serialised field from JSON into a component. Fields made by FieldOf (and the other
+/// helpers) also know their JSON shape and can read the value back, which the field reference
+/// and the scene panel show; a reader written by hand knows neither.
+struct FieldReader {
+    std::function<void(Component&, const nlohmann::json&)> read;
+    std::string shape;  // "number", "string", "[x, y, z]", ...; empty: unknown
+    std::function<nlohmann::json(const Component&)> value;  // empty: cannot be read back
+
+    FieldReader() = default;
+    template <class F>
+    requires std::is_invocable_v<const F&, Component&, const nlohmann::json&> FieldReader(F f)
+        : read(std::move(f)) {}
+    void operator()(Component& c, const nlohmann::json& j) const { read(c, j); }
+    explicit operator bool() const { return static_cast<bool>(read); }
+};
+
 struct TypeInfo {
     using Factory = std::function<std::unique_ptr<Component>()>;
-    using FieldReader = std::function<void(Component&, const nlohmann::json&)>;
+    using FieldReader = eng::FieldReader;
     using MessageHandler = std::function<void(Component&, const MessageArg&)>;
 
     std::string name;
@@ -47,6 +65,10 @@ class TypeRegistry {
     }
     const TypeInfo* Find(std::string_view name) const;
     const TypeInfo* Find(std::type_index type) const;
+    /// The names of the types a template may add (those with a factory), sorted.
+    std::vector<std::string_view> AddableNames() const;
+    /// Every registered type, by name.
+    std::vector<const TypeInfo*> All() const;
     template <class T>
     const TypeInfo* Find() const {
         return Find(std::type_index(typeid(T)));
@@ -62,6 +84,10 @@ class TypeRegistry {
     std::unordered_map<std::string, std::unique_ptr<TypeInfo>, NameHash, std::equal_to<>> byName_;
     std::unordered_map<std::type_index, TypeInfo*> byType_;
 };
+
+/// The JSON shape of a field of type V, as the field reference writes it.
+template <class V>
+std::string FieldShape();
 
 /// Field and message helpers: info.fields["speed"] = FieldOf(&Mover::speed);
 template <class T, class V>

@@ -5,9 +5,48 @@
 
 namespace eng {
 
+namespace detail {
+template <class V>
+struct IsStdVector : std::false_type {};
+template <class V, class A>
+struct IsStdVector<std::vector<V, A>> : std::true_type {};
+}  // namespace detail
+
+template <class V>
+std::string FieldShape() {
+    if constexpr (std::is_same_v<V, bool>) {
+        return "boolean";
+    } else if constexpr (std::is_enum_v<V>) {
+        return "integer (enumeration)";
+    } else if constexpr (std::is_integral_v<V>) {
+        return "integer";
+    } else if constexpr (std::is_floating_point_v<V>) {
+        return "number";
+    } else if constexpr (std::is_same_v<V, std::string>) {
+        return "string";
+    } else if constexpr (std::is_same_v<V, glm::vec2>) {
+        return "[x, y]";
+    } else if constexpr (std::is_same_v<V, glm::vec3>) {
+        return "[x, y, z]";
+    } else if constexpr (std::is_same_v<V, Color>) {
+        return "[r, g, b, a]";
+    } else if constexpr (detail::IsStdVector<V>::value) {
+        return "[" + FieldShape<typename V::value_type>() + ", ...]";
+    } else {
+        return "object";
+    }
+}
+
 template <class T, class V>
 TypeInfo::FieldReader FieldOf(V T::*member) {
-    return [member](Component& c, const nlohmann::json& j) { static_cast<T&>(c).*member = j.get<V>(); };
+    FieldReader reader(
+        [member](Component& c, const nlohmann::json& j) { static_cast<T&>(c).*member = j.get<V>(); });
+    reader.shape = FieldShape<V>();
+    if constexpr (requires(const V& v) { nlohmann::json(v); })
+        reader.value = [member](const Component& c) {
+            return nlohmann::json(static_cast<const T&>(c).*member);
+        };
+    return reader;
 }
 
 namespace detail {

@@ -89,6 +89,7 @@ PhoneStandIn& Phone::UseStandIn(const std::filesystem::path& file) {
     PhoneStandIn& ref = *standIn;
     UseBackend(std::move(standIn));
     Debug::Log(fmt::format("phone side: stand-in from {0}", file.string()));
+    if (std::string defaults = ref.DescribeDefaults(); !defaults.empty()) Debug::Log(defaults);
     if (ref.StartMessages().empty()) return ref;
     if (FindReceiver(Receiver())) {
         for (const PhoneMessage& m : ref.StartMessages()) PhoneStandIn::SendLater(m);
@@ -100,8 +101,17 @@ PhoneStandIn& Phone::UseStandIn(const std::filesystem::path& file) {
 
 PhoneStandIn& Phone::UseEmptyStandIn() {
     auto standIn = std::make_unique<PhoneStandIn>();
+    standIn->SetUnknown(PhoneStandIn::Unknown::Silent);
     PhoneStandIn& ref = *standIn;
     UseBackend(std::move(standIn));
+    return ref;
+}
+
+PhoneStandIn& Phone::UseHealthyStandIn() {
+    auto standIn = std::make_unique<PhoneStandIn>();
+    PhoneStandIn& ref = *standIn;
+    UseBackend(std::move(standIn));
+    Debug::Log(ref.DescribeDefaults());
     return ref;
 }
 

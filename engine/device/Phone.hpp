@@ -60,6 +60,9 @@ class Phone {
     static PhoneStandIn& UseStandIn(const std::filesystem::path& file);
     /// Installs a stand-in that answers nothing (tests fill it in).
     static PhoneStandIn& UseEmptyStandIn();
+    /// Installs a stand-in that answers as a healthy phone (a desktop run without a phone file)
+    /// and logs which answers those are.
+    static PhoneStandIn& UseHealthyStandIn();
     static bool HasBackend();
     static PhoneBackend* Backend();
     /// The installed stand-in, or null when the backend is another kind or none.

@@ -7,9 +7,12 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/JsonKeys.hpp"
+#include "engine/core/JsonText.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/core/Routine.hpp"
 #include "engine/core/Time.hpp"
+#include "engine/device/Application.hpp"
+#include "engine/device/SystemInfo.hpp"
 
 namespace eng {
 namespace {
@@ -107,6 +110,51 @@ std::string Substitute(const std::string& text, std::span<const PhoneValue> args
     return out;
 }
 
+// What a phone in good order reports: the desktop's own storage stands in for the phone's, so a
+// full disk still shows up as a full phone.
+constexpr std::int64_t kUnknownSpace = 2147483647;
+
+std::int64_t DataFolderSpace(bool total) {
+    std::error_code ec;
+    std::filesystem::path folder = std::filesystem::absolute(Application::dataDir, ec);
+    // The folder may not be made yet: its nearest existing parent is on the same file system.
+    while (!folder.empty()) {
+        const std::filesystem::space_info info = std::filesystem::space(folder, ec);
+        if (!ec) return static_cast<std::int64_t>(total ? info.capacity : info.available);
+        if (folder == folder.parent_path()) break;
+        folder = folder.parent_path();
+    }
+    return kUnknownSpace;
+}
+
+struct HealthyAnswer {
+    std::string_view method;
+    std::string_view said;  // for the log line
+    PhoneValue (*answer)();
+};
+
+constexpr HealthyAnswer kHealthy[] = {
+    {"getNetwork", "\"WIFI\"", [] { return PhoneValue(std::string("WIFI")); }},
+    {"getAvailableInternalMemorySize", "the data folder's free bytes",
+     [] { return PhoneValue(DataFolderSpace(false)); }},
+    {"getAvailableExternalMemorySize", "the data folder's free bytes",
+     [] { return PhoneValue(DataFolderSpace(false)); }},
+    {"getTotalInternalMemorySize", "the data folder's total bytes",
+     [] { return PhoneValue(DataFolderSpace(true)); }},
+    {"getTotalExternalMemorySize", "the data folder's total bytes",
+     [] { return PhoneValue(DataFolderSpace(true)); }},
+    {"getUUID", "the device id", [] { return PhoneValue(SystemInfo::deviceUniqueIdentifier()); }},
+    {"isEmulator", "false", [] { return PhoneValue(false); }},
+    {"getPhoneInfo", "\"\"", [] { return PhoneValue(std::string()); }},
+    {"recharge", "true", [] { return PhoneValue(true); }},
+};
+
+const HealthyAnswer* FindHealthy(std::string_view method) {
+    for (const HealthyAnswer& h : kHealthy)
+        if (h.method == method) return &h;
+    return nullptr;
+}
+
 Routine SendAfter(PhoneMessage message) {
     co_await Seconds(message.delay);
     Phone::Send(std::move(message.method), std::move(message.content));
@@ -117,9 +165,11 @@ Routine SendAfter(PhoneMessage message) {
 std::unique_ptr<PhoneStandIn> PhoneStandIn::FromFile(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) throw std::runtime_error(fmt::format("phone file {0}: cannot be read", file.string()));
-    json doc = json::parse(in, nullptr, false);
-    if (doc.is_discarded())
-        throw std::runtime_error(fmt::format("phone file {0}: not valid JSON", file.string()));
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    json doc;
+    std::string error;
+    if (!TryParseJsonText(text, doc, error))
+        throw std::runtime_error(fmt::format("phone file {0} is not valid JSON: {1}", file.string(), error));
     try {
         return FromJson(doc, "phone file " + file.string());
     } catch (const UnknownKey&) {
@@ -155,9 +205,11 @@ std::unique_ptr<PhoneStandIn> PhoneStandIn::FromJson(const json& doc, std::strin
         standIn->startMessages_ = MessagesFromJson(*m, "start messages", source);
     if (auto u = doc.find("unknown"); u != doc.end()) {
         if (*u == "fail")
-            standIn->failUnknown_ = true;
-        else if (*u != "answer")
-            throw std::runtime_error("\"unknown\" must be \"answer\" or \"fail\"");
+            standIn->unknown_ = Unknown::Fail;
+        else if (*u == "silent")
+            standIn->unknown_ = Unknown::Silent;
+        else if (*u != "healthy" && *u != "answer")
+            throw std::runtime_error("\"unknown\" must be \"healthy\", \"silent\" or \"fail\"");
     }
     return standIn;
 }
@@ -166,18 +218,22 @@ PhoneValue PhoneStandIn::Call(std::string_view method, std::span<const PhoneValu
     PhoneAnswer answer;
     bool known = false;
     bool tell = false;
+    const HealthyAnswer* healthy = nullptr;
     {
         std::lock_guard lock(mutex_);
         calls_.push_back({std::string(method), {args.begin(), args.end()}, Time::frameCount, Time::time});
         if (auto it = answers_.find(method); it != answers_.end()) {
             answer = it->second;
             known = true;
+        } else if (unknown_ == Unknown::Healthy && (healthy = FindHealthy(method))) {
+            known = true;
         } else {
-            tell = !failUnknown_ && untold_.insert(std::string(method)).second;
+            tell = unknown_ != Unknown::Fail && untold_.insert(std::string(method)).second;
         }
     }
-    if (!known && failUnknown_)
+    if (!known && unknown_ == Unknown::Fail)
         throw PhoneError(fmt::format("phone call {0} failed: no such method", method));
+    if (healthy) return healthy->answer();
     // Once per method: a call that quietly does nothing is what makes a login never come.
     if (tell) Debug::Log(fmt::format("phone stand-in: no answer for {0}, it answers nothing", method));
     if (!answer.error.empty())
@@ -194,6 +250,25 @@ void PhoneStandIn::SendLater(PhoneMessage message) {
         Phone::Send(std::move(message.method), std::move(message.content));
     else
         RoutineScheduler::Instance().Start(nullptr, SendAfter(std::move(message)));
+}
+
+std::vector<std::string> PhoneStandIn::DefaultedMethods() const {
+    std::vector<std::string> out;
+    std::lock_guard lock(mutex_);
+    if (unknown_ != Unknown::Healthy) return out;
+    for (const HealthyAnswer& h : kHealthy)
+        if (!answers_.contains(h.method)) out.emplace_back(h.method);
+    return out;
+}
+
+std::string PhoneStandIn::DescribeDefaults() const {
+    std::string said;
+    for (const std::string& method : DefaultedMethods()) {
+        const HealthyAnswer* h = FindHealthy(method);
+        said += fmt::format("{0}{1} {2}", said.empty() ? "" : ", ", method, h->said);
+    }
+    if (said.empty()) return {};
+    return "phone stand-in: default answers of a healthy phone: " + said;
 }
 
 void PhoneStandIn::SetAnswer(std::string method, PhoneAnswer answer) {

@@ -14,13 +14,16 @@
 //       "isEmulator": { "error": "no such method" }
 //     },
 //     "messages": [ { "method": "OnSdkCallback", "content": { "type": "init", "code": 0 } } ],
-//     "unknown": "answer"
+//     "unknown": "healthy"
 //   }
 // A content that is an object or array is sent as its JSON text; "{0}", "{1}", ... in it stand
 // for the call's arguments. "messages" at the top are sent once, timed from the first frame with
 // an object that hears phone messages (the SDK's), as a phone answers the SDK's own start-up.
-// "unknown": "answer" (default) lets methods without an entry answer nothing; "fail" makes them
-// fail as a missing method would.
+// Methods without an entry answer as a healthy phone ("unknown": "healthy", the default; "answer"
+// is the same): getNetwork "WIFI", the four memory queries the free and total bytes of the data
+// folder's file system, getUUID the device id kept in the data folder, isEmulator false,
+// getPhoneInfo "", recharge true; any other method answers nothing. "silent" makes every method
+// without an entry answer nothing; "fail" makes them fail as a missing method would.
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -70,8 +73,14 @@ class PhoneStandIn final : public PhoneBackend {
     std::string_view Name() const override { return "stand-in"; }
 
     void SetAnswer(std::string method, PhoneAnswer answer);
-    /// Whether methods without an answer fail (as on a phone that lacks them).
-    void SetFailUnknown(bool fail) { failUnknown_ = fail; }
+    /// What a method without an answer does.
+    enum class Unknown { Healthy, Silent, Fail };
+    void SetUnknown(Unknown mode) { unknown_ = mode; }
+    Unknown GetUnknown() const { return unknown_; }
+    /// The methods that answer as a healthy phone because nothing else is given for them.
+    std::vector<std::string> DefaultedMethods() const;
+    /// One line for the log: which answers are a healthy phone's defaults; empty when none.
+    std::string DescribeDefaults() const;
     /// The file's top-level messages, sent once an object hears phone messages.
     const std::vector<PhoneMessage>& StartMessages() const { return startMessages_; }
     /// Sends a message as the phone would, after `delay` seconds of game time.
@@ -88,7 +97,7 @@ class PhoneStandIn final : public PhoneBackend {
     std::vector<PhoneMessage> startMessages_;
     std::vector<PhoneCall> calls_;
     std::set<std::string, std::less<>> untold_;  // methods without an answer, already logged
-    bool failUnknown_ = false;
+    Unknown unknown_ = Unknown::Healthy;
 };
 
 }  // namespace eng

@@ -1,5 +1,7 @@
 #include "engine/input/InputScript.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -8,6 +10,7 @@
 #include <string>
 
 #include "engine/core/JsonKeys.hpp"
+#include "engine/core/JsonText.hpp"
 
 namespace eng {
 
@@ -156,8 +159,10 @@ InputScript InputScript::FromJson(const json& document, std::string_view source)
 }
 
 InputScript InputScript::Parse(std::string_view text, std::string_view source) {
-    json document = json::parse(text, nullptr, false);
-    if (document.is_discarded()) throw std::runtime_error(std::string(source) + ": not valid JSON");
+    json document;
+    std::string error;
+    if (!TryParseJsonText(text, document, error))
+        throw std::runtime_error(fmt::format("{0}: not valid JSON: {1}", source, error));
     return FromJson(document, source);
 }
 

@@ -21,9 +21,6 @@ void RegisterNavigationTypes() {
     info.fields["height"] = FieldOf(&NavMeshAgent::height);
     info.fields["baseOffset"] = FieldOf(&NavMeshAgent::baseOffset);
     info.fields["areaMask"] = FieldOf(&NavMeshAgent::areaMask);
-    info.fields["enabled"] = [](Component& c, const nlohmann::json& j) {
-        static_cast<NavMeshAgent&>(c).SetEnabled(j.get<bool>());
-    };
     RegisterPhysicsTypes();
 }
 

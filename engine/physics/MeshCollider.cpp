@@ -1,6 +1,8 @@
 #include "engine/physics/MeshCollider.hpp"
 
+#include <cctype>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <stdexcept>
 
 #include "engine/core/JsonMath.hpp"
@@ -23,7 +25,40 @@ bool CollisionMesh::Validate(std::string& error) const {
     return true;
 }
 
+namespace {
+
+/// The shapes a renderer draws by name, as collision meshes of the same size: a plane 10 units
+/// square at y = 0, a unit quad facing -z, a unit box.
+std::optional<CollisionMesh> PrimitiveMesh(std::string name) {
+    for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    CollisionMesh m;
+    if (name == "plane") {
+        m.vertices = {{-5, 0, -5}, {5, 0, -5}, {5, 0, 5}, {-5, 0, 5}};
+        m.triangles = {0, 2, 1, 0, 3, 2};
+    } else if (name == "quad") {
+        m.vertices = {{-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}};
+        m.triangles = {0, 2, 1, 0, 3, 2};
+    } else if (name == "box" || name == "cube") {
+        for (int i = 0; i < 8; ++i)
+            m.vertices.emplace_back(i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f, i & 4 ? 0.5f : -0.5f);
+        m.triangles = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4,
+                       2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
+    } else {
+        return std::nullopt;
+    }
+    return m;
+}
+
+}  // namespace
+
 CollisionMesh CollisionMesh::FromJson(const nlohmann::json& j) {
+    if (j.is_string()) {
+        if (auto primitive = PrimitiveMesh(j.get<std::string>())) return *primitive;
+        throw std::runtime_error(fmt::format(
+            "no mesh \"{}\": a mesh collider takes \"Plane\", \"Quad\", \"Box\" or {{\"vertices\": [...], "
+            "\"triangles\": [...]}}",
+            j.get<std::string>()));
+    }
     CollisionMesh mesh;
     if (!j.is_object()) throw std::runtime_error("a mesh is a JSON object");
     for (const auto& v : j.at("vertices")) mesh.vertices.push_back(v.get<Vector3>());

@@ -14,9 +14,6 @@ TypeInfo& RegisterCollider(const char* name) {
     TypeInfo& info = TypeRegistry::Instance().Register<T>(name, "Collider");
     info.fields["isTrigger"] = FieldOf(&T::isTrigger);
     info.fields["center"] = FieldOf(&T::center);
-    info.fields["enabled"] = [](Component& c, const nlohmann::json& j) {
-        static_cast<T&>(c).SetEnabled(j.get<bool>());
-    };
     return info;
 }
 }  // namespace
@@ -31,11 +28,14 @@ void RegisterPhysicsTypes() {
     capsule.fields["height"] = FieldOf(&CapsuleCollider::height);
     capsule.fields["direction"] = FieldOf(&CapsuleCollider::direction);
     TypeInfo& mesh = RegisterCollider<MeshCollider>("MeshCollider");
-    // Inline geometry: {"mesh": {"vertices": [...], "triangles": [...]}}.
+    // A shape by name, as a renderer's mesh ("Plane"), or inline geometry:
+    // {"mesh": {"vertices": [...], "triangles": [...]}}.
     mesh.fields["mesh"] = [](Component& c, const nlohmann::json& j) {
         static_cast<MeshCollider&>(c).SetSharedMesh(
             std::make_shared<CollisionMesh>(CollisionMesh::FromJson(j)));
     };
+    mesh.fields["mesh"].shape =
+        R"("Plane", "Quad", "Box" or {"vertices": [[x, y, z], ...], "triangles": [[i, j, k], ...]})";
 }
 
 }  // namespace eng

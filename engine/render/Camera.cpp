@@ -189,12 +189,11 @@ void RegisterRenderTypes() {
     camera.fields["clearFlags"] = [](Component& c, const nlohmann::json& j) {
         static_cast<Camera&>(c).clearFlags = ClearFlagsFromJson(j);
     };
+    camera.fields["clearFlags"].shape = R"("Skybox", "SolidColor", "Depth", "Nothing" or its number)";
     camera.fields["aspect"] = [](Component& c, const nlohmann::json& j) {
         static_cast<Camera&>(c).SetAspect(j.get<float>());
     };
-    camera.fields["enabled"] = [](Component& c, const nlohmann::json& j) {
-        static_cast<Camera&>(c).SetEnabled(j.get<bool>());
-    };
+    camera.fields["aspect"].shape = "number (width / height)";
 
     TypeInfo& projector = registry.Register<Projector>("Projector");
     projector.fields["fieldOfView"] = FieldOf(&Projector::fieldOfView);
@@ -204,9 +203,6 @@ void RegisterRenderTypes() {
     projector.fields["orthographic"] = FieldOf(&Projector::orthographic);
     projector.fields["orthographicSize"] = FieldOf(&Projector::orthographicSize);
     projector.fields["ignoreLayers"] = FieldOf(&Projector::ignoreLayers);
-    projector.fields["enabled"] = [](Component& c, const nlohmann::json& j) {
-        static_cast<Projector&>(c).SetEnabled(j.get<bool>());
-    };
 }
 
 }  // namespace eng

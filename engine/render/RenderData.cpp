@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/JsonMath.hpp"
+#include "engine/core/Text.hpp"
 #include "engine/core/TypeRegistry.hpp"
 #include "engine/render/ImageEffects.hpp"
 #include "engine/render/ParticleSystem.hpp"
@@ -48,18 +49,34 @@ void AddRendererFields(TypeInfo& info) {
         r.materials.clear();
         for (const auto& m : j) r.materials.push_back(m.is_null() ? nullptr : Material::FromJson(m));
     };
+    info.fields["materials"].shape = "[material, ...] (as `material`; null for an empty slot)";
     info.fields["material"] = [](Component& c, const nlohmann::json& j) {
         static_cast<Renderer&>(c).SetMaterial(Material::FromJson(j));
     };
+    info.fields["material"].shape =
+        R"({"shader": string, "colors": {"_Color": [r, g, b, a]}, "renderQueue": integer, ...})";
     info.fields["sortingLayerName"] = [](Component& c, const nlohmann::json& j) {
         static_cast<Renderer&>(c).SetSortingLayerName(j.get<std::string>());
     };
+    info.fields["sortingLayerName"].shape = "string";
     info.fields["sortingOrder"] = FieldOf(&Renderer::sortingOrder);
     info.fields["castShadows"] = FieldOf(&Renderer::castShadows);
     info.fields["receiveShadows"] = FieldOf(&Renderer::receiveShadows);
 }
 
 }  // namespace
+
+std::span<const std::string_view> PrimitiveMeshNames() {
+    // The drawing code maps the same names to its shapes.
+    static constexpr std::string_view names[] = {"Box", "Cube", "Sphere", "Capsule", "Plane", "Quad"};
+    return names;
+}
+
+bool IsPrimitiveMeshName(std::string_view name) {
+    for (std::string_view known : PrimitiveMeshNames())
+        if (ToLowerAscii(known) == ToLowerAscii(name)) return true;
+    return false;
+}
 
 void RegisterRenderDataTypes() {
     RegisterImageEffectTypes();
@@ -93,9 +110,12 @@ void RegisterRenderDataTypes() {
     ps.fields["simulationSpace"] = [](Component& c, const nlohmann::json& j) {
         static_cast<ParticleSystem&>(c).simulationSpace = ReadSpace(j);
     };
+    ps.fields["simulationSpace"].shape = R"("Local", "World" or its number)";
     ps.fields["shape"] = [](Component& c, const nlohmann::json& j) {
         ReadShape(static_cast<ParticleSystem&>(c).shape, j);
     };
+    ps.fields["shape"].shape =
+        R"({"enabled": boolean, "shapeType": string or number, "box": [x, y, z], "radius": number, "angle": number})";
 }
 
 }  // namespace eng

@@ -14,7 +14,7 @@
 namespace eng {
 
 void UIBasicSprite::SetFillAmount(float amount) {
-    fillAmount_ = std::clamp(amount, 0.f, 1.f);
+    fillAmount_ = amount >= 0 ? std::min(amount, 1.f) : 0.f;  // NaN counts as empty
 }
 
 std::optional<UISpriteData> UIAtlas::GetSprite(const std::string& name) const {
@@ -362,6 +362,25 @@ bool UIPopupList::Select(int index) {
     Close();
     SetValue(items[static_cast<std::size_t>(index)]);
     return true;
+}
+
+Rect UIPopupList::ItemRect(int index) const {
+    const FontMetrics& m = *FontMetrics::Default();
+    const float size = static_cast<float>(std::max(1, fontSize)),
+                pad = static_cast<float>(std::max(0, padding));
+    const float row = std::ceil(m.LineHeight() * size) + 2 * pad;
+    float left = 0, top = 0, width = 0;
+    if (const auto* w = gameObject()->GetComponent<UIWidget>()) {
+        const auto c = w->localCorners();
+        left = c[0].x;
+        top = c[0].y;
+        width = static_cast<float>(w->width);
+    } else {
+        for (const std::string& item : items)
+            width = std::max(width, LayOutText(item, size, 0, m).width + 2 * pad);
+        width = std::ceil(width);
+    }
+    return {left, top - row * static_cast<float>(index + 1), width, row};
 }
 
 }  // namespace eng

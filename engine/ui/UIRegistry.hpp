@@ -8,9 +8,14 @@ namespace eng {
 
 template <class T, class E>
 TypeInfo::FieldReader EnumField(E T::*member) {
-    return [member](Component& c, const nlohmann::json& j) {
+    FieldReader reader([member](Component& c, const nlohmann::json& j) {
         static_cast<T&>(c).*member = static_cast<E>(j.get<int>());
+    });
+    reader.shape = "integer (enumeration)";
+    reader.value = [member](const Component& c) {
+        return nlohmann::json(static_cast<int>(static_cast<const T&>(c).*member));
     };
+    return reader;
 }
 
 }  // namespace eng

@@ -15,10 +15,11 @@ void RegisterUIToolkitTypes() {
     RegisterUITypes();
     auto& registry = TypeRegistry::Instance();
     if (registry.Find("UIScrollView")) return;
-    registry.Register<UIScrollView>("UIScrollView").fields["movement"] = [](Component& c,
-                                                                            const nlohmann::json& j) {
+    TypeInfo& scroll = registry.Register<UIScrollView>("UIScrollView");
+    scroll.fields["movement"] = [](Component& c, const nlohmann::json& j) {
         static_cast<UIScrollView&>(c).movement = static_cast<UIScrollView::Movement>(j.get<int>());
     };
+    scroll.fields["movement"].shape = "integer (enumeration)";
     registry.Register<UIDragScrollView>("UIDragScrollView").fields["pageControlled"] =
         FieldOf(&UIDragScrollView::pageControlled);
     auto& spring = registry.Register<SpringPanel>("SpringPanel");

@@ -14,6 +14,7 @@
 #include "engine/physics/PrimitiveColliders.hpp"
 #include "engine/ui/UIEvents.hpp"
 #include "engine/ui/UIRegistry.hpp"
+#include "engine/ui/UITextLayout.hpp"
 
 namespace eng {
 
@@ -220,58 +221,8 @@ void UILabel::SetText(std::string text) {
 
 namespace {
 
-// Length of the markup tag starting at i, 0 when text[i] is shown.
 std::size_t MarkupLength(const std::string& t, std::size_t i) {
-    if (t[i] != '[') return 0;
-    static const char* const fixed[] = {"[-]",    "[b]", "[/b]", "[i]",   "[/i]",   "[u]",
-                                        "[/u]",   "[s]", "[/s]", "[sub]", "[/sub]", "[sup]",
-                                        "[/sup]", "[c]", "[/c]", "[/url]"};
-    for (const char* f : fixed)
-        if (t.compare(i, std::char_traits<char>::length(f), f) == 0) return std::char_traits<char>::length(f);
-    if (i + 7 < t.size() && t[i + 7] == ']' &&
-        std::all_of(t.begin() + static_cast<long>(i) + 1, t.begin() + static_cast<long>(i) + 7, IsHex))
-        return 8;
-    if (t.compare(i, 5, "[url=") == 0) {
-        const auto close = t.find(']', i + 5);
-        if (close != std::string::npos) return close - i + 1;
-    }
-    return 0;
-}
-
-struct Glyph {
-    int index;  // into the raw text
-    int line;
-    int column;
-};
-
-std::vector<Glyph> Layout(const std::string& t, int columns) {
-    std::vector<Glyph> out;
-    int line = 0, column = 0;
-    for (std::size_t i = 0; i < t.size();) {
-        if (std::size_t n = MarkupLength(t, i)) {
-            i += n;
-            continue;
-        }
-        if (t[i] == '\n') {
-            ++line;
-            column = 0;
-            ++i;
-            continue;
-        }
-        if (columns > 0 && column >= columns) {
-            ++line;
-            column = 0;
-        }
-        out.push_back({static_cast<int>(i), line, column});
-        ++column;
-        i += Utf8CharLength(t, i);
-    }
-    return out;
-}
-
-int Columns(const UILabel& l) {
-    if (l.overflowMethod == UILabel::Overflow::ResizeFreely) return 0;
-    return std::max(1, static_cast<int>(static_cast<float>(l.width) / l.CharacterAdvance()));
+    return UIMarkupLength(t, i);
 }
 
 }  // namespace
@@ -295,42 +246,91 @@ std::string StripMarkup(const std::string& t) {
     return out;
 }
 
+const FontMetrics& UILabel::metrics() const {
+    if (!font) font = FontMetrics::Default();
+    return *font;
+}
+
+const UITextLayout& UILabel::Layout() const {
+    const FontMetrics& m = metrics();
+    LayoutCache& c = layoutCache_;
+    if (c.valid && c.text == text_ && c.width == width && c.height == height && c.fontSize == fontSize &&
+        c.overflow == overflowMethod && c.maxLineCount == maxLineCount && c.metrics == &m)
+        return c.layout;
+    const float w = static_cast<float>(width), h = static_cast<float>(height);
+    const float size = static_cast<float>(std::max(1, fontSize));
+    auto fits = [&](const UITextLayout& l) {
+        return l.height() <= h + 0.5f && l.width <= w + 0.5f &&
+               (maxLineCount <= 0 || l.lines <= maxLineCount);
+    };
+    auto clamp = [&](UITextLayout& l) {
+        const int fit =
+            l.lineHeight > 0 ? static_cast<int>(std::floor((h + l.lineGap + 0.5f) / l.lineHeight)) : 1;
+        KeepLines(l, maxLineCount > 0 ? std::min(maxLineCount, fit) : fit, text_.size());
+    };
+    UITextLayout l;
+    switch (overflowMethod) {
+        case Overflow::ResizeFreely:
+            l = LayOutText(text_, size, 0, m);
+            if (maxLineCount > 0) KeepLines(l, maxLineCount, text_.size());
+            break;
+        case Overflow::ResizeHeight:
+            l = LayOutText(text_, size, w, m);
+            if (maxLineCount > 0) KeepLines(l, maxLineCount, text_.size());
+            break;
+        case Overflow::ClampContent:
+            l = LayOutText(text_, size, w, m);
+            clamp(l);
+            break;
+        case Overflow::ShrinkContent: {
+            l = LayOutText(text_, size, w, m);
+            if (fits(l)) break;
+            // The largest whole size at which the text fits; past the smallest, the rest is cut.
+            int lo = 1, hi = static_cast<int>(size) - 1;
+            UITextLayout best = LayOutText(text_, 1, w, m);
+            const bool any = fits(best);
+            while (any && lo <= hi) {
+                const int mid = (lo + hi) / 2;
+                UITextLayout t = LayOutText(text_, static_cast<float>(mid), w, m);
+                if (fits(t)) {
+                    best = std::move(t);
+                    lo = mid + 1;
+                } else {
+                    hi = mid - 1;
+                }
+            }
+            l = std::move(best);
+            if (!any) clamp(l);
+            break;
+        }
+    }
+    c = {true, text_, width, height, fontSize, overflowMethod, maxLineCount, &m, std::move(l)};
+    return c.layout;
+}
+
 void UILabel::ApplyOverflow() {
-    if (overflowMethod != Overflow::ResizeHeight) return;
-    SetSize(width, lineCount() * fontSize);
+    if (overflowMethod == Overflow::ResizeHeight) {
+        SetSize(width, static_cast<int>(std::ceil(Layout().height() - 0.01f)));
+    } else if (overflowMethod == Overflow::ResizeFreely) {
+        const UITextLayout& l = Layout();
+        SetSize(static_cast<int>(std::ceil(l.width - 0.01f)),
+                static_cast<int>(std::ceil(l.height() - 0.01f)));
+    }
 }
 
 int UILabel::lineCount() const {
-    const auto glyphs = Layout(text_, Columns(*this));
-    int lines = 1;
-    for (char c : text_) lines += c == '\n';
-    if (!glyphs.empty()) lines = std::max(lines, glyphs.back().line + 1);
-    return lines;
+    return Layout().lines;
 }
 
 std::string UILabel::processedText() const {
-    int shown = maxLineCount;
-    if (overflowMethod == Overflow::ClampContent && fontSize > 0) {
-        const int fit = std::max(1, height / fontSize);
-        shown = shown > 0 ? std::min(shown, fit) : fit;
-    }
-    if (shown <= 0) return text_;
-    for (const Glyph& g : Layout(text_, Columns(*this)))
-        if (g.line >= shown) return text_.substr(0, static_cast<std::size_t>(g.index));
-    return text_;
+    return text_.substr(0, Layout().shownBytes);
 }
 
 int UILabel::GetCharacterIndexAtPosition(Vector3 worldPos) const {
     const Vector3 local = transform()->InverseTransformPoint(worldPos);
     const auto corners = localCorners();
-    const float x = local.x - corners[0].x;
-    const float y = corners[1].y - local.y;
-    if (x < 0 || y < 0 || fontSize <= 0) return -1;
-    const int line = static_cast<int>(y / static_cast<float>(fontSize));
-    const int column = static_cast<int>(x / CharacterAdvance());
-    for (const Glyph& g : Layout(text_, Columns(*this)))
-        if (g.line == line && g.column == column) return g.index;
-    return -1;
+    const UITextGlyph* g = Layout().At(local.x - corners[0].x, corners[1].y - local.y);
+    return g ? static_cast<int>(g->index) : -1;
 }
 
 std::string UILabel::GetUrlAtCharacterIndex(int index) const {
@@ -416,6 +416,7 @@ void RegisterUITypes() {
     label.fields["text"] = [](Component& c, const nlohmann::json& j) {
         static_cast<UILabel&>(c).SetText(j.get<std::string>());
     };
+    label.fields["text"].shape = "string";
     auto& basic = registry.Register<UIBasicSprite>("UIBasicSprite", "UIWidget");
     auto spriteFields = [](TypeInfo& info) {
         info.fields["type"] = EnumField(&UIBasicSprite::type);
@@ -425,6 +426,7 @@ void RegisterUITypes() {
         info.fields["fillAmount"] = [](Component& c, const nlohmann::json& j) {
             static_cast<UIBasicSprite&>(c).SetFillAmount(j.get<float>());
         };
+        info.fields["fillAmount"].shape = "number (0 to 1)";
     };
     spriteFields(basic);
     auto& sprite = registry.Register<UISprite>("UISprite", "UIBasicSprite");
@@ -432,11 +434,14 @@ void RegisterUITypes() {
     sprite.fields["spriteName"] = FieldOf(&UISprite::spriteName);
     registry.Register<UISpriteAnimation>("UISpriteAnimation").fields["namePrefix"] =
         FieldOf(&UISpriteAnimation::namePrefix);
-    registry.Register<UIAtlas>("UIAtlas").fields["sprites"] = [](Component& c, const nlohmann::json& j) {
+    TypeInfo& atlas = registry.Register<UIAtlas>("UIAtlas");
+    atlas.fields["sprites"] = [](Component& c, const nlohmann::json& j) {
         // The same reader as an atlas template's.
         nlohmann::json doc{{"components", nlohmann::json::array({{{"type", "UIAtlas"}, {"sprites", j}}})}};
         static_cast<UIAtlas&>(c).spriteList = UIAtlas::SpritesOf(PrefabAsset("", std::move(doc)));
     };
+    atlas.fields["sprites"].shape =
+        R"([{"name": string, "x": integer, "y": integer, "width": integer, "height": integer, ...}, ...])";
     auto& font = registry.Register<UIFont>("UIFont");
     font.fields["defaultSize"] = FieldOf(&UIFont::defaultSize);
     font.fields["lineHeight"] = FieldOf(&UIFont::lineHeight);
@@ -447,6 +452,7 @@ void RegisterUITypes() {
         info.fields["value"] = [](Component& c, const nlohmann::json& j) {
             static_cast<UIProgressBar&>(c).Set(j.get<float>(), false);
         };
+        info.fields["value"].shape = "number (0 to 1)";
         info.fields["numberOfSteps"] = FieldOf(&UIProgressBar::numberOfSteps);
         info.fields["fillDirection"] = EnumField(&UIProgressBar::fillDirection);
     };
@@ -468,20 +474,26 @@ void RegisterUITypes() {
     toggle.fields["value"] = [](Component& c, const nlohmann::json& j) {
         static_cast<UIToggle&>(c).Set(j.get<bool>());
     };
+    toggle.fields["value"].shape = "boolean";
     toggle.fields["group"] = FieldOf(&UIToggle::group);
     auto& input = registry.Register<UIInput>("UIInput");
     input.fields["value"] = [](Component& c, const nlohmann::json& j) {
         static_cast<UIInput&>(c).SetValue(j.get<std::string>());
     };
+    input.fields["value"].shape = "string";
     input.fields["inputType"] = EnumField(&UIInput::inputType);
     input.fields["validation"] = EnumField(&UIInput::validation);
     input.fields["characterLimit"] = FieldOf(&UIInput::characterLimit);
     input.fields["defaultText"] = FieldOf(&UIInput::defaultText);
     auto& popup = registry.Register<UIPopupList>("UIPopupList", "UIWidgetContainer");
     popup.fields["items"] = FieldOf(&UIPopupList::items);
+    popup.fields["fontSize"] = FieldOf(&UIPopupList::fontSize);
+    popup.fields["padding"] = FieldOf(&UIPopupList::padding);
+    popup.fields["isOpen"] = FieldOf(&UIPopupList::isOpen);
     popup.fields["value"] = [](Component& c, const nlohmann::json& j) {
         static_cast<UIPopupList&>(c).Set(j.get<std::string>(), false);
     };
+    popup.fields["value"].shape = "string (one of its items)";
 }
 
 }  // namespace eng

@@ -14,6 +14,8 @@
 #include "engine/core/Component.hpp"
 #include "engine/math/Math.hpp"
 #include "engine/ui/EventDelegate.hpp"
+#include "engine/ui/UIFontMetrics.hpp"
+#include "engine/ui/UITextLayout.hpp"
 
 namespace eng {
 
@@ -124,7 +126,12 @@ class UIWidget : public UIRect {
 };
 
 /// Text with the toolkit's markup ([RRGGBB] starts a coloured run, [-] ends it; [url=x]..[/url]
-/// marks a link). Laid out left to right from the top left corner with a fixed advance.
+/// marks a link), laid out from the top left corner by the font's own metrics: fontSize is the
+/// em in virtual pixels, a line is as tall as the face's ascent, descent and line gap, and lines
+/// break at the width between words (Latin) or characters (CJK). The overflow method says what
+/// happens to text the rectangle cannot hold: ShrinkContent makes the font smaller until it fits,
+/// ClampContent drops the lines past the height, ResizeFreely sizes the label to the text
+/// (breaking only at line feeds) and ResizeHeight keeps the width and grows the height.
 class UILabel : public UIWidget {
   public:
     enum class Overflow { ShrinkContent, ClampContent, ResizeFreely, ResizeHeight };
@@ -137,7 +144,7 @@ class UILabel : public UIWidget {
     int maxLineCount = 0;
     /// The text as it is shown: past the lines that fit, ClampContent cuts it.
     std::string processedText() const;
-    /// Lines the text takes at the current width.
+    /// Lines the text takes at the current width (before any is cut).
     int lineCount() const;
     const std::string& text() const { return text_; }
     virtual void SetText(std::string text);
@@ -146,10 +153,14 @@ class UILabel : public UIWidget {
     /// Called after each change of the text.
     std::function<void(const std::string&)> onTextChanged;
     std::shared_ptr<JsonAsset> bitmapFont;
+    /// The face the text is laid out by (null: FontMetrics::Default()).
+    mutable std::shared_ptr<const FontMetrics> font;
     int fontSize = 20;
     Overflow overflowMethod = Overflow::ShrinkContent;
-    /// Horizontal advance of each character, in virtual pixels.
-    float CharacterAdvance() const { return static_cast<float>(fontSize) * 0.5f; }
+    const FontMetrics& metrics() const;
+    /// The text as shown at the current size and overflow method, in virtual pixels from the
+    /// top left corner (valid until the label changes).
+    const UITextLayout& Layout() const;
 
     /// Index into text() of the character under a world point; -1 when none.
     int GetCharacterIndexAtPosition(Vector3 worldPos) const;
@@ -160,6 +171,18 @@ class UILabel : public UIWidget {
   protected:
     void ApplyOverflow();
     std::string text_;
+
+  private:
+    struct LayoutCache {
+        bool valid = false;
+        std::string text;
+        int width = 0, height = 0, fontSize = 0;
+        Overflow overflow = Overflow::ShrinkContent;
+        int maxLineCount = 0;
+        const FontMetrics* metrics = nullptr;
+        UITextLayout layout;
+    };
+    mutable LayoutCache layoutCache_;
 };
 
 /// A picture drawn into the widget's rectangle: stretched (Simple), with fixed borders (Sliced),
@@ -415,6 +438,13 @@ class UIPopupList : public UIWidgetContainer {
     void Close() { isOpen = false; }
     /// Picks the item at a place in the list (from 0) and closes the list; false when none is there.
     bool Select(int index);
+    /// Text size of the items and the space around each, virtual pixels.
+    int fontSize = 20;
+    int padding = 4;
+    /// Where the open list shows item `index`, in the object's own space (x, y its bottom left):
+    /// rows under the widget on the same object and as wide as it, or, without one, under the
+    /// object's position and as wide as the longest item.
+    Rect ItemRect(int index) const;
 
   private:
     std::string value_;

@@ -15,6 +15,7 @@
 
 #include "engine/core/Files.hpp"
 #include "engine/core/JsonKeys.hpp"
+#include "engine/core/JsonText.hpp"
 #include "engine/core/Text.hpp"
 #include "src/config/Schemas.hpp"
 #include "src/config/zen/CSVReader.hpp"
@@ -319,11 +320,8 @@ const FieldDescriptor& ItemsField(const Message& root, const std::string& where)
 
 void AddJsonSource(Message& root, const TableSourceFile& source) {
     Json document;
-    try {
-        document = Json::parse(source.bytes);
-    } catch (const Json::parse_error& e) {
-        Fail(source.name, e.what());
-    }
+    std::string error;
+    if (!eng::TryParseJsonText(source.bytes, document, error)) Fail(source.name, error);
     if (document.is_array()) {
         const FieldDescriptor& items = ItemsField(root, source.name);
         for (std::size_t i = 0; i < document.size(); ++i)
@@ -523,7 +521,8 @@ TableSourceFile ReadTableSourceFile(const std::filesystem::path& path) {
 
 TableCompileResult CompileTable(std::string_view schemaName, std::span<const TableSourceFile> sources) {
     const Descriptor* type = FindSchemaMessage(schemaName);
-    if (!type) throw TableCompileError(fmt::format("no schema \"{}\"", schemaName));
+    if (!type)
+        throw TableCompileError(fmt::format("no schema \"{}\"{}", schemaName, NearestSchemaHint(schemaName)));
     std::unique_ptr<Message> root = NewSchemaMessage(*type);
     TableCompileResult result;
     for (const TableSourceFile& source : sources) {
@@ -571,11 +570,8 @@ std::vector<CompiledTable> CompileTableManifest(const std::filesystem::path& man
                                                 std::string_view extension) {
     const std::string where = manifest.string();
     Json document;
-    try {
-        document = Json::parse(ReadWholeFile(manifest));
-    } catch (const Json::parse_error& e) {
-        Fail(where, e.what());
-    }
+    std::string error;
+    if (!eng::TryParseJsonText(ReadWholeFile(manifest), document, error)) Fail(where, error);
     if (!document.is_array()) Fail(where, "expected a list of tables");
     if (!extension.empty() && !IsPlainFileName(std::string("x") + std::string(extension)))
         Fail(where, fmt::format("bad extension \"{}\"", extension));
@@ -614,6 +610,10 @@ std::vector<CompiledTable> CompileTableManifest(const std::filesystem::path& man
                 Fail(at, fmt::format("source \"{}\" is outside the manifest's folder", relative.string()));
             files.push_back(base / relative);
         }
+        // The manifest is the file that names the schema: the message points there.
+        if (!FindSchemaMessage(table.schema))
+            Fail(at, fmt::format("table \"{}\": no schema \"{}\"{}", table.name, table.schema,
+                                 NearestSchemaHint(table.schema)));
         table.result = CompileTableFiles(table.schema, files);
         table.output = outDir / (table.name + std::string(extension));
         compiled.push_back(std::move(table));
@@ -622,8 +622,8 @@ std::vector<CompiledTable> CompileTableManifest(const std::filesystem::path& man
     // Everything compiled before anything is written, so a bad source leaves no half-built set.
     std::filesystem::create_directories(outDir);
     for (const CompiledTable& table : compiled)
-        if (std::string error; !eng::WriteFileAtomically(table.output, table.result.bytes, &error))
-            throw TableCompileError(error);
+        if (std::string why; !eng::WriteFileAtomically(table.output, table.result.bytes, &why))
+            throw TableCompileError(why);
     return compiled;
 }
 

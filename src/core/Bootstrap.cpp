@@ -121,7 +121,14 @@ void Bootstrap::StartUpdateCheck() {
 void Bootstrap::Update() {
     ++frames_;
     LogCenter::Tick();
-    if (mainUpdate) mainUpdate.Call();
+    if (mainUpdate) {
+        try {
+            mainUpdate.Call();
+        } catch (script::ScriptError& e) {
+            e.AddContext("per-frame call of Main_Update");
+            throw;
+        }
+    }
     Hooks& hooks = GetHooks();
     if (hooks.onBackKey) hooks.onBackKey();
     if (hooks.perFrame) hooks.perFrame();

@@ -85,7 +85,12 @@ void Premier::DispatchNetMessage(MSG_MODULEID module, std::int16_t action, std::
     auto it = handlers_.find(module);
     if (it == handlers_.end())
         throw std::runtime_error(fmt::format("no handler for module {0} (action {1})", int(module), action));
-    it->second->Handle(action, data);
+    try {
+        it->second->Handle(action, data);
+    } catch (script::ScriptError& e) {
+        e.AddContext(fmt::format("network handler for module {0}, action {1}", int(module), action));
+        throw;
+    }
 }
 
 void Premier::ProcessNetMessage() {

@@ -23,6 +23,7 @@ void RegisterMode2DTypes() {
     scene.fields["pixels_per_meter_"] = [](eng::Component& c, const nlohmann::json& j) {
         static_cast<Scene2D&>(c).SetPixelsPerMeter(j.get<float>());
     };
+    scene.fields["pixels_per_meter_"].shape = "number";
     scene.fields["pixels_insight_vertical_"] = FieldOf(&Scene2D::pixels_insight_vertical_);
     scene.fields["size_scene_x"] = FieldOf(&Scene2D::size_scene_x);
     scene.fields["size_scene_z_"] = FieldOf(&Scene2D::size_scene_z_);
@@ -30,6 +31,7 @@ void RegisterMode2DTypes() {
     scene.fields["distance_offset_"] = [](eng::Component& c, const nlohmann::json& j) {
         static_cast<Scene2D&>(c).SetDistanceOffset(j.get<float>());
     };
+    scene.fields["distance_offset_"].shape = "number";
 
     registry.Register<LazyTile>("LazyTile");
     registry.Register<Tile2D>("Tile2D", "LazyTile");

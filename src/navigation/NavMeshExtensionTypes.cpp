@@ -27,12 +27,14 @@ void RegisterTypes() {
         o.subPoints.clear();
         for (const auto& entry : j) o.subPoints.push_back({entry.at("list").get<std::vector<int>>()});
     };
+    object.fields["subPoints"].shape = R"([{"list": [integer, ...]}, ...])";
     eng::TypeInfo& manager = registry.Register<NavMeshManager>("NavMeshManager");
     manager.fields["rendererToggle"] = eng::FieldOf(&NavMeshManager::rendererToggle);
     manager.fields["meshMaterial"] = [](eng::Component& c, const nlohmann::json& j) {
         static_cast<NavMeshManager&>(c).meshMaterial =
             std::make_shared<Material>(Material{j.get<std::string>()});
     };
+    manager.fields["meshMaterial"].shape = "string (a shader name)";
     registry.Register<PortalObject>("PortalObject").fields["color"] = eng::FieldOf(&PortalObject::color);
     registry.Register<PortalManager>("PortalManager");
     registry.Register<AgentController>("AgentController").fields["pointer"] =

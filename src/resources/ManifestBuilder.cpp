@@ -15,6 +15,7 @@
 
 #include "engine/core/Digest.hpp"
 #include "engine/core/Files.hpp"
+#include "engine/core/JsonText.hpp"
 #include "src/resources/BundleNames.hpp"
 #include "src/resources/LzmaAlone.hpp"
 
@@ -218,7 +219,10 @@ bool SignEd25519(std::string_view keyText, std::span<const std::uint8_t> message
 Result Build(const Options& options) {
     Result result;
     try {
-        json content = json::parse(ReadFile(options.content), nullptr, false);
+        json content;
+        std::string parseError;
+        if (!eng::TryParseJsonText(ReadFile(options.content), content, parseError))
+            throw BuildError(fmt::format("{0} is not valid JSON: {1}", options.content.string(), parseError));
         if (!content.is_object())
             throw BuildError(fmt::format("{0} is not a JSON object", options.content.string()));
         std::vector<Bundle> bundles;

@@ -82,12 +82,20 @@ int GameClockNow(lua_State* L) {
     return 2;
 }
 
+// A coroutine's error is logged like every other script error: at the exception level, with
+// the routine that raised it.
 int LogCoroutineError(lua_State* L) {
     size_t n = 0;
     const char* s = lua_tolstring(L, 1, &n);
-    const std::string message(s ? s : "coroutine error", s ? n : 16);
-    eng::Debug::LogError(message);
-    eng::Debug::ObserveException(script::ScriptError(message, message));
+    const std::string full(s ? s : "coroutine error", s ? n : 15);
+    const std::size_t cut = full.find("\nstack traceback:");
+    script::ScriptError error(cut == std::string::npos ? full : full.substr(0, cut), full);
+    if (lua_isfunction(L, 2))
+        error.AddContext("coroutine running " + script::bind::FunctionName(L, 2));
+    else
+        error.AddContext("coroutine");
+    eng::Debug::Write(eng::LogType::Exception, error.what());
+    eng::Debug::ObserveException(error);
     return 0;
 }
 
@@ -208,7 +216,12 @@ std::optional<std::vector<script::LuaValue>> LuaManager::DoFile(std::string_view
 
 void LuaManager::RunLuaFile(std::string_view name) {
     eng::Debug::Log(fmt::format("运行lua：{}", name));
-    DoFile(name);
+    try {
+        DoFile(name);
+    } catch (script::ScriptError& e) {
+        e.AddContext(fmt::format("running script {0}", name));
+        throw;
+    }
 }
 
 std::vector<script::LuaValue> LuaManager::DoString(std::string_view code, std::string_view chunkName) {

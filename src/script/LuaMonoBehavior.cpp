@@ -39,6 +39,19 @@ script::LuaRef FirstTable(const std::optional<std::vector<script::LuaValue>>& re
     return *r;
 }
 
+// A script error leaves a behaviour's call saying which behaviour and which event raised it.
+template <class F>
+auto InEvent(const std::string& script, const eng::Component& c, std::string_view event, F&& call) {
+    try {
+        return call();
+    } catch (script::ScriptError& e) {
+        const eng::GameObject* go = c.gameObject();
+        e.AddContext(
+            fmt::format("behaviour {0} on '{1}', event {2}", script, go ? go->GetName() : "?", event));
+        throw;
+    }
+}
+
 bool IsPointerEvent(std::string_view name) {
     return name == "OnMouseDown" || name == "OnMouseUp" || name == "OnMouseDrag" || name == "OnClick";
 }
@@ -107,7 +120,7 @@ std::vector<script::LuaValue> LuaMonoBehavior::CallLuaFunction(std::string_view 
     all.reserve(args.size() + 1);
     all.emplace_back(lua_table_);
     all.insert(all.end(), args.begin(), args.end());
-    return f.CallAll(all);
+    return InEvent(LuaFile_, *this, funcName, [&] { return f.CallAll(all); });
 }
 
 bool LuaMonoBehavior::Register(const std::string& f) {
@@ -146,10 +159,12 @@ void LuaMonoBehavior::CallRegisterFunc(std::string_view name) {
     if (it == functions_.end() || !it->second) return;
     // A copy: the call may change the registrations.
     script::LuaFunction f = it->second;
-    if (auto p = functionsParam_.find(name); p != functionsParam_.end())
-        f.Call({script::LuaValue(p->second)});
-    else
-        f.Call();
+    InEvent(LuaFile_, *this, name, [&] {
+        if (auto p = functionsParam_.find(name); p != functionsParam_.end())
+            f.Call({script::LuaValue(p->second)});
+        else
+            f.Call();
+    });
 }
 
 void LuaMonoBehavior::Destroy() {
@@ -269,8 +284,10 @@ void LuaMonoBehaviorEx::Awake() {
 
 void LuaMonoBehaviorEx::Update() {
     if (!lua_update_function_) return;
-    lua_update_function_.Call(
-        {script::LuaValue(lua_table_), script::LuaValue(static_cast<eng::Object*>(gameObject()))});
+    InEvent(lua_file_name_, *this, "Update", [&] {
+        lua_update_function_.Call(
+            {script::LuaValue(lua_table_), script::LuaValue(static_cast<eng::Object*>(gameObject()))});
+    });
 }
 
 void LuaMonoBehaviorEx::Call(std::string_view name) {
@@ -280,7 +297,9 @@ void LuaMonoBehaviorEx::Call(std::string_view name) {
     }
     script::LuaFunction f = TableFunction(lua_table_, name);
     if (!f) return;
-    f.Call({script::LuaValue(lua_table_), script::LuaValue(static_cast<eng::Object*>(gameObject()))});
+    InEvent(lua_file_name_, *this, name, [&] {
+        f.Call({script::LuaValue(lua_table_), script::LuaValue(static_cast<eng::Object*>(gameObject()))});
+    });
 }
 
 bool LuaMonoBehaviorEx::OnMessage(std::string_view name, const eng::MessageArg&) {

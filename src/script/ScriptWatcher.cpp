@@ -76,6 +76,15 @@ std::vector<ScriptWatcher::Found> ScriptWatcher::Scan(const std::vector<std::str
 void ScriptWatcher::Start() {
     if (LuaResLoader::SearchPaths().empty())
         eng::Debug::LogWarning("watch: no script folders to watch (give them with --lua-path)");
+    // A misspelt folder would otherwise just watch nothing.
+    for (const std::string& pattern : LuaResLoader::SearchPaths()) {
+        if (pattern.find('?') == std::string::npos)
+            eng::Debug::LogWarning(fmt::format(
+                "watch: --lua-path pattern \"{0}\" has no '?' standing for the script name", pattern));
+        else if (Scan({pattern}).empty())
+            eng::Debug::LogWarning(
+                fmt::format("watch: --lua-path pattern \"{0}\" matches no script file", pattern));
+    }
     // What is there now is what the client loaded: only later changes count.
     for (const Found& script : Scan(LuaResLoader::SearchPaths())) {
         std::error_code ec;
@@ -150,6 +159,20 @@ bool ScriptWatcher::Reload(const Found& script) {
         eng::Debug::Log(fmt::format("watch: reloaded module {0} ({1})", name, script.file.string()));
         done = true;
         break;
+    }
+    // The entry script starts the game: changed, it runs again, and the client then looks its
+    // Main_Update up again.
+    if (script.name == "Main") {
+        if (luaL_loadbuffer(L, bytes.data(), bytes.size(), ("@" + script.file.string()).c_str()) != 0 ||
+            lua_pcall(L, 0, 0, 0) != 0) {
+            eng::Debug::LogError(
+                fmt::format("watch: Main failed while running again: {0}", lua_tostring(L, -1)));
+            lua_settop(L, top);
+            return false;
+        }
+        lua_settop(L, top);
+        eng::Debug::Log(fmt::format("watch: ran Main again ({0})", script.file.string()));
+        done = true;
     }
     // Script behaviours whose file this is run it again.
     for (const auto& object : eng::World::Instance().Objects()) {

@@ -4,7 +4,8 @@
 // module loaded with require is required again; every script behaviour whose file changed runs
 // it again (as ReExecuteLuaFile does); then `OnReloaded` runs (the client looks "Main_Update" up
 // again there). A file that does not compile, or fails while it runs, keeps the old version and
-// the error is logged. The entry script "Main" is not run again: it starts the game.
+// the error is logged. The entry script "Main" runs again when it changes (its Main_Update is
+// looked up again after). A search pattern that matches no script file is warned about at start.
 #include <chrono>
 #include <filesystem>
 #include <functional>

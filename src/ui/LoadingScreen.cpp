@@ -1,12 +1,16 @@
 #include "src/ui/LoadingScreen.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <functional>
 #include <random>
 
 #include "engine/core/Log.hpp"
 #include "engine/core/Time.hpp"
 #include "engine/core/TypeRegistry.hpp"
 #include "engine/device/Application.hpp"
+#include "engine/ui/UIEvents.hpp"
 #include "src/resources/HotResManager.hpp"
 #include "src/util/Helper.hpp"
 
@@ -36,7 +40,10 @@ void ScreenFitting::Register() {
 }
 
 int ScreenFitting::VirtualHeight(int screenWidth, int screenHeight) {
-    if (screenWidth > 0 && screenHeight / screenWidth != 0) return (1280 / screenWidth) * screenHeight;
+    // A portrait screen wider than 1280 pixels would get 0 (1280 div width): its pixels are
+    // kept as they are instead, as for every portrait screen from 641 to 1280 pixels wide.
+    if (screenWidth > 0 && screenHeight / screenWidth != 0)
+        return std::max(1, 1280 / screenWidth) * screenHeight;
     return 720;
 }
 
@@ -49,27 +56,154 @@ std::pair<int, int> ScreenFitting::PictureSize(int screenWidth, int screenHeight
     return {width, width * 720 / 1280};
 }
 
+namespace {
+
+// The built-in screen comes before any downloaded picture: its pictures are made here.
+std::shared_ptr<eng::Texture2D> MadeTexture(int width, int height, const char* name,
+                                            const std::function<eng::Color(int x, int y)>& colour) {
+    eng::Texture2D::Decoded d{width, height, std::vector<std::uint8_t>(std::size_t(width) * height * 4)};
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const eng::Color c = colour(x, y);
+            std::uint8_t* p = &d.pixels[(std::size_t(y) * width + x) * 4];
+            p[0] = static_cast<std::uint8_t>(std::lround(c.r * 255));
+            p[1] = static_cast<std::uint8_t>(std::lround(c.g * 255));
+            p[2] = static_cast<std::uint8_t>(std::lround(c.b * 255));
+            p[3] = static_cast<std::uint8_t>(std::lround(c.a * 255));
+        }
+    auto texture = std::make_shared<eng::Texture2D>(width, height, name);
+    texture->Adopt(std::move(d));
+    return texture;
+}
+
+std::shared_ptr<eng::Texture2D> Plain(eng::Color c, const char* name) {
+    return MadeTexture(1, 1, name, [c](int, int) { return c; });
+}
+
+// One side of a widget held at a fraction of the screen plus some virtual pixels.
+eng::UIRect::AnchorPoint At(eng::GameObject* screen, float relative, int absolute) {
+    return {eng::Ref<eng::Transform>(screen->transform()), relative, absolute};
+}
+
+eng::UILabel* Caption(eng::GameObject* parent, const char* name, const std::string& text, int fontSize,
+                      int depth) {
+    eng::GameObject* go = eng::GameObject::Create(name);
+    go->transform()->SetParent(parent->transform(), false);
+    auto* label = go->AddComponent<eng::UILabel>();
+    label->fontSize = fontSize;
+    label->depth = depth;
+    label->overflowMethod = eng::UILabel::Overflow::ClampContent;
+    label->maxLineCount = 1;
+    label->SetText(text);
+    return label;
+}
+
+}  // namespace
+
 ScreenFitting* ScreenFitting::CreateDefault() {
     eng::GameObject* go = eng::GameObject::Create("LoadingScreen");
     go->SetActive(false);  // every part is in place before Awake
-    auto child = [go](const char* name) {
+    auto child = [](eng::GameObject* parent, const char* name) {
         eng::GameObject* c = eng::GameObject::Create(name);
-        c->transform()->SetParent(go->transform(), false);
+        c->transform()->SetParent(parent->transform(), false);
         return c;
     };
     auto* screen = go->AddComponent<ScreenFitting>();
+    screen->hasFadeLogo = false;  // the built-in screen has no logo
     screen->uiRoot = go->AddComponent<eng::UIRoot>();
-    screen->textLabel = child("Tip")->AddComponent<eng::UILabel>();
-    screen->loadingBar = child("Progress")->AddComponent<eng::UISlider>();
-    eng::GameObject* box = child("MsgBox");
+    // The screen's own panel: its rectangle is the whole screen, and it sits over the game's UI.
+    go->AddComponent<eng::UIPanel>()->depth = kPanelDepth;
+
+    // Sides are held to the screen, so the parts keep their places at every size and turn.
+    eng::GameObject* picture = child(go, "Picture");
+    auto* texture = picture->AddComponent<eng::UITexture>();
+    texture->mainTexture = MadeTexture(2, 64, "loading_builtin", [](int, int y) {
+        const float t = static_cast<float>(y) / 63.f;  // rows from the top
+        return eng::Color{0.10f + 0.06f * t, 0.13f + 0.12f * t, 0.22f + 0.10f * t, 1};
+    });
+    screen->selfComps = {eng::Ref<eng::GameObject>(), picture};
+
+    // The tip text in a wide band above the bar, on a darker strip so that it reads on any picture.
+    eng::GameObject* band = child(go, "TipBand");
+    auto* strip = band->AddComponent<eng::UITexture>();
+    strip->mainTexture = Plain({0, 0, 0, 1}, "loading_strip");
+    strip->alpha = 0.45f;
+    strip->depth = 1;
+    strip->leftAnchor = At(go, 0, 0);
+    strip->rightAnchor = At(go, 1, 0);
+    strip->bottomAnchor = At(go, 0, kBarBottom + kBarHeight + 8);
+    strip->topAnchor = At(go, 0, kBarBottom + kBarHeight + 8 + kTipBandHeight);
+    auto* tip = child(go, "Tip")->AddComponent<eng::UILabel>();
+    tip->fontSize = kTipFontSize;
+    tip->depth = 2;
+    tip->overflowMethod = eng::UILabel::Overflow::ClampContent;
+    tip->leftAnchor = At(go, 0, kSideMargin);
+    tip->rightAnchor = At(go, 1, -kSideMargin);
+    tip->bottomAnchor = At(go, 0, kBarBottom + kBarHeight + 8 + (kTipBandHeight - kTipFontSize - 8) / 2);
+    tip->topAnchor = At(go, 0, kBarBottom + kBarHeight + 8 + (kTipBandHeight + kTipFontSize + 8) / 2);
+    screen->textLabel = tip;
+
+    // The bar across the bottom: a filled foreground over its background, the percentage on it.
+    eng::GameObject* barGo = child(go, "Progress");
+    auto* bar = barGo->AddComponent<eng::UISlider>();
+    bar->depth = 2;
+    bar->leftAnchor = At(go, 0, kSideMargin);
+    bar->rightAnchor = At(go, 1, -kSideMargin);
+    bar->bottomAnchor = At(go, 0, kBarBottom);
+    bar->topAnchor = At(go, 0, kBarBottom + kBarHeight);
+    // The track shows the whole length of the bar, also at 0.
+    auto* track = child(barGo, "Track")->AddComponent<eng::UITexture>();
+    track->mainTexture = Plain({0.07f, 0.08f, 0.11f, 0.9f}, "loading_track");
+    track->depth = 2;
+    track->SetAnchor(barGo);
+    bar->backgroundWidget = track;
+    auto* fill = child(barGo, "Fill")->AddComponent<eng::UITexture>();
+    fill->mainTexture = Plain({0.36f, 0.78f, 0.40f, 1}, "loading_fill");
+    fill->type = eng::UIBasicSprite::Type::Filled;
+    fill->fillDirection = eng::UIBasicSprite::FillDirection::Horizontal;
+    fill->depth = 3;
+    fill->SetAnchor(barGo, 3, 3, -3, -3);
+    bar->foregroundWidget = fill;
+    bar->SetValue(0);
+    screen->percentLabel = Caption(barGo, "Percent", "0%", kBarHeight - 8, 4);
+    screen->percentLabel->SetSize(3 * (kBarHeight - 8), kBarHeight - 4);
+    screen->loadingBar = bar;
+
+    // The message box over a dimmed screen. Its text takes the upper part; the buttons stand
+    // below it at the places ShowMsgBox gives them.
+    eng::GameObject* box = child(go, "MsgBox");
     screen->msgBoxObj = box;
-    eng::GameObject* text = eng::GameObject::Create("Text");
-    text->transform()->SetParent(box->transform(), false);
-    screen->msgBoxText = text->AddComponent<eng::UILabel>();
+    auto* dim = child(box, "Dim")->AddComponent<eng::UITexture>();
+    dim->mainTexture = Plain({0, 0, 0, 1}, "loading_dim");
+    dim->alpha = 0.6f;
+    dim->depth = 10;
+    dim->SetAnchor(go);
+    // Taps beside the box stay in it: the game under the screen waits for the answer.
+    dim->gameObject()->AddComponent<eng::UIEventListener>();
+    auto* frame = child(box, "Frame")->AddComponent<eng::UITexture>();
+    frame->mainTexture = MadeTexture(150, 80, "loading_box", [](int x, int y) {
+        const bool edge = x == 0 || y == 0 || x == 149 || y == 79;
+        return edge ? eng::Color{0.85f, 0.78f, 0.55f, 1} : eng::Color{0.12f, 0.14f, 0.20f, 0.97f};
+    });
+    frame->depth = 11;
+    frame->SetSize(kBoxWidth, kBoxHeight);
+    auto* text = child(box, "Text")->AddComponent<eng::UILabel>();
+    text->fontSize = kMsgFontSize;
+    text->depth = 12;
+    text->overflowMethod = eng::UILabel::Overflow::ClampContent;
+    text->SetSize(kBoxWidth - 60, kMsgTextHeight);
+    text->transform()->SetLocalPosition({0, kMsgTextCentre, 0});
+    screen->msgBoxText = text;
+    const char* captions[] = {"确定", "取消"};  // confirm, cancel
     for (int i = 1; i <= 2; ++i) {
-        eng::GameObject* button = eng::GameObject::Create(i == 1 ? "Button1" : "Button2");
-        button->transform()->SetParent(box->transform(), false);
-        button->AddComponent<eng::UIButton>();
+        eng::GameObject* button = child(box, i == 1 ? "Button1" : "Button2");
+        auto* b = button->AddComponent<eng::UIButton>();
+        b->SetSize(kButtonWidth, kButtonHeight);
+        b->depth = 12;
+        button->transform()->SetLocalPosition({i == 1 ? 102.f : -102.f, -92.f, 0});
+        // Centred by its size: two characters of the caption's font.
+        eng::UILabel* caption = Caption(button, "Caption", captions[i - 1], kCaptionFontSize, 13);
+        caption->SetSize(2 * kCaptionFontSize + 4, kCaptionFontSize + 8);
         (i == 1 ? screen->msgBoxBtn1 : screen->msgBoxBtn2) = button;
     }
     box->SetActive(false);
@@ -113,6 +247,19 @@ void ScreenFitting::Awake() {
                 }
             }
             auto [width, height] = PictureSize(eng::Screen::width, eng::Screen::height);
+            // A portrait screen is taller than the 16:9 picture: grown, keeping its shape, until
+            // it covers the screen.
+            if (eng::UIRoot* root = uiRoot.Get(); root && eng::Screen::height > 0) {
+                const float adjust = root->pixelSizeAdjustment();
+                const float screenW = static_cast<float>(eng::Screen::width) * adjust;
+                const float screenH = static_cast<float>(eng::Screen::height) * adjust;
+                const float grow =
+                    std::max(screenW / static_cast<float>(width), screenH / static_cast<float>(height));
+                if (grow > 1.f) {
+                    width = static_cast<int>(std::ceil(static_cast<float>(width) * grow));
+                    height = static_cast<int>(std::ceil(static_cast<float>(height) * grow));
+                }
+            }
             texture->width = width;
             texture->height = height;
         }
@@ -150,6 +297,13 @@ void ScreenFitting::Update() {
                 m_isInited = true;
                 if (logicObj) logicObj->SetActive(true);
             }
+        }
+    }
+    if (eng::UILabel* percent = percentLabel.Get(); percent && loadingBar) {
+        const int shown = static_cast<int>(std::lround(loadingBar->value() * 100));
+        if (shown != shownPercent_) {
+            shownPercent_ = shown;
+            percent->SetText(std::to_string(shown) + "%");
         }
     }
     if (loadingPicList.size() > 1 && now > m_loadingPicChangeTime + loadingPicChangeInterval) {

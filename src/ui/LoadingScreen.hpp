@@ -31,6 +31,8 @@ class ScreenFitting : public eng::Behaviour {
     float loadingPicChangeInterval = 8;
     /// Print status texts and message boxes to standard output.
     bool echoToStdout = true;
+    /// Shows the bar's value in whole percent, when set.
+    eng::Ref<eng::UILabel> percentLabel;
 
     /// Type 1: one button; type 2: two. Only when the box exists and is hidden.
     void ShowMsgBox(const std::string& msg, int nType);
@@ -40,6 +42,15 @@ class ScreenFitting : public eng::Behaviour {
 
     /// The layer the screen lives on.
     static constexpr int kLoadingLayer = 8;
+    /// The built-in screen's panel depth: above the game's own panels.
+    static constexpr int kPanelDepth = 1000;
+    /// The built-in screen's layout, in virtual pixels from the screen's edges or the box's
+    /// centre. The message box fits the narrowest screen the root allows (720 wide).
+    static constexpr int kSideMargin = 60, kBarBottom = 24, kBarHeight = 30;
+    static constexpr int kTipBandHeight = 64, kTipFontSize = 26;
+    static constexpr int kBoxWidth = 600, kBoxHeight = 320, kMsgFontSize = 24;
+    static constexpr int kMsgTextHeight = 170, kMsgTextCentre = 55;
+    static constexpr int kButtonWidth = 180, kButtonHeight = 56, kCaptionFontSize = 26;
     static void Register();
     /// The loading screen with its standard parts (root, tip label, progress bar, a two-button
     /// message box), kept across scene loads.
@@ -65,6 +76,7 @@ class ScreenFitting : public eng::Behaviour {
     bool m_timeTaken = false;
     int m_nMsgBoxSel = 0;
     float m_loadingPicChangeTime = 0;
+    int shownPercent_ = -1;
     std::shared_ptr<eng::AssetBundle> ownPicture_;
 };
 

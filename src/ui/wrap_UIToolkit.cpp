@@ -2,6 +2,7 @@
 #include "engine/ui/UIDrawCall.hpp"
 #include "engine/ui/UIWidgets.hpp"
 #include "src/script/bind/Kit.hpp"
+#include "src/script/engine/EngineKinds.hpp"
 #include "src/ui/UIBindings.hpp"
 #include "src/ui/UIToolkitBind.hpp"
 
@@ -89,6 +90,16 @@ void SetFill(UIBasicSprite& s, float v) {
 }
 eng::PrefabAsset* AtlasOf(const eng::UISprite& s) {
     return s.atlas.get();
+}
+// An atlas template (ReadAtlas, Resources.Load) gives the sprite its pictures' sizes and borders.
+void SetAtlas(eng::UISprite& s, eng::PrefabAsset* atlas) {
+    s.atlas = std::static_pointer_cast<eng::PrefabAsset>(script::engine_wraps::SharedAsset(atlas));
+}
+eng::Texture2D* MainTextureOf(const eng::UITexture& t) {
+    return t.mainTexture.get();
+}
+void SetMainTexture(eng::UITexture& t, eng::Texture2D* texture) {
+    t.mainTexture = std::static_pointer_cast<eng::Texture2D>(script::engine_wraps::SharedAsset(texture));
 }
 bind::Pushed AtlasSprite(lua_State* L, const eng::UISprite& s) {
     return PushOwned(L, s.GetAtlasSprite());
@@ -295,7 +306,7 @@ void RegisterUIToolkit(lua_State* L) {
         .Field<&eng::UIFont::lineHeight>("lineHeight");
     bind::Class<eng::UISprite, UIBasicSprite>(L, "UISprite")
         .Field<&eng::UISprite::spriteName>("spriteName")
-        .ReadOnly<&AtlasOf>("atlas")
+        .Property<&AtlasOf, &SetAtlas>("atlas")
         .Method<&AtlasSprite>("GetAtlasSprite")
         .Method<&eng::UISprite::MakePixelPerfect>("MakePixelPerfect");
     bind::Class<eng::UISpriteAnimation, eng::Behaviour>(L, "UISpriteAnimation")
@@ -308,7 +319,8 @@ void RegisterUIToolkit(lua_State* L) {
         .Method<&eng::UISpriteAnimation::Pause>("Pause")
         .Method<&eng::UISpriteAnimation::ResetToBeginning>("ResetToBeginning")
         .Method<&eng::UISpriteAnimation::RebuildSpriteList>("RebuildSpriteList");
-    bind::Class<eng::UITexture, UIBasicSprite>(L, "UITexture");
+    bind::Class<eng::UITexture, UIBasicSprite>(L, "UITexture")
+        .Property<&MainTextureOf, &SetMainTexture>("mainTexture");
     bind::Class<eng::UIProgressBar, UIWidget>(L, "UIProgressBar")
         .Enum("FillDirection",
               {{"LeftToRight", 0}, {"RightToLeft", 1}, {"BottomToTop", 2}, {"TopToBottom", 3}})
@@ -369,6 +381,8 @@ void RegisterUIToolkit(lua_State* L) {
         .Field<&eng::UIPopupList::items>("items")
         .Property<&GetPopup, &SetPopup>("value")
         .Field<&eng::UIPopupList::isOpen>("isOpen")
+        .Field<&eng::UIPopupList::fontSize>("fontSize")
+        .Field<&eng::UIPopupList::padding>("padding")
         .ReadOnly<&Delegates<eng::UIPopupList, &eng::UIPopupList::onChange>>("onChange")
         .StaticReadOnly<&CurrentPopup>("current")
         .Method<&SetPopupNotify>("Set")

@@ -80,7 +80,8 @@ TEST(ClientSettingsTest, BooleanSettingsInAnyLetterCase) {
 }
 
 // The channel is the build's 507 unless a deployment sets it; with none, the SDK's calls say once
-// why they do nothing. Without a --phone file the phone side answers nothing and says so once.
+// why they do nothing. Without a --phone file the phone side answers as a healthy phone; a login
+// call has no answer of its own there, and says so once.
 TEST(ClientSettingsTest, ChannelDefaultsToTheBuildsAndNoneSaysOnceWhyTheLoginDoesNothing) {
     struct Case {
         const char* setting;
@@ -104,6 +105,38 @@ TEST(ClientSettingsTest, ChannelDefaultsToTheBuildsAndNoneSaysOnceWhyTheLoginDoe
         EXPECT_EQ(logs.Count("sdkDoLogin does nothing: the channel is none"), c.told) << what;
         EXPECT_EQ(logs.Count("phone stand-in: no answer for sdkDoLogin, it answers nothing"), 1 - c.told)
             << what;
+    }
+}
+
+// The build with hot update cannot start without its update server: one line names the setting
+// and --demo, and the run ends as a bad start-up (exit 1) before anything is fetched.
+TEST(ClientSettingsTest, AMissingOrMalformedUpdateHostIsOneLineNamingTheSettingAndDemo) {
+    struct Case {
+        std::vector<std::string> overrides;
+        const char* said;  // nullptr: the run starts
+    };
+    const Case cases[] = {
+        {{}, "the setting \"update_host\" is not set"},
+        {{"update_host="}, "the setting \"update_host\" is not set"},
+        {{"update_host=127.0.0.1:8080"},
+         "\"update_host\" is \"127.0.0.1:8080\", not an http(s) URL with a host"},
+        {{"update_host=http://"}, "is \"http://\", not an http(s) URL"},
+        {{"update_host=ftp://h/"}, "is \"ftp://h/\", not an http(s) URL"},
+        {{"update_host=http://h x"}, "is \"http://h x\", not an http(s) URL"},
+        {{"update_host=http://127.0.0.1:1"}, nullptr},
+        {{"use_hot_bundle=false"}, nullptr},  // the build without hot update fetches nothing
+    };
+    for (const Case& c : cases) {
+        test::LogCapture logs;
+        ClientRun run("");
+        run.options.overrides = c.overrides;
+        run.options.frames = 2;
+        const std::string what = c.overrides.empty() ? "none" : c.overrides[0];
+        EXPECT_EQ(run.Go(), c.said ? 1 : 0) << what;
+        EXPECT_EQ(logs.Count("\"update_host\""), c.said ? 1 : 0) << what;
+        if (!c.said) continue;
+        EXPECT_TRUE(logs.Contains(eng::LogType::Error, c.said)) << what;
+        EXPECT_TRUE(logs.Contains(eng::LogType::Error, "or run with --demo")) << what;
     }
 }
 

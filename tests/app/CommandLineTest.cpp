@@ -98,6 +98,7 @@ TEST(CommandLineTest, RunEndsAfterTheFramesWithCodeZero) {
     test::TempDir dir;
     app::ClientOptions o;
     o.dataDir = (dir / "data").string();
+    o.overrides = {"use_hot_bundle=false"};  // no update server to ask
     o.frames = 12;
     o.fixedDt = 0.0333;
     EXPECT_EQ(app::RunClient(o), 0);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -209,6 +210,12 @@ TEST(DemoBattleRunTest, TheStickWalksTheHeroIn2DAndTheCameraStopsAtTheSceneEdge)
     EXPECT_NEAR(camEnd.z, top, 0.01);
     EXPECT_EQ(stops[1][6], ", held at the right and top edge");
     EXPECT_LT(camEnd.z, end.z);
+    // The hero keeps to the tiles the held camera shows: 2 x 2 tiles of 256 / 60 units, the rows
+    // stretched by 1 / sin 35 degrees.
+    const double tile = 256.0 / 60, maxX = 2 * tile, maxZ = 2 * tile / std::sin(35 * M_PI / 180);
+    EXPECT_LT(end.x, maxX);
+    EXPECT_LT(end.z, maxZ - 1 / std::tan(35 * M_PI / 180));  // its head, 1 unit up, still shows
+    EXPECT_GT(end.z, maxZ - 3.5);                            // it walked up to the edge
     EXPECT_LT(IndexOf(l, "the camera was held at: right, top"), l.lines.size()) << all;
 
     // The ground is drawn from the tiles' own pictures: most of the last frame has their colours.

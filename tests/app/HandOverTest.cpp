@@ -55,6 +55,8 @@ TEST(HandOverTest, ScriptErrorInMainIsReportedAndTheRunGoesOn) {
     EXPECT_EQ(app::RunClient(o), 0);
     EXPECT_TRUE(logs.Contains("lua/Main.lua:2:"));
     EXPECT_TRUE(logs.Contains("stack traceback:"));
+    // Logged as every script error is, saying what ran.
+    EXPECT_TRUE(logs.Contains(eng::LogType::Exception, "running script Main: "));
     EXPECT_TRUE(logs.Contains("after 5 frames"));
 }
 

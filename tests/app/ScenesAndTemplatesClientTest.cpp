@@ -50,6 +50,10 @@ TEST(ScenesAndTemplatesClientTest, AScriptOpensAScenePlainlyAndAsynchronously) {
     dir.Write("Resources/Battle.scene", kBattleScene);
     dir.Write("Resources/arena.navmesh", NavMeshBytes());
     dir.Write("Resources/Broken.scene", R"({"name": "Broken", "rots": []})");
+    dir.Write("Resources/Flat.scene", R"({"name": "Flat", "terrain": "Plane"})");
+    dir.Write("Resources/Grounded.scene", R"({"name": "Grounded", "ground": {}})");
+    dir.Write("Resources/Comma.scene", "{\"name\": \"Comma\",\n  \"roots\": [],\n}\n");
+    dir.Write("Resources/Typo.prefab", R"({"name": "Typo", "components": [{"type": "MeshRendrer"}]})");
     // The client's scene manager behaviour hears every load.
     dir.Write("lua/SceneManager.lua", R"(return {OnLevelWasLoaded = function()
         Prefs.SetInt("levelLoaded", Prefs.GetInt("levelLoaded", 0) + 1) end})");
@@ -83,6 +87,12 @@ TEST(ScenesAndTemplatesClientTest, AScriptOpensAScenePlainlyAndAsynchronously) {
             local again = SceneManager.LoadScene("Battle")
             Prefs.SetString("again", string.format("%s %d %s", tostring(again), #heard, SceneManager.GetActiveScene().name))
             Prefs.SetString("bad", tostring(SceneManager.LoadScene("Broken")) .. " " .. tostring(SceneManager.LoadScene("Nowhere")))
+            -- Asynchronously they fail at the call as well: no operation that would end as done.
+            Prefs.SetString("worse", string.format("%s %s %s", tostring(SceneManager.LoadScene("Flat")),
+              tostring(SceneManager.LoadScene("Grounded")), tostring(SceneManager.LoadScene("Comma"))))
+            local typo = GameObject.Instantiate(Resources.Load("Typo"))
+            Prefs.SetString("typo", typo.name .. " " .. tostring(typo:GetComponent("MeshRenderer") == nil))
+            Prefs.SetString("badAsync", tostring(SceneManager.LoadSceneAsync("Broken")) .. " " .. tostring(SceneManager.LoadSceneAsync("Nowhere")))
             Prefs.SetString("after", SceneManager.GetActiveScene().name .. " " .. tostring(GameObject.Find("Hero") ~= nil))
           end
         end)");
@@ -98,9 +108,22 @@ TEST(ScenesAndTemplatesClientTest, AScriptOpensAScenePlainlyAndAsynchronously) {
     EXPECT_EQ(prefs["ground"], "nav=true ray=true Terrain");
     EXPECT_EQ(prefs["again"], "true 2 Battle");
     EXPECT_EQ(prefs["bad"], "false false");
+    EXPECT_EQ(prefs["badAsync"], "nil nil");
+    // A value of the wrong kind, a key no scene has, text that is not JSON, an unknown type.
+    EXPECT_EQ(prefs["worse"], "false false false");
+    EXPECT_TRUE(logs.Contains(R"(Flat.scene: "terrain" is text, not an object)"));
+    EXPECT_FALSE(logs.Contains("is not a JSON object (terrain)"));
+    EXPECT_TRUE(logs.Contains(
+        R"(Grounded.scene: unknown key "ground" (a scene has "name", "roots", "navmesh" and "terrain"))"));
+    EXPECT_TRUE(logs.Contains("Comma: line 3, column 1: "));
+    EXPECT_EQ(prefs["typo"], "Typo true");  // built, the unknown component left out
+    EXPECT_TRUE(logs.Contains(
+        R"(the root.components[0]: "MeshRendrer" is not a component type (did you mean "MeshRenderer"?))"));
+    EXPECT_FALSE(logs.Contains("AddComponent: 'MeshRendrer'"));
     EXPECT_EQ(prefs["after"], "Battle true");
     EXPECT_TRUE(logs.Contains(R"(Broken.scene: unknown key "rots" (did you mean "roots"?))"));
-    EXPECT_TRUE(logs.Contains("Scene 'Nowhere' couldn't be loaded"));
+    EXPECT_EQ(logs.Count("Scene 'Nowhere' couldn't be loaded"), 2);  // plainly and asynchronously
+    EXPECT_EQ(logs.Count(R"(unknown key "rots")"), 2);
 }
 
 TEST(ScenesAndTemplatesClientTest, AScriptCopiesTemplatesAndSceneObjects) {

@@ -142,6 +142,30 @@ TEST_F(UpdateFlow, ThePhoneIsAskedAboutTheNetworkAndTheStorage) {
     }
 }
 
+// A desktop run needs no phone file and no channel setting: the stand-in answers as a healthy
+// phone (Wi-Fi, the disk's real free space), and so does a file for the methods it leaves out.
+TEST_F(UpdateFlow, WithoutAPhoneFileTheDefaultChannelUpdatesAndHandsOver) {
+    Publish({{"ui_a", 0, 0, "aaaaaaaaaa"}});
+    for (bool file : {false, true}) {
+        std::filesystem::remove_all(dir / "data");
+        test::LogCapture logs;
+        options.overrides = {"update_host=" + server.BaseUrl()};  // channel 507, the default
+        options.phoneFile.clear();
+        if (file) {
+            dir.Write("phone.json", R"({"answers": {"getNetwork": {"result": "wifi"}}})");
+            options.phoneFile = (dir / "phone.json").string();
+        }
+        options.fixedDt = 0.02;
+        options.frames = 200000;
+        ASSERT_EQ(Run(), 0) << file;
+        EXPECT_TRUE(logs.Contains("channel=507")) << file;
+        EXPECT_TRUE(logs.Contains("运行lua：Main")) << file;
+        EXPECT_EQ(dir.Read("data/ui_a"), "aaaaaaaaaa") << file;
+        EXPECT_FALSE(Printed("[message]")) << out;
+        EXPECT_EQ(logs.Count("default answers of a healthy phone"), 1) << file;
+    }
+}
+
 // On an emulator every compressed built-in bundle is unpacked before the hand-over; elsewhere
 // those of order 2 wait until after it.
 TEST_F(UpdateFlow, AnEmulatorUnpacksEveryBundleAtStart) {

@@ -195,6 +195,33 @@ TEST(TableCompiler, ManifestWritesEveryTableOrNone) {
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "out2" / "y.bytes"));
 }
 
+// A schema name or a manifest that is wrong is reported in the manifest's words: its file, the
+// table, the nearest schema; a manifest that is not JSON, with its line and column.
+TEST(TableCompiler, ManifestFaultsNameTheManifestTheTableAndTheNearestSchema) {
+    config_test::TempDir dir;
+    config_test::WriteFile(dir.path() / "a.json", R"([{"ID": 1}])");
+    struct Case {
+        const char* manifest;
+        const char* said;
+    } cases[] = {
+        {R"([{"name": "monster", "schema": "schemes.Monstr", "source": "a.json"}])",
+         R"(tables.json: table 1: table "monster": no schema "schemes.Monstr" (did you mean "schemes.Monster"?))"},
+        {R"([{"name": "m", "schema": "schemes.skill", "source": "a.json"}])",
+         R"(no schema "schemes.skill" (did you mean "schemes.Skill"?))"},
+        {"[\n  {\"name\": \"m\", \"schema\": \"schemes.Skill\", \"source\": \"a.json\"},\n]",
+         "tables.json: line 3, column 1: "},
+    };
+    for (const Case& c : cases) {
+        config_test::WriteFile(dir.path() / "tables.json", c.manifest);
+        try {
+            config::CompileTableManifest(dir.path() / "tables.json", dir.path() / "out");
+            ADD_FAILURE() << c.manifest;
+        } catch (const TableCompileError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.said), std::string::npos) << e.what();
+        }
+    }
+}
+
 TEST(TableCompiler, DemoTablesCompile) {
     config_test::TempDir dir;
     const auto manifest = config_test::SourceDir() / "content" / "demo" / "tables" / "tables.json";

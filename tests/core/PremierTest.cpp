@@ -145,6 +145,24 @@ TEST_F(PremierTest, ScriptHandlerGetsActionAndBodyAndTheLaterRegistrationWins) {
     LuaManager::DestroyInstance();
 }
 
+// A script handler's error says which message it was handling.
+TEST_F(PremierTest, AScriptHandlersErrorNamesTheMessage) {
+    LuaManager::Instance().Create();
+    LuaManager::Instance().DoString("function OnLuaFails(action, data) error('bad body') end");
+    Premier::Instance().RegisterLuaModule(14, "OnLuaFails");
+    Push(Packet(MSG_MODULEID_LUA, 9, "x"));
+    try {
+        Premier::Instance().ProcessNetMessage();
+        ADD_FAILURE() << "the handler's error was lost";
+    } catch (const script::ScriptError& e) {
+        EXPECT_EQ(e.Context(), "network handler for module 14, action 9");
+        EXPECT_EQ(std::string(e.what()).rfind("network handler for module 14, action 9: ", 0), 0u)
+            << e.what();
+        EXPECT_NE(e.Traceback().find("bad body"), std::string::npos);
+    }
+    LuaManager::DestroyInstance();
+}
+
 TEST_F(PremierTest, CheaterClosesTheConnectionForGood) {
     Record(MSG_MODULEID_AI);
     Push(Packet(MSG_MODULEID_AI, 1, ""));

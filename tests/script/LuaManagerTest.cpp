@@ -87,6 +87,55 @@ TEST_F(LuaManagerTest, ErrorsInCalledFunctionsReachTheCallerWithTraceback) {
     EXPECT_EQ(StackTop(), 0);
 }
 
+// Each function of a traceback is named as a reader finds it: by the global or the table field
+// that holds it, else by how its caller reached it, and an anonymous one by where it starts.
+TEST_F(LuaManagerTest, TracebacksNameFunctionsByTheirGlobalFieldOrCall) {
+    Run(R"(
+        function Boom() error('boom') end
+        Hero = {}
+        function Hero.Run() error('run') end
+        function Hero:Attack() error('attack') end
+        function CallsMethod() Hero:Attack() end
+        local T = {}
+        function T:Hidden() error('hidden') end
+        function CallsHidden() T:Hidden() end
+        function CallsLocal() local function inner() error('inner') end inner() end
+        function CallsAnonymous()
+          (function() error('anonymous') end)()
+        end
+        function Traced() local t = debug.traceback('asked') return t end
+    )");
+    const struct {
+        const char* call;
+        std::vector<const char*> lines;
+    } cases[] = {
+        {"Boom", {"\n\t[C]: in function 'error'", "\n\ttest:2: in function 'Boom'"}},
+        {"Hero.Run", {"\n\ttest:4: in function 'Hero.Run'"}},
+        {"CallsMethod", {"\n\ttest:5: in method 'Hero:Attack'", "\n\ttest:6: in function 'CallsMethod'"}},
+        {"CallsHidden", {"\n\ttest:8: in method 'Hidden'", "\n\ttest:9: in function 'CallsHidden'"}},
+        {"CallsLocal", {"\n\ttest:10: in local 'inner'", "\n\ttest:10: in function 'CallsLocal'"}},
+        {"CallsAnonymous",
+         {"\n\ttest:12: in function <test:12>", "\n\ttest:12: in function 'CallsAnonymous'"}},
+    };
+    for (const auto& c : cases) {
+        try {
+            Lua().RunLuaFunction(c.call);
+            ADD_FAILURE() << c.call << " raised nothing";
+        } catch (const script::ScriptError& e) {
+            for (const char* line : c.lines)
+                EXPECT_NE(e.Traceback().find(line), std::string::npos) << line << "\n" << e.Traceback();
+            // Only the anonymous function goes by where it was defined.
+            const bool anonymous = std::string(c.call) == "CallsAnonymous";
+            EXPECT_EQ(e.Traceback().find("in function <test:") != std::string::npos, anonymous)
+                << e.Traceback();
+        }
+    }
+    // The scripts' own tracebacks name functions the same way.
+    const std::string asked = Lua().RunLuaFunction("Traced").ToString();
+    EXPECT_EQ(asked.rfind("asked\nstack traceback:\n\ttest:14: in function 'Traced'", 0), 0u) << asked;
+    EXPECT_EQ(StackTop(), 0);
+}
+
 TEST_F(LuaManagerTest, PropertyCallsCacheAndLookUpAgainWhileMissing) {
     EXPECT_EQ(Lua().GetHeroNumProp(3), 0);
     EXPECT_EQ(Lua().GetEntityProperty("42", 3), 0);

@@ -106,6 +106,9 @@ TEST_F(PbTest, BadInputRaisesLuaErrorsNotCrashes) {
     const Case cases[] = {
         {"pb.encode('pbtest.Nope', {})", "unknown type 'pbtest.Nope'"},
         {"pb.decode('pbtest.Nope', '')", "unknown type 'pbtest.Nope'"},
+        // A misspelt table schema: the nearest of the client's schemas, and the caller's line.
+        {"pb.decode('schemes.Monstr', '')",
+         "test:1: pb.decode: unknown type 'schemes.Monstr' (did you mean \"schemes.Monster\"?)"},
         {"pb.decode('pbtest.Item', '\\255\\255\\255\\255')", "bad bytes for 'pbtest.Item'"},
         {"pb.encode('pbtest.Item', { id = 'x' })",
          "bad field 'pbtest.Item.id' (number expected, got string)"},

@@ -158,7 +158,11 @@ TEST_F(SceneScriptTest, StoppedAndFailingCoroutinesEndAlone) {
     world.Step(5);
     EXPECT_TRUE(Eval("ran.stopped").IsNil());
     EXPECT_TRUE(Eval("ran.other").ToBool());
-    EXPECT_TRUE(logs.Contains(eng::LogType::Error, "broken routine"));
+    // Logged as every script error is, with the routine that raised it and its traceback.
+    EXPECT_TRUE(
+        logs.Contains(eng::LogType::Exception,
+                      "coroutine running function <test:5>: test:5: broken routine\nstack traceback:"));
+    EXPECT_FALSE(logs.Contains(eng::LogType::Error, "broken routine"));
 }
 
 TEST_F(SceneScriptTest, CoroutineWaitsForAWebRequest) {

@@ -144,5 +144,5 @@ TEST(ShipGuide, RunsAsWritten) {
         }
     }
     EXPECT_GE(shellBlocks, 10);
-    EXPECT_EQ(launches, 2);  // the phone launch and the script loop
+    EXPECT_EQ(launches, 3);  // the phone launch, the script loop and the game to play
 }

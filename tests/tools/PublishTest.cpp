@@ -1,5 +1,7 @@
 // vorpack publish: a game folder in, a static update tree and a built-in folder out.
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <pugixml.hpp>
 
@@ -197,12 +199,143 @@ TEST(Publish, RefusesWhatTheClientWouldFailOnLater) {
             EXPECT_NE(result.err.find(reason), std::string::npos) << c.what << ": " << result.err;
         EXPECT_FALSE(std::filesystem::exists(game.server())) << c.what << ": nothing is written";
     }
+    {
+        // Hand-written JSON that does not parse: the line and column of the fault.
+        SampleGame game;
+        std::string text = ReadFile(game.game() / "game.json");
+        text.replace(text.find("\"builtin\": true}"), 16, "\"builtin\": true},");  // a trailing comma
+        game.Write("game.json", text);
+        auto result = game.Publish();
+        EXPECT_EQ(result.code, 1);
+        EXPECT_NE(result.err.find("game.json: line 9, column 3: "), std::string::npos) << result.err;
+        EXPECT_EQ(result.err.find("not a JSON object"), std::string::npos) << result.err;
+    }
     // The start-up scripts.
     SampleGame game;
     std::filesystem::remove(game.game() / "lua/SceneManager.lua");
     auto result = game.Publish();
     EXPECT_EQ(result.code, 1);
     EXPECT_NE(result.err.find("SceneManager.lua"), std::string::npos) << result.err;
+}
+
+// Every script, template, scene and controller is read as the client will read it, against the
+// component types and fields the client registers; a fault names its file and the nearest name.
+TEST(Publish, RefusesContentTheClientWouldFailOn) {
+    struct Case {
+        const char* file;
+        const char* text;
+        std::vector<std::string> reasons;
+    };
+    const Case cases[] = {
+        {"lua/Broken.lua", "local a = 1\nx = = 1\n", {"lua/Broken.lua:2: ", "unexpected symbol"}},
+        {"lua/Binary.lua", "\x1bLJ\x02\x00", {"lua/Binary.lua", "binary"}},
+        {"art/typo.prefab",
+         R"({"name": "T", "components": [{"type": "MeshRendrer"}]})",
+         {"art/typo.prefab: the root.components[0]: \"MeshRendrer\" is not a component type",
+          "(did you mean \"MeshRenderer\"?)"}},
+        {"art/label.prefab",
+         R"({"name": "L", "children": [{"name": "Text", "components": [{"type": "UILabel", "fontsize": 20}]}]})",
+         {"art/label.prefab", "unknown key \"fontsize\" in the root.children[0].components[0]",
+          "(did you mean \"fontSize\"?)"}},
+        {"art/box.prefab",
+         R"({"name": "B", "components": [{"type": "MeshRenderer", "mesh": "Bx"}]})",
+         {"art/box.prefab: the root.components[0]: MeshRenderer.mesh \"Bx\" is neither a built-in shape",
+          "(did you mean \"Box\"?)"}},
+        {"art/ground.prefab",
+         R"({"name": "G", "components": [{"type": "MeshCollider", "mesh": "Plnae"}]})",
+         {"art/ground.prefab: the root.components[0]: MeshCollider.mesh: no mesh \"Plnae\""}},
+        {"art/level.scene",
+         R"({"name": "Level", "terrain": "Plane"})",
+         {"art/level.scene: \"terrain\" is text, not an object"}},
+        {"art/level.scene",
+         R"({"name": "Level", "ground": {}})",
+         {"art/level.scene: unknown key \"ground\""}},
+        {"art/level.scene",
+         R"({"name": "Level", "navmesh": "arena"})",
+         {"art/level.scene: \"navmesh\" \"arena\" is no .navmesh of the game"}},
+        {"art/level.scene",
+         R"({"name": "Level", "roots": [{"name": "A", "components": [{"type": "BoxColider"}]}]})",
+         {"roots[0].components[0]: \"BoxColider\" is not a component type (did you mean \"BoxCollider\"?)"}},
+        {"art/hero.controller",
+         R"({"layer": []})",
+         {"art/hero.controller: unknown key \"layer\" (did you mean \"layers\"?)"}},
+        {"art/comma.prefab", "{\"name\": \"C\",\n}", {"art/comma.prefab: line 2, column 1: "}},
+    };
+    for (const Case& c : cases) {
+        SampleGame game;
+        game.Write(c.file, c.text);
+        auto result = game.Publish();
+        EXPECT_EQ(result.code, 1) << c.file << " " << c.text << "\n" << result.out;
+        for (const std::string& reason : c.reasons)
+            EXPECT_NE(result.err.find(reason), std::string::npos) << c.text << ": " << result.err;
+        EXPECT_FALSE(std::filesystem::exists(game.server())) << c.file << ": nothing is written";
+    }
+    // What the client reads well passes: a shape by name in any case, a mesh of the game, a scene
+    // on its navmesh with a ground collider.
+    SampleGame game;
+    game.Write("art/rock.mesh",
+               R"({"vertices": [[0, 0, 0], [1, 0, 0], [0, 0, 1]], "triangles": [[0, 1, 2]]})");
+    game.Write("art/rocks.prefab", R"({"name": "R", "components": [{"type": "MeshRenderer", "mesh": "rock"}],
+        "children": [{"name": "C", "components": [{"type": "MeshRenderer", "mesh": "cube"}]}]})");
+    game.Write("nav/ground.json", R"({"vertices": [[-5, 0, -5], [5, 0, -5], [5, 0, 5], [-5, 0, 5]],
+        "triangles": [[0, 2, 1], [0, 3, 2]]})");
+    std::string text = ReadFile(game.game() / "game.json");
+    text.replace(text.find("\"builtin\": true}"), 16,
+                 "\"builtin\": true, \"navmesh\": {\"ground.navmesh\": \"nav/ground.json\"}}");
+    game.Write("game.json", text);
+    game.Write("art/level.scene", R"({"name": "Level", "navmesh": "ground",
+        "terrain": {"name": "Ground", "components": [{"type": "MeshCollider", "mesh": "Plane"}]}})");
+    auto result = game.Publish();
+    EXPECT_EQ(result.code, 0) << result.err;
+}
+
+// A client launching while a publish runs must never see a manifest whose bundles are not there
+// yet: the files of the tree are renamed into place bundles and zone lists first, then the
+// signature, the manifest last. Watched with inotify while a second publish replaces the first.
+TEST(Publish, TheManifestIsReplacedLastAndItsSignatureJustBefore) {
+    SampleGame game;
+    ASSERT_EQ(game.Publish().code, 0);
+    game.Write("lua/Greeting.lua",
+               "Greeting = {}\nfunction Greeting.Text() return \"scripts version 2\" end\n");
+    std::string text = ReadFile(game.game() / "game.json");
+    text.replace(text.find("\"port\": 9100"), 12, "\"port\": 9101");  // the zone list changes too
+
+    game.Write("game.json", text);
+    const int watch = inotify_init1(IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    std::map<int, std::filesystem::path> folders;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(game.server()))
+        if (e.is_directory()) folders[inotify_add_watch(watch, e.path().c_str(), IN_MOVED_TO)] = e.path();
+    folders[inotify_add_watch(watch, game.server().c_str(), IN_MOVED_TO)] = game.server();
+    auto result = game.Publish();
+    ASSERT_EQ(result.code, 0) << result.err;
+
+    std::vector<std::string> renamed;  // tree paths in the order they were put in place
+    alignas(inotify_event) char buffer[65536];
+    for (ssize_t n; (n = read(watch, buffer, sizeof buffer)) > 0;) {
+        for (char* p = buffer; p < buffer + n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(p);
+            if (event->len > 0)
+                renamed.push_back(std::filesystem::relative(folders[event->wd] / event->name, game.server())
+                                      .generic_string());
+            p += sizeof(inotify_event) + event->len;
+        }
+    }
+    close(watch);
+    auto at = [&](const std::string& path) {
+        auto it = std::find(renamed.begin(), renamed.end(), path);
+        return it == renamed.end() ? -1 : static_cast<int>(it - renamed.begin());
+    };
+    const std::string manifest = std::string(ServerLayout::kVersionPath).substr(1);
+    const int manifestAt = at(manifest), signatureAt = at(manifest + ".sig");
+    ASSERT_GE(manifestAt, 0) << ::testing::PrintToString(renamed);
+    EXPECT_EQ(manifestAt, static_cast<int>(renamed.size()) - 1) << ::testing::PrintToString(renamed);
+    EXPECT_EQ(signatureAt, manifestAt - 1) << ::testing::PrintToString(renamed);
+    for (const std::string& payload : {std::string("cdn/a/lua.zip"), std::string("cdn/b/lua.zip"),
+                                       std::string(ServerLayout::kZonePath).substr(1)}) {
+        EXPECT_GE(at(payload), 0) << payload << " " << ::testing::PrintToString(renamed);
+        EXPECT_LT(at(payload), signatureAt) << payload;
+    }
 }
 
 }  // namespace

@@ -101,10 +101,10 @@ class Vordev : public TreeServer {
 };
 
 RunResult Launch(const SampleGame& game, const std::filesystem::path& data, const std::string& base) {
-    // channel 0: no phone, so the update does not stop to ask about mobile data
+    // The default channel and no phone file: the stand-in answers as a healthy phone.
     return RunTool({Built("app/vorclient"), "--app-dir", game.app().string(), "--data-dir", data.string(),
                     "--config", (game.app() / "settings.json").string(), "--set", "update_host=" + base,
-                    "--set", "channel=0", "--time-limit", "60"});
+                    "--time-limit", "60"});
 }
 
 /// Bundles fetched (paths under the mirrors) among served paths from `from` on.
@@ -193,8 +193,8 @@ TEST(StaticServer, MirrorsWithoutTheirTrailingSlashAreJoinedRight) {
     // Unsigned now, so the client runs without the public key; the first mirror fails once.
     std::filesystem::remove_all(game.server() / "cdn/a");
     auto run = RunTool({Built("app/vorclient"), "--app-dir", game.app().string(), "--data-dir",
-                        (game.dir / "data").string(), "--set", "update_host=" + vordev.BaseUrl(), "--set",
-                        "channel=0", "--time-limit", "60"});
+                        (game.dir / "data").string(), "--set", "update_host=" + vordev.BaseUrl(),
+                        "--time-limit", "60"});
     ASSERT_EQ(run.code, 0) << run.err;
     EXPECT_NE(run.out.find("[sample] scripts version 1"), std::string::npos) << run.out;
     EXPECT_EQ(Bundles(vordev.Served(), 0), (std::set<std::string>{"/cdn/b/lua.zip", "/cdn/b/pb"}));

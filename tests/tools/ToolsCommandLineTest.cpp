@@ -57,7 +57,7 @@ TEST(ToolsCommandLine, HelpExitsWithZero) {
 TEST(ToolsCommandLine, VordevWithABadScenarioExitsWithOne) {
     test::TempDir dir;
     const std::pair<const char*, const char*> cases[] = {
-        {"{ not json", "is not valid JSON"},
+        {"{ not json", "is not valid JSON: line 1, column 4: "},
         {R"({"events": [], "drop_after": 5})", "unknown key \"drop_after\""},
         {R"({"events": [{"at": 1, "mesage": "SC_AI_RUN"}]})", "unknown key \"mesage\""},
     };
@@ -71,6 +71,36 @@ TEST(ToolsCommandLine, VordevWithABadScenarioExitsWithOne) {
         EXPECT_NE(result.err.find(reason), std::string::npos) << result.err;
         EXPECT_NE(result.err.find(scenario.string()), std::string::npos) << result.err;
     }
+}
+
+// A port that another vordev holds is refused, naming it; the first server keeps all its requests.
+TEST(ToolsCommandLine, VordevRefusesAPortAnotherOneListensOn) {
+    test::TempDir dir;
+    const int http = tools_test::FreePort(), game = tools_test::FreePort(), platform = tools_test::FreePort();
+    auto serve = [&](std::vector<std::string> ports) {
+        std::vector<std::string> args{Built("tools/vordev/vordev"), "serve", dir.path().string()};
+        args.insert(args.end(), ports.begin(), ports.end());
+        return args;
+    };
+    tools_test::Background first(serve({"--http-port", std::to_string(http), "--game-port",
+                                        std::to_string(game), "--platform-port", std::to_string(platform)}));
+    ASSERT_NE(first.WaitForOutput("vordev: update server").find("vordev: update server"), std::string::npos)
+        << first.Err();
+    struct Case {
+        const char* option;
+        int port;
+        const char* server;
+    } cases[] = {{"--http-port", http, "update server"},
+                 {"--game-port", game, "game server"},
+                 {"--platform-port", platform, "platform server"}};
+    for (const Case& c : cases) {
+        auto second = RunTool(serve({c.option, std::to_string(c.port)}), std::chrono::seconds(30));
+        EXPECT_FALSE(second.hung) << c.option << ": the second server started";
+        EXPECT_EQ(second.code, 1) << c.option << "\n" << second.err;
+        EXPECT_NE(second.err.find(c.server), std::string::npos) << second.err;
+        EXPECT_NE(second.err.find("port " + std::to_string(c.port)), std::string::npos) << second.err;
+    }
+    EXPECT_EQ(first.Stop(), 0);
 }
 
 TEST(ToolsCommandLine, ManifestRefusesUnknownKeysAndAnEmptyBundleList) {

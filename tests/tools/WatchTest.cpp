@@ -60,6 +60,37 @@ TEST(Watch, AChangedScriptIsReloadedOnALaterFrame) {
     EXPECT_NE(result.out.find("[watch] the new Main_Update: version 2"), std::string::npos) << result.out;
 }
 
+// Main.lua itself changed: it runs again and its new Main_Update is the one called. A search
+// pattern that leads to no script is warned about at the start.
+TEST(Watch, AChangedMainRunsAgainAndAnEmptyPatternIsWarnedAbout) {
+    test::TempDir dir;
+    const std::string folder = (dir / "lua").string();
+    dir.Write("lua/Main.lua", "DIR = \"" + folder + R"("
+local frame = 0
+function Main_Update()
+  frame = frame + 1
+  if frame == 2 then
+    local f = assert(io.open(DIR .. "/Main.lua", "w"))
+    f:write('print("[watch] Main ran again")\nfunction Main_Update() print("[watch] the new Main_Update") Application.Quit(0) end\n')
+    f:close()
+  end
+  if frame == 600 then print("[watch] Main was not run again"); Application.Quit(5) end
+end
+)");
+    dir.Write("lua/SceneManager.lua", "return {}\n");
+    const std::string missing = (dir / "nosuchdir/?.lua").string();
+    auto result =
+        RunTool({Built("app/vorclient"), "--watch", "--lua-path", folder + "/?.lua;" + missing, "--data-dir",
+                 (dir / "data").string(), "--set", "use_hot_bundle=false", "--time-limit", "60"});
+    EXPECT_EQ(result.code, 0) << result.out << result.err;
+    EXPECT_NE(result.out.find("[watch] Main ran again\n[watch] the new Main_Update"), std::string::npos)
+        << result.out;
+    EXPECT_NE(result.err.find("watch: --lua-path pattern \"" + missing + "\" matches no script file"),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(result.err.find("pattern \"" + folder + "/?.lua\""), std::string::npos) << result.err;
+}
+
 TEST(Watch, WithoutTheOptionNothingIsReloaded) {
     test::TempDir dir;
     dir.Write("lua/Main.lua", std::string("DIR = \"") + (dir / "lua").string() + "\"\n" + kMain);

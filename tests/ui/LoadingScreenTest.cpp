@@ -20,6 +20,9 @@ TEST(ScreenFittingSizes, VirtualHeightAndPicture) {
     const Case cases[] = {{1920, 1080, 720, 1280, 720},
                           {2340, 1080, 720, 1561, 878},
                           {720, 1280, 1280, 1280, 720},
+                          {1080, 1920, 1920, 1280, 720},
+                          // Wider than 1280 in portrait: not 0 (1280 div 1440), its own height.
+                          {1440, 2560, 2560, 1280, 720},
                           {1024, 768, 720, 1280, 720}};
     for (const Case& c : cases) {
         EXPECT_EQ(ScreenFitting::VirtualHeight(c.w, c.h), c.virtualHeight) << c.w << "x" << c.h;

@@ -485,6 +485,11 @@ TEST_F(UIKinds, WidgetsCarryPivotsColoursAndAnchors) {
 }
 
 TEST_F(UIKinds, LabelsSpritesAtlasesAndDrawCalls) {
+    // Half an em a character: five characters a line of 50 pixels, a line per 20.
+    eng::FontMetrics::SetDefault(eng::FontMetrics::Monospace());
+    struct Restore {
+        ~Restore() { eng::FontMetrics::SetDefault(nullptr); }
+    } restore;
     Run(R"(
         label = child("label", root):AddComponent("UILabel")
         label:SetDimensions(50, 40)  -- five characters a line, two lines

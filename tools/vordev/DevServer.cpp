@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "tools/vordev/ExclusivePort.hpp"
 #include "tools/vordev/game/GameServer.hpp"
 #include "tools/vordev/platform/PlatformRoutes.hpp"
 #include "tools/vordev/update/UpdateServer.hpp"
@@ -44,7 +45,10 @@ void DevServer::Start() {
     impl_->update = std::make_unique<UpdateServer>(u);
     for (const auto& [prefix, folder] : o.mounts) impl_->update->Mount(prefix, folder);
     if (!impl_->update->Start())
-        throw std::runtime_error(fmt::format("the update server cannot listen on port {0}", o.httpPort));
+        throw std::runtime_error(fmt::format(
+            "the update server cannot listen on port {0}: the port is in use (another vordev?) or not open "
+            "to this user",
+            o.httpPort));
     impl_->game = std::make_unique<GameServer>(std::move(g));
     impl_->game->Start();
 
@@ -53,11 +57,16 @@ void DevServer::Start() {
     p.tokenAppId = o.tokenAppId;
     p.tokenAppSecret = o.tokenAppSecret;
     MountPlatformRoutes(*impl_->platform, p);
+    HoldPortAlone(*impl_->platform);
     impl_->platformPort =
         o.platformPort > 0
             ? (impl_->platform->bind_to_port("127.0.0.1", o.platformPort) ? o.platformPort : -1)
             : impl_->platform->bind_to_any_port("127.0.0.1");
-    if (impl_->platformPort <= 0) throw std::runtime_error("the platform server cannot listen");
+    if (impl_->platformPort <= 0)
+        throw std::runtime_error(fmt::format(
+            "the platform server cannot listen on port {0}: the port is in use (another vordev?) or not "
+            "open to this user",
+            o.platformPort));
     impl_->platformThread = std::thread([server = impl_->platform.get()] { server->listen_after_bind(); });
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (!impl_->platform->is_running() && std::chrono::steady_clock::now() < giveUp)

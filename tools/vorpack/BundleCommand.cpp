@@ -39,7 +39,8 @@ void AddBundleCommand(CLI::App& app) {
         const auto folder = std::filesystem::weakly_canonical(std::filesystem::absolute(paths->folder), ec);
         const std::string self = out.lexically_relative(folder).generic_string();
         std::erase_if(entries, [&self](const eng::BundleWriter::Entry& e) {
-            return e.first == self || e.first == self + ".tmp";
+            // A bundle cut short in an earlier run leaves its temporary file beside it.
+            return e.first == self || (e.first.starts_with(self + ".") && e.first.ends_with(".tmp"));
         });
         eng::BundleWriter::Result result = eng::BundleWriter::WriteEntries(std::move(entries), paths->out);
         if (!result) {

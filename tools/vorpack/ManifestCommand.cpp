@@ -4,6 +4,8 @@
 //
 //   vorpack manifest --content content.json --bundles out/bundles --remote out/server/version.xml
 //                    --builtin-dir out/app/StreamingAssets [--key manifest.key] [--public-key-out key.pub]
+#include <fmt/format.h>
+
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <fstream>
@@ -11,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "engine/core/JsonText.hpp"
 #include "src/resources/ManifestBuilder.hpp"
 #include "tools/vorpack/Sources.hpp"
 
@@ -23,10 +26,11 @@ struct ManifestPaths {
 /// The description holds only known keys (a misspelt "url" for "mirrors" must not silently write
 /// no mirrors) and names at least one bundle.
 void CheckContent(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    nlohmann::json content = nlohmann::json::parse(in, nullptr, false);
     try {
-        if (!content.is_object()) throw std::runtime_error(file + ": not a JSON object");
+        const nlohmann::json content = eng::ParseJsonText(vorpack::ReadWholeFile(file), file);
+        if (!content.is_object())
+            throw std::runtime_error(
+                fmt::format("{0}: the file holds {1}, not a JSON object", file, eng::JsonKindName(content)));
         vorpack::RequireKnownKeysListed(content,
                                         {"ver", "mirrors", "versionurl", "downshowsize", "needspace",
                                          "needram", "channel", "abcode", "bundles"},

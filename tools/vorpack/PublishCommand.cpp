@@ -12,6 +12,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <deque>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -23,11 +24,14 @@
 #include <string>
 #include <vector>
 
+#include "app/Composition.hpp"
 #include "engine/core/JsonKeys.hpp"
+#include "engine/core/JsonText.hpp"
 #include "src/config/TableCompiler.hpp"
 #include "src/resources/BundleNames.hpp"
 #include "src/resources/ManifestBuilder.hpp"
 #include "src/resources/ServerLayout.hpp"
+#include "tools/vorpack/ContentCheck.hpp"
 #include "tools/vorpack/Sources.hpp"
 
 namespace fs = std::filesystem;
@@ -254,7 +258,7 @@ void CheckStartupTables(const Game& game, const GameBundle& pb) {
     const std::string at = game.file.string() + ": bundle \"pb\"";
     if (pb.tables.empty()) throw PublishError(at + ": \"tables\" (the table manifest) is missing");
     const fs::path manifest = game.dir / pb.tables;
-    json list = json::parse(vorpack::ReadWholeFile(manifest), nullptr, false);
+    json list = eng::ParseJsonText(vorpack::ReadWholeFile(manifest), manifest.string());
     if (!list.is_array()) throw PublishError(manifest.string() + ": a list of tables is expected");
     std::set<std::string> names;
     for (const json& entry : list)
@@ -271,9 +275,10 @@ Game ReadGame(const PublishOptions& options) {
     Game game;
     game.dir = options.game;
     game.file = game.dir / "game.json";
-    game.description = json::parse(vorpack::ReadWholeFile(game.file), nullptr, false);
-    if (game.description.is_discarded() || !game.description.is_object())
-        throw PublishError(game.file.string() + ": not a JSON object");
+    game.description = eng::ParseJsonText(vorpack::ReadWholeFile(game.file), game.file.string());
+    if (!game.description.is_object())
+        throw PublishError(fmt::format("{0}: the file holds {1}, not a JSON object", game.file.string(),
+                                       eng::JsonKindName(game.description)));
     const std::string file = game.file.string();
     vorpack::RequireKnownKeysListed(game.description,
                                     {"mirrors", "zones", "abcode", "downshowsize", "needspace", "needram",
@@ -322,18 +327,22 @@ Game ReadGame(const PublishOptions& options) {
     return game;
 }
 
+/// `shown` gets, for each entry, the file that messages name it by.
 std::vector<eng::BundleWriter::Entry> BundleEntries(const Game& game, const GameBundle& b,
-                                                    const fs::path& stage) {
+                                                    const fs::path& stage, std::vector<std::string>& shown) {
     std::vector<eng::BundleWriter::Entry> entries;
     for (const std::string& source : b.from) {
         fs::path path = game.dir / source;
         if (fs::is_directory(path)) {
             auto more = vorpack::FolderEntries(path);
+            for (const auto& entry : more) shown.push_back((path / entry.first).string());
             entries.insert(entries.end(), more.begin(), more.end());
         } else {
+            shown.push_back(path.string());
             entries.emplace_back(path.filename().string(), vorpack::ReadWholeFile(path));
         }
     }
+    const std::size_t fromSources = entries.size();
     if (!b.tables.empty()) {
         const fs::path tableDir = stage / "tables" / b.name;
         for (const auto& table :
@@ -347,6 +356,8 @@ std::vector<eng::BundleWriter::Entry> BundleEntries(const Game& game, const Game
         vorpack::BuiltNavmesh built = vorpack::BuildNavmesh(files, {});
         entries.emplace_back(name, std::string(built.data.begin(), built.data.end()));
     }
+    for (std::size_t i = fromSources; i < entries.size(); ++i)
+        shown.push_back(fmt::format("bundle \"{0}\": {1}", b.name, entries[i].first));
     return entries;
 }
 
@@ -460,10 +471,21 @@ void RunPublish(const PublishOptions& options) {
     content["mirrors"] = game.mirrorUrls;
     content["bundles"] = json::array();
     std::vector<std::string> changes;
+    // Every file is checked the way the client reads it before anything reaches the tree; bundles
+    // are made in the staging folder meanwhile, one at a time, keeping only the text the check reads.
+    std::vector<vorpack::ContentFile> checked;
+    std::deque<std::string> checkedText;
     for (const GameBundle& b : game.bundles) {
         const fs::path file = bundleDir / b.name;
-        auto entries = BundleEntries(game, b, stage.path);
+        std::vector<std::string> shown;
+        auto entries = BundleEntries(game, b, stage.path, shown);
         if (b.name == "lua") CheckStartupScripts(game, entries);
+        for (std::size_t k = 0; k < entries.size(); ++k) {
+            const std::string* text = nullptr;
+            if (vorpack::IsCheckedContent(entries[k].first))
+                text = &checkedText.emplace_back(entries[k].second);
+            checked.push_back({entries[k].first, shown[k], text});
+        }
         eng::BundleWriter::Result written = eng::BundleWriter::WriteEntries(std::move(entries), file);
         if (!written) throw PublishError(fmt::format("bundle \"{0}\": {1}", b.name, written.error));
         const std::string bytes = vorpack::ReadWholeFile(file);
@@ -486,6 +508,12 @@ void RunPublish(const PublishOptions& options) {
                                       {"lday", b.lday},
                                       {"builtin", b.builtin},
                                       {"builtinVer", b.builtinVer >= 0 ? b.builtinVer : ver}});
+    }
+    {
+        std::vector<std::string> builtIn;
+        for (const auto& [resource, source] : game.resources) builtIn.push_back(resource);
+        app::RegisterTypes();
+        vorpack::CheckContent(checked, builtIn);
     }
 
     // The manifest keeps its version when its bytes would not change, and takes the next otherwise.
@@ -510,13 +538,10 @@ void RunPublish(const PublishOptions& options) {
         !old.present || vorpack::ReadWholeFile(stage.path / "out/version.xml") != old.bytes;
     if (old.present && manifestChanged) build(++rootVer);
 
+    // Bundles and zone lists first, then the signature, the manifest last, each replaced whole by a
+    // rename: a client launching meanwhile sees the old manifest with the files it vouches for, or
+    // the new one with every file it names already in place.
     std::vector<Planned> plan;
-    plan.push_back({remotePath, stage.path / "out/version.xml"});
-    if (!options.key.empty()) {
-        fs::path sig = remotePath;
-        sig += ServerLayout::kSignatureSuffix;
-        plan.push_back({sig, stage.path / "out/version.xml.sig"});
-    }
     for (const GameBundle& b : game.bundles) {
         fs::path staged = bundleDir / b.name;
         std::string served = b.name;
@@ -542,6 +567,13 @@ void RunPublish(const PublishOptions& options) {
         WriteText(stage.path / "settings.json", json{{"manifest_public_key", publicKey}}.dump(2) + "\n");
         plan.push_back({appOut / "settings.json", stage.path / "settings.json"});
     }
+
+    if (!options.key.empty()) {
+        fs::path sig = remotePath;
+        sig += ServerLayout::kSignatureSuffix;
+        plan.push_back({sig, stage.path / "out/version.xml.sig"});
+    }
+    plan.push_back({remotePath, stage.path / "out/version.xml"});
 
     std::size_t written = 0;
     for (const Planned& p : plan) {

@@ -10,6 +10,7 @@
 #include "engine/core/Files.hpp"
 #include "engine/core/JsonKeys.hpp"
 #include "engine/core/JsonMath.hpp"
+#include "engine/core/JsonText.hpp"
 #include "engine/nav/NavMesh.hpp"
 
 namespace fs = std::filesystem;
@@ -91,8 +92,7 @@ eng::NavMeshBuildSource ReadMesh(const nlohmann::json& j, const std::string& fil
 }
 
 std::vector<eng::NavMeshBuildSource> ReadInput(const std::string& file) {
-    nlohmann::json doc = nlohmann::json::parse(ReadWholeFile(file), nullptr, false);
-    if (doc.is_discarded()) throw std::runtime_error(fmt::format("{0} is not valid JSON", file));
+    nlohmann::json doc = eng::ParseJsonText(ReadWholeFile(file), file);
     if (doc.is_object() && doc.contains("meshes")) {
         eng::RequireKnownKeys(doc, {"meshes"}, file);
         doc = doc["meshes"];

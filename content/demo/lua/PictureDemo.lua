@@ -24,8 +24,9 @@ function PictureDemo.Start(battle)
     if not battle then
       waitFor(function() return GameObject.Find("Scene2D") ~= nil end, 1)
       hideLoadingScreen()
-      coroutine.step(60)
-      shoot("tiles.png", "the 2D tile scene")
+      -- Once the stick has walked the hero to the tiles' far corner (input2d.json lets go at 4.3 s).
+      coroutine.step(150)
+      shoot("tiles.png", "the 2D tile scene, the camera held at its right and top edges")
       return
     end
     waitFor(function() return GameObject.Find("Hero") ~= nil end, 1)

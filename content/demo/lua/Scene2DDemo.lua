@@ -10,6 +10,7 @@ local function say(fmt, ...)
 end
 
 local scene, frames, follow, cameraObject, hero, heroNav
+local HERO_HEIGHT = 1  -- world units
 local stick = {pressed = false, dx = 0, dz = 0, walks = 0, clamped = {}}
 
 local function buildStick()
@@ -55,6 +56,14 @@ function Scene2DDemo.Start()
   say("scene %s with %d tiles", scene.name, scene.transform.childCount)
   local lb, rt = follow.camera_inner_left_bottom_, follow.camera_inner_right_top_
   say("camera kept within x %.2f to %.2f, z %.2f to %.2f", lb.x, rt.x, lb.z, rt.z)
+  -- The ground the tiles cover, from the camera's rectangle: it is the scene less half the view
+  -- on each side (the view's half depth on the ground is its half height over the sine of its pitch).
+  local halfDepth = camera.orthographicSize / math.sin(math.rad(cameraObject.transform.eulerAngles.x))
+  stick.ground = {x = lb.x + rt.x, z = rt.z - lb.z + 2 * halfDepth}
+  -- Near the far edge the hero's head (HERO_HEIGHT up) shows that much farther up the picture,
+  -- and its round top half a unit more.
+  stick.headRoom = HERO_HEIGHT / math.tan(math.rad(cameraObject.transform.eulerAngles.x)) + 0.5
+  say("the tiles cover x 0 to %.2f, z 0 to %.2f", stick.ground.x, stick.ground.z)
   buildStick()
   frames = 0
 end
@@ -70,6 +79,8 @@ local function buildHero()
   Helper.tTerrainGeometry_ = ground
   hero = template:Instantiate()
   hero.transform.position = Vector3.New(4.27, 0, 7.44)
+  -- A tile map shows its characters small: the battle's hero at half its size.
+  hero.transform.localScale = Vector3.New(HERO_HEIGHT / 2, HERO_HEIGHT / 2, HERO_HEIGHT / 2)
   heroNav = hero:GetComponent("NavigationComp")
   heroNav:AdjustPosition()
   Helper.Hero = hero
@@ -110,6 +121,17 @@ function HeroController.SetStickDir(x, z, pressed)
       stick.dx, stick.dz = x, z
     end
     stick.pressed = true
+    -- The hero keeps to the tiles, so the camera, held at the scene's edge, still shows it.
+    local p, margin, ahead = hero.transform.position, 0.5, 0.2
+    local nx, nz = p.x + x * ahead, p.z + z * ahead
+    local g = stick.ground
+    if g and (nx < margin or nx > g.x - margin or nz < margin or nz > g.z - stick.headRoom) then
+      heroNav:Stop()
+      if not stick.atEdge then say("stick: the hero stops at the edge of the tiles") end
+      stick.atEdge = true
+      return
+    end
+    stick.atEdge = false
     heroNav:SetNavDirection(Vector3.New(x, 0, z), true)
     stick.walks = stick.walks + 1
   elseif stick.pressed then

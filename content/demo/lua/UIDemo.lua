@@ -46,6 +46,8 @@ local function buildList(root)
   local view = child("PagedList", root, 0, 260)  -- screen centre (640, 620), 100 high
   local panel = view:AddComponent("UIPanel")
   panel.depth = 11
+  -- A panel cuts its children to clipSize only while it clips: one page shows at a time.
+  panel.clipping = UIPanel.Clipping.SoftClip
   panel.clipSize = Vector2.New(PAGE_WIDTH, 100)
   local scroll = view:AddComponent("UIScrollView")
   scroll.movement = UIScrollView.Movement.Horizontal
@@ -58,7 +60,7 @@ local function buildList(root)
     for row = 1, 2 do
       local entry = child("Item" .. row, item, 0, 35 - (row - 1) * 40)
       local text = entry:AddComponent("UILabel")
-      text:SetDimensions(PAGE_WIDTH - 20, 20)
+      text:SetDimensions(PAGE_WIDTH - 20, 24)  -- a line of the 20-pixel font
       text.text = string.format("page %d, item %d", page, (page - 1) * 2 + row)
     end
   end

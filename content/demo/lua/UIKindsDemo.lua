@@ -1,6 +1,6 @@
 -- More of the UI toolkit, at the bottom right of the screen (away from the scripted touches): a
 -- progress bar that clamps and reports its changes, a grid that sorts its slots by name, a tween
--- that slides a badge over half a second and a popup list that reports its choice.
+-- that slides a cooling-down badge over half a second and a popup list that reports its choice.
 UIKindsDemo = UIKindsDemo or {}
 
 local function say(fmt, ...)
@@ -13,7 +13,15 @@ local function buildBar(area)
   local go = child("LoadBar", area, 0, 60)
   local bar = go:AddComponent("UIProgressBar")
   bar:SetDimensions(200, 16)
+  -- The bar shows itself through its widgets: a dark track and a green fill over it.
+  local back = child("Track", go):AddComponent("UISprite")
+  back:SetDimensions(200, 16)
+  back.color = Color.New(0.1, 0.1, 0.12, 1)
+  bar.backgroundWidget = back
   local fill = child("Fill", go):AddComponent("UISprite")
+  fill:SetDimensions(200, 16)
+  fill.depth = 1
+  fill.color = Color.New(0.35, 0.8, 0.4, 1)
   fill.type = UIBasicSprite.Type.Filled
   bar.foregroundWidget = fill
   EventDelegate.Add(bar.onChange, function()
@@ -45,7 +53,13 @@ end
 
 local function buildTween(area)
   local badge = child("Badge", area, 0, -60)
-  badge:AddComponent("UISprite"):SetDimensions(40, 40)
+  -- A skill icon cooling down: three quarters of it swept round from twelve o'clock.
+  local icon = badge:AddComponent("UISprite")
+  icon:SetDimensions(40, 40)
+  icon.color = Color.New(0.85, 0.6, 0.2, 1)
+  icon.type = UIBasicSprite.Type.Filled
+  icon.fillDirection = UIBasicSprite.FillDirection.Radial360
+  icon.fillAmount = 0.75
   local tween = TweenPosition.Begin(badge, 0.5, Vector3.New(100, -60, 0))
   tween.method = UITweener.Method.EaseOut
   say("badge tween: x %d to %d over %.1f s (ease out)", math.floor(tween.from.x + 0.5), math.floor(tween.to.x + 0.5), tween.duration)
@@ -55,13 +69,25 @@ local function buildTween(area)
 end
 
 local function buildPopup(area)
-  local list = child("Quality", area, 0, -110):AddComponent("UIPopupList")
+  local list = child("Quality", area, -260, 20):AddComponent("UIPopupList")
   for _, q in ipairs({"low", "medium", "high"}) do list:AddItem(q) end
+  local caption = child("Caption", list.gameObject, 6, -2):AddComponent("UILabel")
+  caption.pivot = UIWidget.Pivot.TopLeft
+  caption:SetDimensions(100, 22)
+  caption.fontSize = 18
+  caption.text = "quality"
   EventDelegate.Add(list.onChange, function()
     say("popup list chose %q", UIPopupList.current.value)
+    caption.text = "quality: " .. UIPopupList.current.value
   end)
+  -- The list hangs under its button; once a choice is made it opens again for the pictures.
+  local button = list.gameObject:AddComponent("UISprite")
+  button.pivot = UIWidget.Pivot.TopLeft
+  button:SetDimensions(110, 24)
+  list.fontSize = 18
   list:Show()
   list:Select(2)
+  list:Show()
 end
 
 function UIKindsDemo.Start(root)

@@ -6,6 +6,8 @@
 #include "engine/core/Engine.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/core/Time.hpp"
+#include "engine/device/ErrorOverlay.hpp"
+#include "engine/input/Input.hpp"
 #include "engine/render/ScreenCapture.hpp"
 #include "engine/render/gl/OffscreenContext.hpp"
 #include "engine/render/gl/SceneRenderer.hpp"
@@ -36,6 +38,12 @@ std::unique_ptr<DrawingSession> DrawingSession::Start(const DrawingOptions& opti
     s->drawToken_ = engine.AddSystem(FramePhase::FrameEnd, [raw] { raw->DrawFrame(); });
     if (s->window_)
         s->eventToken_ = engine.AddSystem(FramePhase::FrameStart, [raw] { raw->window_->PumpEvents(); });
+    // Scripted input puts the error overlay away as the window's keys and clicks do.
+    s->dismissToken_ = engine.AddSystem(FramePhase::Input, [] {
+        bool pressed = Input::anyKeyDown() || Input::GetMouseButtonDown(0);
+        for (const Touch& t : Input::touches()) pressed = pressed || t.phase == TouchPhase::Began;
+        if (pressed && ErrorOverlay::Dismiss()) Debug::Log("error overlay dismissed");
+    });
     current = raw;
     ScreenCapture::drawing = true;
     return s;
@@ -49,6 +57,7 @@ DrawingSession::~DrawingSession() {
     Engine& engine = Engine::Instance();
     if (drawToken_) engine.RemoveSystem(drawToken_);
     if (eventToken_) engine.RemoveSystem(eventToken_);
+    if (dismissToken_) engine.RemoveSystem(dismissToken_);
     // GL objects go while their context is still current.
     renderer_.reset();
     target_.reset();
@@ -85,6 +94,10 @@ void DrawingSession::DrawFrame() {
         else
             Debug::LogError(fmt::format("cannot write {0}", file.string()));
     }
+}
+
+Image DrawingSession::LastFrame() const {
+    return target_->Read();
 }
 
 bool DrawingSession::Finish() {

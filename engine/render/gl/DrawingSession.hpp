@@ -32,6 +32,8 @@ class DrawingSession {
 
     /// Draws one frame now (what the frame end does).
     void DrawFrame();
+    /// The last frame drawn.
+    Image LastFrame() const;
     /// Writes the snapshot; call once the run has ended. False when it could not be written.
     bool Finish();
 
@@ -51,7 +53,7 @@ class DrawingSession {
     std::unique_ptr<Window> window_;
     std::unique_ptr<RenderTarget> target_;
     std::unique_ptr<SceneRenderer> renderer_;
-    int drawToken_ = 0, eventToken_ = 0;
+    int drawToken_ = 0, eventToken_ = 0, dismissToken_ = 0;
     long framesDrawn_ = 0, picturesWritten_ = 0;
 };
 

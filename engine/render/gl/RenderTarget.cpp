@@ -62,6 +62,9 @@ Image RenderTarget::Read() const {
         std::memcpy(a, b, row);
         std::memcpy(b, swap.data(), row);
     }
+    // A screen has no see-through pixels: translucent UI blended into the alpha channel would
+    // otherwise make a picture of the frame show whatever is behind it in a viewer.
+    for (std::size_t i = 3; i < out.rgba.size(); i += 4) out.rgba[i] = 255;
     return out;
 }
 

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/Files.hpp"
 #include "engine/core/GameObject.hpp"
 #include "engine/core/JsonMath.hpp"
 #include "engine/core/Log.hpp"
@@ -171,19 +172,11 @@ json DumpScene() {
 bool WriteSceneDump(const std::filesystem::path& file) {
     std::error_code ec;
     if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
-    const std::filesystem::path temporary = file.string() + ".part";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << DumpScene().dump(1) << '\n';
-        out.flush();
-        if (!out) {
-            Debug::LogError("cannot write the scene dump " + file.string());
-            return false;
-        }
+    if (std::string why; !WriteFileAtomically(file, DumpScene().dump(1) + "\n", &why)) {
+        Debug::LogError("cannot write the scene dump: " + why);
+        return false;
     }
-    std::filesystem::rename(temporary, file, ec);
-    if (ec) Debug::LogError("cannot write the scene dump " + file.string() + ": " + ec.message());
-    return !ec;
+    return true;
 }
 
 }  // namespace eng::gl

@@ -5,8 +5,11 @@
 #include <backends/imgui_impl_sdl.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <set>
+#include <vector>
 
 #include "engine/core/GameObject.hpp"
 #include "engine/core/Log.hpp"
@@ -31,19 +34,50 @@ GameObject* FindById(int id) {
     return nullptr;
 }
 
-void ShowJson(const nlohmann::json& j) {
-    for (auto it = j.begin(); it != j.end(); ++it)
-        ImGui::BulletText("%s: %s", it.key().c_str(), it.value().dump().c_str());
-}
-
 }  // namespace
+
+// The toolkit reads keys as held or not once a frame, and drops typed text while no field has
+// the keyboard. So keyboard events wait here: a release in the frame of its press until the next
+// frame (a quick Enter is still seen), and everything typed while the console is taking the
+// keyboard back after an Enter until it has it (no first letters lost).
+struct ScenePanel::HeldKeys {
+    std::set<int> pressedThisFrame;  // scancodes delivered down since the last frame began
+    std::deque<SDL_Event> waiting;
+    int framesWaitingForConsole = 0;  // 0: not waiting
+
+    static bool IsKeyboard(const SDL_Event& e) {
+        return e.type == SDL_KEYDOWN || e.type == SDL_KEYUP || e.type == SDL_TEXTINPUT;
+    }
+    void Deliver(const SDL_Event& e) {
+        if (e.type == SDL_KEYDOWN) pressedThisFrame.insert(e.key.keysym.scancode);
+        ImGui_ImplSDL2_ProcessEvent(&e);
+    }
+    /// Before a frame begins: what waited is delivered, up to the release of a key that went
+    /// down since the last frame began (delivered only after this one has seen it down). All of
+    /// it goes in before the frame: the toolkit wants the modifier keys to hold still in a frame.
+    void BeforeFrame() {
+        if (framesWaitingForConsole > 0) return;
+        while (!waiting.empty()) {
+            const SDL_Event& e = waiting.front();
+            if (e.type == SDL_KEYUP && pressedThisFrame.count(e.key.keysym.scancode)) break;
+            Deliver(e);
+            waiting.pop_front();
+        }
+    }
+    /// After the console field: whether it has the keyboard now.
+    void ConsoleSeen(bool active) {
+        if (framesWaitingForConsole == 0) return;
+        // Given up after a few frames: the keyboard went somewhere else on purpose.
+        if (active || ++framesWaitingForConsole > 5) framesWaitingForConsole = 0;
+    }
+};
 
 ScenePanelHooks& ScenePanel::Hooks() {
     static ScenePanelHooks hooks;
     return hooks;
 }
 
-ScenePanel::ScenePanel(void* sdlWindow, void* glContext) {
+ScenePanel::ScenePanel(void* sdlWindow, void* glContext) : heldKeys_(std::make_unique<HeldKeys>()) {
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
     ImGui::GetIO().IniFilename = nullptr;  // nothing written beside the game
@@ -76,11 +110,19 @@ bool ScenePanel::HandleEvent(const SDL_Event& event) {
     if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_F1 && !event.key.repeat) {
         visible_ = !visible_;
         focusConsole_ = visible_;
+        heldKeys_->framesWaitingForConsole = visible_ ? 1 : 0;
         return true;
     }
     if (!visible_) return false;
-    ImGui_ImplSDL2_ProcessEvent(&event);
     const ImGuiIO& io = ImGui::GetIO();
+    HeldKeys& held = *heldKeys_;
+    if (HeldKeys::IsKeyboard(event) &&
+        (!held.waiting.empty() || held.framesWaitingForConsole > 0 ||
+         (event.type == SDL_KEYUP && held.pressedThisFrame.count(event.key.keysym.scancode)))) {
+        held.waiting.push_back(event);
+        return io.WantCaptureKeyboard;
+    }
+    held.Deliver(event);
     const bool mouse = event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP ||
                        event.type == SDL_MOUSEMOTION || event.type == SDL_MOUSEWHEEL;
     const bool keys = event.type == SDL_KEYDOWN || event.type == SDL_KEYUP || event.type == SDL_TEXTINPUT;
@@ -89,9 +131,11 @@ bool ScenePanel::HandleEvent(const SDL_Event& event) {
 
 void ScenePanel::Draw(int width, int height) {
     if (!visible_) return;
+    heldKeys_->BeforeFrame();
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
+    heldKeys_->pressedThisFrame.clear();  // this frame saw them down
     const float w = static_cast<float>(width), h = static_cast<float>(height);
     ImGui::SetNextWindowPos({0, 0}, ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowSize({w * 0.25f, h * 0.6f}, ImGuiCond_FirstUseEver);
@@ -132,6 +176,34 @@ void ScenePanel::DrawHierarchy() {
     ImGui::End();
 }
 
+std::vector<ScenePanel::FieldRow> ScenePanel::FieldRows(const Component& c) {
+    std::vector<FieldRow> rows;
+    const TypeInfo* type = c.GetTypeInfo();
+    if (!type) return rows;
+    const nlohmann::json described = DescribeComponent(c);
+    const nlohmann::json shown =
+        described.contains("fields") ? described["fields"] : nlohmann::json::object();
+    // Text fields may hold bytes that are not UTF-8: shown replaced, never thrown.
+    constexpr auto kReplace = nlohmann::json::error_handler_t::replace;
+    std::set<std::string> seen;
+    for (const TypeInfo* k = type; k; k = k->base) {
+        std::vector<const std::pair<const std::string, TypeInfo::FieldReader>*> fields;
+        for (const auto& entry : k->fields) fields.push_back(&entry);
+        std::sort(fields.begin(), fields.end(), [](auto* a, auto* b) { return a->first < b->first; });
+        for (const auto* entry : fields) {
+            const auto& [name, reader] = *entry;
+            if (!seen.insert(name).second) continue;
+            std::string value;
+            if (reader.value)
+                value = reader.value(c).dump(-1, ' ', false, kReplace);
+            else if (shown.contains(name))
+                value = shown[name].dump(-1, ' ', false, kReplace);
+            rows.push_back({name, std::move(value), &reader});
+        }
+    }
+    return rows;
+}
+
 void ScenePanel::DrawSelected() {
     ImGui::Begin("Components");
     GameObject* go = FindById(selected_);
@@ -159,29 +231,52 @@ void ScenePanel::DrawSelected() {
                 if (ImGui::Checkbox("enabled", &enabled)) b->SetEnabled(enabled);
             }
             const nlohmann::json fields = DescribeComponent(*c);
-            if (fields.contains("fields")) ShowJson(fields["fields"]);
-            // Writing goes through the fields the type registered for templates: a JSON value.
-            if (const TypeInfo* type = c->GetTypeInfo()) {
-                std::string names;
-                for (const TypeInfo* k = type; k; k = k->base)
-                    for (const auto& [name, reader] : k->fields) names += (names.empty() ? "" : ", ") + name;
-                if (!names.empty()) {
-                    ImGui::TextWrapped("fields: %s", names.c_str());
-                    ImGui::InputText("field", fieldName_, sizeof fieldName_);
+            // Writing goes through the fields the type registered for templates: a JSON value,
+            // one field at a time, starting from the value it has now.
+            std::set<std::string> listed;
+            for (const FieldRow& row : FieldRows(*c)) {
+                listed.insert(row.name);
+                const FieldReader& reader = *row.reader;
+                ImGui::PushID(row.name.c_str());
+                const bool editing = editComponent_ == c->GetInstanceID() && editField_ == row.name;
+                const char* now = row.value.empty() ? "(not shown)" : row.value.c_str();
+                if (!editing) {
+                    if (ImGui::SmallButton("edit")) {
+                        editComponent_ = c->GetInstanceID();
+                        editField_ = row.name;
+                        std::snprintf(fieldValue_, sizeof fieldValue_, "%s", row.value.c_str());
+                        fieldResult_.clear();
+                    }
+                    ImGui::SameLine();
+                    ImGui::Text("%s: %s", row.name.c_str(), now);
+                } else {
+                    ImGui::Text("%s (now %s)", row.name.c_str(), now);
                     ImGui::InputText("JSON value", fieldValue_, sizeof fieldValue_);
                     if (ImGui::Button("Set")) {
-                        const TypeInfo::FieldReader* reader = type->FindField(fieldName_);
                         try {
-                            if (!reader) throw std::runtime_error(std::string("no field ") + fieldName_);
-                            (*reader)(*c, nlohmann::json::parse(fieldValue_));
-                            fieldResult_ = std::string("set ") + fieldName_;
+                            reader(*c, nlohmann::json::parse(fieldValue_));
+                            fieldResult_ = "set " + row.name;
                         } catch (const std::exception& ex) {
                             fieldResult_ = ex.what();
                         }
                     }
-                    if (!fieldResult_.empty()) ImGui::TextUnformatted(fieldResult_.c_str());
+                    ImGui::SameLine();
+                    if (ImGui::Button("Done")) {
+                        editComponent_ = 0;
+                        editField_.clear();
+                    }
+                    if (!fieldResult_.empty()) ImGui::TextWrapped("%s", fieldResult_.c_str());
                 }
+                ImGui::PopID();
             }
+            // What is shown but cannot be written.
+            if (fields.contains("fields"))
+                for (auto it = fields["fields"].begin(); it != fields["fields"].end(); ++it)
+                    if (!listed.count(it.key()))
+                        ImGui::BulletText("%s: %s", it.key().c_str(),
+                                          it.value()
+                                              .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
+                                              .c_str());
         }
         ImGui::PopID();
     }
@@ -230,15 +325,21 @@ void ScenePanel::DrawStats() {
         focusConsole_ = false;
         Debug::Log("scene panel shown, the Lua console has the keyboard (F1 hides it)");
     }
-    if (ImGui::InputText("##lua", console_, sizeof console_, ImGuiInputTextFlags_EnterReturnsTrue) &&
-        console_[0]) {
-        const std::string result = hooks.runLua ? hooks.runLua(console_) : "no script state";
-        Debug::Log(std::string("console: ") + console_ + " -> " + result);
-        consoleLines_.push_back(std::string("> ") + console_);
-        consoleLines_.push_back(result);
-        while (consoleLines_.size() > 200) consoleLines_.pop_front();
-        console_[0] = 0;
+    if (ImGui::InputText("##lua", console_, sizeof console_, ImGuiInputTextFlags_EnterReturnsTrue)) {
+        if (console_[0]) {
+            const std::string result = hooks.runLua ? hooks.runLua(console_) : "no script state";
+            Debug::Log(std::string("console: ") + console_ + " -> " + result);
+            consoleLines_.push_back(std::string("> ") + console_);
+            if (!result.empty()) consoleLines_.push_back(result);
+            while (consoleLines_.size() > 200) consoleLines_.pop_front();
+            console_[0] = 0;
+        }
+        // Enter leaves the field; the keyboard comes back to the console on the next frame
+        // (also when Enter is held and repeats on an empty line), and what is typed meanwhile waits.
         ImGui::SetKeyboardFocusHere(-1);
+        heldKeys_->framesWaitingForConsole = 1;
+    } else {
+        heldKeys_->ConsoleSeen(ImGui::IsItemActive());
     }
     for (const std::string& line : consoleLines_) ImGui::TextWrapped("%s", line.c_str());
     ImGui::End();

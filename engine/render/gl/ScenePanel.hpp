@@ -6,9 +6,16 @@
 // console.
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 union SDL_Event;
+
+namespace eng {
+class Component;
+struct FieldReader;
+}  // namespace eng
 
 namespace eng::gl {
 
@@ -25,6 +32,16 @@ class ScenePanel {
   public:
     /// The client sets these before the window opens.
     static ScenePanelHooks& Hooks();
+
+    /// A field the component's type registered, as the field editor lists it: its name, its
+    /// current value as JSON text (empty when it cannot be read back), and how to write it.
+    struct FieldRow {
+        std::string name;
+        std::string value;
+        const FieldReader* reader;
+    };
+    /// Each registered field of the component once (the nearest type's first), by name.
+    static std::vector<FieldRow> FieldRows(const Component& component);
 
     /// Needs the window's current context.
     ScenePanel(void* sdlWindow, void* glContext);
@@ -56,9 +73,15 @@ class ScenePanel {
     bool showLevel_[5] = {true, true, true, true, true};
     char console_[512] = {};
     std::deque<std::string> consoleLines_;
-    char fieldName_[64] = {};
+    // The one field being edited: its component, its name, the value typed, what the last Set said.
+    int editComponent_ = 0;
+    std::string editField_;
     char fieldValue_[256] = {};
     std::string fieldResult_;
+    // Key releases that came in the same frame as their press wait for the next frame, so that
+    // the frame sees the key down (a quick Enter is not lost).
+    struct HeldKeys;
+    std::unique_ptr<HeldKeys> heldKeys_;
 };
 
 }  // namespace eng::gl

@@ -222,6 +222,7 @@ void SceneRenderer::Render(int width, int height) {
                 overlay.push_back(root);
     for (const UIRoot* root : overlay) DrawUI(root, width, height, -1);
     glDisable(GL_SCISSOR_TEST);
+    DrawErrorOverlay(width, height);
 }
 
 void SceneRenderer::DrawCamera(const Camera& camera, int width, int height) {

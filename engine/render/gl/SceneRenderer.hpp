@@ -63,6 +63,9 @@ class SceneRenderer {
     void DrawProjectors(const Camera& camera, const Matrix4x4& viewProjection);
     void DrawOverlays(const Camera& camera, const Matrix4x4& viewProjection);
     void DrawUI(const UIRoot* root, int width, int height, int cullingMask);
+    void DrawPopupLists(const UIRoot* root, int width, int height, int cullingMask, const Matrix4x4& pixels);
+    /// The script error shown over everything (ErrorOverlay), when there is one.
+    void DrawErrorOverlay(int width, int height);
     const GpuMesh& PrimitiveMesh(int kind);
     const GpuMesh* MeshOf(const Renderer& renderer, Matrix4x4& shape);
     const GpuMesh* NamedMesh(const std::string& name);

@@ -11,6 +11,7 @@
 #include "engine/core/World.hpp"
 #include "engine/render/gl/FontAtlas.hpp"
 #include "engine/render/gl/SceneRenderer.hpp"
+#include "engine/render/gl/SpriteGeometry.hpp"
 #include "engine/ui/UIEvents.hpp"
 #include "engine/ui/UIWidgets.hpp"
 
@@ -89,35 +90,62 @@ Color SpriteColour(const std::string& name) {
     return palette[h % std::size(palette)];
 }
 
-bool HexColour(std::string_view t, std::size_t i, Color& c) {
-    if (i + 7 >= t.size() || t[i] != '[' || t[i + 7] != ']') return false;
-    unsigned v = 0;
-    for (std::size_t k = i + 1; k < i + 7; ++k) {
-        const char ch = t[k];
-        const int d = ch >= '0' && ch <= '9'   ? ch - '0'
-                      : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10
-                      : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10
-                                               : -1;
-        if (d < 0) return false;
-        v = v * 16 + static_cast<unsigned>(d);
-    }
-    c = {static_cast<float>((v >> 16) & 255) / 255.f, static_cast<float>((v >> 8) & 255) / 255.f,
-         static_cast<float>(v & 255) / 255.f, 1.f};
-    return true;
+Color Times(Color a, Color b) {
+    return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
 }
 
-// Tags the toolkit's markup uses that show nothing themselves.
-std::size_t SilentTag(std::string_view t, std::size_t i) {
-    if (t[i] != '[') return 0;
-    const std::size_t close = t.find(']', i);
-    if (close == std::string_view::npos) return 0;
-    const std::string_view tag = t.substr(i + 1, close - i - 1);
-    static const std::string_view known[] = {"-",  "b",   "/b",   "i",   "/i",   "u", "/u", "s",
-                                             "/s", "sub", "/sub", "sup", "/sup", "c", "/c", "/url"};
-    for (auto k : known)
-        if (tag == k) return close - i + 1;
-    if (tag.substr(0, 4) == "url=") return close - i + 1;
-    return 0;
+Color Lighter(Color c) {
+    return {c.r + (1 - c.r) * 0.45f, c.g + (1 - c.g) * 0.45f, c.b + (1 - c.b) * 0.45f, c.a};
+}
+
+void Append(std::vector<ColouredVertex>& out, const std::vector<SpriteVertex>& in, Color c) {
+    for (const SpriteVertex& v : in) out.push_back({{v.position, 0}, v.uv, c});
+}
+
+// Virtual pixels to screen pixels for a widget.
+float ScaleOf(const UIWidget& w, Rect r) {
+    if (w.width > 0) return r.width / static_cast<float>(w.width);
+    if (w.height > 0) return r.height / static_cast<float>(w.height);
+    return 1.f;
+}
+
+// The glyphs of a layout whose top left corner is at `topLeft` (screen pixels, y up), `scale`
+// screen pixels a layout pixel; each glyph's run colour times `tint`, or `flat` when given.
+void Glyphs(std::vector<ColouredVertex>& v, FontAtlas& font, const UITextLayout& layout, Vector2 topLeft,
+            float scale, Color tint, const Color* flat = nullptr) {
+    // Past 128 pixels glyphs are drawn enlarged: a huge font size must not fill the atlas.
+    const float wanted = std::max(1.f, std::round(layout.fontSize * scale));
+    const int size = static_cast<int>(std::min(wanted, 128.f));
+    const float grow = wanted / static_cast<float>(size);
+    for (const UITextGlyph& g : layout.glyphs) {
+        if (g.character == ' ' || g.character == '\t') continue;
+        const FontAtlas::Glyph& bitmap = font.Get(g.character, size);
+        if (bitmap.width <= 0) continue;
+        const float penX = std::round(topLeft.x + g.x * scale);
+        const float baseline =
+            std::round(topLeft.y - (static_cast<float>(g.line) * layout.lineHeight + layout.ascent) * scale);
+        const Rect quad{penX + static_cast<float>(bitmap.left) * grow,
+                        baseline + static_cast<float>(bitmap.top - bitmap.height) * grow,
+                        static_cast<float>(bitmap.width) * grow, static_cast<float>(bitmap.height) * grow};
+        // The atlas keeps bitmap rows from the top: v grows downwards.
+        Fill(v, quad, flat ? *flat : Times(g.colour, tint), {bitmap.u0, bitmap.v1, bitmap.u1, bitmap.v0});
+    }
+}
+
+// Where a label's shadow or outline copies go, in virtual pixels.
+std::vector<Vector2> EffectOffsets(const UILabel& l) {
+    const float x = l.effectDistance.x, y = l.effectDistance.y;
+    switch (l.effectStyle) {
+        case UILabel::Effect::Shadow:
+            return {{x, -y}};
+        case UILabel::Effect::Outline:
+            return {{x, y}, {-x, y}, {x, -y}, {-x, -y}};
+        case UILabel::Effect::Outline8:
+            return {{x, y}, {-x, y}, {x, -y}, {-x, -y}, {x, 0}, {-x, 0}, {0, y}, {0, -y}};
+        case UILabel::Effect::None:
+            break;
+    }
+    return {};
 }
 
 }  // namespace
@@ -167,82 +195,149 @@ void SceneRenderer::DrawUI(const UIRoot* root, int width, int height, int cullin
         if (const auto* label = dynamic_cast<const UILabel*>(&w)) {
             FontAtlas* font = Font();
             if (!font) continue;
-            // Glyphs never leave the label's own rectangle either.
-            const Rect box = Intersect(r, e.clip);
-            glScissor(static_cast<int>(std::floor(box.x)), static_cast<int>(std::floor(box.y)),
-                      static_cast<int>(std::ceil(box.width)), static_cast<int>(std::ceil(box.height)));
-            const float scale = w.width > 0 ? r.width / static_cast<float>(w.width) : 1.f;
-            const int size =
-                std::max(4, static_cast<int>(std::lround(static_cast<float>(label->fontSize) * scale)));
-            const float lineHeight = font->LineHeight(size);
-            float penX = r.x, baseline = r.y + r.height - static_cast<float>(size);
-            std::vector<Color> colours{{1, 1, 1, 1}};
-            const std::string& text = label->text();
-            for (std::size_t i = 0; i < text.size();) {
-                Color c;
-                if (HexColour(text, i, c)) {
-                    colours.push_back(c);
-                    i += 8;
-                    continue;
-                }
-                if (text.compare(i, 3, "[-]") == 0) {
-                    if (colours.size() > 1) colours.pop_back();
-                    i += 3;
-                    continue;
-                }
-                if (std::size_t n = SilentTag(text, i)) {
-                    i += n;
-                    continue;
-                }
-                const char32_t cp = FontAtlas::NextCodePoint(text, i);
-                if (cp == '\n') {
-                    penX = r.x;
-                    baseline -= lineHeight;
-                    continue;
-                }
-                const FontAtlas::Glyph& g = font->Get(cp, size);
-                if (penX + g.advance > r.x + r.width + 0.5f && penX > r.x) {
-                    penX = r.x;
-                    baseline -= lineHeight;
-                }
-                if (g.width > 0) {
-                    const Rect quad{penX + static_cast<float>(g.left),
-                                    baseline + static_cast<float>(g.top - g.height),
-                                    static_cast<float>(g.width), static_cast<float>(g.height)};
-                    // The atlas keeps bitmap rows from the top: v grows downwards.
-                    Fill(v, quad, WithAlpha(colours.back(), e.alpha), {g.u0, g.v1, g.u1, g.v0});
-                }
-                penX += g.advance;
+            // Glyphs may reach past the label's rectangle (a descender of a tight label); only the
+            // panels clip them.
+            const UITextLayout& layout = label->Layout();
+            const float scale = ScaleOf(w, r);
+            const Vector2 topLeft{r.x, r.y + r.height};
+            const Color tint = WithAlpha(w.color, e.alpha);
+            for (Vector2 d : EffectOffsets(*label)) {
+                const Color shade = WithAlpha(label->effectColor, tint.a);
+                Glyphs(v, *font, layout, topLeft + d * scale, scale, tint, &shade);
             }
+            Glyphs(v, *font, layout, topLeft, scale, tint);
             gpu_.DrawTriangles(v, pixels, font->texture(), true);
             continue;
         }
-        if (const auto* texture = dynamic_cast<const UITexture*>(&w)) {
-            if (!texture->mainTexture) continue;
-            Fill(v, r, {1, 1, 1, e.alpha});
-            gpu_.DrawTriangles(v, pixels, gpu_.TextureOf(*texture->mainTexture));
-            continue;
-        }
-        if (const auto* slider = dynamic_cast<const UISlider*>(&w)) {
+        if (const auto* bar = dynamic_cast<const UIProgressBar*>(&w)) {
+            // A bar shows itself through its foreground (and background) widgets; one without
+            // a foreground draws its own track and fill.
+            if (bar->foregroundWidget) continue;
             Fill(v, r, {0.10f, 0.11f, 0.14f, 0.9f * e.alpha});
             const float inset = std::min(3.f, std::min(r.width, r.height) * 0.2f);
-            Rect fill{r.x + inset, r.y + inset,
-                      std::max(0.f, (r.width - 2 * inset) * std::clamp(slider->value(), 0.f, 1.f)),
-                      std::max(0.f, r.height - 2 * inset)};
+            const Rect inner{r.x + inset, r.y + inset, std::max(0.f, r.width - 2 * inset),
+                             std::max(0.f, r.height - 2 * inset)};
+            const float f = std::clamp(bar->value(), 0.f, 1.f);
+            Rect fill = inner;
+            using D = UIProgressBar::FillDirection;
+            if (bar->fillDirection == D::LeftToRight || bar->fillDirection == D::RightToLeft) {
+                fill.width = inner.width * f;
+                if (bar->fillDirection == D::RightToLeft) fill.x = inner.x + inner.width - fill.width;
+            } else {
+                fill.height = inner.height * f;
+                if (bar->fillDirection == D::TopToBottom) fill.y = inner.y + inner.height - fill.height;
+            }
             Fill(v, fill, {0.36f, 0.78f, 0.40f, e.alpha});
             Frame(v, r, {0.8f, 0.8f, 0.85f, 0.8f * e.alpha}, 1.5f);
-        } else if (const auto* sprite = dynamic_cast<const UISprite*>(&w)) {
-            Fill(v, r, WithAlpha(SpriteColour(sprite->spriteName), e.alpha));
-            Frame(v, r, {0.85f, 0.78f, 0.55f, 0.9f * e.alpha}, 2.f);
-        } else if (dynamic_cast<const UIButton*>(&w)) {
+            gpu_.DrawTriangles(v, pixels, 0);
+            continue;
+        }
+        if (const auto* basic = dynamic_cast<const UIBasicSprite*>(&w)) {
+            SpritePicture picture;
+            unsigned texture = 0;
+            const float scale = ScaleOf(w, r);
+            const auto* texturedWidget = dynamic_cast<const UITexture*>(&w);
+            if (texturedWidget) {
+                if (!texturedWidget->mainTexture) continue;
+                texture = gpu_.TextureOf(*texturedWidget->mainTexture);
+            }
+            std::string name;
+            if (const auto* sprite = dynamic_cast<const UISprite*>(&w)) {
+                name = sprite->spriteName;
+                if (auto data = sprite->GetAtlasSprite()) {
+                    picture.border =
+                        Vector4(data->borderLeft, data->borderBottom, data->borderRight, data->borderTop) *
+                        scale;
+                    const float pw = static_cast<float>(std::max(1, data->width)),
+                                ph = static_cast<float>(std::max(1, data->height));
+                    picture.uvBorder = {static_cast<float>(data->borderLeft) / pw,
+                                        static_cast<float>(data->borderBottom) / ph,
+                                        static_cast<float>(data->borderRight) / pw,
+                                        static_cast<float>(data->borderTop) / ph};
+                    picture.tile = Vector2(data->width, data->height) * scale;
+                }
+            }
+            const SpriteMesh mesh = BuildSpriteMesh(*basic, r, picture);
+            if (texture) {
+                const Color c = WithAlpha(w.color, e.alpha);
+                Append(v, mesh.inner, c);
+                Append(v, mesh.border, c);
+                gpu_.DrawTriangles(v, pixels, texture);
+                continue;
+            }
+            // No atlas pixels: the sprite's colour (a calm one from its name while it is white),
+            // its borders or every other tile lighter, and a thin frame round a plain one.
+            const bool white = w.color.r >= 0.999f && w.color.g >= 0.999f && w.color.b >= 0.999f;
+            Color base = white ? SpriteColour(name) : Color{w.color.r, w.color.g, w.color.b, 1};
+            base = WithAlpha(base, w.color.a * e.alpha);
+            Append(v, mesh.inner, base);
+            Append(v, mesh.border, Lighter(base));
+            const bool plain = basic->type == UIBasicSprite::Type::Simple ||
+                               (basic->type != UIBasicSprite::Type::Filled && mesh.border.empty());
+            if (plain && white) Frame(v, r, {0.85f, 0.78f, 0.55f, 0.9f * e.alpha}, 2.f);
+            gpu_.DrawTriangles(v, pixels, 0);
+            continue;
+        }
+        if (dynamic_cast<const UIButton*>(&w)) {
             Fill(v, r, {0.30f, 0.42f, 0.68f, 0.95f * e.alpha});
             Frame(v, r, {0.9f, 0.9f, 1.f, 0.9f * e.alpha}, 2.f);
-        } else {
-            continue;  // a plain widget shows nothing
+            gpu_.DrawTriangles(v, pixels, 0);
         }
-        gpu_.DrawTriangles(v, pixels, 0);
+        // a plain widget shows nothing
     }
+    DrawPopupLists(root, width, height, cullingMask, pixels);
     glDisable(GL_SCISSOR_TEST);
+}
+
+// Open popup lists go over every widget, as a list that drops down over the screen does.
+void SceneRenderer::DrawPopupLists(const UIRoot* root, int width, int height, int cullingMask,
+                                   const Matrix4x4& pixels) {
+    const Rect screen{0, 0, static_cast<float>(width), static_cast<float>(height)};
+    FontAtlas* font = nullptr;
+    std::vector<ColouredVertex> v, text;
+    for (const auto& go : World::Instance().Objects()) {
+        if (!go->activeInHierarchy() || go->IsDestroyQueued()) continue;
+        if (go->GetComponentInParent<UIRoot>() != root) continue;
+        if (cullingMask != -1 &&
+            !(go->GetLayer() >= 0 && go->GetLayer() < 32 && (cullingMask & (1 << go->GetLayer()))))
+            continue;
+        for (const UIPopupList* list : go->GetComponents<UIPopupList>()) {
+            if (!list->GetEnabled() || !list->isOpen || list->items.empty()) continue;
+            float alpha = 1;
+            for (const Transform* t = go->transform(); t; t = t->GetParent())
+                for (const auto* panel : t->gameObject()->GetComponents<UIPanel>())
+                    if (panel->GetEnabled()) alpha *= panel->alpha;
+            if (alpha <= 0.001f) continue;
+            if (!font && !(font = Font())) return;
+            v.clear();
+            text.clear();
+            const Transform* t = go->transform();
+            for (std::size_t i = 0; i < list->items.size() && i < 256; ++i) {
+                const Rect local = list->ItemRect(static_cast<int>(i));
+                const Vector2 a =
+                    UICamera::WorldToScreen(t->TransformPoint(Vector3(local.x, local.y, 0)), list);
+                const Vector2 b = UICamera::WorldToScreen(
+                    t->TransformPoint(Vector3(local.x + local.width, local.y + local.height, 0)), list);
+                const Vector2 lo = glm::min(a, b), hi = glm::max(a, b);
+                const Rect row{lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
+                if (Intersect(row, screen).width <= 0) continue;
+                const bool chosen = list->items[i] == list->value();
+                Fill(v, row,
+                     chosen ? Color{0.30f, 0.42f, 0.68f, 0.97f * alpha}
+                            : Color{0.12f, 0.13f, 0.17f, 0.95f * alpha});
+                const float scale = local.height > 0 ? row.height / local.height : 1.f;
+                const float pad = static_cast<float>(std::max(0, list->padding));
+                const UITextLayout layout =
+                    LayOutText(list->items[i], static_cast<float>(std::max(1, list->fontSize)), 0,
+                               *FontMetrics::Default());
+                Glyphs(text, *font, layout, {row.x + pad * scale, row.y + row.height - pad * scale}, scale,
+                       {1, 1, 1, alpha});
+                Frame(v, row, {0.8f, 0.8f, 0.85f, 0.6f * alpha}, 1.f);
+            }
+            gpu_.DrawTriangles(v, pixels, 0);
+            gpu_.DrawTriangles(text, pixels, font->texture(), true);
+        }
+    }
 }
 
 }  // namespace eng::gl

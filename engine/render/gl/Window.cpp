@@ -7,6 +7,7 @@
 #include "engine/core/Log.hpp"
 #include "engine/core/Time.hpp"
 #include "engine/device/Application.hpp"
+#include "engine/device/ErrorOverlay.hpp"
 #include "engine/input/Input.hpp"
 #include "engine/render/gl/ScenePanel.hpp"
 
@@ -79,6 +80,13 @@ void Window::PumpEvents() {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         if (scenePanel_ && scenePanel_->HandleEvent(event)) continue;
+        // A key or a click first puts away the error shown over the game; the game does not get it.
+        const bool press =
+            (event.type == SDL_KEYDOWN && !event.key.repeat) || event.type == SDL_MOUSEBUTTONDOWN;
+        if (press && ErrorOverlay::Dismiss()) {
+            Debug::Log("error overlay dismissed");
+            continue;
+        }
         switch (event.type) {
             case SDL_QUIT:
                 Application::Quit(0);

@@ -4,6 +4,7 @@
 // completion, one file per class under DIR/lua/, and a Markdown reference, DIR/script-api.md.
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace script::bind {
 
@@ -13,5 +14,9 @@ bool WriteScriptApi(const std::filesystem::path& dir, std::string* error);
 
 /// The Markdown reference alone (what WriteScriptApi puts in script-api.md).
 std::string ScriptApiMarkdown();
+
+/// Where the notes and the registrations disagree: a member with no note or a note with no
+/// member, parameter names that do not match a way to call it, notes that cannot be read.
+std::vector<std::string> ApiNoteProblems();
 
 }  // namespace script::bind

@@ -241,6 +241,13 @@ void Attach(lua_State* L) {
     lua_pushcfunction(L, &Traceback);
     s->traceback = Ref(L);
     g_tracebackRef = s->traceback;
+    // Scripts' own tracebacks (and the coroutines' support script) name functions the same way.
+    lua_getglobal(L, "debug");
+    if (lua_istable(L, -1)) {
+        lua_pushcfunction(L, &DebugTraceback);
+        lua_setfield(L, -2, "traceback");
+    }
+    lua_pop(L, 1);
 
     lua_newtable(L);
     lua_newtable(L);
@@ -470,7 +477,8 @@ int Traceback(lua_State* L) {
         }
         msg = fallback.c_str();
     }
-    luaL_traceback(L, L, msg, 1);
+    const std::string text = FormatTraceback(L, L, msg, 1);
+    lua_pushlstring(L, text.data(), text.size());
     return 1;
 }
 

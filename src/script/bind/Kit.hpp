@@ -541,6 +541,13 @@ struct Stack<std::optional<T>> {
         else
             lua_pushnil(L);
     }
+    // A returned value class is moved into Lua; pushed as a reference it would outlive the call.
+    static void Push(lua_State* L, std::optional<T>&& v) {
+        if (v)
+            Stack<T>::Push(L, std::move(*v));
+        else
+            lua_pushnil(L);
+    }
 };
 
 // ---------------------------------------------------------------- names of types, for the reference
@@ -601,7 +608,9 @@ std::string TypeName() {
     } else if constexpr (std::is_same_v<D, LuaFunction> || detail::IsFunctionT<D>::value) {
         return "function";
     } else if constexpr (detail::IsVectorT<D>::value) {
-        return TypeName<typename D::value_type>() + "[]";
+        // "(GameObject|nil)[]": without the brackets an editor reads "GameObject or nil[]".
+        const std::string element = TypeName<typename D::value_type>();
+        return (element.find('|') == std::string::npos ? element : "(" + element + ")") + "[]";
     } else if constexpr (detail::IsOptionalT<D>::value) {
         return TypeName<typename D::value_type>() + "|nil";
     } else if constexpr (IsRefType<D>::value) {

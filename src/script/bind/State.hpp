@@ -60,6 +60,14 @@ void GetPath(lua_State* L, std::string_view path);
 std::string Where(lua_State* L);
 /// The pcall message handler (adds the traceback).
 int Traceback(lua_State* L);
+/// The message and the stack of `co` from `level` ("stack traceback:\n\tfile:line: in ..."),
+/// each function named by the global or field that holds it, else by how it was called, else by
+/// where it was defined. `L` lends its stack (the same thread or the one running `co`).
+std::string FormatTraceback(lua_State* L, lua_State* co, std::string_view message, int level);
+/// How a traceback names the function at `idx`: "function 'Hero.Run'", "function <Main.lua:9>".
+std::string FunctionName(lua_State* L, int idx);
+/// debug.traceback([thread,] [message [, level]]) with the names above.
+int DebugTraceback(lua_State* L);
 /// Calls the function below nargs arguments with the traceback handler; on error pops the
 /// error and throws ScriptError.
 void ProtectedCall(lua_State* L, int nargs, int nresults);

@@ -50,11 +50,14 @@ bool LoadScene1(std::string_view name) {
 bool LoadScene2(std::string_view name, int) {
     return SceneManager::LoadScene(name);
 }
-ScriptAsyncOperation LoadAsync1(std::string_view name) {
-    return {SceneManager::LoadSceneAsync(name)};
+/// nil when the scene cannot be loaded, as LoadScene gives false.
+std::optional<ScriptAsyncOperation> LoadAsync1(std::string_view name) {
+    auto op = SceneManager::LoadSceneAsync(name);
+    if (!op) return std::nullopt;
+    return ScriptAsyncOperation{std::move(op)};
 }
-ScriptAsyncOperation LoadAsync2(std::string_view name, int) {
-    return {SceneManager::LoadSceneAsync(name)};
+std::optional<ScriptAsyncOperation> LoadAsync2(std::string_view name, int) {
+    return LoadAsync1(name);
 }
 eng::Scene ActiveScene() {
     return SceneManager::GetActiveScene();

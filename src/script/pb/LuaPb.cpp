@@ -12,6 +12,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "src/config/Schemas.hpp"
 #include "src/script/bind/Kit.hpp"
 #include "src/script/pb/PbWire.hpp"
 
@@ -57,7 +58,8 @@ const gpb::Descriptor* FindMessage(std::string_view name) {
 const gpb::Descriptor* CheckMessage(lua_State* L, int idx) {
     std::string_view name = bind::Stack<std::string_view>::Get(L, idx);
     const gpb::Descriptor* d = FindMessage(name);
-    if (!d) throw std::runtime_error(fmt::format("unknown type '{}'", name));
+    if (!d)
+        throw std::runtime_error(fmt::format("unknown type '{}'{}", name, config::NearestSchemaHint(name)));
     return d;
 }
 

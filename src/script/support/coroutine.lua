@@ -1,7 +1,8 @@
 -- Coroutines resumed from the frame loop. coroutine.start runs a function as a coroutine at once
 -- up to its first wait; the loop driver calls tick once per frame with the game time and the
 -- frame count, and every coroutine whose wait is over is resumed, in the order it started
--- waiting. An error ends that coroutine only and is logged with its traceback.
+-- waiting. An error ends that coroutine only and is logged with its traceback and the function
+-- the coroutine runs.
 local create, resume, yield, running, status = coroutine.create, coroutine.resume, coroutine.yield,
   coroutine.running, coroutine.status
 local traceback, tostring, pcall, setmetatable, error = debug.traceback, tostring, pcall, setmetatable, error
@@ -15,9 +16,10 @@ M.now = function() return M.time, M.frame end
 local WAIT_TIME, WAIT_FRAMES, WAIT_WWW = 1, 2, 3
 local pending = {}
 local entries = setmetatable({}, { __mode = "k" })   -- coroutine -> its pending entry
+local bodies = setmetatable({}, { __mode = "k" })    -- coroutine -> the function it runs
 
 local function report(co, err)
-  M.log_error(traceback(co, tostring(err)))
+  M.log_error(traceback(co, tostring(err)), bodies[co])
 end
 
 local function run(co, ...)
@@ -44,6 +46,7 @@ end
 
 function coroutine.start(f, ...)
   local co = create(f)
+  bodies[co] = f
   run(co, ...)
   return co
 end

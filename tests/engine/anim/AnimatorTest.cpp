@@ -80,7 +80,7 @@ TEST_F(AnimatorTest, ControllerErrorsAreReported) {
         {R"({"layers": [{"defaultState": "x", "states": [{"name": "a"}]}]})", "default state x"},
         {R"({"layers": [{"states": [{"name": "a", "events": [{"time": 1}]}]}]})", "function"},
         {R"({"parameters": [{"name": "p", "type": "vector"}], "layers": [{"states": []}]})", "unknown type"},
-        {"not json", "not JSON"},
+        {"not json", "x.controller: line 1, column 2: syntax error"},
         // Unknown keys name the file, the key and the nearest known key.
         {R"({"layer": []})", R"(x.controller: unknown key "layer" (did you mean "layers"?))"},
         {R"({"parameters": [{"name": "p", "typ": "int"}], "layers": [{"states": []}]})",

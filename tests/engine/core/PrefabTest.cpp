@@ -45,7 +45,10 @@ TEST_F(PrefabTest, UnknownKeysAreErrorsNamingTheFileTheKeyAndTheNearestKey) {
          R"(unknown key "childs" in the root.children[0])"},
         {R"({"components": [{"type": "AudioSource", "volum": 1}]})",
          R"(unknown key "volum" in the root.components[0] (did you mean "volume"?))"},
-        {R"({"components": [{"type": "AudioSource", "enabled": true}]})", R"(unknown key "enabled")"},
+        // Every behaviour may start switched off; a key near that is named with it.
+        {R"({"components": [{"type": "AudioSource", "enabled": false}]})", ""},
+        {R"({"components": [{"type": "AudioSource", "enable": false}]})",
+         R"(unknown key "enable" in the root.components[0] (did you mean "enabled"?))"},
         {R"({"components": [{"type": "NoSuchKind", "anything": 1}]})", ""},  // logged and skipped when built
     };
     for (const auto& c : cases) {
@@ -61,6 +64,44 @@ TEST_F(PrefabTest, UnknownKeysAreErrorsNamingTheFileTheKeyAndTheNearestKey) {
               nullptr);
     EXPECT_EQ(eng::World::Instance().Objects().size(), before) << "nothing is built";
     EXPECT_TRUE(world.Logs().Contains(eng::LogType::Error, R"(unknown key "nme")"));
+}
+
+// What a publish refuses and the client leaves out: component types it cannot add, with the nearest
+// one; values of the wrong kind where a list or an object belongs.
+TEST_F(PrefabTest, UnknownComponentTypesNameTheNearestOne) {
+    struct Case {
+        const char* json;
+        const char* strict;  // CheckTemplate's error
+        const char* plain;   // CheckKeys' error (the client builds the rest)
+    } cases[] = {
+        {R"({"components": [{"type": "AudioSorce"}]})",
+         R"(crate.prefab: the root.components[0]: "AudioSorce" is not a component type (did you mean "AudioSource"?))",
+         ""},
+        {R"({"children": [{"components": [{"type": 5}]}]})",
+         R"(the root.children[0].components[0]: a component needs "type")", ""},
+        {R"({"components": [{"volume": 1}]})", R"(a component needs "type")", ""},
+        {R"({"components": {"type": "AudioSource"}})", "the root.components is an object, not a list",
+         "the root.components is an object, not a list"},
+        {R"({"children": "none"})", "the root.children is text, not a list", "the root.children is text"},
+        {R"("Plane")", "crate.prefab: the root is text, not a JSON object", "the root is text"},
+    };
+    for (const auto& c : cases) {
+        const auto doc = nlohmann::json::parse(c.json);
+        const std::string strict = eng::Prefab::CheckTemplate(doc, "crate.prefab");
+        EXPECT_NE(strict.find(c.strict), std::string::npos) << c.json << " -> " << strict;
+        const std::string plain = eng::Prefab::CheckKeys(doc, "crate.prefab");
+        if (!*c.plain)
+            EXPECT_EQ(plain, "") << c.json;
+        else
+            EXPECT_NE(plain.find(c.plain), std::string::npos) << c.json << " -> " << plain;
+    }
+    // Built without the components it cannot add, each said once with the file.
+    eng::GameObject* built = eng::Prefab::Instantiate(
+        nlohmann::json::parse(R"({"name": "x", "components": [{"type": 5}, {"type": "AudioSorce"}]})"),
+        nullptr, "crate.prefab");
+    ASSERT_NE(built, nullptr);
+    EXPECT_EQ(world.Logs().Count("crate.prefab: the root.components[0]: a component needs"), 1);
+    EXPECT_EQ(world.Logs().Count("(did you mean \"AudioSource\"?); the component is left out"), 1);
 }
 
 TEST_F(PrefabTest, FieldsNameOtherObjectsOfTheTemplateByPath) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/statvfs.h>
 
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -6,8 +7,10 @@
 #include "engine/core/GameObject.hpp"
 #include "engine/core/MainThread.hpp"
 #include "engine/core/TypeRegistry.hpp"
+#include "engine/device/Application.hpp"
 #include "engine/device/Phone.hpp"
 #include "engine/device/PhoneStandIn.hpp"
+#include "engine/storage/Prefs.hpp"
 #include "support/TempDir.hpp"
 #include "support/TestWorld.hpp"
 
@@ -63,7 +66,7 @@ TEST_F(PhoneTest, AnswersAndRecordsEveryCallWithTypedArguments) {
     EXPECT_TRUE(
         Phone::CallBool("recharge", {std::int32_t(6), std::int64_t(9000000001), std::string("gems")}));
     EXPECT_EQ(Phone::CallLong("getTotalInternalMemorySize"), 68719476736LL);
-    // A method with no entry answers nothing: typed results give the type's zero.
+    // Methods with no entry answer as a healthy phone would.
     EXPECT_EQ(Phone::CallString("getPhoneInfo"), "");
     EXPECT_FALSE(Phone::CallBool("isEmulator"));
     Phone::Call("purchaseCompleteLog", {std::string("o1"), 9.99});
@@ -79,6 +82,83 @@ TEST_F(PhoneTest, AnswersAndRecordsEveryCallWithTypedArguments) {
     EXPECT_EQ(calls[1].args[2], PhoneValue(std::string("gems")));
     EXPECT_STREQ(eng::PhoneTypeName(calls[5].args[1]), "double");
     EXPECT_EQ(standIn.CallCount("recharge"), 1u);
+}
+
+// Without an entry a method answers as a healthy phone: Wi-Fi, the data folder's real free and
+// total space (read here with statvfs), the device id kept in the data folder, no emulator. A
+// file can still make methods silent or failing.
+TEST_F(PhoneTest, MethodsWithoutAnEntryAnswerAsAHealthyPhone) {
+    struct DataDir {
+        std::filesystem::path before = eng::Application::dataDir;
+        ~DataDir() { eng::Application::dataDir = before; }
+    } restore;
+    eng::Application::dataDir = dir.path();
+    ASSERT_TRUE(eng::Prefs::Open(dir / "prefs.sqlite"));
+    struct statvfs fs {};
+    ASSERT_EQ(statvfs(dir.path().c_str(), &fs), 0);
+    const auto total = static_cast<std::int64_t>(fs.f_blocks) * static_cast<std::int64_t>(fs.f_frsize);
+    const auto free = static_cast<std::int64_t>(fs.f_bavail) * static_cast<std::int64_t>(fs.f_frsize);
+    const std::int64_t slack = 64LL << 20;  // other writers on the same disk meanwhile
+
+    struct Case {
+        const char* file;  // nullptr: no phone file
+        const char* network;
+        bool space;  // the memory queries give the real space
+        bool fails;
+    } cases[] = {
+        {nullptr, "WIFI", true, false},
+        {R"({"answers": {"getNetwork": {"result": "4G"}}})", "4G", true, false},
+        {R"({"answers": {"getNetwork": {"result": "wifi"}}, "unknown": "answer"})", "wifi", true, false},
+        {R"({"answers": {"getNetwork": {"result": "wifi"}}, "unknown": "silent"})", "wifi", false, false},
+        {R"({"unknown": "fail"})", "", false, true},
+    };
+    std::string firstId;
+    for (const Case& c : cases) {
+        const std::string label = c.file ? c.file : "no file";
+        test::LogCapture logs;
+        if (c.file)
+            Load(c.file);
+        else
+            Phone::UseHealthyStandIn();
+        if (c.fails) {
+            for (const char* method : {"getNetwork", "getUUID", "getAvailableInternalMemorySize"})
+                EXPECT_THROW(Phone::Call(method), eng::PhoneError) << method;
+            continue;
+        }
+        EXPECT_EQ(Phone::CallString("getNetwork"), c.network) << label;
+        for (const char* method : {"getAvailableInternalMemorySize", "getAvailableExternalMemorySize"}) {
+            const std::int64_t got = Phone::CallLong(method);
+            if (c.space) {
+                EXPECT_GT(got, free - slack) << label << method;
+                EXPECT_LT(got, free + slack) << label << method;
+            } else {
+                EXPECT_EQ(got, 0) << label << method;
+            }
+        }
+        for (const char* method : {"getTotalInternalMemorySize", "getTotalExternalMemorySize"})
+            EXPECT_EQ(Phone::CallLong(method), c.space ? total : 0) << label << method;
+        EXPECT_FALSE(Phone::CallBool("isEmulator")) << label;
+        EXPECT_EQ(Phone::CallString("getPhoneInfo"), "") << label;
+        const std::string id = Phone::CallString("getUUID");
+        if (!c.space) {
+            EXPECT_EQ(id, "") << label;
+            EXPECT_EQ(logs.Count("default answers of a healthy phone"), 0) << label;
+            continue;
+        }
+        EXPECT_EQ(id.size(), 32u) << label;
+        if (firstId.empty()) firstId = id;
+        EXPECT_EQ(id, firstId) << label;  // one id for the data folder, whichever stand-in asks
+        // Said once, at the start, naming the defaults and not the methods the file answers.
+        EXPECT_EQ(logs.Count("default answers of a healthy phone"), 1) << label;
+        EXPECT_TRUE(logs.Contains("getUUID the device id")) << label;
+        EXPECT_EQ(logs.Contains("getNetwork \"WIFI\""), c.file == nullptr) << label;
+    }
+    // The id is kept in the data folder's store: the same after the store is opened again.
+    eng::Prefs::Close();
+    ASSERT_TRUE(eng::Prefs::Open(dir / "prefs.sqlite"));
+    Phone::UseHealthyStandIn();
+    EXPECT_EQ(Phone::CallString("getUUID"), firstId);
+    eng::Prefs::Close();
 }
 
 TEST_F(PhoneTest, FailuresAndWrongResultTypesRaise) {
@@ -102,7 +182,7 @@ TEST_F(PhoneTest, BadFilesNameTheFault) {
         {R"({"answers": {"a": {"messages": [{"content": "x"}]}}})", "\"method\""},
         {R"({"answers": {"a": {"messages": [{"method": "M", "delay": -1}]}}})", "\"delay\""},
         {R"({"answers": {"a": {"result": [1]}}})", "result"},
-        {R"({"unknown": "maybe"})", "\"unknown\""},
+        {R"({"unknown": "maybe"})", "\"unknown\" must be \"healthy\", \"silent\" or \"fail\""},
     };
     for (const auto& c : cases) {
         try {

@@ -204,4 +204,40 @@ TEST_F(RaycastTest, CollidersFromTemplates) {
     EXPECT_NEAR(hit.distance, 100, 1e-2f);
 }
 
+// A ground written as a renderer's mesh is written: "Plane" is 10 units square at y = 0, so a tap
+// 4.9 from the centre lands and one 5.1 away does not; a box and a quad answer from their faces.
+TEST_F(RaycastTest, MeshCollidersTakeTheRenderersShapeNames) {
+    RegisterNavigationTypes();
+    GameObject* ground = Prefab::Instantiate(nlohmann::json::parse(
+        R"({"name": "ground", "components": [{"type": "MeshCollider", "mesh": "Plane"}]})"));
+    ASSERT_NE(ground, nullptr);
+    ASSERT_NE(ground->GetComponent<MeshCollider>()->GetSharedMesh(), nullptr);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({4.9f, 100, -4.9f}, {0, -1, 0}, hit));
+    EXPECT_NEAR(hit.point.y, 0, 1e-3f);
+    EXPECT_NEAR(glm::distance(hit.normal, Vector3(0, 1, 0)), 0, kEps);
+    EXPECT_FALSE(Physics::Raycast({5.1f, 100, 0}, {0, -1, 0}, hit));
+    ground->SetActive(false);
+
+    GameObject* box = Prefab::Instantiate(nlohmann::json::parse(
+        R"({"name": "box", "position": [0, 0, 10], "components": [{"type": "MeshCollider", "mesh": "Box"}]})"));
+    ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit));
+    EXPECT_NEAR(hit.distance, 9.5f, 1e-3f);
+    EXPECT_NEAR(glm::distance(hit.normal, Vector3(0, 0, -1)), 0, kEps);
+    box->SetActive(false);
+    Prefab::Instantiate(nlohmann::json::parse(
+        R"({"name": "quad", "position": [0, 0, 3], "components": [{"type": "MeshCollider", "mesh": "quad"}]})"));
+    ASSERT_TRUE(Physics::Raycast({0.4f, 0.4f, 0}, {0, 0, 1}, hit));
+    EXPECT_NEAR(hit.distance, 3, 1e-3f);
+    EXPECT_FALSE(Physics::Raycast({0.6f, 0, 0}, {0, 0, 1}, hit));
+
+    // A misspelt shape is named with the ones there are; the object is built without a shape.
+    GameObject* bad = Prefab::Instantiate(nlohmann::json::parse(
+        R"({"name": "bad", "components": [{"type": "MeshCollider", "mesh": "Plan"}]})"));
+    ASSERT_NE(bad, nullptr);
+    EXPECT_EQ(bad->GetComponent<MeshCollider>()->GetSharedMesh(), nullptr);
+    EXPECT_TRUE(world.Logs().Contains(
+        LogType::Warning, "field MeshCollider.mesh: no mesh \"Plan\": a mesh collider takes \"Plane\""));
+}
+
 }  // namespace

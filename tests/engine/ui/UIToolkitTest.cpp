@@ -152,6 +152,7 @@ TEST(UILabelLayout, CharacterIndexSkipsMarkupAndFindsLinks) {
     label->width = 200;
     label->height = 40;
     label->fontSize = 20;  // 10 pixels a character, 20 a line
+    label->font = eng::FontMetrics::Monospace();
     label->SetText("[ff0000]Go[-] [url=shop:12]Buy[/url]\nEnd");
     // Characters sit from the top left corner (-100, 20).
     auto at = [](int column, int line) { return Vector3(-100 + column * 10 + 5, 20 - line * 20 - 5, 0); };
@@ -172,6 +173,7 @@ TEST(UILabelLayout, EachCharacterTakesOneColumnWhateverItsBytes) {
     label->width = 200;
     label->height = 40;
     label->fontSize = 20;  // 10 pixels a column
+    label->font = eng::FontMetrics::Monospace();
     auto at = [](int column) { return Vector3(-100 + column * 10 + 5, 15, 0); };
     struct Case {
         const char* text;
@@ -202,6 +204,7 @@ TEST(UILabelLayout, ResizeHeightGrowsTheLabelAndItsCollider) {
     auto* label = go->AddComponent<eng::UILabel>();
     label->width = 100;  // ten characters a line
     label->fontSize = 20;
+    label->font = eng::FontMetrics::Monospace();
     label->overflowMethod = eng::UILabel::Overflow::ResizeHeight;
     label->autoResizeBoxCollider = true;
     auto* box = go->AddComponent<eng::BoxCollider>();

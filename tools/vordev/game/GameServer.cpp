@@ -13,6 +13,7 @@
 #include <stdexcept>
 
 #include "engine/core/JsonKeys.hpp"
+#include "engine/core/JsonText.hpp"
 #include "engine/core/Log.hpp"
 #include "src/config/Schemas.hpp"
 #include "src/network/Frame.hpp"
@@ -98,11 +99,13 @@ GameScenario GameScenario::FromJson(const nlohmann::json& json, std::string_view
 }
 
 GameScenario GameScenario::FromFile(const std::filesystem::path& file) {
-    std::ifstream in(file);
+    std::ifstream in(file, std::ios::binary);
     if (!in) throw std::runtime_error(fmt::format("scenario: cannot read {0}", file.string()));
-    nlohmann::json json = nlohmann::json::parse(in, nullptr, false);
-    if (json.is_discarded())
-        throw std::runtime_error(fmt::format("scenario: {0} is not valid JSON", file.string()));
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    nlohmann::json json;
+    std::string error;
+    if (!eng::TryParseJsonText(text, json, error))
+        throw std::runtime_error(fmt::format("scenario: {0} is not valid JSON: {1}", file.string(), error));
     return FromJson(json, file.string());
 }
 

@@ -14,6 +14,8 @@
 #include <optional>
 #include <thread>
 
+#include "tools/vordev/ExclusivePort.hpp"
+
 namespace fs = std::filesystem;
 
 namespace vordev {
@@ -226,6 +228,7 @@ void UpdateServer::ClearFaults() {
 bool UpdateServer::Start() {
     if (impl_->thread.joinable()) return true;
     auto& o = impl_->options;
+    HoldPortAlone(impl_->server);
     impl_->port = o.port > 0 ? (impl_->server.bind_to_port(o.host, o.port) ? o.port : -1)
                              : impl_->server.bind_to_any_port(o.host);
     if (impl_->port <= 0) return false;

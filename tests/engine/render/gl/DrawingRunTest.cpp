@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -22,8 +23,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // A camera above and behind the origin looking at it, a 20 x 20 ground slab with a collider, and
-// a white box on it. Every frame: taps (mouse button 0 released) are cast onto the ground, and
-// the space key is reported. The script says where the ground point (2, 0, 1) shows on screen.
+// a white box on it. Every frame: the loading screen's picture is put away, taps (mouse button 0
+// released) are cast onto the ground, and the space key is reported. The script says where the
+// ground point (2, 0, 1) shows on screen.
 constexpr const char* kMain = R"(
 local camGo = GameObject.New("Main Camera")
 camGo.tag = "MainCamera"
@@ -32,6 +34,7 @@ camGo.transform:LookAt(Vector3.New(0, 0, 0))
 local cam = camGo:AddComponent("Camera")
 cam.clearFlags = CameraClearFlags.SolidColor
 cam.backgroundColor = Color.New(0, 0, 0, 1)
+GameObject.New("Hero")
 local ground = GameObject.New("Ground")
 ground.transform.position = Vector3.New(0, -0.1, 0)
 ground:AddComponent("BoxCollider").size = Vector3.New(20, 0.2, 20)
@@ -42,6 +45,9 @@ for _, go in ipairs(GameObject.GetRootObjects()) do print("root " .. go.name) en
 local frames = 0
 function Main_Update()
   frames = frames + 1
+  -- The world shows through the loading screen's texts, as a game shows it once it has loaded.
+  local picture = GameObject.Find("LoadingScreen/Picture")
+  if picture then picture:SetActive(false) end
   if frames == 2 then
     for _, name in ipairs({"shots/two.png", "../escape.png", "/tmp/absolute.png", ""}) do
       print(string.format("capture '%s': %s", name, tostring(ScreenCapture.CaptureScreenshot(name))))
@@ -112,11 +118,17 @@ TEST(DrawingRunTest, SnapshotRecordingAndSceneDumpOfAScriptedScene) {
     for (const char* line : {"capture 'shots/two.png': true", "capture '../escape.png': false",
                              "capture '/tmp/absolute.png': false", "capture '': false"})
         EXPECT_NE(output.find(line), std::string::npos) << line;
-    EXPECT_EQ(ReadPng(dir / "pictures/shots/two.png").width, 200);
-    // The phone's screenshot is the frame drawn, ground and all, and the phone hears of it.
+    const auto two = ReadPng(dir / "pictures/shots/two.png");
+    EXPECT_EQ(two.width, 200);
+    // The phone's screenshot is the frame drawn (the same frame as the script's picture, not a
+    // black one), and the phone hears of it.
     const auto phoneShot = ReadPng(dir / "data/Screenshot.png");
     ASSERT_EQ(phoneShot.width, 200);
-    EXPECT_GT(Red(phoneShot, 100, 40), 100);
+    EXPECT_TRUE(phoneShot.pixels == two.pixels);
+    int brightest = 0;  // of the colour channels: alpha is opaque either way
+    for (std::size_t i = 0; i < phoneShot.pixels.size(); ++i)
+        if (i % 4 != 3) brightest = std::max<int>(brightest, phoneShot.pixels[i]);
+    EXPECT_GT(brightest, 20);
     EXPECT_NE(output.find("GetScreenShot"), std::string::npos) << output;
     EXPECT_FALSE(fs::exists(dir / "escape.png"));
     EXPECT_NE(output.find("mesa driver loaded: true"), std::string::npos) << output;
@@ -291,6 +303,20 @@ TEST(DrawingRunTest, WindowTurnsClicksIntoGroundTapsAndKeysIntoKeyCodesHasAScene
           "sleep 1 && xdotool type 'Time.frameCount > 0 and 6 * 7' && xdotool keydown Return && sleep 1 && "
           "xdotool keyup Return");
     EXPECT_TRUE(WaitFor(out, "console: Time.frameCount > 0 and 6 * 7 -> 42", content, 20)) << content;
+    // A quick Enter (down and up within a frame) is kept; values read as tostring shows them and
+    // what print writes is the answer.
+    const struct {
+        const char* typed;
+        const char* logged;
+    } lines[] = {
+        {"Vector3.New(1,2,3)", "console: Vector3.New(1,2,3) -> (1.00, 2.00, 3.00)\n"},
+        {"GameObject.Find(\"Hero\")", "console: GameObject.Find(\"Hero\") -> Hero (GameObject)\n"},
+        {"print(1+1)", "console: print(1+1) -> 2\n"},
+    };
+    for (const auto& line : lines) {
+        Shell(env + "xdotool type '" + line.typed + "' && xdotool key Return");
+        EXPECT_TRUE(WaitFor(out, line.logged, content, 20)) << line.typed << "\n" << content;
+    }
     // A request to quit reaches the window as its closing, which ends the run as a time limit does.
     kill(client, SIGTERM);
     std::string code;
@@ -298,6 +324,77 @@ TEST(DrawingRunTest, WindowTurnsClicksIntoGroundTapsAndKeysIntoKeyCodesHasAScene
     EXPECT_EQ(code, "0\n");
     content = ReadFile(out);
     EXPECT_NE(content.find("drawing: "), std::string::npos) << content;
+}
+
+}  // namespace
+
+namespace {
+
+// An error on the third frame; the pictures show the window's frames.
+constexpr const char* kFailingMain = R"(
+local frames, after = 0, nil
+function Main_Update()
+  frames = frames + 1
+  if frames == 3 then local broken = nil; broken.part = 1 end
+  if frames == 6 then ScreenCapture.CaptureScreenshot("overlay.png") end
+  if frames == 8 then print("captured overlay"); io.stdout:flush() end
+  if Input.GetKeyDown("space") then
+    print("key space"); io.stdout:flush()
+    ScreenCapture.CaptureScreenshot("after.png")
+    after = frames
+  end
+  if after and frames == after + 2 then print("captured after"); io.stdout:flush() end
+end
+)";
+
+// The overlay's band is red across the top; the loading screen under it is not.
+bool RedBandAtTop(const eng::Texture2D::Decoded& image) {
+    int red = 0;
+    const int y = image.height / 10;  // rows from the top in the file
+    for (int x = 0; x < image.width; ++x) {
+        const std::uint8_t* p = &image.pixels[(static_cast<std::size_t>(y) * image.width + x) * 4];
+        red += p[0] > 120 && p[1] < 60 && p[2] < 60;
+    }
+    return red > image.width / 2;
+}
+
+TEST(DrawingRunTest, AScriptErrorShowsOverTheWindowUntilAKeyPutsItAway) {
+    VirtualDisplay display;
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+    test::TempDir dir;
+    dir.Write("lua/Main.lua", kFailingMain);
+    dir.Write("lua/SceneManager.lua", "return {}");
+    const fs::path out = dir / "out.txt", rc = dir / "rc", pid = dir / "pid";
+    const std::string env = "export DISPLAY=" + display.name() + "; ";
+    ASSERT_EQ(Shell(env + "(" + BaseCommand(dir) + " --window --screen 320x240 --time-limit 120 --pictures " +
+                    (dir / "pictures").string() + " > " + out.string() + " 2>&1 & echo $! > " + pid.string() +
+                    "; wait $!; echo $? > " + rc.string() + ") &"),
+              0);
+    std::string pidText;
+    ASSERT_TRUE(WaitFor(pid, "\n", pidText, 10));
+    const pid_t client = std::stoi(pidText);
+    std::string content;
+    const bool shown = WaitFor(out, "captured overlay", content);
+    if (!shown) kill(client, SIGTERM);
+    ASSERT_TRUE(shown) << content;
+    EXPECT_NE(content.find("[exception] per-frame call of Main_Update: " + (dir / "lua/Main.lua").string() +
+                           ":5: attempt to index local 'broken' (a nil value)"),
+              std::string::npos)
+        << content;
+    EXPECT_TRUE(RedBandAtTop(ReadPng(dir / "pictures/overlay.png")));
+    // The first key puts the error away and does not reach the game; the next one does.
+    const std::string window = "$(xdotool search --sync --name vorclient | head -1)";
+    Shell(env + "xdotool mousemove --window " + window + " 10 10 key space");
+    EXPECT_TRUE(WaitFor(out, "error overlay dismissed", content, 20)) << content;
+    Shell(env + "sleep 0.5; xdotool key space");
+    EXPECT_TRUE(WaitFor(out, "captured after", content, 20)) << content;
+    EXPECT_EQ(content.find("key space"), content.rfind("key space")) << "one key reached the game\n"
+                                                                     << content;
+    EXPECT_FALSE(RedBandAtTop(ReadPng(dir / "pictures/after.png")));
+    kill(client, SIGTERM);
+    std::string code;
+    EXPECT_TRUE(WaitFor(rc, "\n", code, 20));
+    EXPECT_EQ(code, "0\n");
 }
 
 }  // namespace

@@ -1,0 +1,17 @@
+# Writes the API notes (*.txt here) into one C++ source as raw string literals.
+# -DOUT=file -DDIR=folder
+file(GLOB notes RELATIVE ${DIR} ${DIR}/*.txt ${DIR}/*.md)
+list(SORT notes)
+set(body "// Generated from src/script/docs/*.txt; edit those.\n#include \"src/script/docs/ApiNoteFiles.hpp\"\n\nnamespace script::bind {\nnamespace {\n")
+set(table "")
+set(i 0)
+foreach(n ${notes})
+  file(READ ${DIR}/${n} text)
+  string(APPEND body "constexpr char k_${i}[] = R\"vornotes(${text})vornotes\";\n")
+  string(APPEND table "    {\"src/script/docs/${n}\", std::string_view(k_${i}, sizeof(k_${i}) - 1)},\n")
+  math(EXPR i "${i} + 1")
+endforeach()
+string(APPEND body "const ApiNoteFile kFiles[] = {\n${table}};\n}  // namespace\n\n")
+string(APPEND body "std::span<const ApiNoteFile> ApiNoteFiles() { return kFiles; }\n\n}  // namespace script::bind\n")
+file(WRITE ${OUT}.tmp "${body}")
+file(COPY_FILE ${OUT}.tmp ${OUT} ONLY_IF_DIFFERENT)
