@@ -7,6 +7,7 @@
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "engine/core/Utf8.hpp"
 #include "engine/device/ErrorOverlay.hpp"
 #include "engine/render/gl/FontAtlas.hpp"
 #include "engine/render/gl/SceneRenderer.hpp"
@@ -33,7 +34,7 @@ bool Text(std::vector<ColouredVertex>& out, FontAtlas& font, std::string_view te
     if (baseline < bottom) return false;
     float pen = left;
     for (std::size_t i = 0; i < text.size();) {
-        const char32_t cp = FontAtlas::NextCodePoint(text, i);
+        const char32_t cp = NextUtf8(text, i).value_or(kReplacementCharacter);
         if (cp == '\t') {
             pen += static_cast<float>(size) * 2;
             continue;

@@ -32,9 +32,6 @@ class FontAtlas {
     float LineHeight(int pixelSize) const { return static_cast<float>(pixelSize) * 1.25f; }
     unsigned texture() const { return texture_; }
 
-    /// The next character of UTF-8 text; a broken sequence reads as U+FFFD.
-    static char32_t NextCodePoint(std::string_view text, std::size_t& i);
-
   private:
     struct Face;
     std::unique_ptr<Face> face_;
