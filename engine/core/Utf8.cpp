@@ -27,23 +27,6 @@ std::optional<char32_t> NextUtf8(std::string_view text, std::size_t& at) {
     return static_cast<char32_t>(c);
 }
 
-bool IsValidUtf8(std::string_view text) {
-    std::size_t at = 0;
-    while (at < text.size()) {
-        // Most text is ASCII: eight bytes at a time while no high bit is set.
-        if (text.size() - at >= 8) {
-            std::uint64_t word = 0;
-            std::memcpy(&word, text.data() + at, sizeof word);
-            if (!(word & 0x8080808080808080ull)) {
-                at += 8;
-                continue;
-            }
-        }
-        if (!NextUtf8(text, at)) return false;
-    }
-    return true;
-}
-
 void AppendUtf8(std::string& out, char32_t character) {
     if (character > 0x10FFFF || (character >= 0xD800 && character <= 0xDFFF))
         character = kReplacementCharacter;
