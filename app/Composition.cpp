@@ -10,6 +10,7 @@
 #include "engine/pool/Pool.hpp"
 #include "engine/storage/Prefs.hpp"
 #include "engine/ui/UIEvents.hpp"
+#include "engine/web/WebRequest.hpp"
 #include "src/actions/ActionsBindings.hpp"
 #include "src/actions/ActionsTypes.hpp"
 #include "src/actions/AnimationEventSimulator.hpp"
@@ -40,11 +41,13 @@
 #include "src/platform/SDK.hpp"
 #include "src/platform/VoiceSDK.hpp"
 #include "src/resources/HotResManager.hpp"
+#include "src/resources/ServerLayout.hpp"
 #include "src/resources/VersionManifest.hpp"
 #include "src/resources/ZIPWrapper.hpp"
 #include "src/script/LuaManager.hpp"
 #include "src/script/LuaMonoBehavior.hpp"
 #include "src/script/LuaResLoader.hpp"
+#include "src/script/engine/ScriptWebRequest.hpp"
 #include "src/ui/LoadingScreen.hpp"
 #include "src/ui/UIHotAssets.hpp"
 #include "src/ui/UITypes.hpp"
@@ -138,6 +141,24 @@ void ConnectSubsystems(const ClientOptions& o) {
             if (LogReporter* reporter = Helper::logReporter.Get()) reporter->LogHandler(text, {}, 4);
         };
     };
+    // The zone lists run as code in the scripts: with a manifest key they reach the scripts only
+    // once signed by it, like the manifest.
+    script::SetSignedAnswers({});
+    if (std::string key = eng::Settings::Instance().GetString("manifest_public_key"); !key.empty()) {
+        script::SetSignedAnswers(
+            {.signatureUrl = [](std::string_view url) -> std::string {
+                 std::string_view path = url.substr(0, url.find_first_of("?#"));
+                 const std::string host = GameGlobal::UpdateHost();
+                 if (!path.starts_with(host)) return {};
+                 path.remove_prefix(host.size());
+                 if (path != ServerLayout::kZonePath && path != ServerLayout::kZoneGatPath) return {};
+                 return ManifestSignature::SignatureUrl(url);
+             },
+             .verify =
+                 [key](std::string_view body, std::string_view signature, std::string& error) {
+                     return ManifestSignature::Verify(body, signature, key, error);
+                 }});
+    }
     // The two effect pools: skill effects and the rest.
     eng::PoolManager::Create("skillfx");
     eng::PoolManager::Create("fx");
@@ -187,6 +208,14 @@ bool StartServices(const ClientOptions& o) {
             return false;
         }
     }
+    // Every body fetched from a server has a cap, so a server cannot fill our memory.
+    constexpr long long kFetchMaxBytes = 64LL << 20;
+    const long long fetchMax = eng::Settings::Instance().GetInt("fetch_max_bytes", kFetchMaxBytes);
+    if (fetchMax <= 0) {
+        eng::Debug::LogError(fmt::format("start-up failed: fetch_max_bytes: {0} is not above 0", fetchMax));
+        return false;
+    }
+    eng::WebRequest::SetDefaultMaxBodyBytes(static_cast<std::uint64_t>(fetchMax), "fetch_max_bytes");
     if (!StartInput(o)) return false;
     if (!eng::Prefs::Open(eng::Application::dataDir / "prefs.sqlite")) {
         eng::Debug::LogError("start-up failed: the settings store cannot be opened");
@@ -200,6 +229,7 @@ bool StartServices(const ClientOptions& o) {
 }
 
 void StopServices() {
+    eng::WebRequest::SetDefaultMaxBodyBytes(0);
     VoiceSDK::DestroyInstance();
     eng::Phone::Reset();
     LuaManager::DestroyInstance();

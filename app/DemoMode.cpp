@@ -13,6 +13,7 @@
 #include "engine/core/Log.hpp"
 #include "src/resources/HotResManager.hpp"
 #include "src/resources/ServerLayout.hpp"
+#include "src/resources/VersionManifest.hpp"
 #include "src/script/LuaManager.hpp"
 #include "tools/vordev/DevServer.hpp"
 
@@ -93,8 +94,23 @@ bool DemoSession::Start(ClientOptions& o) {
     // The published zone list names a fixed port; this run's game server took a free one.
     const std::string zones = fmt::format(
         "return {{ {{ name = \"demo\", ip = \"127.0.0.1\", port = {0} }} }}\n", server_->GamePort());
-    for (std::string_view path : {ServerLayout::kZonePath, ServerLayout::kZoneGatPath})
-        WriteFile(private_ / "zones" / fs::path(std::string(path)).filename(), zones);
+    // Signed with the demo's own key, as vorpack publish signs the published one.
+    std::string signError;
+    std::string key;
+    {
+        std::ifstream in(fs::path(VOR_DEMO_DIR) / "demo.key");
+        std::getline(in, key);
+    }
+    const std::string signature = ManifestSignature::Sign(zones, key, signError);
+    if (signature.empty()) {
+        eng::Debug::LogError(fmt::format("demo: cannot sign the zone list: {0}", signError));
+        return false;
+    }
+    for (std::string_view path : {ServerLayout::kZonePath, ServerLayout::kZoneGatPath}) {
+        const std::string name = fs::path(std::string(path)).filename().string();
+        WriteFile(private_ / "zones" / name, zones);
+        WriteFile(private_ / "zones" / (name + std::string(ServerLayout::kSignatureSuffix)), signature);
+    }
 
     o.appDir = appDir.string();
     if (o.phoneFile.empty()) o.phoneFile = (content / "phone.json").string();

@@ -37,15 +37,22 @@ if [ "${VOR_BENCH_BUILD:-1}" != 0 ]; then
 fi
 
 echo
-echo "== ratios beside their goals"
+echo "== ratios beside their goals (median of the trials, then the fastest and slowest trial)"
 misses=0
-printf '%-20s %-64s %9s  %-9s %s\n' benchmark ratio value goal ""
-while IFS=$'\t' read -r bench _ what value op goal; do
+printf '%-20s %-72s %9s %9s %9s  %-9s %s\n' benchmark ratio median min max goal ""
+while IFS=$'\t' read -r bench _ what value op goal lo hi; do
+  # A row with one trial has no spread.
+  lo=${lo:-$value}
+  hi=${hi:-$value}
+  # A miss says by how much the median misses the goal, in per cent of the goal.
   verdict=$(awk -v v="$value" -v op="$op" -v g="$goal" 'BEGIN {
-    if (v != v + 0 || v == "nan" || v == "-nan") { print "MISS"; exit }
-    ok = (op == "<=") ? (v <= g) : (v >= g); print ok ? "met" : "MISS" }')
-  [ "$verdict" = MISS ] && misses=$((misses + 1))
-  printf '%-20s %-64s %9s  %-2s %-6s %s\n' "$bench" "$what" "$value" "$op" "$goal" "$verdict"
+    if (v != v + 0 || v == "nan" || v == "-nan") { print "MISS (not measured)"; exit }
+    ok = (op == "<=") ? (v <= g) : (v >= g)
+    if (ok) { print "met"; exit }
+    by = (op == "<=") ? (v - g) / g : (g - v) / g
+    printf "MISS by %.0f%%\n", by * 100 }')
+  [ "$verdict" != met ] && misses=$((misses + 1))
+  printf '%-20s %-72s %9s %9s %9s  %-2s %-6s %s\n' "$bench" "$what" "$value" "$lo" "$hi" "$op" "$goal" "$verdict"
 done <"$table"
 total=$(wc -l <"$table")
 echo "$((total - misses)) of $total ratios meet their goals"

@@ -8,7 +8,7 @@ build=build/arm64
 ARM64_LIBS=(
   libluajit-5.1-dev libprotobuf-dev liblzma-dev libpugixml-dev libssl-dev zlib1g-dev
   libcurl4-openssl-dev libcpp-httplib-dev librecast-dev libbullet-dev libsqlite3-dev libstb-dev
-  libzip-dev libfmt-dev libgtest-dev libgmock-dev libbenchmark-dev
+  libzip-dev libfmt-dev libunwind8 libgtest-dev libgmock-dev libbenchmark-dev
   libegl-dev libgles-dev libfreetype-dev libsdl2-dev libimgui-dev libgl1-mesa-dri
 )
 HOST_TOOLS=(g++-aarch64-linux-gnu qemu-user-static protobuf-compiler)

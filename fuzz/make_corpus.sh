@@ -26,6 +26,11 @@ for b in "$mirror"/*; do
   if [ "$(head -c 2 "$b" | od -An -tx1 | tr -d ' ')" = "504b" ]; then cp "$b" "$out/zip/$(basename "$b")"; else cp "$b" "$out/lzma/$(basename "$b")"; fi
 done
 "$dev/tools/vorpack/vorpack" lzma "$mirror/pb" "$out/lzma/pb.lzma" >/dev/null
+# A bundle as Python's zipfile writes one: LZMA entries (method 14) named with Windows separators.
+python3 -c 'import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_LZMA) as z:
+    z.writestr("lua\\Main.lua", "print(\"main\")\n" * 8)
+    z.writestr("ui\\panel.txt", "panel")' "$out/zip/python_lzma.zip"
 # The compiled tables, out of the published "pb" bundle.
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -5,7 +5,9 @@
 #include <benchmark/benchmark.h>
 
 #include <nlohmann/json.hpp>
+#include <vector>
 
+#include "bench/support/BenchRatio.hpp"
 #include "engine/anim/Animator.hpp"
 #include "engine/core/Engine.hpp"
 #include "engine/core/GameObject.hpp"
@@ -55,10 +57,13 @@ void Fresh() {
     LoadEvents();
 }
 
-void MakeCrowd(int n, const char* animation) {
+std::vector<eng::GameObject*> MakeCharacters(int n, const char* animation) {
     static const char* kinds[] = {"Dummy", "Monster", "Monster"};
+    std::vector<eng::GameObject*> made;
+    made.reserve(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
         eng::GameObject* go = eng::GameObject::Create("c");
+        made.push_back(go);
         go->SetTag(i == 0 ? "Hero" : kinds[i % 3]);
         go->AddComponent<eng::Animator>()->SetController(SharedController());
         go->AddComponent<AnimationEventSimulator>();
@@ -66,6 +71,11 @@ void MakeCrowd(int n, const char* animation) {
         m->SetStateAnimation(eAS_Stand, std::string(animation));
         m->PlayAnimation();
     }
+    return made;
+}
+
+void MakeCrowd(int n, const char* animation) {
+    MakeCharacters(n, animation);
     eng::Engine::Instance().Step();  // the starts: simulators load their model
 }
 
@@ -103,10 +113,92 @@ void BM_Characters_EventsPending(benchmark::State& state) {
     eng::Engine::Reset();
 }
 
+// Taking 100 characters down in one frame, with range(0) others standing: the cost of each
+// should not grow with the crowd. Destroyed as a script does (queued, gone at the frame's end:
+// the end-of-frame flush is timed, not the rest of the frame), or put back in a pool (hidden and
+// shown again).
+constexpr int kBatch = 100;
+
+void BM_DestroyAmong(benchmark::State& state) {
+    Fresh();
+    MakeCrowd(static_cast<int>(state.range(0)), "stand");
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto batch = MakeCharacters(kBatch, "stand");
+        eng::Engine::Instance().Step();
+        state.ResumeTiming();
+        for (eng::GameObject* go : batch) eng::GameObject::Destroy(go);
+        eng::World::Instance().FlushDestroys();
+    }
+    eng::Engine::Reset();
+}
+
+void BM_PoolAmong(benchmark::State& state) {
+    Fresh();
+    MakeCrowd(static_cast<int>(state.range(0)), "stand");
+    auto batch = MakeCharacters(kBatch, "stand");
+    eng::Engine::Instance().Step();
+    for (auto _ : state) {
+        for (eng::GameObject* go : batch) go->SetActive(false);
+        for (eng::GameObject* go : batch) go->SetActive(true);
+    }
+    eng::Engine::Reset();
+}
+
+// range(0) characters made in one frame, and that frame's step (their starts); time per character.
+void BM_InstantiateInOneFrame(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    Fresh();
+    for (auto _ : state) {
+        MakeCharacters(n, "stand");
+        eng::Engine::Instance().Step();
+        state.PauseTiming();
+        eng::World::Reset();
+        eng::Engine::Instance().Step();
+        state.ResumeTiming();
+    }
+    Report(state, n);
+    eng::Engine::Reset();
+}
+
 }  // namespace
 
+BENCHMARK(BM_DestroyAmong)
+    ->Arg(0)
+    ->Arg(10000)
+    ->Iterations(40)
+    ->Unit(benchmark::kMicrosecond)
+    ->Apply(bench::Trials);
+BENCHMARK(BM_PoolAmong)->Arg(0)->Arg(10000)->Unit(benchmark::kMicrosecond)->Apply(bench::Trials);
+BENCHMARK(BM_InstantiateInOneFrame)
+    ->Arg(1)
+    ->Iterations(2000)
+    ->Unit(benchmark::kMicrosecond)
+    ->Apply(bench::Trials);
+BENCHMARK(BM_InstantiateInOneFrame)
+    ->Arg(10000)
+    ->Iterations(5)
+    ->Unit(benchmark::kMicrosecond)
+    ->Apply(bench::Trials);
 BENCHMARK(BM_Baseline_EmptyBehaviours)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Characters_Standing)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Characters_EventsPending)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    bench::TimesReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    bench::PrintRatio("destroy a character among 10,000 / destroy one alone",
+                      reporter.Ratio("BM_DestroyAmong/10000", "BM_DestroyAmong/0"), bench::AtMost(1.3));
+    bench::PrintRatio("pool (hide and show) a character among 10,000 / one alone",
+                      reporter.Ratio("BM_PoolAmong/10000", "BM_PoolAmong/0"), bench::AtMost(1.3));
+    const bench::Spread one = reporter.Times("BM_InstantiateInOneFrame/1");
+    const bench::Spread many = reporter.Times("BM_InstantiateInOneFrame/10000");
+    // Per character: the whole frame of 10,000 over 10,000, against a frame of one.
+    bench::PrintRatio(
+        "instantiate 10,000 in a frame, per character / one in a frame",
+        {many.min / 10000 / one.min, many.median / 10000 / one.median, many.max / 10000 / one.max},
+        bench::AtMost(1.3));
+    benchmark::Shutdown();
+    return 0;
+}

@@ -16,19 +16,18 @@
 namespace {
 
 void BM_RawParse(benchmark::State& state) {
-    const std::string& bytes = bench::SkillTableBytes();
-    for (auto _ : state) {
-        schemes::Skill table;
-        bool ok = table.ParseFromString(bytes);
-        benchmark::DoNotOptimize(ok);
-        benchmark::DoNotOptimize(table.items_size());
-    }
+    const std::string& bytes = bench::SkillTableBytes(static_cast<int>(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(bench::ArenaParse(bytes));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
 }
-BENCHMARK(BM_RawParse)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_RawParse)
+    ->Arg(bench::kSkillRows)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(bench::Trials);
 
 void BM_SkillSchemeLoad(benchmark::State& state) {
-    const std::string& bytes = bench::SkillTableBytes();
+    const std::string& bytes = bench::SkillTableBytes(static_cast<int>(state.range(0)));
     config::SetTableLogWriter([](eng::LogType, std::string_view) {});
     config::TableSource::SetReader(
         [&bytes](std::string_view) -> std::optional<std::string> { return bytes; });
@@ -42,7 +41,11 @@ void BM_SkillSchemeLoad(benchmark::State& state) {
     config::SetTableLogWriter({});
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
 }
-BENCHMARK(BM_SkillSchemeLoad)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SkillSchemeLoad)
+    ->Arg(bench::kSkillRows)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(bench::Trials);
 
 void BM_SkillSchemeGetItem(benchmark::State& state) {
     const std::string& bytes = bench::SkillTableBytes();
@@ -61,34 +64,19 @@ void BM_SkillSchemeGetItem(benchmark::State& state) {
 }
 BENCHMARK(BM_SkillSchemeGetItem);
 
-// Keeps each benchmark's median time per iteration (the machine is shared and noisy) so the
-// ratio can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration ? !times.count(run.run_name.function_name)
-                                                  : run.aggregate_name == "median")
-                times[run.run_name.function_name] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
+    bench::TimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto raw = reporter.times.find("BM_RawParse");
-    auto load = reporter.times.find("BM_SkillSchemeLoad");
-    bench::PrintRatio(fmt::format("skill table of {0} rows: load and index / raw parse", bench::kSkillRows),
-                      raw != reporter.times.end() && load != reporter.times.end() && raw->second > 0
-                          ? load->second / raw->second
-                          : NAN,
-                      bench::AtMost(1.2));
+    for (int rows : {bench::kSkillRows, 1'000'000}) {
+        const std::string arg = "/" + std::to_string(rows);
+        bench::PrintRatio(
+            fmt::format("skill table of {0} rows: load and index / libprotobuf parse into an arena", rows),
+            reporter.Ratio("BM_SkillSchemeLoad" + arg, "BM_RawParse" + arg), bench::AtMost(1.2));
+    }
     benchmark::Shutdown();
     return 0;
 }

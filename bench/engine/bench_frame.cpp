@@ -53,16 +53,27 @@ void BM_FairVirtualLoop(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_FrameStep)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_FairVirtualLoop)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+// Repeated and interleaved (see main): the baseline's median is taken over trials spread across
+// the same minutes as the frame step's, so that a busy spell of the machine falls on both.
+BENCHMARK(BM_FrameStep)->Unit(benchmark::kMicrosecond)->Apply(bench::Trials)->Repetitions(9);
+BENCHMARK(BM_FairVirtualLoop)->Unit(benchmark::kMicrosecond)->Apply(bench::Trials)->Repetitions(9);
+
+// bench_tap.cpp
+void PrintTapRatio(const bench::TimesReporter& reporter);
 
 int main(int argc, char** argv) {
     eng::Debug::SetConsoleEnabled(false);
+    std::vector<char*> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    argc = static_cast<int>(args.size());
+    argv = args.data();
     benchmark::Initialize(&argc, argv);
     bench::TimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     bench::PrintRatio("frame step, 10,000 empty Updates / fair virtual loop",
-                      reporter.Ratio("BM_FrameStep", "BM_FairVirtualLoop"), bench::AtMost(1.5));
+                      reporter.Ratio("BM_FrameStep", "BM_FairVirtualLoop"), bench::AtMost(1.3));
+    PrintTapRatio(reporter);
     benchmark::Shutdown();
     return 0;
 }

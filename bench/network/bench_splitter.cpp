@@ -1,6 +1,8 @@
 // The frame splitter over a stream of mixed frame sizes, read in 8192-byte pieces as the receive
-// thread reads them, against memcpy of the same pieces. The fraction of memcpy's bandwidth is
-// printed at the end (the goal is at least a third).
+// thread reads them, each packet copied into the locked queue as the receive thread does, against
+// the plain loop anyone would write for the same work: a buffer the reads are appended to, frames
+// cut off its front by their length and copied into the same kind of queue. memcpy of the same
+// pieces is shown beside them.
 //
 // The drain of the packet queue into script handlers needs the script host and is measured with it.
 #include <benchmark/benchmark.h>
@@ -42,8 +44,6 @@ const std::vector<std::uint8_t>& Stream() {
     return stream;
 }
 
-double splitNs = 0, memcpyNs = 0;
-
 void BM_FrameSplitter(benchmark::State& state) {
     const auto& stream = Stream();
     network::FrameSplitter splitter;
@@ -84,6 +84,39 @@ void BM_FrameSplitterIntoQueue(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * stream.size()));
 }
 
+// The baseline: reads appended to a buffer, whole frames taken off its front.
+void BM_PlainLoopIntoQueue(benchmark::State& state) {
+    const auto& stream = Stream();
+    std::mutex mutex;
+    std::deque<std::vector<std::uint8_t>> queue;
+    std::vector<std::uint8_t> pending;
+    pending.reserve(1 << 17);
+    for (auto _ : state) {
+        for (std::size_t at = 0; at < stream.size(); at += kReadSize) {
+            const std::size_t n = std::min(kReadSize, stream.size() - at);
+            pending.insert(pending.end(), stream.begin() + static_cast<std::ptrdiff_t>(at),
+                           stream.begin() + static_cast<std::ptrdiff_t>(at + n));
+            std::size_t used = 0;
+            while (pending.size() - used >= 2) {
+                const std::size_t len = pending[used] | (std::size_t(pending[used + 1]) << 8);
+                if (pending.size() - used - 2 < len) break;
+                const auto* body = pending.data() + used + 2;
+                std::vector<std::uint8_t> packet(body, body + len);
+                {
+                    std::lock_guard lock(mutex);
+                    queue.push_back(std::move(packet));
+                }
+                used += 2 + len;
+            }
+            pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(used));
+        }
+        state.PauseTiming();
+        queue.clear();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * stream.size()));
+}
+
 void BM_Memcpy(benchmark::State& state) {
     const auto& stream = Stream();
     std::vector<std::uint8_t> buffer(kReadSize);
@@ -97,32 +130,20 @@ void BM_Memcpy(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * stream.size()));
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            // With repetitions, the mean stands for the runs.
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "mean") continue;
-            const std::string& name = run.run_name.function_name;
-            if (name == "BM_FrameSplitter") splitNs = run.GetAdjustedRealTime();
-            if (name == "BM_Memcpy") memcpyNs = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 BENCHMARK(BM_FrameSplitter)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FrameSplitterIntoQueue)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameSplitterIntoQueue)->Unit(benchmark::kMillisecond)->Apply(bench::Trials);
+BENCHMARK(BM_PlainLoopIntoQueue)->Unit(benchmark::kMillisecond)->Apply(bench::Trials);
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    bench::TimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    bench::PrintRatio("frame splitter / memcpy bandwidth on the same reads",
-                      splitNs > 0 ? memcpyNs / splitNs : NAN, bench::AtLeast(0.33));
+    bench::PrintRatio("frame splitter into the queue / a plain loop doing the same copies",
+                      reporter.Ratio("BM_FrameSplitterIntoQueue", "BM_PlainLoopIntoQueue"),
+                      bench::AtMost(1.2));
     benchmark::Shutdown();
     return 0;
 }

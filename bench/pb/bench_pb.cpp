@@ -15,11 +15,7 @@ namespace {
 
 void BM_CppParse(benchmark::State& state) {
     const std::string& bytes = bench::SkillTableBytes();
-    for (auto _ : state) {
-        schemes::Skill table;
-        benchmark::DoNotOptimize(table.ParseFromString(bytes));
-        benchmark::DoNotOptimize(table.items_size());
-    }
+    for (auto _ : state) benchmark::DoNotOptimize(bench::ArenaParse(bytes));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
 }
 
@@ -42,8 +38,8 @@ void BM_LuaDecode(benchmark::State& state) {
 }
 
 // Medians of several runs: the two sides are measured minutes apart on a shared machine.
-BENCHMARK(BM_CppParse)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_LuaDecode)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_CppParse)->Unit(benchmark::kMillisecond)->Apply(bench::Trials);
+BENCHMARK(BM_LuaDecode)->Unit(benchmark::kMillisecond)->Apply(bench::Trials);
 
 }  // namespace
 
@@ -53,8 +49,8 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     // A speed ratio: how much of C++ parsing speed the scripts' decoding reaches.
     bench::PrintRatio(
-        fmt::format("pb.decode of {} rows: speed / C++ parse of the same bytes", bench::kSkillRows),
-        reporter.Ratio("BM_CppParse", "BM_LuaDecode"), bench::AtLeast(0.2));
+        fmt::format("pb.decode of {} rows: speed / libprotobuf parse into an arena", bench::kSkillRows),
+        reporter.Ratio("BM_CppParse", "BM_LuaDecode"), bench::AtLeast(0.25));
     benchmark::Shutdown();
     return 0;
 }

@@ -31,6 +31,7 @@ namespace {
 
 constexpr int kWidth = 1280, kHeight = 720;
 double withoutMs = 0, withMs = 0;
+constexpr int kUIWidgets = 1000;
 
 // Walks the hero in a circle and the monsters after it, so every frame differs.
 class Walker : public eng::Behaviour {
@@ -131,11 +132,53 @@ void BuildBattle() {
         ->SetText("[FFCC00]提示：[-]点击地面移动，按技能键攻击");
 }
 
-void RunBattle(benchmark::State& state, bool draw) {
+// A screen of UI only: 1,000 widgets (half sprites, half short labels) in a grid on two panels,
+// under a camera, as a bag or a shop page full of items.
+void BuildUIScreen() {
+    eng::Screen::width = kWidth;
+    eng::Screen::height = kHeight;
+    auto* cameraGo = eng::GameObject::Create("Main Camera");
+    cameraGo->SetTag("MainCamera");
+    cameraGo->transform()->SetPosition({0, 12, -11});
+    cameraGo->transform()->LookAt(eng::Vector3(0, 0, 0));
+    cameraGo->AddComponent<eng::Camera>();
+    auto* root = eng::GameObject::Create("UI Root");
+    root->AddComponent<eng::UIRoot>()->manualHeight = kHeight;
+    eng::GameObject* panels[2];
+    for (int p = 0; p < 2; ++p) {
+        panels[p] = eng::GameObject::Create("Panel");
+        panels[p]->transform()->SetParent(root->transform(), false);
+        panels[p]->AddComponent<eng::UIPanel>()->depth = p;
+    }
+    for (int i = 0; i < kUIWidgets; ++i) {
+        const int cell = i / 2;
+        const eng::Vector3 at(float(cell % 25) * 50 - 600, float(cell / 25) * 34 - 340, 0);
+        eng::UIWidget* w = nullptr;
+        if (i % 2 == 0) {
+            auto* sprite = eng::GameObject::Create("Item")->AddComponent<eng::UISprite>();
+            sprite->spriteName = "skill";
+            w = sprite;
+        } else {
+            auto* label = eng::GameObject::Create("Count")->AddComponent<eng::UILabel>();
+            label->SetText(fmt::format("x{0}", cell));
+            w = label;
+        }
+        w->transform()->SetParent(panels[i % 2]->transform(), false);
+        w->transform()->SetLocalPosition(at);
+        w->width = 44;
+        w->height = 30;
+        w->depth = i;
+    }
+}
+
+void RunBattle(benchmark::State& state, bool draw, bool uiScreen = false) {
     eng::Engine::Reset();
     eng::Engine& engine = eng::Engine::Instance();
     engine.UseManualClock(1.0 / 30);
-    BuildBattle();
+    if (uiScreen)
+        BuildUIScreen();
+    else
+        BuildBattle();
     std::unique_ptr<eng::gl::OffscreenContext> context;
     std::unique_ptr<eng::gl::RenderTarget> target;
     std::unique_ptr<eng::gl::SceneRenderer> renderer;
@@ -173,8 +216,14 @@ void BM_BattleFrameNoDrawing(benchmark::State& state) {
 void BM_BattleFrameDrawn1280x720(benchmark::State& state) {
     RunBattle(state, true);
 }
+void BM_UIScreenNoDrawing(benchmark::State& state) {
+    RunBattle(state, false, true);
+}
+void BM_UIScreenDrawn1280x720(benchmark::State& state) {
+    RunBattle(state, true, true);
+}
 
-class BudgetReporter : public benchmark::ConsoleReporter {
+class BudgetReporter : public bench::TimesReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
@@ -182,7 +231,7 @@ class BudgetReporter : public benchmark::ConsoleReporter {
             if (run.benchmark_name().rfind("BM_BattleFrameNoDrawing", 0) == 0) withoutMs = ms;
             if (run.benchmark_name().rfind("BM_BattleFrameDrawn1280x720", 0) == 0) withMs = ms;
         }
-        ConsoleReporter::ReportRuns(runs);
+        TimesReporter::ReportRuns(runs);
     }
 };
 
@@ -190,6 +239,8 @@ class BudgetReporter : public benchmark::ConsoleReporter {
 
 BENCHMARK(BM_BattleFrameNoDrawing)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BattleFrameDrawn1280x720)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_UIScreenNoDrawing)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(bench::Trials);
+BENCHMARK(BM_UIScreenDrawn1280x720)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(bench::Trials);
 
 int main(int argc, char** argv) {
     // Two cores for the software rasteriser, as a modest machine has.
@@ -198,6 +249,15 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     BudgetReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    // The cost of drawing is the drawn frame less the same frame undrawn, trial by trial.
+    const bench::Spread drawn = reporter.Times("BM_UIScreenDrawn1280x720"),
+                        undrawn = reporter.Times("BM_UIScreenNoDrawing");
+    const double budget = 1000.0 / 30;
+    bench::PrintRatio(fmt::format("drawing {0} UI widgets at {1}x{2} / the frame budget of 30 fps",
+                                  kUIWidgets, kWidth, kHeight),
+                      {(drawn.min - undrawn.min) / budget, (drawn.median - undrawn.median) / budget,
+                       (drawn.max - undrawn.max) / budget},
+                      bench::AtMost(0.5));
     if (withMs > 0) {
         const double cost = withMs - withoutMs, budget = 1000.0 / 30;
         std::printf(

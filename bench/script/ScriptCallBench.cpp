@@ -165,14 +165,14 @@ void BM_BoundVector3Property(benchmark::State& st) {
 }
 
 // Medians of several runs: the machine is shared and noisy.
-BENCHMARK(BM_RawPcall)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_RawPcallChecked)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_RunLuaFunction)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_LuaFunctionCall)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_RawCFunction)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_BoundMethod)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_RawVector3Function)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_BoundVector3Property)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_RawPcall)->Apply(bench::Trials);
+BENCHMARK(BM_RawPcallChecked)->Apply(bench::Trials);
+BENCHMARK(BM_RunLuaFunction)->Apply(bench::Trials);
+BENCHMARK(BM_LuaFunctionCall)->Apply(bench::Trials);
+BENCHMARK(BM_RawCFunction)->Apply(bench::Trials);
+BENCHMARK(BM_BoundMethod)->Apply(bench::Trials);
+BENCHMARK(BM_RawVector3Function)->Apply(bench::Trials);
+BENCHMARK(BM_BoundVector3Property)->Apply(bench::Trials);
 
 }  // namespace
 
@@ -190,7 +190,7 @@ int main(int argc, char** argv) {
                       r.Ratio("BM_BoundVector3Property", "BM_RawVector3Function"), bench::AtMost(1.5));
     // Beside the table: the bare call, which skips the checks a call by name must make.
     std::printf("RunLuaFunction / bare lua_getglobal + lua_pcall = %.2f\n",
-                r.Ratio("BM_RunLuaFunction", "BM_RawPcall"));
+                r.Ratio("BM_RunLuaFunction", "BM_RawPcall").median);
     LuaManager::DestroyInstance();
     benchmark::Shutdown();
     return 0;

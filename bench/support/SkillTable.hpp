@@ -2,7 +2,9 @@
 // A skill table of 20,000 rows (about 2 MB), the size of a large table a game ships: the same
 // bytes for every benchmark that reads tables.
 #include <fmt/format.h>
+#include <google/protobuf/arena.h>
 
+#include <map>
 #include <string>
 
 #include "config/tables/Skill.pb.h"
@@ -11,10 +13,13 @@ namespace bench {
 
 inline constexpr int kSkillRows = 20000;
 
-inline const std::string& SkillTableBytes() {
-    static const std::string bytes = [] {
+/// The table's bytes with `rows` rows (made once per size).
+inline const std::string& SkillTableBytes(int rows = kSkillRows) {
+    static std::map<int, std::string> made;
+    if (auto it = made.find(rows); it != made.end()) return it->second;
+    const std::string bytes = [rows] {
         schemes::Skill table;
-        for (int i = 0; i < kSkillRows; ++i) {
+        for (int i = 0; i < rows; ++i) {
             schemes::Skill::Item* row = table.add_items();
             row->set_id(100000 + i * 7);
             row->set_type(i % 5);
@@ -46,7 +51,16 @@ inline const std::string& SkillTableBytes() {
         }
         return table.SerializeAsString();
     }();
-    return bytes;
+    return made.emplace(rows, bytes).first->second;
+}
+
+/// What a C++ program would do to read the table fast: libprotobuf's generated parser into an
+/// arena (no allocation per row), the arena freed at the end as a load would. The rows read.
+inline int ArenaParse(const std::string& bytes) {
+    google::protobuf::Arena arena;
+    auto* table = google::protobuf::Arena::CreateMessage<schemes::Skill>(&arena);
+    if (!table->ParseFromString(bytes)) return -1;
+    return table->items_size();
 }
 
 }  // namespace bench

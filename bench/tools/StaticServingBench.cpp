@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -73,30 +75,114 @@ void BM_Vordev(benchmark::State& state) {
     Run(state, server.BaseUrl());
 }
 
-void BM_Nginx(benchmark::State& state) {
-    if (!fs::exists("/usr/sbin/nginx")) return state.SkipWithError("nginx is not installed");
-    const fs::path dir = Tree().parent_path() / fmt::format("vorbench-nginx-{0}", ::getpid());
-    fs::create_directories(dir / "temp");
-    const int port = 20000 + ::getpid() % 20000;
-    std::ofstream(dir / "nginx.conf") << fmt::format(
-        "daemon off; master_process off; worker_processes 1; pid {0}/nginx.pid; error_log {0}/error.log;\n"
-        "events {{ worker_connections 64; }}\n"
-        "http {{ access_log off; client_body_temp_path {0}/temp/b; proxy_temp_path {0}/temp/p;\n"
-        "  fastcgi_temp_path {0}/temp/f; uwsgi_temp_path {0}/temp/u; scgi_temp_path {0}/temp/s;\n"
-        "  server {{ listen 127.0.0.1:{1}; root {2}; }} }}\n",
-        dir.string(), port, Tree().string());
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        ::execl("/usr/sbin/nginx", "nginx", "-p", dir.c_str(), "-c", (dir / "nginx.conf").c_str(), "-e",
-                (dir / "error.log").c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
+// nginx serving the tree on loopback, from construction to destruction.
+class Nginx {
+  public:
+    Nginx() {
+        if (!fs::exists("/usr/sbin/nginx")) return;
+        dir_ = Tree().parent_path() / fmt::format("vorbench-nginx-{0}", ::getpid());
+        fs::create_directories(dir_ / "temp");
+        port_ = 20000 + ::getpid() % 20000;
+        const fs::path& dir = dir_;
+        const int port = port_;
+        std::ofstream(dir / "nginx.conf") << fmt::format(
+            "daemon off; master_process off; worker_processes 1; pid {0}/nginx.pid; error_log "
+            "{0}/error.log;\n"
+            "events {{ worker_connections 64; }}\n"
+            "http {{ access_log off; client_body_temp_path {0}/temp/b; proxy_temp_path {0}/temp/p;\n"
+            "  fastcgi_temp_path {0}/temp/f; uwsgi_temp_path {0}/temp/u; scgi_temp_path {0}/temp/s;\n"
+            "  server {{ listen 127.0.0.1:{1}; root {2}; }} }}\n",
+            dir.string(), port, Tree().string());
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::execl("/usr/sbin/nginx", "nginx", "-p", dir.c_str(), "-c", (dir / "nginx.conf").c_str(), "-e",
+                    (dir / "error.log").c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    Run(state, fmt::format("http://127.0.0.1:{0}", port));
-    ::kill(pid, SIGTERM);
-    ::waitpid(pid, nullptr, 0);
-    std::error_code ec;
-    fs::remove_all(dir, ec);
+    ~Nginx() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        std::error_code ec;
+        if (!dir_.empty()) fs::remove_all(dir_, ec);
+    }
+    bool Running() const { return pid_ > 0; }
+    std::string BaseUrl() const { return fmt::format("http://127.0.0.1:{0}", port_); }
+
+  private:
+    fs::path dir_;
+    int port_ = 0;
+    pid_t pid_ = -1;
+};
+
+void BM_Nginx(benchmark::State& state) {
+    Nginx nginx;
+    if (!nginx.Running()) return state.SkipWithError("nginx is not installed");
+    Run(state, nginx.BaseUrl());
+}
+
+// The client's pattern at start-up: 20 transfers at once on one multi handle whose connections
+// are kept between rounds. Seconds each round took, fetching 20 different bundles.
+std::vector<double> ParallelRounds(const std::string& base, int rounds) {
+    constexpr int kParallel = 20;
+    CURLM* multi = curl_multi_init();
+    std::vector<CURL*> easy(kParallel);
+    std::vector<std::size_t> got(kParallel);
+    std::vector<std::string> urls(kParallel);
+    for (int i = 0; i < kParallel; ++i) {
+        easy[i] = curl_easy_init();
+        curl_easy_setopt(easy[i], CURLOPT_WRITEFUNCTION, &Discard);
+        curl_easy_setopt(easy[i], CURLOPT_WRITEDATA, &got[i]);
+    }
+    std::vector<double> times;
+    for (int r = 0; r < rounds; ++r) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kParallel; ++i) {
+            urls[i] = fmt::format("{0}/m1/b{1}", base, (r * kParallel + i) % kFiles);
+            curl_easy_setopt(easy[i], CURLOPT_URL, urls[i].c_str());
+            curl_multi_add_handle(multi, easy[i]);
+        }
+        int running = kParallel;
+        while (running > 0) {
+            curl_multi_perform(multi, &running);
+            if (running > 0) curl_multi_poll(multi, nullptr, 0, 100, nullptr);
+        }
+        while (CURLMsg* m = curl_multi_info_read(multi, &running)) {
+            if (m->msg == CURLMSG_DONE) curl_multi_remove_handle(multi, m->easy_handle);
+        }
+        times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    for (CURL* e : easy) curl_easy_cleanup(e);
+    curl_multi_cleanup(multi);
+    return times;
+}
+
+// p99 of a few rounds by nearest rank: with 15 rounds, the slowest.
+double P99(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const auto rank = static_cast<std::size_t>(std::ceil(0.99 * static_cast<double>(v.size())));
+    return v[std::max<std::size_t>(rank, 1) - 1];
+}
+
+// Five trials of 15 rounds from each server, alternating; the ratio of the p99s of each trial.
+void PrintParallelRatio() {
+    Nginx nginx;
+    if (!nginx.Running()) return;
+    vordev::UpdateServer server({.root = Tree()});
+    if (!server.Start()) return;
+    std::vector<double> ratios;
+    for (int trial = 0; trial < 5; ++trial) {
+        const double theirs = P99(ParallelRounds(nginx.BaseUrl(), 15));
+        const double ours = P99(ParallelRounds(server.BaseUrl(), 15));
+        ratios.push_back(ours / theirs);
+        std::printf("20 at once, p99 of 15 rounds: vordev %.1f ms, nginx %.1f ms\n", ours * 1e3,
+                    theirs * 1e3);
+    }
+    bench::PrintRatio("20 parallel transfers from vordev serve / nginx, p99 of 15 rounds",
+                      bench::SpreadOf(ratios), bench::AtMost(2));
 }
 
 BENCHMARK(BM_Nginx)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
@@ -131,6 +217,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    PrintParallelRatio();
     benchmark::Shutdown();
     std::error_code ec;
     fs::remove_all(Tree(), ec);

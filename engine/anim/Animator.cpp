@@ -17,23 +17,48 @@ namespace eng {
 
 namespace {
 
+// Animators in the order they were enabled. One that leaves empties its slot (found by its
+// index, no search); the list is closed up only when a quarter of it is empty and no update is
+// running, so that destroying a character costs the same however many others stand.
 struct Registry {
-    std::vector<Animator*> animators;  // null where one left during an update
+    std::vector<Animator*> animators;
+    std::size_t live = 0;
+    std::size_t holes = 0;
     int systemToken = 0;
     int updating = 0;
-    bool holes = false;
 };
 
 Registry& Animators() {
-    static Registry r;
-    return r;
+    // Never torn down: animators of a world destroyed at exit still leave it.
+    static auto* r = new Registry();
+    return *r;
 }
 
-void Compact(Registry& r) {
-    if (!r.holes || r.updating) return;
-    std::erase(r.animators, nullptr);
-    r.holes = false;
+}  // namespace
+
+void Animator::Compact() {
+    Registry& r = Animators();
+    if (r.holes == 0 || r.updating || r.holes * 4 < r.animators.size()) return;
+    std::size_t kept = 0;
+    for (Animator* a : r.animators) {
+        if (!a) continue;
+        a->listIndex_ = static_cast<int>(kept);
+        r.animators[kept++] = a;
+    }
+    r.animators.resize(kept);
+    r.holes = 0;
 }
+
+void Animator::Unlist() {
+    if (listIndex_ < 0) return;
+    Registry& r = Animators();
+    r.animators[static_cast<std::size_t>(listIndex_)] = nullptr;
+    listIndex_ = -1;
+    --r.live;
+    ++r.holes;
+}
+
+namespace {
 
 // Loops of a clip handled in one step; a longer step skips the events of the loops between.
 constexpr int kMaxLoopsPerStep = 8;
@@ -56,18 +81,15 @@ int Animator::StringToHash(std::string_view name) {
 }
 
 Animator::~Animator() {
-    auto& r = Animators();
-    if (listIndex_ >= 0) {
-        for (auto*& a : r.animators)
-            if (a == this) a = nullptr;
-        r.holes = true;
-    }
+    Unlist();
 }
 
 void Animator::OnEnable() {
     Registry& r = Animators();
+    if (listIndex_ >= 0) return;
+    listIndex_ = static_cast<int>(r.animators.size());
     r.animators.push_back(this);
-    listIndex_ = 1;  // listed
+    ++r.live;
     if (r.systemToken == 0)
         r.systemToken = Engine::Instance().AddSystem(FramePhase::AfterRoutines,
                                                      [] { UpdateAll(static_cast<float>(Time::deltaTime)); });
@@ -75,13 +97,9 @@ void Animator::OnEnable() {
 
 void Animator::OnDisable() {
     Registry& r = Animators();
-    for (auto*& a : r.animators)
-        if (a == this) a = nullptr;
-    r.holes = true;
-    listIndex_ = -1;
-    Compact(r);
-    if (std::none_of(r.animators.begin(), r.animators.end(), [](Animator* a) { return a != nullptr; }) &&
-        r.systemToken != 0) {
+    Unlist();
+    Compact();
+    if (r.live == 0 && r.systemToken != 0) {
         Engine::Instance().RemoveSystem(r.systemToken);
         r.systemToken = 0;
     }
@@ -102,7 +120,7 @@ void Animator::UpdateAll(float deltaTime) {
         }
     }
     --r.updating;
-    Compact(r);
+    Compact();
 }
 
 void Animator::SetController(std::shared_ptr<AnimatorController> controller) {

@@ -123,7 +123,10 @@ class Animator final : public Behaviour {
     std::shared_ptr<AnimatorController> controller_;
     std::vector<LayerPlay> plays_;
     std::unordered_map<std::string, Parameter> parameters_;
-    int listIndex_ = -1;
+    /// Empties this animator's slot in the list of enabled ones.
+    void Unlist();
+    static void Compact();
+    int listIndex_ = -1;  // slot in the list of enabled animators; -1 when not listed
 };
 
 /// Registers "Animator" with its template fields ("controller": a name or an inline controller,

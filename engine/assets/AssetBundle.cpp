@@ -1,9 +1,12 @@
 #include "engine/assets/AssetBundle.hpp"
 
 #include <fmt/format.h>
+#include <lzma.h>
 #include <zip.h>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -18,8 +21,57 @@ namespace eng {
 
 namespace {
 // One asset larger than this is refused; entries are read this much at a time.
-constexpr zip_uint64_t kMaxEntryBytes = zip_uint64_t(512) << 20;
+constexpr zip_uint64_t kMaxEntryBytes = AssetBundle::kMaxEntryBytes;
 constexpr zip_uint64_t kEntryPiece = zip_uint64_t(1) << 20;
+constexpr zip_uint16_t kMethodLzma = 14;
+
+std::function<void(AssetBundle&)>& DamageObserver() {
+    static std::function<void(AssetBundle&)> observer;
+    return observer;
+}
+
+// An LZMA entry as zip writers store it (Python's zipfile, 7-Zip): 2 bytes of encoder version,
+// 2 bytes of properties size (5), the properties, then the raw LZMA data, with or without an end
+// marker. Decoded here: the packaged libzip may be built without LZMA.
+std::optional<std::string> DecodeZipLzma(std::string_view raw, zip_uint64_t size, std::string& error) {
+    if (raw.size() < 9 || raw[2] != 5 || raw[3] != 0) {
+        error = "the LZMA entry has no valid header";
+        return std::nullopt;
+    }
+    // The "alone" layout liblzma reads: properties, then the size as unknown (-1), so that data
+    // with an end marker and data without one both read.
+    std::string alone(raw.substr(4, 5));
+    alone.append(8, '\xff');
+    alone.append(raw.substr(9));
+    lzma_stream stream = LZMA_STREAM_INIT;
+    if (lzma_alone_decoder(&stream, UINT64_MAX) != LZMA_OK) {
+        error = "cannot start the LZMA decoder";
+        return std::nullopt;
+    }
+    std::string out(std::size_t(size), '\0');
+    stream.next_in = reinterpret_cast<const uint8_t*>(alone.data());
+    stream.avail_in = alone.size();
+    stream.next_out = reinterpret_cast<uint8_t*>(out.data());
+    stream.avail_out = out.size();
+    lzma_ret ret = lzma_code(&stream, LZMA_FINISH);
+    // Without an end marker the data simply runs out once the whole entry is out.
+    bool whole = ret == LZMA_STREAM_END || (stream.avail_out == 0 && stream.avail_in == 0);
+    if (ret == LZMA_OK && stream.avail_out == 0) {
+        // Output full with input left: only an end marker may follow.
+        char extra;
+        stream.next_out = reinterpret_cast<uint8_t*>(&extra);
+        stream.avail_out = 1;
+        ret = lzma_code(&stream, LZMA_FINISH);
+        whole = ret == LZMA_STREAM_END && stream.avail_out == 1;
+    }
+    std::size_t produced = out.size() - stream.avail_out;
+    lzma_end(&stream);
+    if (!whole || produced != out.size()) {
+        error = "the LZMA data is damaged";
+        return std::nullopt;
+    }
+    return out;
+}
 }  // namespace
 
 // The open zip file. The worker and the main thread both read entries, so every use of the zip
@@ -30,6 +82,7 @@ struct AssetBundle::Archive {
     std::vector<std::string> names;
     std::vector<zip_uint64_t> indices;
     AssetNameIndex index;
+    std::atomic<bool> damaged{false};
 
     ~Archive() { Close(); }
     void Close() {
@@ -55,6 +108,8 @@ struct AssetBundle::Archive {
             const char* name = zip_get_name(z, zip_uint64_t(i), ZIP_FL_ENC_GUESS);
             if (!name) continue;
             std::string n(name);
+            // Some tools write Windows separators: the entry is listed and found by '/'.
+            std::replace(n.begin(), n.end(), '\\', '/');
             if (n.empty() || n.back() == '/') continue;  // folders
             a->names.push_back(std::move(n));
             a->indices.push_back(zip_uint64_t(i));
@@ -63,30 +118,42 @@ struct AssetBundle::Archive {
         return a;
     }
 
-    /// The whole entry; none when closed or unreadable.
+    /// The whole entry, read to its end so that its CRC is checked; none when closed or
+    /// unreadable. A read that finds the data wrong marks the archive damaged.
     std::optional<std::string> Read(std::size_t entry, std::string& error) {
         std::lock_guard lock(mutex);
         if (!zip) {
             error = "the bundle was unloaded";
             return std::nullopt;
         }
+        bool overCap = false;
+        auto bytes = ReadLocked(entry, error, overCap);
+        if (!bytes && !overCap) damaged = true;
+        return bytes;
+    }
+
+  private:
+    std::optional<std::string> ReadLocked(std::size_t entry, std::string& error, bool& overCap) {
         zip_stat_t st;
         zip_stat_init(&st);
         if (zip_stat_index(zip, indices[entry], 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) {
             error = zip_strerror(zip);
             return std::nullopt;
         }
-        zip_file_t* f = zip_fopen_index(zip, indices[entry], 0);
-        if (!f) {
-            error = zip_strerror(zip);
-            return std::nullopt;
-        }
         // The size is the archive's claim: memory follows what really arrives, read in pieces,
         // and no entry may claim more than the cap.
         if (st.size > kMaxEntryBytes) {
-            zip_fclose(f);
             error = "the entry claims " + std::to_string(st.size) + " bytes, more than " +
                     std::to_string(kMaxEntryBytes);
+            overCap = true;
+            return std::nullopt;
+        }
+        if ((st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method == kMethodLzma &&
+            !zip_compression_method_supported(kMethodLzma, 0))
+            return ReadLzma(entry, st, error);
+        zip_file_t* f = zip_fopen_index(zip, indices[entry], 0);
+        if (!f) {
+            error = zip_strerror(zip);
             return std::nullopt;
         }
         std::string bytes;
@@ -104,8 +171,46 @@ struct AssetBundle::Archive {
             }
             bytes.resize(at + std::size_t(got));
         }
+        if (ok) {
+            // The CRC is checked by the read that finds the end: one more is made.
+            char extra;
+            zip_int64_t got = zip_fread(f, &extra, 1);
+            if (got != 0) {
+                error = got < 0 ? zip_file_strerror(f) : "the entry is longer than it claims";
+                ok = false;
+            }
+        }
         zip_fclose(f);
         if (!ok) return std::nullopt;
+        return bytes;
+    }
+
+    std::optional<std::string> ReadLzma(std::size_t entry, const zip_stat_t& st, std::string& error) {
+        if (!(st.valid & ZIP_STAT_COMP_SIZE) || st.comp_size > kMaxEntryBytes + kMaxEntryBytes / 8 + 4096) {
+            error = "the LZMA entry's stored size is missing or too large";
+            return std::nullopt;
+        }
+        zip_file_t* f = zip_fopen_index(zip, indices[entry], ZIP_FL_COMPRESSED);
+        if (!f) {
+            error = zip_strerror(zip);
+            return std::nullopt;
+        }
+        std::string raw(std::size_t(st.comp_size), '\0');
+        zip_int64_t got = raw.empty() ? 0 : zip_fread(f, raw.data(), raw.size());
+        if (got < 0) error = zip_file_strerror(f);
+        zip_fclose(f);
+        if (got < 0) return std::nullopt;
+        if (std::size_t(got) != raw.size()) {
+            error = "the entry is shorter than it claims";
+            return std::nullopt;
+        }
+        auto bytes = DecodeZipLzma(raw, st.size, error);
+        if (!bytes) return std::nullopt;
+        if ((st.valid & ZIP_STAT_CRC) &&
+            lzma_crc32(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size(), 0) != st.crc) {
+            error = "CRC error";
+            return std::nullopt;
+        }
         return bytes;
     }
 };
@@ -216,6 +321,7 @@ std::shared_ptr<Asset> AssetBundle::LoadAsset(std::string_view name) {
     std::string where = fmt::format("'{0}' from bundle {1}", entryName, GetName());
     if (!bytes) {
         Debug::LogError(fmt::format("cannot read {0}: {1}", where, error));
+        ReportDamage();
         return nullptr;
     }
     auto asset = MaterializeAsset(DecodeAsset(entryName, std::move(*bytes)), where);
@@ -254,9 +360,37 @@ std::shared_ptr<AssetBundleRequest> AssetBundle::LoadAssetAsync(std::string_view
                 }
             }
             request->done_ = true;
+            if (bundle && bundle->IsLoaded()) bundle->ReportDamage();
         });
     });
     return request;
+}
+
+bool AssetBundle::IsDamaged() const {
+    return archive_ && archive_->damaged;
+}
+
+bool AssetBundle::VerifyAll() {
+    if (!archive_) return false;
+    for (std::size_t i = 0; i < archive_->names.size(); ++i) {
+        std::string error;
+        if (archive_->Read(i, error)) continue;
+        Debug::LogError(
+            fmt::format("cannot read '{0}' from bundle {1}: {2}", archive_->names[i], GetName(), error));
+        ReportDamage();
+        return false;
+    }
+    return true;
+}
+
+void AssetBundle::SetDamageObserver(std::function<void(AssetBundle&)> observer) {
+    DamageObserver() = std::move(observer);
+}
+
+void AssetBundle::ReportDamage() {
+    if (!IsDamaged() || !DamageObserver()) return;
+    auto keep = shared_from_this();  // the observer may unload it
+    DamageObserver()(*this);
 }
 
 void AssetBundle::Unload(bool unloadAllLoadedObjects) {

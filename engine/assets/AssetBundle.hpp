@@ -3,7 +3,9 @@
 // Assets are found by name as AssetName.hpp says. A bundle stays open until Unload; the same file
 // cannot be loaded twice at once. Main thread only, apart from the worker's own part of the
 // asynchronous loads.
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -83,10 +85,20 @@ class AssetBundle : public Object, public std::enable_shared_from_this<AssetBund
     /// Lets go of the loaded assets that nobody else holds; returns how many.
     std::size_t DropUnusedAssets();
 
+    /// The largest entry read, in bytes (unpacked); a larger one fails to load.
+    static constexpr std::uint64_t kMaxEntryBytes = std::uint64_t(512) << 20;
+    /// Whether a read found an entry's data wrong (its CRC, a damaged stream, a wrong length).
+    bool IsDamaged() const;
+    /// Reads every entry to its end, checking each CRC; false (and damaged) at the first that fails.
+    bool VerifyAll();
+    /// Told on the main thread when a read finds the bundle damaged; it may unload the bundle.
+    static void SetDamageObserver(std::function<void(AssetBundle&)> observer);
+
     struct Archive;  // the open zip file, in the .cpp
     AssetBundle(std::filesystem::path path, std::shared_ptr<Archive> archive);
 
   private:
+    void ReportDamage();
     static std::shared_ptr<AssetBundle> Register(std::filesystem::path path,
                                                  std::shared_ptr<Archive> archive);
 

@@ -95,7 +95,8 @@ class GameObject final : public Object {
     bool activeInHierarchy_ = true;
     bool destroyQueued_ = false;
     bool keepAcrossLoads_ = false;
-    bool dead_ = false;  // its end has run; the world deletes it at the next sweep
+    bool dead_ = false;           // its end has run; the world deletes it at the next sweep
+    std::size_t worldIndex_ = 0;  // its slot in the world's list
 };
 
 template <class T>

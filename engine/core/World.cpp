@@ -43,6 +43,8 @@ void World::Reset() {
     ++old->sweepDepth_;
     for (GameObject* root : old->RootObjects()) old->DestroyNow(*root);
     old->objects_.clear();
+    old->ended_.clear();
+    old->objectHoles_ = 0;
     RoutineScheduler::Instance().Clear();
 }
 
@@ -51,13 +53,14 @@ World::~World() = default;
 GameObject* World::CreateGameObject(std::string name) {
     VOR_ASSERT_MAIN_THREAD("creating a scene object");
     objects_.push_back(std::unique_ptr<GameObject>(new GameObject(std::move(name))));
+    objects_.back()->worldIndex_ = objects_.size() - 1;
     return objects_.back().get();
 }
 
 std::vector<GameObject*> World::RootObjects() const {
     std::vector<GameObject*> roots;
     for (auto& go : objects_)
-        if (!go->dead_ && !go->transform()->GetParent()) roots.push_back(go.get());
+        if (go && !go->dead_ && !go->transform()->GetParent()) roots.push_back(go.get());
     return roots;
 }
 
@@ -98,10 +101,11 @@ void World::AddLive(Behaviour& b) {
 
 void World::RemoveLive(Behaviour& b) {
     b.live_ = false;
-    if (b.liveIndex_ >= 0 && b.liveIndex_ < int(live_.size()) && live_[b.liveIndex_] == &b)
+    if (b.liveIndex_ >= 0 && b.liveIndex_ < int(live_.size()) && live_[b.liveIndex_] == &b) {
         live_[b.liveIndex_] = nullptr;
+        ++liveHoles_;
+    }
     b.liveIndex_ = -1;
-    liveHoles_ = true;
     RemoveFromBeats(b);
 }
 
@@ -117,9 +121,11 @@ void World::RemoveFromBeats(Behaviour& b) {
     for (int beat = 0; beat < 4; ++beat) {
         int i = b.beatIndex_[beat];
         if (i < 0) continue;
-        if (i < int(beats_[beat].size()) && beats_[beat][i] == &b) beats_[beat][i] = nullptr;
+        if (i < int(beats_[beat].size()) && beats_[beat][i] == &b) {
+            beats_[beat][i] = nullptr;
+            ++beatHoles_[beat];
+        }
         b.beatIndex_[beat] = -1;
-        beatHoles_[beat] = true;
     }
 }
 
@@ -148,12 +154,13 @@ void World::RunBeat(int beat, F&& step) {
         if (list[i] == b && (b->skipBeats_ & bit)) {
             list[i] = nullptr;
             b->beatIndex_[beat] = -1;
-            beatHoles_[beat] = true;
+            ++beatHoles_[beat];
         }
     }
-    if (beatHoles_[beat]) {
+    // Closed up only when a quarter is empty: a few leaving a frame never move all the others.
+    if (beatHoles_[beat] > 0 && beatHoles_[beat] * 4 >= list.size()) {
         Compact(list, beat);
-        beatHoles_[beat] = false;
+        beatHoles_[beat] = 0;
     }
 }
 
@@ -249,20 +256,36 @@ void World::DestroyNow(GameObject& root) {
         }
     if (Transform* parent = root.transform()->GetParent()) std::erase(parent->children_, root.transform());
     root.transform()->parent_ = nullptr;
-    for (GameObject* go : subtree) go->dead_ = true;
+    for (GameObject* go : subtree) {
+        if (!go->dead_) ended_.push_back(go);
+        go->dead_ = true;
+    }
     if (sweepDepth_ == 0) SweepDead();
 }
 
 void World::SweepDead() {
-    std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return o->dead_; });
+    for (GameObject* go : ended_) {
+        objects_[go->worldIndex_].reset();
+        ++objectHoles_;
+    }
+    ended_.clear();
+    if (objectHoles_ == 0 || objectHoles_ * 4 < objects_.size()) return;
+    std::size_t kept = 0;
+    for (auto& slot : objects_) {
+        if (!slot) continue;
+        slot->worldIndex_ = kept;
+        objects_[kept++] = std::move(slot);
+    }
+    objects_.resize(kept);
+    objectHoles_ = 0;
 }
 
 void World::FlushDestroys() {
     VOR_ASSERT_MAIN_THREAD("the end-of-frame destroys");
-    if (liveHoles_) {
+    if (liveHoles_ > 0 && liveHoles_ * 4 >= live_.size()) {
         std::erase(live_, nullptr);
         for (std::size_t i = 0; i < live_.size(); ++i) live_[i]->liveIndex_ = static_cast<int>(i);
-        liveHoles_ = false;
+        liveHoles_ = 0;
     }
     if (destroyQueue_.empty()) return;
     ++sweepDepth_;

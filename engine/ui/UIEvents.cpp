@@ -347,20 +347,31 @@ void UICamera::ProcessTouches() {
 }
 
 UIWidget* UICamera::Raycast(Vector2 screenPos) {
+    // Only the widgets, not every object of the scene; the costlier checks only for those under
+    // the point.
     UIWidget* best = nullptr;
     int bestPanel = 0, bestDepth = 0;
-    for (auto& go : World::Instance().Objects()) {
-        if (!go->activeInHierarchy() || go->IsDestroyQueued() || !TakesTouches(*go)) continue;
-        for (UIWidget* w : go->GetComponents<UIWidget>()) {
-            if (!w->GetEnabled() || !w->ScreenRect().Contains(screenPos)) continue;
-            UIPanel* p = w->panel();
-            const int pd = p ? p->depth : 0;
-            if (!best || pd > bestPanel || (pd == bestPanel && w->depth > bestDepth)) {
-                best = w;
-                bestPanel = pd;
-                bestDepth = w->depth;
+    for (UIWidget* w : UIWidget::All()) {
+        GameObject* go = w->gameObject();
+        if (!go || w->IsDestroyQueued() || !w->GetEnabled() || !go->activeInHierarchy() ||
+            go->IsDestroyQueued())
+            continue;
+        if (!w->ScreenRect().Contains(screenPos)) continue;
+        UIPanel* p = w->panel();
+        const int pd = p ? p->depth : 0;
+        if (best) {
+            if (pd < bestPanel || (pd == bestPanel && w->depth < bestDepth)) continue;
+            // A tie goes to the older object, then to the object's first widget, as a walk of the
+            // scene in creation order would find them.
+            if (pd == bestPanel && w->depth == bestDepth) {
+                const int a = go->GetInstanceID(), b = best->gameObject()->GetInstanceID();
+                if (a > b || (a == b && w->GetInstanceID() > best->GetInstanceID())) continue;
             }
         }
+        if (!TakesTouches(*go)) continue;
+        best = w;
+        bestPanel = pd;
+        bestDepth = w->depth;
     }
     return best;
 }

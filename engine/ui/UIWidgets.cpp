@@ -123,6 +123,33 @@ std::array<Vector3, 4> UIPanel::worldCorners() const {
             t->TransformPoint(Vector3(hi.x, hi.y, 0)), t->TransformPoint(Vector3(hi.x, lo.y, 0))};
 }
 
+namespace {
+std::vector<UIWidget*>& WidgetRegistry() {
+    // Never torn down: widgets of a world destroyed at exit still leave it.
+    static auto* widgets = new std::vector<UIWidget*>();
+    return *widgets;
+}
+}  // namespace
+
+UIWidget::UIWidget() {
+    auto& all = WidgetRegistry();
+    registryIndex_ = all.size();
+    all.push_back(this);
+}
+
+UIWidget::~UIWidget() {
+    // The last one takes the leaving one's place.
+    auto& all = WidgetRegistry();
+    UIWidget* last = all.back();
+    all[registryIndex_] = last;
+    last->registryIndex_ = registryIndex_;
+    all.pop_back();
+}
+
+const std::vector<UIWidget*>& UIWidget::All() {
+    return WidgetRegistry();
+}
+
 float UIWidget::finalAlpha() const {
     float a = alpha;
     for (const Transform* t = transform(); t; t = t->GetParent())

@@ -98,6 +98,12 @@ class UIPanel : public UIRect {
 /// the object's position, a depth within its panel, a colour and an alpha.
 class UIWidget : public UIRect {
   public:
+    UIWidget();
+    ~UIWidget() override;
+    /// Every widget alive, in no particular order: what a touch is tested against, so that its
+    /// cost follows the UI and not the whole scene.
+    static const std::vector<UIWidget*>& All();
+
     float alpha = 1;
     int width = 100;
     int height = 100;
@@ -123,6 +129,9 @@ class UIWidget : public UIRect {
     /// A box collider on the object follows the widget's size.
     bool autoResizeBoxCollider = false;
     void SetSize(int w, int h);
+
+  private:
+    std::size_t registryIndex_ = 0;
 };
 
 /// Text with the toolkit's markup ([RRGGBB] starts a coloured run, [-] ends it; [url=x]..[/url]

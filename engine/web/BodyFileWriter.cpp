@@ -1,5 +1,6 @@
 #include "engine/web/BodyFileWriter.hpp"
 
+#include <fcntl.h>
 #include <openssl/evp.h>
 #include <unistd.h>
 
@@ -66,6 +67,7 @@ struct BodyFileWriter::Impl {
     std::string path;
     std::FILE* out = nullptr;
     EVP_MD_CTX* md5 = nullptr;
+    EVP_MD_CTX* sha256 = nullptr;
     mutable std::mutex mutex;
     std::condition_variable changed;
     std::string pending;     // taken in, not yet written
@@ -83,6 +85,7 @@ struct BodyFileWriter::Impl {
     ~Impl() {
         if (out) std::fclose(out);
         if (md5) EVP_MD_CTX_free(md5);
+        if (sha256) EVP_MD_CTX_free(sha256);
     }
 };
 
@@ -90,26 +93,42 @@ BodyFileWriter::BodyFileWriter() : impl_(std::make_unique<Impl>()) {}
 
 BodyFileWriter::~BodyFileWriter() = default;
 
+namespace {
+// The body goes to this very file: a symbolic link in its place is never followed.
+std::FILE* OpenNoFollow(const std::string& path, bool keep) {
+    int fd =
+        ::open(path.c_str(), (keep ? O_RDWR : O_WRONLY | O_CREAT | O_TRUNC) | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return nullptr;
+    std::FILE* file = ::fdopen(fd, keep ? "r+b" : "wb");
+    if (!file) ::close(fd);
+    return file;
+}
+}  // namespace
+
 std::shared_ptr<BodyFileWriter> BodyFileWriter::Open(std::string path, bool resume) {
     std::shared_ptr<BodyFileWriter> writer(new BodyFileWriter());
     Impl& w = *writer->impl_;
     w.path = std::move(path);
     w.md5 = EVP_MD_CTX_new();
-    if (!w.md5 || EVP_DigestInit_ex(w.md5, EVP_md5(), nullptr) != 1) return nullptr;
+    w.sha256 = EVP_MD_CTX_new();
+    if (!w.md5 || EVP_DigestInit_ex(w.md5, EVP_md5(), nullptr) != 1 || !w.sha256 ||
+        EVP_DigestInit_ex(w.sha256, EVP_sha256(), nullptr) != 1)
+        return nullptr;
     if (resume) {
-        w.out = std::fopen(w.path.c_str(), "r+b");
+        w.out = OpenNoFollow(w.path, true);
         if (w.out) {
             std::vector<char> buffer(64 * 1024);
             std::size_t got = 0;
             while ((got = std::fread(buffer.data(), 1, buffer.size(), w.out)) > 0) {
                 EVP_DigestUpdate(w.md5, buffer.data(), got);
+                EVP_DigestUpdate(w.sha256, buffer.data(), got);
                 writer->heldBefore_ += got;
             }
             if (std::ferror(w.out) || std::fseek(w.out, 0, SEEK_END) != 0) return nullptr;
             return writer;
         }
     }
-    w.out = std::fopen(w.path.c_str(), "wb");
+    w.out = OpenNoFollow(w.path, false);
     return w.out ? writer : nullptr;
 }
 
@@ -132,8 +151,10 @@ bool BodyFileWriter::Restart() {
     w.changed.wait(lock, [&] { return !w.scheduled; });
     if (w.closeRequested) return false;
     w.pending.clear();
-    w.out = std::freopen(w.path.c_str(), "wb", w.out);
-    w.failed = !w.out || EVP_DigestInit_ex(w.md5, EVP_md5(), nullptr) != 1;
+    // Emptied in place: the file opened is the one written, whatever its name points to now.
+    w.failed = !w.out || std::fflush(w.out) != 0 || ::ftruncate(::fileno(w.out), 0) != 0 ||
+               std::fseek(w.out, 0, SEEK_SET) != 0 || EVP_DigestInit_ex(w.md5, EVP_md5(), nullptr) != 1 ||
+               EVP_DigestInit_ex(w.sha256, EVP_sha256(), nullptr) != 1;
     heldBefore_ = 0;
     return !w.failed;
 }
@@ -146,7 +167,8 @@ void BodyFileWriter::Drain() {
         w.changed.notify_all();  // room for the transfer again
         lock.unlock();
         bool ok = std::fwrite(w.writing.data(), 1, w.writing.size(), w.out) == w.writing.size() &&
-                  EVP_DigestUpdate(w.md5, w.writing.data(), w.writing.size()) == 1;
+                  EVP_DigestUpdate(w.md5, w.writing.data(), w.writing.size()) == 1 &&
+                  EVP_DigestUpdate(w.sha256, w.writing.data(), w.writing.size()) == 1;
         w.writing.clear();
         lock.lock();
         if (!ok) w.failed = true;
@@ -184,9 +206,13 @@ void BodyFileWriter::FinishLocked(std::unique_lock<std::mutex>& lock) {
     if (keep && flushed) {
         unsigned char digest[EVP_MAX_MD_SIZE];
         unsigned int size = 0;
-        if (EVP_DigestFinal_ex(w.md5, digest, &size) == 1) {
+        unsigned char sha[EVP_MAX_MD_SIZE];
+        unsigned int shaSize = 0;
+        if (EVP_DigestFinal_ex(w.md5, digest, &size) == 1 &&
+            EVP_DigestFinal_ex(w.sha256, sha, &shaSize) == 1) {
             result.written = true;
             result.md5 = HexEncode(std::span<const std::uint8_t>(digest, size));
+            result.sha256 = HexEncode(std::span<const std::uint8_t>(sha, shaSize));
         }
     }
     if (!result.written && !keepPartial) std::remove(w.path.c_str());

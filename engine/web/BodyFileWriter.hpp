@@ -30,6 +30,7 @@ class BodyFileWriter : public std::enable_shared_from_this<BodyFileWriter> {
     struct Result {
         bool written = false;  ///< every byte reached the file (and the disk, if asked)
         std::string md5;       ///< lower-case hex digest of the whole file when written
+        std::string sha256;    ///< the same with SHA-256
     };
     /// Ends the file once everything queued is written, on a writer thread: kept (and, with
     /// `durable`, flushed to disk) when `keep`, else removed unless `keepPartial`. `done` runs on

@@ -73,6 +73,17 @@ std::string FilePathFromUrl(std::string_view url) {
 
 std::once_flag curlInitOnce;
 
+// The cap on network bodies whose request names none, and the setting it came from.
+struct DefaultCap {
+    std::mutex mutex;
+    std::uint64_t bytes = 0;
+    std::string name;
+};
+DefaultCap& TheDefaultCap() {
+    static DefaultCap cap;
+    return cap;
+}
+
 }  // namespace
 
 // One request in flight: its curl handle or its open file. Curl handles belong to the transfer
@@ -92,6 +103,7 @@ struct WebTransfer {
     bool cancelled = false;     // aborted: the transfer thread drops it, nothing more is written
     bool added = false;         // in the multi handle
     std::uint64_t maxBody = 0;  // 0: no limit
+    std::string maxBodyName;    // the setting the limit came from, for the reason given
     bool overLimit = false;
     std::string queue;  // empty: none
     int queueLimit = 0;
@@ -142,6 +154,7 @@ struct WebTransfer {
         if (!keep) return;
         if (result.written) {
             request->bodyMd5_ = std::move(result.md5);
+            request->bodySha256_ = std::move(result.sha256);
         } else {
             writeFailed = true;
         }
@@ -183,7 +196,10 @@ struct WebTransfer {
         return true;
     }
 
-    std::string OverLimitError() const { return "body exceeds " + std::to_string(maxBody) + " bytes"; }
+    std::string OverLimitError() const {
+        return "body exceeds " + std::to_string(maxBody) + " bytes" +
+               (maxBodyName.empty() ? std::string() : " (" + maxBodyName + ")");
+    }
 
     // Records the outcome in the request; it becomes visible (isDone) when handed over.
     void Finish(std::string error, long code, bool complete) {
@@ -522,6 +538,14 @@ std::shared_ptr<WebRequest> WebRequest::Start(std::string method, std::string ur
 
     auto transfer = std::make_unique<WebTransfer>();
     transfer->request = request;
+    const bool overNetwork = !StartsWithIgnoreCase(request->url_, "file://");
+    if (options.maxBodyBytes == 0 && overNetwork) {
+        // Servers do not decide our memory: every network body has a cap.
+        DefaultCap& cap = TheDefaultCap();
+        std::lock_guard capLock(cap.mutex);
+        options.maxBodyBytes = cap.bytes;
+        transfer->maxBodyName = cap.name;
+    }
     transfer->maxBody = options.maxBodyBytes;
     transfer->queue = options.queue;
     transfer->queueLimit = options.queueLimit;
@@ -558,7 +582,9 @@ std::shared_ptr<WebRequest> WebRequest::Start(std::string method, std::string ur
             curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
             // Only the web: a server's redirect must not turn a request into a file read or worse.
             curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-            curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+            // A redirect never turns an https request into a plain one.
+            curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR,
+                             StartsWithIgnoreCase(target, "https://") ? "https" : "http,https");
             curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
             curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
             if (!d.trustedPem.empty()) {
@@ -610,6 +636,13 @@ std::shared_ptr<WebRequest> WebRequest::Start(std::string method, std::string ur
     d.transfers.push_back(std::move(transfer));
     if (network) curl_multi_wakeup(d.multi);  // the transfer thread adds it
     return request;
+}
+
+void WebRequest::SetDefaultMaxBodyBytes(std::uint64_t bytes, std::string settingName) {
+    DefaultCap& cap = TheDefaultCap();
+    std::lock_guard lock(cap.mutex);
+    cap.bytes = bytes;
+    cap.name = bytes > 0 ? std::move(settingName) : std::string();
 }
 
 namespace {

@@ -32,8 +32,9 @@ struct WebRequestOptions {
     Headers headers;
     /// Whole-request limit in seconds; 0 means none.
     double timeoutSeconds = 0;
-    /// Longest body accepted, in bytes; 0 means none. A longer one (announced or received) fails
-    /// the request with "body exceeds N bytes" and is never held whole.
+    /// Longest body accepted, in bytes; 0 means the default cap (SetDefaultMaxBodyBytes) for
+    /// network requests and none for files. A longer one (announced or received, with or without
+    /// an announced length) fails the request with "body exceeds N bytes" and is never held whole.
     std::uint64_t maxBodyBytes = 0;
     /// Requests that name the same queue run at most `queueLimit` at once, started in the order
     /// they were made; the others wait (not started) until one ends. No queue: started at once.
@@ -77,6 +78,9 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
     static void Shutdown();
     /// Requests started and not yet finished.
     static std::size_t InFlightCount();
+    /// The cap on network bodies of requests that set none; 0 (the start) means none. The error
+    /// of a body over it names `settingName`.
+    static void SetDefaultMaxBodyBytes(std::uint64_t bytes, std::string settingName = {});
     /// PEM text of the certificate authorities to trust for https in place of the system's
     /// (tests with their own certificate); empty returns to the system's store.
     static void SetTrustedCertificates(std::string pem);
@@ -117,6 +121,8 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
     std::uint64_t resumedFrom() const { return resumedFrom_; }
     /// With a body file: the body's MD5 as 32 lower-case hex digits, once done; else empty.
     const std::string& bodyMd5() const { return bodyMd5_; }
+    /// The same with SHA-256 (64 hex digits), worked out beside the MD5.
+    const std::string& bodySha256() const { return bodySha256_; }
     /// First header of that name, ignoring letter case; empty if none.
     std::string GetResponseHeader(std::string_view name) const;
     const std::string& url() const { return url_; }
@@ -142,6 +148,7 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
     Headers responseHeaders_;
     std::string error_;
     std::string bodyMd5_;
+    std::string bodySha256_;
     std::uint64_t resumedFrom_ = 0;
     Callback onComplete_;
     std::atomic<std::uint64_t> bytesDownloaded_{0};  // moved on by the transfer thread

@@ -96,6 +96,20 @@ void Bootstrap::StartUpdateCheck() {
                             : GameGlobal::url_ver3_();
     };
     update_.manifestPublicKey = eng::Settings::Instance().GetString("manifest_public_key");
+    // Said once a launch: what this deployment leaves open to whoever sits on the network.
+    const std::string host = eng::Settings::Instance().GetString("update_host");
+    if (host.find("://") == std::string::npos)
+        eng::Debug::LogWarning(
+            "update_host \"" + host +
+            "\" names no scheme, so plain http:// is used: give https:// or http:// in front");
+    else if (host.starts_with("http://"))
+        eng::Debug::LogWarning(
+            "update_host \"" + host +
+            "\" is plain http: whoever is on the network can read and change what it serves");
+    if (update_.manifestPublicKey.empty())
+        eng::Debug::LogWarning(
+            "manifest_public_key is not set: manifests, bundles and zone lists are installed without "
+            "checking who made them");
     // Stalls are judged in real seconds, also when a manual clock runs the frames fast.
     update_.stallClock = [start = std::chrono::steady_clock::now()] {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

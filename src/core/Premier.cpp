@@ -67,10 +67,11 @@ Zen::TimerManager& Premier::GetTimerManager() {
 void Premier::Create() {
     if (created_) return;
     created_ = true;
-    scheme_center_.GetSkillScheme().Load();
-    scheme_center_.GetSkillVocationScheme().Load();
+    // The timer first: a table that fails to load must not leave the charge cooling for good.
     charge_timer_ = GetTimerManager().Add();
     charge_timer_->eOnTimer.Add([this] { OnChargeTimer(); });
+    scheme_center_.GetSkillScheme().Load();
+    scheme_center_.GetSkillVocationScheme().Load();
 }
 
 void Premier::RegisterLuaModule(std::int32_t id, std::string name) {

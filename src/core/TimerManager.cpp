@@ -1,28 +1,44 @@
 #include "src/core/TimerManager.hpp"
 
+#include <dlfcn.h>
 #include <execinfo.h>
 #include <fmt/format.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "src/logging/LogCenter.hpp"
 
 namespace Zen {
 namespace {
 
-std::string CaptureStack() {
-    void* frames[24];
-    int count = backtrace(frames, 24);
-    std::string text;
-    char** symbols = backtrace_symbols(frames, count);
-    if (!symbols) return text;
-    // Frame 0 is this function and frame 1 is Add.
-    for (int i = 2; i < count; ++i) {
-        text += symbols[i];
-        text += '\n';
-    }
-    std::free(symbols);
-    return text;
+using StackWalker = int (*)(void** frames, int size);
+
+// libunwind walks a stack in tens of nanoseconds where glibc's backtrace takes over a
+// microsecond. It is opened on its own (RTLD_LOCAL): linked in, its exception unwinder and its
+// backtrace would replace the ones the rest of the process (and LuaJIT's errors) use. Without it,
+// glibc's backtrace does the same, slower. It probes the memory it reads by writing it to a pipe,
+// which memory checkers report as a fault: under a sanitizer or valgrind, glibc's walk is used.
+bool UnderMemoryChecker() {
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+    return true;
+#endif
+#endif
+    const char* preload = std::getenv("LD_PRELOAD");
+    return preload && std::strstr(preload, "vgpreload");
+}
+
+StackWalker Walker() {
+    static const StackWalker walker = []() -> StackWalker {
+        if (UnderMemoryChecker()) return &::backtrace;
+        if (void* library = ::dlopen("libunwind.so.8", RTLD_NOW | RTLD_LOCAL))
+            if (void* f = ::dlsym(library, "unw_backtrace")) return reinterpret_cast<StackWalker>(f);
+        return &::backtrace;
+    }();
+    return walker;
 }
 
 }  // namespace
@@ -106,37 +122,66 @@ void TimerManager::DestroyInstance() {
 
 TimerManager::TimerPtr TimerManager::Add() {
     auto timer = std::make_shared<Timer>();
+    void* frames[Timer::kStackDepth + 1];
+    // Frame 0 is this function. Addresses only: naming them waits for a report.
+    const int count = Walker()(frames, Timer::kStackDepth + 1);
+    for (int i = 1; i < count; ++i) timer->stack_[i - 1] = frames[i];
+    timer->stackSize_ = static_cast<std::uint8_t>(count > 1 ? count - 1 : 0);
     timers_.push_back(timer);
-    traces_[timer.get()] = CaptureStack();
     return timer;
 }
 
 void TimerManager::Remove(Timer* t) {
     if (!t) return;
-    traces_.erase(t);
+    t->stackSize_ = 0;
     t->is_valid_ = false;
 }
 
 void TimerManager::Tick(float deltaTime) {
-    // Backwards: timers added by a callback wait for the next frame, and erasing here never
-    // moves a timer that is still to be visited.
+    // Backwards: timers added by a callback wait for the next frame. A slot is emptied, never
+    // erased, during the walk, so no timer still to be visited moves, and a callback may even
+    // step the manager again.
+    ++walking_;
+    struct Done {
+        int& depth;
+        ~Done() { --depth; }
+    } done{walking_};
+    constexpr std::size_t kAhead = 16;
     for (std::size_t i = timers_.size(); i-- > 0;) {
-        if (i >= timers_.size()) continue;
+        // The timers lie scattered on the heap once some were replaced: fetch ahead of the walk.
+        if (i >= kAhead) __builtin_prefetch(timers_[i - kAhead].get(), 1);
         Timer* timer = timers_[i].get();
+        if (!timer) continue;
         if (timer->is_valid_) {
             timer->Tick(deltaTime);
         } else {
-            traces_.erase(timer);
-            timers_.erase(timers_.begin() + static_cast<std::ptrdiff_t>(i));
+            timers_[i].reset();
+            ++holes_;
         }
     }
+    if (walking_ == 1 && holes_ > 0 && holes_ * 4 >= timers_.size()) {
+        std::erase(timers_, nullptr);
+        holes_ = 0;
+    }
+}
+
+std::string TimerManager::Timer::Trace() const {
+    std::string text;
+    if (stackSize_ == 0) return text;
+    char** symbols = backtrace_symbols(stack_, stackSize_);
+    if (!symbols) return text;
+    for (int i = 0; i < stackSize_; ++i) {
+        text += symbols[i];
+        text += '\n';
+    }
+    std::free(symbols);
+    return text;
 }
 
 void TimerManager::PrintStack() const {
     for (const auto& timer : timers_) {
-        auto it = traces_.find(timer.get());
-        if (it != traces_.end())
-            LogCenter::Log(fmt::format("Timer {}\n{}", static_cast<const void*>(timer.get()), it->second));
+        if (!timer || timer->stackSize_ == 0) continue;
+        LogCenter::Log(fmt::format("Timer {}\n{}", static_cast<const void*>(timer.get()), timer->Trace()));
     }
 }
 

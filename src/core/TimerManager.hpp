@@ -11,7 +11,6 @@
 // Main thread only.
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -48,16 +47,19 @@ class TimerManager {
       public:
         /// Delays (and the delay phase) below this many seconds count as none.
         static constexpr float kDelayThreshold = 0.01f;
+        /// Return addresses kept of the stack that added the timer.
+        static constexpr int kStackDepth = 12;
 
-        TimerEvent eOnTimer;          ///< raised at each firing
-        TimerEvent eOnTimerDelayEnd;  ///< raised once when the start delay has run
-        std::int32_t times_ = 0;      ///< firings left; ignored when loop_forever_
+        // What each step reads comes first, so that a step touches one cache line.
+        std::int32_t times_ = 0;  ///< firings left; ignored when loop_forever_
+        float interval_ = 0;      ///< seconds between firings
+        float elapsed_ = 0;       ///< seconds towards the current delay or interval
+        float delay_ = 0;         ///< start delay still to run, seconds; 0 for none
         bool loop_forever_ = false;
-        float interval_ = 0;    ///< seconds between firings
-        float elapsed_ = 0;     ///< seconds towards the current delay or interval
         bool is_valid_ = true;  ///< false after Remove
         bool pause_ = false;
-        float delay_ = 0;  ///< start delay still to run, seconds; 0 for none
+        TimerEvent eOnTimer;          ///< raised at each firing
+        TimerEvent eOnTimerDelayEnd;  ///< raised once when the start delay has run
 
         /// Seconds between firings.
         void SetDuration(float duration) { interval_ = duration; }
@@ -66,6 +68,15 @@ class TimerManager {
         void SetDelay(float d, DOnTimer cb = nullptr);
         /// One step of `deltaTime` seconds; fires at most once.
         void Tick(float deltaTime);
+        /// The stack that added the timer, one symbolised frame a line; empty once removed.
+        std::string Trace() const;
+
+      private:
+        friend class TimerManager;
+        // Addresses only: naming them costs far more than adding a timer may, and is needed only
+        // when a report asks.
+        std::uint8_t stackSize_ = 0;
+        void* stack_[kStackDepth];
     };
     using TimerPtr = std::shared_ptr<Timer>;
 
@@ -84,11 +95,21 @@ class TimerManager {
     void Tick(float deltaTime);
     /// Logs the recorded stack of every timer still in the list to the log centre.
     void PrintStack() const;
-
-    std::vector<TimerPtr> timers_;
-    std::map<const Timer*, std::string> traces_;
+    /// Timers in the list (removed ones included until a step drops them).
+    std::size_t Count() const { return timers_.size() - holes_; }
+    /// Calls f(timer) for each timer in the list, first added first.
+    template <class F>
+    void ForEach(F&& f) const {
+        for (const auto& t : timers_)
+            if (t) f(*t);
+    }
 
   private:
+    // A dropped timer leaves an empty slot that the walk skips; the list is closed up only when
+    // a quarter of it is empty, so that replacing a few timers a frame never moves the rest.
+    std::vector<TimerPtr> timers_;
+    std::size_t holes_ = 0;
+    int walking_ = 0;
     static std::unique_ptr<TimerManager> tSingleton_;
 };
 

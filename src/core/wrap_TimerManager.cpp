@@ -1,5 +1,5 @@
-// What scripts see of the timers: the manager, its timers (held by a share, so a timer a script
-// keeps stays usable after the manager drops it) and their events.
+// What scripts see of the timers: the manager, its timers and their events (each held by a share
+// of its timer, so a timer or event a script keeps stays usable after the manager drops it).
 #include "src/core/CoreBindings.hpp"
 #include "src/core/TimerBindings.hpp"
 #include "src/core/TimerManager.hpp"
@@ -25,17 +25,20 @@ void Tick(TimerManager& m, float deltaTime) {
     m.Tick(deltaTime);
 }
 
-TimerEvent::Token EventAdd(TimerEvent& e, Zen::DOnTimer f) {
-    return e.Add(std::move(f));
+TimerEvent::Token EventAdd(TimerEventHandle& e, Zen::DOnTimer f) {
+    return e.Event().Add(std::move(f));
 }
-bool EventRemove(TimerEvent& e, TimerEvent::Token token) {
-    return e.Remove(token);
+bool EventRemove(TimerEventHandle& e, TimerEvent::Token token) {
+    return e.Event().Remove(token);
 }
-void EventSet(TimerEvent& e, Zen::DOnTimer f) {
-    e.Set(std::move(f));
+void EventSet(TimerEventHandle& e, Zen::DOnTimer f) {
+    e.Event().Set(std::move(f));
 }
-std::int32_t EventCount(TimerEvent& e) {
-    return static_cast<std::int32_t>(e.Count());
+void EventClear(TimerEventHandle& e) {
+    e.Event().Clear();
+}
+std::int32_t EventCount(TimerEventHandle& e) {
+    return static_cast<std::int32_t>(e.Event().Count());
 }
 
 template <auto Member>
@@ -46,11 +49,11 @@ template <auto Member, class V>
 void Write(TimerHandle& h, V v) {
     (*h.timer).*Member = v;
 }
-TimerEvent* OnTimer(TimerHandle& h) {
-    return &h.timer->eOnTimer;
+TimerEventHandle OnTimer(TimerHandle& h) {
+    return {h.timer, false};
 }
-TimerEvent* OnDelayEnd(TimerHandle& h) {
-    return &h.timer->eOnTimerDelayEnd;
+TimerEventHandle OnDelayEnd(TimerHandle& h) {
+    return {h.timer, true};
 }
 void SetDuration(TimerHandle& h, float d) {
     h.timer->SetDuration(d);
@@ -68,11 +71,11 @@ void TimerTick(TimerHandle& h, float deltaTime) {
 }  // namespace
 
 void RegisterTimerBindings(lua_State* L) {
-    bind::Class<TimerEvent>(L, "TimerEvent")
+    bind::Class<TimerEventHandle>(L, "TimerEvent")
         .Method<&EventAdd>("Add")
         .Method<&EventRemove>("Remove")
         .Method<&EventSet>("Set")
-        .Method<&TimerEvent::Clear>("Clear")
+        .Method<&EventClear>("Clear")
         .ReadOnly<&EventCount>("Count");
     bind::Class<TimerHandle>(L, "Timer")
         .ReadOnly<&OnTimer>("eOnTimer")

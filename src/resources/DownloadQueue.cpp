@@ -7,7 +7,9 @@
 
 #include "engine/core/Log.hpp"
 #include "engine/core/Time.hpp"
+#include "engine/device/Application.hpp"
 #include "engine/web/WebRequest.hpp"
+#include "src/resources/DataFolder.hpp"
 #include "src/resources/LzmaAlone.hpp"
 #include "src/resources/ManifestBuilder.hpp"
 #include "src/resources/UpdateCheck.hpp"
@@ -29,6 +31,14 @@ std::uint64_t BodyLimit(const HotResManager::Item& item) {
     if (item.size <= 0) return kUnknownSizeCap;
     auto size = static_cast<std::uint64_t>(item.size);
     return item.zipType == 0 ? size : size + size / 8 + 4096;
+}
+
+// The place of a file in the data folder, made ready; false (logged) when it cannot be.
+bool PrepareToWrite(const std::string& file) {
+    std::string error;
+    if (DataFolder::PrepareToWrite(file, error)) return true;
+    eng::Debug::LogError(error);
+    return false;
 }
 
 std::string Percent(double ratio, int decimals) {
@@ -164,6 +174,7 @@ eng::Routine UpdateContext::DownloadFileQueue() {
         }
     }
 
+    std::vector<std::string> unpackFailed;
     if (downloadQueue.empty() && LoadingShowing()) {
         Tips("正在解压资源，不消耗流量");
         while (ZIPWrapper::HasQueuedDecode()) co_await eng::Seconds(0.2);
@@ -177,11 +188,17 @@ eng::Routine UpdateContext::DownloadFileQueue() {
                 changed = true;
             } else {
                 eng::Debug::LogWarning("DownloadFileQueue 文件没解压完？ " + zip.path);
-                // A failed unpack must not hold the gate; the game goes on with what it has.
                 if (item && item->zipStatus == HR::eZipStatus_Zipping) {
                     item->zipStatus = HR::eZipStatus_None;
-                    item->path =
-                        HasOlderCopy(*item) ? HR::ePath_PersistantDataPath : HR::ePath_StreamingAssets;
+                    if (!loading_over && HR::IsUsePack(item->pack)) {
+                        // Before the hand-over nothing stands in for it: it is fetched again.
+                        item->path = HR::ePath_None;
+                        unpackFailed.push_back(item->name);
+                    } else {
+                        // A failed unpack must not hold the game; it goes on with what it has.
+                        item->path =
+                            HasOlderCopy(*item) ? HR::ePath_PersistantDataPath : HR::ePath_StreamingAssets;
+                    }
                 }
             }
         }
@@ -191,6 +208,12 @@ eng::Routine UpdateContext::DownloadFileQueue() {
         Tips("正在加载场景");
     }
     downloadFileQueueBegin = false;
+    for (const std::string& name : unpackFailed) {
+        HR::Item* item = HR::items_.Find(name);
+        if (!item) continue;
+        item->downStatus = HR::eDownStatus_None;
+        AddDownloadQueue(name);  // the next mirror, or the failure shown to the player
+    }
     if (hooks.OnDownloadFinish) hooks.OnDownloadFinish(1, "", 0, "");
 }
 
@@ -270,6 +293,16 @@ eng::Routine UpdateContext::DownloadOne(SDownloadFileInfo info, std::shared_ptr<
             digestWrong = received != expected;
         }
     }
+    // The stronger digest, when the manifest gives it, over the file as served (a file's worked
+    // out on the writer thread as it arrived).
+    if (error.empty() && !digestWrong && !item->sha256.empty()) {
+        std::string sha256 = files.toFile
+                                 ? request->bodySha256()
+                                 : ManifestBuilder::Sha256Hex(
+                                       {reinterpret_cast<const std::uint8_t*>(body.data()), body.size()});
+        if (sha256 != item->sha256)
+            error = fmt::format("sha256 = {0}, the manifest declares {1}", sha256, item->sha256);
+    }
     // Only a transfer cut short keeps its part; a wrong answer or a wrong result starts again.
     const bool cut = !request->error().empty() && request->responseCode() < 400;
     const bool stalled = request->error() == "Request aborted";
@@ -301,6 +334,8 @@ eng::Routine UpdateContext::DownloadOne(SDownloadFileInfo info, std::shared_ptr<
     // Files are replaced whole (written aside, then renamed), so an interrupted run leaves the
     // old copy or the new one, never a mix.
     bool unpacking = false;
+    std::string placeError;
+    if (!DataFolder::PrepareToWrite(files.target, placeError)) eng::Debug::LogError(placeError);
     if (files.toFile) {
         std::error_code ec;
         fs::rename(files.temp, files.target, ec);
@@ -312,8 +347,6 @@ eng::Routine UpdateContext::DownloadOne(SDownloadFileInfo info, std::shared_ptr<
             co_return;
         }
     } else {
-        std::error_code ec;
-        fs::create_directories(fs::path(files.target).parent_path(), ec);
         bool decoded = false;
         if (!LoadingShowing()) {
             // Named first: temporaries inside a co_await expression are mishandled by some compilers.
@@ -358,8 +391,8 @@ std::shared_ptr<eng::WebRequest> UpdateContext::StartBundleRequest(const HR::Ite
     options.queueLimit = static_cast<int>(kParallelDownloads);
     const BundleFiles files(item);
     if (files.toFile) {
-        std::error_code ec;
-        fs::create_directories(fs::path(files.target).parent_path(), ec);
+        std::string error;
+        if (!DataFolder::PrepareToWrite(files.temp, error)) eng::Debug::LogError(error);
         options.bodyFile = files.temp;
         options.resumeBodyFile = files.resumable;
         // On disk before the manifest vouches for it, flushed beside the other transfers rather
@@ -375,9 +408,63 @@ void UpdateContext::FailForGood(HR::Item& item, const std::string& url, const st
     if (hooks.LogError) hooks.LogError(message);
     eng::Debug::LogError(message);
     if (hooks.ReportException) hooks.ReportException(message);
+    if (!loading_over && HR::IsUsePack(item.pack)) {
+        // The game starts only on what this manifest vouches for: an older or built-in copy in
+        // its place would mix versions. The player is told and may try again.
+        item.path = HR::ePath_None;
+        item.downStatus = HR::eDownStatus_Finish;
+        if (std::find(failedAtStart_.begin(), failedAtStart_.end(), item.name) == failedAtStart_.end())
+            failedAtStart_.push_back(item.name);
+        if (!offeringRetry_) {
+            offeringRetry_ = true;
+            StartRoutine(OfferRetry());
+        }
+        return;
+    }
     item.path = HasOlderCopy(item) ? HR::ePath_PersistantDataPath : HR::ePath_StreamingAssets;
     item.downStatus = HR::eDownStatus_Finish;
     FinishDownload(item, false);
+}
+
+std::int64_t UpdateContext::FreeSpace() const {
+    if (hooks.getAvailableInternalMemorySize) return hooks.getAvailableInternalMemorySize();
+    std::error_code ec;
+    auto info = fs::space(eng::Application::persistentDataPath(), ec);
+    return ec ? INT64_MAX : static_cast<std::int64_t>(info.available);
+}
+
+eng::Routine UpdateContext::OfferRetry() {
+    // The other files first: one message for all that failed, and the storage judged once
+    // nothing is being written.
+    do {
+        co_await eng::SecondsRealtime(0.2);
+    } while (downloadFileQueueBegin || ZIPWrapper::HasQueuedDecode());
+    std::int64_t needed = 0;
+    for (const HR::Item& item : HR::items_)
+        if (HR::IsUsePack(item.pack) && item.path == HR::ePath_None) needed += std::max(0, item.size);
+    if (FreeSpace() < needed) {
+        // A full disk looks like failed downloads: say what to do about it, and go on once there is room.
+        eng::Debug::LogError(
+            fmt::format("the data folder has {0} bytes free, {1} are needed", FreeSpace(), needed));
+        co_await CheckDiskSpace(needed);
+    } else if (loadingUI) {
+        loadingUI->ShowMsgBox("资源下载失败，请检查网络后重试！", 1);
+        while (loadingUI->GetMsgBoxSel() != 1) {
+            co_await eng::SecondsRealtime(0.5);
+            if (loadingUI->GetMsgBoxSel() != 1) loadingUI->ShowMsgBox("资源下载失败，请检查网络后重试！", 1);
+        }
+    } else {
+        co_await eng::SecondsRealtime(3);
+    }
+    offeringRetry_ = false;
+    std::vector<std::string> names = std::exchange(failedAtStart_, {});
+    for (const std::string& name : names) {
+        HR::Item* item = HR::items_.Find(name);
+        if (!item || item->path != HR::ePath_None) continue;
+        item->urlIndex = 0;
+        item->downStatus = HR::eDownStatus_None;
+        AddDownloadQueue(name);
+    }
 }
 
 void UpdateContext::FinishDownload(HR::Item& item, bool succeeded) {
@@ -495,11 +582,18 @@ eng::Routine UpdateContext::UnZipNow() {
         if (!request->error().empty()) {
             eng::Debug::LogError("LoadVersionUnderStreamingAssets readfile.bytes==null name=" + name +
                                  "  err=" + request->error());
-        } else if (item && ZIPWrapper::DecompressFileLZMABytes(request->bytes(), HR::PersistentFilePath(name),
-                                                               PlainSize(*item))) {
+        } else if (item && PrepareToWrite(HR::PersistentFilePath(name)) &&
+                   ZIPWrapper::DecompressFileLZMABytes(request->bytes(), HR::PersistentFilePath(name),
+                                                       PlainSize(*item))) {
             done += item->size;
             item->zipStatus = HR::eZipStatus_Finish;
             SaveVersion(name, *item);
+            item = nullptr;
+        }
+        if (item) {
+            // No built-in copy to be had: the mirrors have it.
+            item->path = HR::ePath_None;
+            files_totalSize += item->size;
         }
         if (++count > 30) {
             CollectGarbage();
@@ -539,6 +633,7 @@ eng::Routine UpdateContext::LateUnZipFiles() {
         item->zipStatus = HR::eZipStatus_Zipping;
         std::span<const std::uint8_t> data = request->bytes();
         bool decoded = false;
+        PrepareToWrite(HR::PersistentFilePath(name));
         eng::Routine decode =
             ZIPWrapper::AsyncDecode(name, std::vector<std::uint8_t>(data.begin(), data.end()),
                                     HR::PersistentFilePath(name), &decoded, PlainSize(*item));

@@ -14,6 +14,7 @@
 #include "engine/storage/Prefs.hpp"
 #include "engine/web/WebRequest.hpp"
 #include "src/resources/BundleNames.hpp"
+#include "src/resources/DataFolder.hpp"
 #include "src/resources/HotResHooks.hpp"
 #include "src/resources/ManifestBuilder.hpp"
 #include "src/resources/ZIPWrapper.hpp"
@@ -144,6 +145,11 @@ bool HotResManager::UnpackOnDemand(Item& item) {
                                  request->error()));
             return false;
         }
+        std::string placeError;
+        if (!DataFolder::PrepareToWrite(PersistentFilePath(item.name), placeError)) {
+            LogError("HotResManager unpack " + item.name + ": " + placeError);
+            return false;
+        }
         if (!ZIPWrapper::DecompressFileLZMABytes(request->bytes(), PersistentFilePath(item.name),
                                                  item.size > 0 ? item.size : -1))
             return false;
@@ -187,19 +193,40 @@ std::shared_ptr<eng::AssetBundle> HotResManager::GetAssetBundle(std::string_view
     if (item->ab && item->ab->IsLoaded()) return item->ab;
     auto file = ResolveBundleFile(*item);
     if (!file) return nullptr;
+    WatchForDamage();
     item->ab = eng::AssetBundle::LoadFromFile(*file);
     if (!item->ab) RecoverDamagedCopy(*item);
     return item->ab;
 }
 
-bool HotResManager::RecoverDamagedCopy(Item& item) {
-    if (item.path != ePath_PersistantDataPath || item.md5.empty()) return false;
+void HotResManager::WatchForDamage() {
+    static bool watching = false;
+    if (std::exchange(watching, true)) return;
+    // An entry whose CRC or data is wrong says the copy on disk is damaged: it goes, and is
+    // fetched again, rather than being read wrong on every launch.
+    eng::AssetBundle::SetDamageObserver([](eng::AssetBundle& bundle) {
+        for (Item& item : items_) {
+            if (item.ab.get() != &bundle) continue;
+            if (item.path != ePath_PersistantDataPath) return;
+            bundle.Unload(false);
+            item.ab.reset();
+            RecoverDamagedCopy(item, true);
+            return;
+        }
+    });
+}
+
+bool HotResManager::RecoverDamagedCopy(Item& item, bool knownDamaged) {
+    if (item.path != ePath_PersistantDataPath || (item.md5.empty() && !knownDamaged)) return false;
     std::string file = PersistentFilePath(item.name);
-    std::ifstream in(file, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), {});
-    std::string md5 =
-        ManifestBuilder::Md5Hex({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
-    if (md5 == item.md5) return false;  // the copy is as published: the fault lies elsewhere
+    std::string md5 = "unknown";
+    if (!item.md5.empty()) {
+        std::ifstream in(file, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        md5 = ManifestBuilder::Md5Hex({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+        // The copy is as published: the fault lies elsewhere, and fetching it again would not help.
+        if (md5 == item.md5) return false;
+    }
     LogError(fmt::format(
         "HotResManager: {0} in the data folder is damaged (md5 {1}, {2} expected), fetching it again",
         item.name, md5, item.md5));
@@ -212,16 +239,24 @@ bool HotResManager::RecoverDamagedCopy(Item& item) {
     return true;
 }
 
-void HotResManager::Cache() {
+bool HotResManager::Cache() {
+    bool whole = true;
     for (auto [slot, name] : {std::pair{&Pb_, "pb"}, std::pair{&Lua_, "lua"}}) {
         if (!items_.ContainsKey(name)) {
             LogError(fmt::format("HotResManager Cache: bundle \"{0}\" is not listed", name));
             continue;
         }
         *slot = GetAssetBundle(name);
+        // The scripts and tables are read whole once, so that a damaged copy is found (and fetched
+        // again) before anything runs on it.
+        if (*slot && !(*slot)->VerifyAll()) {
+            slot->reset();
+            if (Item* item = items_.Find(name); item && item->path == ePath_None) whole = false;
+        }
     }
     // The script loader's last source is the script bundle.
     LuaResLoader::SetBundleReader([](std::string_view name) { return ReadLua(name); });
+    return whole;
 }
 
 bool HotResManager::IsBundleLoaded(NameArg abname) {

@@ -50,6 +50,9 @@ class HotResManager {
         std::shared_ptr<eng::AssetBundle> ab;  ///< once loaded; stays loaded
         std::string md5;                       ///< lower-case hex of the plain file
         std::string md5zip;                    ///< lower-case hex of the compressed file
+        /// Lower-case hex SHA-256 of the file the mirrors serve (the compressed one when zipped);
+        /// empty when the manifest gives none.
+        std::string sha256;
         ePath path = ePath_None;
         std::int32_t urlIndex = 0;
     };
@@ -178,8 +181,9 @@ class HotResManager {
 
     static std::shared_ptr<eng::AssetBundle> GetAssetBundle(std::string_view abname);
     static void LoadAssetBundleAsync(std::string_view abname);
-    /// Loads "pb" and "lua"; once, just before the hand-over to the scripts.
-    static void Cache();
+    /// Loads "pb" and "lua" and reads each whole; once, just before the hand-over to the scripts.
+    /// False when one of them was found damaged and is being fetched again.
+    static bool Cache();
     static bool IsBundleLoaded(NameArg abname);
     static bool IsBundleDownloaded(NameArg abname);
     static std::int32_t GetBundlePackID(NameArg abname);
@@ -227,9 +231,12 @@ class HotResManager {
     friend struct HotResAsync;
     static std::optional<std::filesystem::path> ResolveBundleFile(Item& item);
     static bool UnpackOnDemand(Item& item);
-    /// After a failed open: a data-folder copy whose digest is not the manifest's is removed and
-    /// fetched again (true); an intact one is left (false).
-    static bool RecoverDamagedCopy(Item& item);
+    /// After a failed open or read: a data-folder copy whose digest is not the manifest's (or,
+    /// `knownDamaged` with no digest to compare, any) is removed and fetched again (true); an
+    /// intact one is left (false).
+    static bool RecoverDamagedCopy(Item& item, bool knownDamaged = false);
+    /// Bundles found damaged while read are recovered as above.
+    static void WatchForDamage();
     static std::shared_ptr<eng::PrefabAsset> ReadUIOrAtlas(NameArg fileName, bool atlas);
     static std::optional<std::string> ReadTextFrom(std::shared_ptr<eng::AssetBundle>& slot,
                                                    const char* abname, std::string_view fileName);

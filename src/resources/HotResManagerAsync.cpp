@@ -11,8 +11,10 @@
 #include "engine/device/Application.hpp"
 #include "engine/web/WebRequest.hpp"
 #include "src/resources/BundleNames.hpp"
+#include "src/resources/DataFolder.hpp"
 #include "src/resources/HotResHooks.hpp"
 #include "src/resources/HotResManager.hpp"
+#include "src/resources/VersionManifest.hpp"
 #include "src/resources/ZIPWrapper.hpp"
 
 namespace fs = std::filesystem;
@@ -175,8 +177,14 @@ struct HotResAsync {
 
     // A cut write never leaves half an image.
     static bool WriteWholeFile(const fs::path& path, std::span<const std::uint8_t> bytes) {
-        return eng::WriteFileAtomically(
-            path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        std::string error;
+        if (!DataFolder::PrepareToWrite(path, error) ||
+            !VersionManifest::WriteFileAtomic(
+                path, {reinterpret_cast<const char*>(bytes.data()), bytes.size()}, error)) {
+            eng::Debug::LogError("AsyncReadImageWWW: " + error);
+            return false;
+        }
+        return true;
     }
 
     // After the download (if any): read the disk copy, decode it and cache it under the URL.

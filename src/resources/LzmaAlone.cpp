@@ -1,5 +1,6 @@
 #include "src/resources/LzmaAlone.hpp"
 
+#include <fcntl.h>
 #include <fmt/format.h>
 #include <lzma.h>
 #include <unistd.h>
@@ -83,7 +84,12 @@ class AtomicOutput {
         // Unique per process and call: the decoder thread and a caller may write at the same time.
         temp_ = target_;
         temp_ += "." + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1)) + ".part";
-        file_.reset(std::fopen(temp_.c_str(), "wb"));
+        // Never through a link left in the temporary file's place.
+        int fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            file_.reset(::fdopen(fd, "wb"));
+            if (!file_) ::close(fd);
+        }
         if (!file_) {
             std::string error = SystemError("cannot create", temp_);
             temp_.clear();

@@ -62,6 +62,7 @@ struct Bundle {
     int builtinVer = 0;
     std::string md5;
     std::string md5zip;
+    std::string sha256;  // of the file the mirrors serve
     std::int64_t size = 0;
     fs::path plain;
     fs::path compressed;
@@ -88,6 +89,7 @@ Bundle ReadBundle(const json& j, const fs::path& bundleDir) {
         throw BuildError(fmt::format("{0} is too large", b.plain.string()));
     b.size = std::int64_t(bytes.size());
     b.md5 = Md5Hex(Bytes(bytes));
+    b.sha256 = Sha256Hex(Bytes(bytes));
     if (b.zip > 0) {
         b.compressed = b.plain;
         b.compressed += ".zip";
@@ -98,7 +100,9 @@ Bundle ReadBundle(const json& j, const fs::path& bundleDir) {
             LzmaAlone::Result r = LzmaAlone::EncodeFile(b.plain, b.compressed);
             if (!r) throw BuildError(fmt::format("cannot compress {0}: {1}", b.plain.string(), r.error));
         }
-        b.md5zip = Md5Hex(Bytes(ReadFile(b.compressed)));
+        const std::string compressed = ReadFile(b.compressed);
+        b.md5zip = Md5Hex(Bytes(compressed));
+        b.sha256 = Sha256Hex(Bytes(compressed));
     }
     return b;
 }
@@ -139,6 +143,7 @@ void AddBundle(pugi::xml_node root, const Bundle& b, bool builtin) {
     node.append_attribute("md5") = b.md5.c_str();
     node.append_attribute("md5zip") = b.md5zip.c_str();
     if (!builtin && b.lday > 0) node.append_attribute("lday") = b.lday;
+    if (!builtin) node.append_attribute("sha256") = b.sha256.c_str();
 }
 
 std::string Save(const pugi::xml_document& doc) {
@@ -170,6 +175,13 @@ std::map<std::string, std::string> NameMap(const json& content, const std::vecto
 }
 
 }  // namespace
+
+std::string Sha256Hex(std::span<const std::uint8_t> bytes) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_sha256(), nullptr);
+    return Hex(digest, size);
+}
 
 std::string Md5Hex(std::span<const std::uint8_t> bytes) {
     // A digest the crypto library cannot make throws, so no manifest names an empty MD5.
@@ -226,11 +238,17 @@ Result Build(const Options& options) {
         if (!content.is_object())
             throw BuildError(fmt::format("{0} is not a JSON object", options.content.string()));
         std::vector<Bundle> bundles;
-        std::map<std::string, int> seen;
+        std::map<std::string, std::string> seen;  // lower-case name -> name
         for (const json& j : content.value("bundles", json::array())) {
+            const std::string name = j.is_object() ? j.value("name", std::string()) : std::string();
+            auto [at, added] = seen.emplace(BundleNames::ToLower(name), name);
+            if (!added && at->second == name)
+                throw BuildError(fmt::format("bundle \"{0}\" is listed twice", name));
+            // Phones keep files on storage that ignores letter case: the two would be one file.
+            if (!added)
+                throw BuildError(
+                    fmt::format("bundles \"{0}\" and \"{1}\" differ only in letter case", at->second, name));
             bundles.push_back(ReadBundle(j, options.bundleDir));
-            if (seen[bundles.back().name]++)
-                throw BuildError(fmt::format("bundle \"{0}\" is listed twice", bundles.back().name));
         }
         json channel = content.value("channel", json());
 
@@ -247,6 +265,7 @@ Result Build(const Options& options) {
             SetIfPresent(root, "downshowsize", content, "downshowsize");
             SetIfPresent(root, "needspace", content, "needspace");
             SetIfPresent(root, "needram", content, "needram");
+            SetIfPresent(root, "expires", content, "expires");
             AddChannel(root, channel, false);
             for (const Bundle& b : bundles) AddBundle(root, b, false);
             std::string xml = Save(doc);

@@ -13,7 +13,8 @@
 //                    "builtin": true, "builtinVer": 2 }, ... ] }
 // Each bundle's plain file is <bundle dir>/<name>; a bundle with "zip" above 0 also has its
 // compressed file <name>.zip there (made from the plain file when missing or older). "size" in
-// the manifests is the plain file's size. "type" (default empty) is passed on to the scripts;
+// the manifests is the plain file's size; "sha256" (remote manifest) is the digest of the file
+// the mirrors serve. "type" (default empty) is passed on to the scripts;
 // "channel" is reserved for the application entry.
 #include <cstdint>
 #include <filesystem>
@@ -46,6 +47,8 @@ Result Build(const Options& options);
 
 /// Lower-case hex MD5 of the bytes.
 std::string Md5Hex(std::span<const std::uint8_t> bytes);
+/// Lower-case hex SHA-256 of the bytes.
+std::string Sha256Hex(std::span<const std::uint8_t> bytes);
 /// The Ed25519 signature of `message` as 128 hex digits, with the public key as 64; false (and
 /// `error`) when the key text is neither a PEM Ed25519 private key nor 64 hex digits.
 bool SignEd25519(std::string_view keyText, std::span<const std::uint8_t> message, std::string& signatureHex,

@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <fstream>
+#include <sstream>
 
 #include "engine/core/Log.hpp"
 #include "engine/core/Settings.hpp"
@@ -24,6 +27,8 @@ using HR = HotResManager;
 namespace {
 
 constexpr double kManifestStallSeconds = 5;
+constexpr double kManifestRetryCapSeconds = 60;
+constexpr const char* kAcceptedManifest = "version.accepted.xml";
 constexpr std::int64_t kTicksPerDay = 864'000'000'000;
 
 std::string Lower(std::string s) {
@@ -169,13 +174,51 @@ eng::Routine UpdateContext::FetchSigned(std::string url, double stallSeconds, st
     out.body.clear();
 }
 
+std::optional<VersionManifest::RemoteManifest> UpdateContext::LoadAcceptedManifest() const {
+    std::ifstream in(eng::Application::persistentDataPath() / kAcceptedManifest, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    std::string error;
+    auto manifest = VersionManifest::ParseRemote(bytes.str(), packName, error);
+    if (!manifest)
+        eng::Debug::LogWarning(
+            fmt::format("LoadVersionRemote: the last accepted manifest cannot be read: {0}", error));
+    return manifest;
+}
+
+void UpdateContext::KeepAcceptedManifest(const std::string& xml) {
+    std::string error;
+    if (!VersionManifest::WriteFileAtomic(eng::Application::persistentDataPath() / kAcceptedManifest, xml,
+                                          error, true))
+        eng::Debug::LogError("LoadVersionRemote: cannot keep the accepted manifest: " + error);
+}
+
+std::string UpdateContext::RefusalOf(const VersionManifest::RootInfo& root,
+                                     const std::optional<VersionManifest::RemoteManifest>& kept) {
+    if (kept && root.ver < kept->root.ver)
+        return fmt::format("version {0} is older than version {1}, accepted before", root.ver,
+                           kept->root.ver);
+    const std::int64_t now =
+        std::chrono::duration_cast<std::chrono::seconds>(eng::WallClock::Now().time_since_epoch()).count();
+    if (root.expires && now >= *root.expires)
+        return fmt::format("version {0} expired at {1}", root.ver,
+                           VersionManifest::FormatUtcTime(*root.expires));
+    return {};
+}
+
 eng::Routine UpdateContext::LoadVersionRemote() {
     // Nothing of ours is being written yet: every temporary file now is a killed run's leftover.
     RemoveStaleTemporaryFiles();
     // 1. The remote manifest, from the three URLs in turn, for as long as it takes.
-    std::string xml;
-    while (xml.empty()) {
-        for (int i = 0; i < 3; ++i) {
+    // The last manifest accepted vouches for what is installed: a newer one may replace it, an
+    // older one (a replay) may not, and neither may one past its expiry.
+    std::optional<VersionManifest::RemoteManifest> kept = LoadAcceptedManifest();
+    std::optional<VersionManifest::RemoteManifest> manifest;
+    double retryWait = 1;
+    while (!manifest) {
+        bool refused = false;
+        for (int i = 0; i < 3 && !manifest; ++i) {
             std::string url = versionUrl ? versionUrl(i) : DefaultVersionUrl(i);
             Log("获取 " + url);
             FetchResult got;
@@ -192,34 +235,54 @@ eng::Routine UpdateContext::LoadVersionRemote() {
                 StopCheck(error);
                 co_return;
             }
+            std::string xml;
             if (redirect->empty()) {
                 xml = std::move(got.body);
-                break;
+            } else {
+                std::string full = WithTimeSuffix(*redirect);
+                Log("获取转换地址 " + full);
+                FetchResult moved;
+                co_await FetchSigned(full, 0, {}, moved);
+                if (!moved.ok) {
+                    Tips("加载转换服务器版本信息文件失败，网络异常或者文件不存在" + std::to_string(i + 1));
+                    Log("获取 " + full + " 失败 error = " + moved.error);
+                    continue;
+                }
+                url = full;
+                xml = std::move(moved.body);
             }
-            std::string full = WithTimeSuffix(*redirect);
-            Log("获取转换地址 " + full);
-            FetchResult moved;
-            co_await FetchSigned(full, 0, {}, moved);
-            if (!moved.ok) {
-                Tips("加载转换服务器版本信息文件失败，网络异常或者文件不存在" + std::to_string(i + 1));
-                Log("获取 " + full + " 失败 error = " + moved.error);
+            auto parsed = VersionManifest::ParseRemote(xml, packName, error);
+            if (!parsed) {
+                StopCheck(error);
+                co_return;
+            }
+            if (std::string refusal = RefusalOf(parsed->root, kept); !refusal.empty()) {
+                refused = true;
+                eng::Debug::LogError("LoadVersionRemote: manifest refused for " + url + ": " + refusal);
+                Tips("服务器版本信息文件已过期或旧于已安装的版本" + std::to_string(i + 1));
                 continue;
             }
-            xml = std::move(moved.body);
+            KeepAcceptedManifest(xml);
+            manifest = std::move(parsed);
+        }
+        if (manifest) break;
+        if (refused && kept) {
+            // Only stale manifests to be had: the installed content goes on as it was.
+            eng::Debug::LogWarning(
+                "LoadVersionRemote: no current manifest on any server; going on with the installed version " +
+                std::to_string(kept->root.ver));
+            Tips("服务器版本信息文件已过期或旧于已安装的版本，继续使用已安装的资源");
+            manifest = std::move(kept);
             break;
         }
-        if (!xml.empty()) break;
         if (loadingUI) loadingUI->ShowMsgBox("网络环境不佳，更新资源失败，请检查网络！", 1);
-        co_await eng::SecondsRealtime(1);
+        // Each failed round waits twice as long as the one before, up to a minute: many clients
+        // failing at once must not become a flood.
+        co_await eng::SecondsRealtime(retryWait);
+        retryWait = std::min(retryWait * 2, kManifestRetryCapSeconds);
     }
 
     // 2. and 3. Root attributes and entries.
-    std::string error;
-    auto manifest = VersionManifest::ParseRemote(xml, packName, error);
-    if (!manifest) {
-        StopCheck(error);
-        co_return;
-    }
     for (const std::string& url : manifest->root.urls)
         HR::url_.push_back(ServerLayout::MirrorBase(eng::Settings::Instance().GetString("update_host"), url));
     HR::nDownloadShowRate = manifest->root.downshowsize;
@@ -443,13 +506,7 @@ eng::Routine UpdateContext::CheckNetStatus(std::int64_t bytes) {
 }
 
 eng::Routine UpdateContext::CheckDiskSpace(std::int64_t bytes) {
-    auto freeSpace = [](const UpdateHooks& h) -> std::int64_t {
-        if (h.getAvailableInternalMemorySize) return h.getAvailableInternalMemorySize();
-        std::error_code ec;
-        auto info = fs::space(eng::Application::persistentDataPath(), ec);
-        return ec ? INT64_MAX : static_cast<std::int64_t>(info.available);
-    };
-    if (bytes <= 0 || freeSpace(hooks) >= bytes || !loadingUI) co_return;
+    if (bytes <= 0 || FreeSpace() >= bytes || !loadingUI) co_return;
     std::string text = fmt::format(
         "[E71F19]剩余存储空间不足{0}！[-]\n请清理存储空间后，再进入游戏。\n[8CFF68]"
         "提示：删除垃圾文件等可清理存储空间。[-]",
@@ -457,7 +514,7 @@ eng::Routine UpdateContext::CheckDiskSpace(std::int64_t bytes) {
     loadingUI->ShowMsgBox(text, 1);
     while (true) {
         co_await eng::SecondsRealtime(3);
-        if (freeSpace(hooks) >= bytes) {
+        if (FreeSpace() >= bytes) {
             loadingUI->HideMsgBox();
             break;
         }
@@ -474,7 +531,11 @@ void UpdateContext::CheckLoading() {
     handingOver_ = true;
     SaveLocalManifest();
     Tips("正在加载场景");
-    HR::Cache();
+    if (!HR::Cache()) {
+        // A damaged script or table bundle is being fetched again; its end opens the gate.
+        handingOver_ = false;
+        return;
+    }
     CollectGarbage();
     if (hooks.Go) hooks.Go();
     if (!loading_over) OnHandOverDone();

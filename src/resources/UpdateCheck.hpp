@@ -211,12 +211,24 @@ class UpdateContext {
     eng::Routine Fetch(std::string url, double stallSeconds, std::string stallLog, FetchResult& out);
     eng::Routine FetchSigned(std::string url, double stallSeconds, std::string stallLog, FetchResult& out);
     eng::Routine DownloadOne(SDownloadFileInfo info, std::shared_ptr<bool> done);
+    /// The last remote manifest accepted, kept in the data folder; none on a first launch.
+    std::optional<VersionManifest::RemoteManifest> LoadAcceptedManifest() const;
+    void KeepAcceptedManifest(const std::string& xml);
+    /// Why a manifest may not be used (older than the one accepted before, or expired); empty
+    /// when it may.
+    static std::string RefusalOf(const VersionManifest::RootInfo& root,
+                                 const std::optional<VersionManifest::RemoteManifest>& kept);
     std::shared_ptr<eng::WebRequest> StartBundleRequest(const HotResManager::Item& item,
                                                         const std::string& url);
     void StartRoutine(eng::Routine routine);
     void StopCheck(const std::string& error);
     void FailForGood(HotResManager::Item& item, const std::string& url, const std::string& message);
     void FinishDownload(HotResManager::Item& item, bool succeeded);
+    /// Bundles that could not be had before the hand-over: the player is told (the storage
+    /// message when the disk is full) and they are fetched again once the player asks.
+    eng::Routine OfferRetry();
+    /// Free storage of the data folder in bytes, as the phone reports it.
+    std::int64_t FreeSpace() const;
     void CollectGarbage();
     double StallNow() const;
     std::string LocalManifestPath() const;
@@ -225,5 +237,7 @@ class UpdateContext {
 
     std::vector<LastUnzipOrderData> lateUnzipOrders_;
     bool handingOver_ = false;
+    std::vector<std::string> failedAtStart_;
+    bool offeringRetry_ = false;
     int downloadsSinceCollect_ = 0;
 };

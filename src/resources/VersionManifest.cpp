@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <set>
@@ -16,6 +17,7 @@
 #include "engine/core/Log.hpp"
 #include "src/resources/BuiltInCatalogue.hpp"
 #include "src/resources/BundleNames.hpp"
+#include "src/resources/DataFolder.hpp"
 
 namespace fs = std::filesystem;
 
@@ -80,6 +82,39 @@ bool ForEachEntry(pugi::xml_node root, std::string& error, F&& each) {
 
 }  // namespace
 
+std::optional<std::int64_t> ParseUtcTime(std::string_view text) {
+    // Exactly "YYYY-MM-DDTHH:MM:SSZ": a signed field has one meaning only.
+    if (text.size() != 20 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
+        text[16] != ':' || text[19] != 'Z')
+        return std::nullopt;
+    auto field = [&](std::size_t at, std::size_t width, int low, int high) -> std::optional<int> {
+        int value = 0;
+        for (std::size_t i = at; i < at + width; ++i) {
+            if (text[i] < '0' || text[i] > '9') return std::nullopt;
+            value = value * 10 + (text[i] - '0');
+        }
+        if (value < low || value > high) return std::nullopt;
+        return value;
+    };
+    auto year = field(0, 4, 1970, 9999), month = field(5, 2, 1, 12), day = field(8, 2, 1, 31);
+    auto hour = field(11, 2, 0, 23), minute = field(14, 2, 0, 59), second = field(17, 2, 0, 59);
+    if (!year || !month || !day || !hour || !minute || !second) return std::nullopt;
+    using namespace std::chrono;
+    year_month_day date{std::chrono::year(*year), std::chrono::month(unsigned(*month)),
+                        std::chrono::day(unsigned(*day))};
+    if (!date.ok()) return std::nullopt;
+    return sys_days(date).time_since_epoch().count() * 86400LL + *hour * 3600LL + *minute * 60LL + *second;
+}
+
+std::string FormatUtcTime(std::int64_t seconds) {
+    using namespace std::chrono;
+    const std::int64_t days = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
+    const std::int64_t rest = seconds - days * 86400;
+    year_month_day date{sys_days(std::chrono::days(days))};
+    return fmt::format("{0:04}-{1:02}-{2:02}T{3:02}:{4:02}:{5:02}Z", int(date.year()), unsigned(date.month()),
+                       unsigned(date.day()), rest / 3600, rest / 60 % 60, rest % 60);
+}
+
 double ParseShowRate(std::string_view text) {
     std::string s(text);
     char* end = nullptr;
@@ -109,9 +144,26 @@ std::optional<RemoteManifest> ParseRemote(std::string_view xml, std::string_view
     info.needspace = std::max<std::int64_t>(0, ParseInt64(root.attribute("needspace").value(), 0));
     info.needram = ParseInt64(root.attribute("needram").value(), 0);
     info.ver = ParseInt(root.attribute("ver").value());
+    if (pugi::xml_attribute expires = root.attribute("expires")) {
+        info.expires = ParseUtcTime(expires.value());
+        if (!info.expires) {
+            error = fmt::format("the manifest's expiry \"{0}\" is not a time like 2027-01-31T12:00:00Z",
+                                expires.value());
+            return std::nullopt;
+        }
+    }
 
-    std::set<std::string, std::less<>> seen;
+    // The names as written, character references not decoded: a decoded NUL would cut the
+    // name short ("nul&#0;x" read as "nul"), and no safe name needs a reference.
+    std::vector<std::string> written;
+    pugi::xml_document raw;
+    if (raw.load_buffer(xml.data(), xml.size(), pugi::parse_default & ~pugi::parse_escapes))
+        for (pugi::xml_node node : raw.child("root").children())
+            if (node.type() == pugi::node_element) written.emplace_back(node.attribute("name").value());
+    std::size_t index = 0;
+    std::map<std::string, std::string, std::less<>> seen;  // lower-case name -> name
     bool ok = ForEachEntry(root, error, [&](pugi::xml_node node) {
+        const std::size_t at = index++;
         std::string type = node.attribute("type").value();
         if (type == "channel") {
             if (packName == node.attribute("name").value()) {
@@ -127,13 +179,21 @@ std::optional<RemoteManifest> ParseRemote(std::string_view xml, std::string_view
         BundleEntry entry;
         HotResManager::Item& item = entry.item;
         item.name = node.attribute("name").value();
-        if (!BundleNames::IsSafeRelativePath(item.name)) {
-            eng::Debug::LogError(
-                fmt::format("version.xml: bundle name \"{0}\" is not a safe name; skipped", item.name));
+        if (!BundleNames::IsSafeRelativePath(item.name) || at >= written.size() || written[at] != item.name) {
+            eng::Debug::LogError(fmt::format("version.xml: bundle name \"{0}\" is not a safe name; skipped",
+                                             at < written.size() ? written[at] : item.name));
             return true;
         }
-        if (!seen.insert(item.name).second) {
+        auto [previous, added] = seen.emplace(BundleNames::ToLower(item.name), item.name);
+        if (!added && previous->second == item.name) {
             error = fmt::format("the manifest names the bundle \"{0}\" twice", item.name);
+            return false;
+        }
+        if (!added) {
+            // One file on storage that ignores letter case, as phones' often does.
+            error = fmt::format(
+                "the manifest names the bundles \"{0}\" and \"{1}\", which differ only in letter case",
+                previous->second, item.name);
             return false;
         }
         item.type = type;
@@ -141,6 +201,7 @@ std::optional<RemoteManifest> ParseRemote(std::string_view xml, std::string_view
         item.zipType = ParseInt(node.attribute("zip").value());
         item.md5 = node.attribute("md5").value();
         item.md5zip = node.attribute("md5zip").value();
+        item.sha256 = BundleNames::ToLower(node.attribute("sha256").value());
         item.size = ParseInt(node.attribute("size").value());
         item.ver = ParseInt(node.attribute("ver").value());
         entry.lday = ParseInt(node.attribute("lday").value());
@@ -252,9 +313,13 @@ bool LocalManifest::Save(const fs::path& file, std::string& error) const {
 bool WriteFileAtomic(const fs::path& file, std::string_view bytes, std::string& error, bool durable) {
     std::error_code ec;
     if (file.has_parent_path()) fs::create_directories(file.parent_path(), ec);
+    // A folder in the file's place is moved aside; links are never followed.
+    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    if (!DataFolder::PrepareToWrite(folder, file, error)) return false;
     fs::path temp = file;
     temp += fmt::format(".{0}.part", ::getpid());
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (!DataFolder::PrepareToWrite(folder, temp, error)) return false;
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) {
         error = fmt::format("cannot create {0}", temp.string());
         return false;

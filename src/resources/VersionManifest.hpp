@@ -23,6 +23,9 @@ struct RootInfo {
     std::int64_t needspace = 0;     ///< bytes; 0 when absent or below 1
     std::int64_t needram = 0;       ///< bytes
     std::int32_t ver = 0;
+    /// `expires`: the moment after which the manifest no longer counts, in seconds since 1970
+    /// UTC; none when the manifest gives no expiry.
+    std::optional<std::int64_t> expires;
 };
 
 /// One bundle entry: the catalogue record plus the days after which its pack opens by itself.
@@ -55,6 +58,11 @@ struct BuiltInManifest {
 };
 std::optional<BuiltInManifest> ParseBuiltIn(std::string_view xml, std::string_view packName,
                                             std::string& error);
+
+/// A UTC time written as "2027-01-31T12:00:00Z", in seconds since 1970; none for any other text.
+std::optional<std::int64_t> ParseUtcTime(std::string_view text);
+/// The same form from seconds since 1970.
+std::string FormatUtcTime(std::int64_t seconds);
 
 /// "downshowsize": a decimal above 0, else 1.
 double ParseShowRate(std::string_view text);

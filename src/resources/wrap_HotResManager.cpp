@@ -11,6 +11,11 @@
 
 namespace {
 
+// Scripts see the load and no outcome, as ever; a damaged bundle is fetched again either way.
+void Cache() {
+    HotResManager::Cache();
+}
+
 namespace bind = script::bind;
 using script::LuaFunction;
 using script::LuaValue;
@@ -237,7 +242,7 @@ void RegisterHotResManagerBindings(lua_State* L) {
         .StaticProperty<&GetBundle<&HotResManager::Lua_>, &SetBundle<&HotResManager::Lua_>>("Lua_")
         .StaticProperty<&GetBundle<&HotResManager::UI_>, &SetBundle<&HotResManager::UI_>>("UI_")
         .Static<&DecodeName>("DecodeStreamingAssetsFileName")
-        .Static<&HotResManager::Cache>("Cache")
+        .Static<&Cache>("Cache")
         .Static<&HotResManager::GetDownloadUrl>("GetDownloadUrl")
         .Static<&HotResManager::IsUsePack>("IsUsePack")
         .Static<&HotResManager::SetUsePack>("SetUsePack")

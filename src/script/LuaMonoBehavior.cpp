@@ -237,22 +237,21 @@ bool LuaMonoBehavior::OnMessage(std::string_view name, const eng::MessageArg&) {
 
 void LuaMonoBehavior::AddWWW(std::string url, std::string cb) {
     eng::Ref<LuaMonoBehavior> self(this);
-    eng::WebRequest::Options options;
-    options.onComplete = [self, cb](eng::WebRequest& request) {
+    auto onComplete = [self, cb](script::ScriptWebRequest& request) {
         LuaMonoBehavior* b = self.Get();
         if (!b) return;
-        std::erase_if(b->pending_, [&](const auto& p) { return p.get() == &request; });
+        std::erase_if(b->pending_, [&](const auto& p) { return p == request.request; });
         lua_State* L = ScriptState();
         if (!L) return;
         script::LuaValue arg;
         {
             script::bind::StackRestore restore(L);
-            script::bind::Push(L, script::ScriptWebRequest{request.shared_from_this()});
+            script::bind::Push(L, request);
             arg = script::LuaValue(script::LuaRef::FromStack(L, -1));
         }
         b->CallLuaFunction(cb, std::span<const script::LuaValue>(&arg, 1));
     };
-    pending_.push_back(eng::WebRequest::Get(std::move(url), std::move(options)));
+    pending_.push_back(script::ScriptWebRequest::Get(std::move(url), std::move(onComplete)).request);
 }
 
 void LuaMonoBehavior::AddWaitForEndOfFrame(std::string cb) {

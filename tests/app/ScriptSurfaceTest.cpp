@@ -145,6 +145,11 @@ TEST(ScriptSurfaceTest, NilArgumentsGiveTheAnswersDefinedForNull) {
         {"(function() local t = Premier.Instance:GetTimerManager():Add(); t.interval_ = 2.5; "
          "Premier.Instance.charge_timer_ = t; return Premier.Instance.charge_timer_.interval_ end)()",
          "2.5", nullptr},
+        // An event kept past its timer's removal and collection still works.
+        {"(function() local m = Premier.Instance:GetTimerManager(); local t = m:Add(); "
+         "local e = t.eOnTimerDelayEnd; e:Add(function() end); m:Remove(t); t = nil; m:Tick(0); "
+         "collectgarbage(); collectgarbage(); e:Add(function() end); return e.Count end)()",
+         "2", nullptr},
         {"type(Premier.Instance.animation_events_ex)", "table", nullptr},
         {"type(Premier.Instance.aniEventObjCache)", "table", nullptr},
         // The callback types, made from script functions.

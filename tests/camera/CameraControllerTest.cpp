@@ -112,6 +112,36 @@ TEST_F(CameraControllerTest, TwoDimensionalPlacementIsClampedIntoTheRectangle) {
     EXPECT_EQ(CameraTransform()->GetPosition().z, 2.f);
 }
 
+// Each edge of the 2D rectangle holds the camera by its own bound (x edges by x, z edges by z),
+// and a target well inside leaves the orbit's place alone. The rectangle's x and z edges differ,
+// so that an edge clamped by the other axis' bound shows.
+TEST_F(CameraControllerTest, EachEdgeOfThe2DRectangleUsesItsOwnBound) {
+    CameraController* c = AddController();
+    GameGlobal::tIs2D_ = true;
+    c->target_ = target;
+    c->camera_inner_left_bottom_ = {-5, 0, -20};
+    c->camera_inner_right_top_ = {5, 0, 20};
+    // The 2D orbit puts the camera 11.588595 on the -z side of its target, straight behind it.
+    struct Case {
+        eng::Vector3 target;
+        float x, z;
+    };
+    const Case cases[] = {
+        {{0, 0, 500}, 0, 20},                // top
+        {{0, 0, -500}, 0, -20},              // bottom
+        {{500, 0, 0}, 5, -11.588595f},       // right
+        {{-500, 0, 0}, -5, -11.588595f},     // left
+        {{2, 0, 15}, 2, 15 - 11.588595f},    // inside, near the top: not held
+        {{-4, 0, -8}, -4, -8 - 11.588595f},  // inside, near the bottom and the left
+    };
+    for (const Case& k : cases) {
+        target->SetPosition(k.target);
+        world.Step(300);
+        EXPECT_NEAR(CameraTransform()->GetPosition().x, k.x, 1e-3f) << k.target.x << " " << k.target.z;
+        EXPECT_NEAR(CameraTransform()->GetPosition().z, k.z, 1e-3f) << k.target.x << " " << k.target.z;
+    }
+}
+
 TEST_F(CameraControllerTest, CameraActionKeepsItsDistanceAndOwnsTheFieldOfViewWhileItRuns) {
     camera->fieldOfView = 45;
     CameraController* c = AddController();

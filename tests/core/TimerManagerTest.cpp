@@ -30,7 +30,7 @@ TEST_F(TimerManagerTest, NewTimerHasNoFiringsAndNeverAdvances) {
     EXPECT_EQ(fired, 0);
     EXPECT_EQ(t->elapsed_, 0);
     EXPECT_TRUE(t->is_valid_);
-    EXPECT_EQ(Manager().timers_.size(), 1u);
+    EXPECT_EQ(Manager().Count(), 1u);
 }
 
 TEST_F(TimerManagerTest, OneShotDrivenByTheFrameLoopFiresOnTheTwentiethHalfSecond) {
@@ -147,11 +147,11 @@ TEST_F(TimerManagerTest, RemovedFromItsOwnCallbackIsNeverSteppedAgain) {
     Manager().Tick(0.1f);
     EXPECT_EQ(fired, 1);
     EXPECT_FALSE(t->is_valid_);
-    EXPECT_EQ(Manager().timers_.size(), 1u);  // goes at the next step
-    EXPECT_EQ(Manager().traces_.count(t.get()), 0u);
+    EXPECT_EQ(Manager().Count(), 1u);  // goes at the next step
+    EXPECT_EQ(t->Trace(), "");
     Manager().Tick(0.1f);
     EXPECT_EQ(fired, 1);
-    EXPECT_TRUE(Manager().timers_.empty());
+    EXPECT_EQ(Manager().Count(), 0u);
     Manager().Remove(nullptr);  // nothing
 }
 
@@ -177,7 +177,7 @@ TEST_F(TimerManagerTest, WalkOrderDecidesWhatCallbacksAffectThisFrame) {
     });
     Manager().Tick(0.1f);
     EXPECT_EQ(order, (std::vector<std::string>{"high"}));
-    EXPECT_EQ(Manager().timers_.size(), 2u);  // high and added; low gone this frame
+    EXPECT_EQ(Manager().Count(), 2u);  // high and added; low gone this frame
     order.clear();
     Manager().Tick(0.1f);
     EXPECT_EQ(order, (std::vector<std::string>{"added", "high"}));
@@ -218,17 +218,55 @@ TEST_F(TimerManagerTest, EventsCanBeUnsubscribed) {
 TEST_F(TimerManagerTest, TracesFollowTheTimers) {
     auto a = Manager().Add();
     auto b = Manager().Add();
-    EXPECT_EQ(Manager().traces_.size(), 2u);
-    EXPECT_FALSE(Manager().traces_[a.get()].empty());
+    EXPECT_NE(a->Trace(), "");
     Manager().Remove(a);
-    EXPECT_EQ(Manager().traces_.size(), 1u);
-    EXPECT_EQ(Manager().traces_.count(b.get()), 1u);
+    EXPECT_EQ(a->Trace(), "");
+    EXPECT_NE(b->Trace(), "");
+}
+
+TEST_F(TimerManagerTest, ManyRemovedKeepTheOthersInOrder) {
+    // Enough removals that the list is closed up, with a callback that steps the manager again
+    // while the outer walk is under way.
+    std::vector<int> order;
+    std::vector<TimerManager::TimerPtr> timers;
+    for (int i = 0; i < 40; ++i) {
+        auto t = Manager().Add();
+        t->loop_forever_ = true;
+        t->eOnTimer.Add([&order, i] { order.push_back(i); });
+        timers.push_back(t);
+    }
+    bool nested = false;
+    timers[39]->eOnTimer.Add([&] {
+        if (nested) return;
+        nested = true;
+        Manager().Tick(0);
+    });
+    for (int i = 0; i < 40; i += 2) Manager().Remove(timers[i]);
+    Manager().Tick(0);
+    std::vector<int> odd;
+    for (int i = 39; i > 0; i -= 2) odd.push_back(i);
+    // The outer walk reached 39 first, whose second subscriber ran a whole walk of its own.
+    std::vector<int> expected = {39};
+    expected.insert(expected.end(), odd.begin(), odd.end());
+    expected.insert(expected.end(), odd.begin() + 1, odd.end());
+    EXPECT_EQ(order, expected);
+    EXPECT_EQ(Manager().Count(), 20u);
+    order.clear();
+    for (int i = 1; i < 40; i += 4) Manager().Remove(timers[i]);
+    Manager().Tick(0);
+    Manager().Tick(0);
+    order.clear();
+    Manager().Tick(0);
+    std::vector<int> left;
+    for (int i = 39; i > 0; i -= 4) left.push_back(i);
+    EXPECT_EQ(order, left);
+    EXPECT_EQ(Manager().Count(), 10u);
 }
 
 TEST_F(TimerManagerTest, SingletonCanBeMadeAgain) {
     auto t = Manager().Add();
     TimerManager::DestroyInstance();
-    EXPECT_TRUE(Manager().timers_.empty());
+    EXPECT_EQ(Manager().Count(), 0u);
     EXPECT_TRUE(t->is_valid_);  // its holder keeps it; it is just no longer stepped
 }
 

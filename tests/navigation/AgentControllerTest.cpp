@@ -86,6 +86,19 @@ TEST_F(AgentControllerTest, ClickWalksThePortalRoute) {
     EXPECT_LT(test::FlatDistance(walker->transform()->GetPosition(), {14, 0, 1}), 0.11f);
 }
 
+// The walk ends "at most the stopping distance" from the end: with a stopping distance of 0 the
+// walker must stand on the end point itself for the walk to finish.
+TEST_F(AgentControllerTest, AWalkWithNoStoppingDistanceEndsOnItsPoint) {
+    GameObject* walker = MakeWalker({2, 0, 10});
+    auto* agent = walker->GetComponent<NavMeshAgent>();
+    agent->stoppingDistance = 0;
+    auto* controller = walker->AddComponent<AgentController>();
+    world.Step();
+    controller->Walk({{2, 0, 10}, {5, 0, 10}});
+    ASSERT_TRUE(world.StepUntil([&] { return agent->isStopped; }, 200)) << "the walk never finished";
+    EXPECT_FLOAT_EQ(test::FlatDistance(walker->transform()->GetPosition(), {5, 0, 10}), 0);
+}
+
 TEST_F(AgentControllerTest, AMissedClickChangesNothing) {
     GameObject* walker = MakeWalker({6, 0, 1});
     auto* controller = walker->AddComponent<AgentController>();

@@ -32,6 +32,36 @@ float FlatDistance(Vector3 a, Vector3 b) {
     return test::FlatDistance(a, b);
 }
 
+// Arrival is "at most the stopping distance" away: at the distance itself counts, a little beyond
+// does not, and with a stopping distance of 0 the walker arrives by standing on the point.
+TEST_F(NavigationCompTest, ArrivalIncludesTheStoppingDistanceItself) {
+    struct Case {
+        float stop;
+        float away;
+        bool arrived;
+    };
+    const Case cases[] = {{0, 0, true}, {0, 0.01f, false}, {0.5f, 0.5f, true}, {0.5f, 0.51f, false}};
+    for (const Case& c : cases) {
+        Walker w = MakeWalker({3, 0, 10});
+        w.agent->stoppingDistance = c.stop;
+        ASSERT_TRUE(w.nav->SetNavDestination(w.Position() + Vector3(c.away, 0, 0), false));
+        EXPECT_EQ(w.nav->HasArrived(), c.arrived) << c.stop << " " << c.away;
+        eng::GameObject::Destroy(w.go);
+        world.Step();
+    }
+
+    Walker w = MakeWalker({3, 0, 10});
+    w.agent->stoppingDistance = 0;
+    int stops = 0;
+    w.nav->eStop.Add([&] { ++stops; });
+    const Vector3 goal = w.Position() + Vector3(2, 0, 0);
+    ASSERT_TRUE(w.nav->SetNavDestination(goal, false));
+    for (int i = 0; i < 100 && stops == 0; ++i) world.Step();
+    EXPECT_EQ(stops, 1) << "the walker reached the point and stopped";
+    EXPECT_FLOAT_EQ(FlatDistance(w.Position(), goal), 0);
+    EXPECT_EQ(w.fsm->current_state_, eAS_Stand);
+}
+
 TEST_F(NavigationCompTest, ArrivalIsNeverTestedInTheFirstFrameAndNotifiesInOrder) {
     Walker w = MakeWalker({3, 0, 10});
     auto marker = eng::GameObject::Create("marker");

@@ -9,6 +9,7 @@
 
 #include "src/resources/BuiltInCatalogue.hpp"
 #include "src/resources/ManifestBuilder.hpp"
+#include "src/resources/VersionManifest.hpp"
 #include "tests/resources/HotResTestSupport.hpp"
 
 namespace {
@@ -123,6 +124,22 @@ TEST_F(BundlePackerTest, ManifestsCarrySizesDigestsAndAValidSignature) {
         else
             EXPECT_EQ(item.md5zip, "");
     }
+    // The SHA-256 of the file the mirrors serve: the compressed one for a zipped bundle.
+    auto sha256 = [](const std::string& bytes) {
+        unsigned char digest[32];
+        std::size_t size = 0;
+        EVP_Q_digest(nullptr, "SHA256", nullptr, bytes.data(), bytes.size(), digest, &size);
+        std::string hex;
+        for (std::size_t i = 0; i < size; ++i) hex += fmt::format("{:02x}", digest[i]);
+        return hex;
+    };
+    auto parsed = VersionManifest::ParseRemote(remoteXml, "p", error);
+    ASSERT_TRUE(parsed) << error;
+    for (const auto& entry : parsed->bundles) {
+        const HR::Item& item = entry.item;
+        EXPECT_EQ(item.sha256, sha256(work.Read("bundles/" + item.name + (item.zipType > 0 ? ".zip" : ""))))
+            << item.name;
+    }
     EXPECT_EQ(remote->bundles[3].pack, 2);
     EXPECT_EQ(remote->bundles[3].type, "model");
     EXPECT_NE(remoteXml.find("url2=\"http://cdn2/res/\""), std::string::npos);
@@ -187,6 +204,8 @@ TEST_F(BundlePackerTest, ContentMistakesAreReported) {
         {"unsafe name", [](nlohmann::json& c) { c["bundles"][0]["name"] = "../pb"; }, "bad bundle name"},
         {"missing file", [](nlohmann::json& c) { c["bundles"][0]["name"] = "ui_none"; }, "cannot read"},
         {"twice", [](nlohmann::json& c) { c["bundles"][1]["name"] = "pb"; }, "listed twice"},
+        {"letter case", [](nlohmann::json& c) { c["bundles"][1]["name"] = "PB"; },
+         "differ only in letter case"},
         {"mirrors",
          [](nlohmann::json& c) {
              c["mirrors"] = {"a", "b", "c", "d"};

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -39,24 +41,110 @@ TEST_F(Download, AWrongDigestTriesTheNextMirrorThenGivesUp) {
         if (c.firstWrong) serverTree.Write("m1/ui_a", "bad bytes of a!");
         if (c.secondWrong) serverTree.Write("m2/ui_a", "worse byte of a");
         ctx.host->StartRoutine(check.LoadVersionRemote());
-        ASSERT_TRUE(RunUntil([&] { return handedOver; }));
-        EXPECT_EQ(server.RequestCount("/m1/ui_a"), 1u);
-        EXPECT_EQ(server.RequestCount("/m2/ui_a"), 1u);
-        const HR::Item& item = ItemOf("ui_a");
         if (!c.secondWrong) {
+            ASSERT_TRUE(RunUntil([&] { return handedOver; }));
+            EXPECT_EQ(server.RequestCount("/m1/ui_a"), 1u);
+            EXPECT_EQ(server.RequestCount("/m2/ui_a"), 1u);
+            const HR::Item& item = ItemOf("ui_a");
             EXPECT_EQ(data.Read("ui_a"), "good bytes of a");
             EXPECT_EQ(item.path, HR::ePath_PersistantDataPath);
             EXPECT_TRUE(errors.empty());
+            EXPECT_EQ(item.downStatus, HR::eDownStatus_Finish);
         } else {
+            // Nothing stands in for it (no older or built-in copy): the player is told and may
+            // try again; the game does not start without it.
+            ASSERT_TRUE(RunUntil([&] { return screen.boxShowing; }));
+            world.Step(20);
+            EXPECT_FALSE(handedOver);
+            EXPECT_EQ(server.RequestCount("/m1/ui_a"), 1u);
+            EXPECT_EQ(server.RequestCount("/m2/ui_a"), 1u);
             EXPECT_FALSE(data.Exists("ui_a"));
-            EXPECT_EQ(item.path, HR::ePath_StreamingAssets);  // no older copy: the built-in one
+            EXPECT_EQ(ItemOf("ui_a").path, HR::ePath_None);
             ASSERT_EQ(errors.size(), 1u);
             EXPECT_EQ(errors[0], fmt::format("获取 ui_a 失败 md5 = {0} oldmd5 = {1} ",
                                              test::Md5Of("worse byte of a"), test::Md5Of("good bytes of a")));
             EXPECT_TRUE(screen.TipContains("加载文件失败：" + server.Url("/m2/ui_a")));
+            EXPECT_EQ(screen.boxes.back(),
+                      std::make_pair(std::string("资源下载失败，请检查网络后重试！"), 1));
+            // The second mirror is mended; the retry asks the mirrors again in order.
+            serverTree.Write("m2/ui_a", "good bytes of a");
+            screen.Press(1);
+            ASSERT_TRUE(RunUntil([&] { return handedOver; }));
+            EXPECT_EQ(server.RequestCount("/m1/ui_a"), 2u);
+            EXPECT_EQ(server.RequestCount("/m2/ui_a"), 2u);
+            EXPECT_EQ(data.Read("ui_a"), "good bytes of a");
         }
-        EXPECT_EQ(item.downStatus, HR::eDownStatus_Finish);
         ctx.host->StopAllRoutines();  // nothing of this case may outlive its context
+    }
+}
+
+// Downloads that fail while the storage is short are a full disk, not a network fault: the
+// storage message is shown, and the files are fetched again by themselves once there is room.
+TEST_F(Download, FailuresOnAFullDiskShowTheStorageMessageAndGoOnOnceThereIsRoom) {
+    std::atomic<std::int64_t> freeBytes{1'000'000'000};
+    ctx.hooks.getAvailableInternalMemorySize = [&] { return freeBytes.load(); };
+    PublishRemote({{"ui_a", 1, 0, 0, std::string(4000, 'a')}});
+    server.Route("/m1/ui_a", [&](const test::RecordedRequest&) {
+        freeBytes = 100;  // the disk filled up meanwhile
+        return test::HttpReply{507, "Insufficient Storage"};
+    });
+    StartCheck();
+    ASSERT_TRUE(RunUntil([&] { return screen.boxShowing; }));
+    ASSERT_FALSE(screen.boxes.empty());
+    EXPECT_EQ(screen.boxes.back().first.rfind("[E71F19]剩余存储空间不足3.91K！[-]", 0), 0u)
+        << screen.boxes.back().first;
+    world.Step(40);
+    EXPECT_FALSE(handedOver);
+    EXPECT_EQ(server.RequestCount("/m1/ui_a"), 1u);
+
+    server.Route("/m1/ui_a", [&](const test::RecordedRequest&) {
+        return test::HttpReply{200, std::string(4000, 'a')};
+    });
+    freeBytes = 1'000'000'000;
+    ASSERT_TRUE(RunUntil([&] { return handedOver; }));
+    EXPECT_EQ(server.RequestCount("/m1/ui_a"), 2u);
+    EXPECT_EQ(data.Read("ui_a"), std::string(4000, 'a'));
+}
+
+// A SHA-256 in the manifest is checked over the file as served, apart from MD5 and size: a body
+// of the right size that fails it is refused and the next mirror asked.
+TEST_F(Download, ASha256InTheManifestIsCheckedOverTheServedFile) {
+    auto sha256 = [](const std::string& bytes) {
+        unsigned char digest[32];
+        std::size_t size = 0;
+        EVP_Q_digest(nullptr, "SHA256", nullptr, bytes.data(), bytes.size(), digest, &size);
+        std::string hex;
+        for (std::size_t i = 0; i < size; ++i) hex += fmt::format("{:02x}", digest[i]);
+        return hex;
+    };
+    const std::string good(3000, 'g'), forged(3000, 'f');
+    struct Case {
+        const char* name;
+        int zip;
+        bool firstForged;
+    };
+    const Case cases[] = {{"ui_plain_ok", 0, false},
+                          {"ui_plain_forged", 0, true},
+                          {"ui_zip_ok", 1, false},
+                          {"ui_zip_forged", 1, true}};
+    std::string xml =
+        fmt::format("<root url=\"{0}\" url2=\"{1}\">\n", server.Url("/m1/"), server.Url("/m2/"));
+    for (const Case& c : cases) {
+        const std::string served = c.zip ? Compress(scratch, good) : good;
+        // No MD5: only the size and the SHA-256 can tell.
+        xml += fmt::format(
+            "<file name=\"{0}\" type=\"ui\" zip=\"{1}\" size=\"3000\" ver=\"1\" sha256=\"{2}\"/>\n", c.name,
+            c.zip, sha256(served));
+        const std::string file = std::string(c.name) + (c.zip ? ".zip" : "");
+        serverTree.Write("m1/" + file, c.firstForged ? (c.zip ? Compress(scratch, forged) : forged) : served);
+        serverTree.Write("m2/" + file, served);
+    }
+    for (int i = 1; i <= 3; ++i) serverTree.Write(fmt::format("v{0}/version.xml", i), xml + "</root>\n");
+    ASSERT_TRUE(RunCheck());
+    for (const Case& c : cases) {
+        const std::string file = std::string(c.name) + (c.zip ? ".zip" : "");
+        EXPECT_EQ(data.Read(c.name), good) << c.name;
+        EXPECT_EQ(server.RequestCount("/m2/" + file), c.firstForged ? 1u : 0u) << c.name;
     }
 }
 
@@ -321,7 +409,11 @@ TEST_F(Download, BodiesAndUnpackedFilesMustHaveTheDeclaredSize) {
         serverTree.Write("m2/" + file, c.second);
     }
     for (int i = 1; i <= 3; ++i) serverTree.Write(fmt::format("v{0}/version.xml", i), xml + "</root>\n");
-    ASSERT_TRUE(RunCheck());
+    // ui_bad cannot be had: the game does not start, and the player is offered a retry.
+    StartCheck();
+    ASSERT_TRUE(RunUntil([&] { return screen.boxShowing; }));
+    EXPECT_FALSE(handedOver);
+    ctx.SaveLocalManifest();
     VersionManifest::LocalManifest saved;
     std::string error;
     ASSERT_TRUE(saved.Load(data / "version.xml", error)) << error;

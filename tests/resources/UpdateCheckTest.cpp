@@ -78,6 +78,94 @@ TEST(UpdateCheckParse, BrokenManifestsAreRefusedWhole) {
     EXPECT_EQ(ok->bundles[0].item.name, "ui_ok");
 }
 
+// Names a manifest may not use: a character reference hides what the name holds (a NUL cuts it
+// short), and two names that differ only in letter case are one file on a phone's storage.
+TEST(UpdateCheckParse, NamesWithReferencesAreSkippedAndCaseTwinsRefuseTheManifest) {
+    std::string error;
+    auto parsed = VersionManifest::ParseRemote(
+        "<root><f name=\"nul&#0;x\"/><f name=\"ui&#97;\"/><f name=\"tab&#9;\"/><f name=\"ui_ok\"/></root>",
+        "p", error);
+    ASSERT_TRUE(parsed) << error;
+    ASSERT_EQ(parsed->bundles.size(), 1u);
+    EXPECT_EQ(parsed->bundles[0].item.name, "ui_ok");
+    for (const char* twins : {"<root><f name=\"pb\"/><f name=\"PB\"/></root>",
+                              "<root><f name=\"ui/Bag\"/><f name=\"ui/bag\"/></root>"}) {
+        error.clear();
+        EXPECT_FALSE(VersionManifest::ParseRemote(twins, "p", error)) << twins;
+        EXPECT_NE(error.find("letter case"), std::string::npos) << error;
+    }
+}
+
+// The manifest's expiry: one exact form of UTC time, checked against known instants.
+TEST(UpdateCheckParse, ExpiryTimesHaveOneForm) {
+    const std::pair<const char*, std::optional<std::int64_t>> cases[] = {
+        {"1970-01-01T00:00:00Z", 0},
+        {"2000-03-01T00:00:00Z", 951868800},
+        {"2024-02-29T23:59:59Z", 1709251199},
+        {"2027-01-03T09:30:15Z", 1798968615},
+        {"2027-02-29T00:00:00Z", std::nullopt},
+        {"2027-01-03T24:00:00Z", std::nullopt},
+        {"2027-01-03 09:30:15Z", std::nullopt},
+        {"2027-01-03T09:30:15", std::nullopt},
+        {"2027-01-03T09:30:15+01:00", std::nullopt},
+        {"1798968615", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (auto [text, expected] : cases) {
+        EXPECT_EQ(VersionManifest::ParseUtcTime(text), expected) << text;
+        if (expected) EXPECT_EQ(VersionManifest::FormatUtcTime(*expected), text);
+    }
+    std::string error;
+    EXPECT_FALSE(VersionManifest::ParseRemote("<root expires=\"soon\"/>", "p", error));
+    EXPECT_NE(error.find("expiry"), std::string::npos);
+    auto parsed =
+        VersionManifest::ParseRemote("<root ver=\"3\" expires=\"2027-01-03T09:30:15Z\"/>", "p", error);
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(parsed->root.expires, 1798968615);
+}
+
+// Repeated failures wait longer each round, up to a minute: round starts at about 0, 1, 3, 7,
+// 15, 31, 63, 123 and 183 s of real time, so nine rounds by 220 s (a fixed 1 s wait makes a
+// couple of hundred, an uncapped doubling eight).
+TEST_F(UpdateCheck, FailedRoundsBackOffUpToAMinute) {
+    server.FailWithStatus("/v1/version.xml", 404);
+    server.FailWithStatus("/v2/version.xml", 404);
+    server.FailWithStatus("/v3/version.xml", 404);
+    StartCheck();
+    RunUntil([] { return eng::Time::unscaledTime >= 220; }, 60);
+    ASSERT_GE(eng::Time::unscaledTime, 220);
+    EXPECT_EQ(server.RequestCount("/v1/version.xml"), 9u);
+}
+
+// What stands in a file's place in the data folder never decides where the update writes: links
+// (to a file, or a folder on the way) are removed rather than followed, and a folder where a
+// file belongs is moved aside, nothing in it lost, and the file fetched again.
+TEST_F(UpdateCheck, TheDataFolderIsWrittenWithoutFollowingLinksOrStoppingAtFolders) {
+    namespace fs = std::filesystem;
+    test::TempDir outside{"vorupd-outside"};
+    outside.Write("victim.txt", "keep me");
+    const std::string a = "bytes of a", x = "bytes of sub/x", b = "bytes of b";
+    PublishRemote({{"ui_a", 1, 0, 0, a}, {"sub/x", 1, 0, 0, x}, {"ui_b", 1, 0, 0, b}});
+    // A resumable part that points outside, a folder on the way that points outside, a folder
+    // where a bundle belongs and one where the local manifest belongs.
+    fs::create_symlink(outside / "victim.txt", data / "ui_a.download");
+    fs::create_symlink(outside.path(), data / "sub");
+    fs::create_directories(data / "ui_b");
+    data.Write("ui_b/note.txt", "the player's own file");
+    fs::create_directories(data / "version.xml");
+
+    ASSERT_TRUE(RunCheck());
+    EXPECT_EQ(outside.Read("victim.txt"), "keep me");
+    EXPECT_FALSE(fs::exists(outside / "x"));
+    EXPECT_EQ(data.Read("ui_a"), a);
+    EXPECT_FALSE(fs::is_symlink(data / "sub"));
+    EXPECT_EQ(data.Read("sub/x"), x);
+    EXPECT_EQ(data.Read("ui_b"), b);
+    EXPECT_EQ(data.Read("ui_b.moved-aside-1/note.txt"), "the player's own file");
+    EXPECT_TRUE(fs::is_regular_file(data / "version.xml"));
+    EXPECT_NE(data.Read("version.xml").find("name=\"ui_b\""), std::string::npos);
+}
+
 TEST_F(UpdateCheck, AManifestWithoutRootOrWithADuplicateStopsWithAMessage) {
     for (const char* body : {"<nothing/>", "<root url=\"x\"><f name=\"ui_a\"/><f name=\"ui_a\"/></root>"}) {
         for (int i = 1; i <= 3; ++i) serverTree.Write(fmt::format("v{0}/version.xml", i), body);

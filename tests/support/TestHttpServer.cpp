@@ -118,7 +118,7 @@ std::string ContentTypeFor(const std::filesystem::path& file) {
     return it == types.end() ? "application/octet-stream" : it->second;
 }
 
-enum class FaultKind { Status, Stall, Corrupt, Cut, Slow, Refuse };
+enum class FaultKind { Status, Stall, Corrupt, Cut, Slow, Refuse, Endless };
 
 struct Fault {
     FaultKind kind = FaultKind::Status;
@@ -202,6 +202,24 @@ struct TestHttpServer::Impl {
                 auto& middle = reply.body[reply.body.size() / 2];
                 middle = static_cast<char>(~static_cast<unsigned char>(middle));
             }
+        }
+
+        if (fault && fault->kind == FaultKind::Endless) {
+            res.status = 200;
+            auto endless = [this](std::size_t, httplib::DataSink& sink) {
+                const std::string block(64 * 1024, 'x');
+                {
+                    std::lock_guard lock(mutex);
+                    if (stopping) return false;
+                }
+                return sink.write(block.data(), block.size());
+            };
+            if (fault->bytes == 1) {
+                res.set_chunked_content_provider("application/octet-stream", endless);
+            } else {
+                res.set_content_provider("application/octet-stream", endless);
+            }
+            return;
         }
 
         // A plain answer to a range request is the part asked for, with 206, as servers send it.
@@ -452,6 +470,11 @@ void TestHttpServer::CutAfter(std::string path, std::size_t bytes) {
 
 void TestHttpServer::Slow(std::string path, std::size_t bytesPerSecond) {
     SetFault(impl_->mutex, impl_->faults, std::move(path), Fault{FaultKind::Slow, 0, {}, bytesPerSecond, {}});
+}
+
+void TestHttpServer::Endless(std::string path, bool chunked) {
+    SetFault(impl_->mutex, impl_->faults, std::move(path),
+             Fault{FaultKind::Endless, 0, {}, chunked ? 1u : 0u, {}});
 }
 
 void TestHttpServer::Refuse(std::string path) {

@@ -113,6 +113,9 @@ class TestHttpServer {
     void CutAfter(std::string path, std::size_t bytes);
     /// Delivers the body at about `bytesPerSecond`, in slices every 50 ms.
     void Slow(std::string path, std::size_t bytesPerSecond);
+    /// Sends a body that never ends, with no announced length: chunked, or (not chunked) a
+    /// body that only the closing of the connection would end.
+    void Endless(std::string path, bool chunked = true);
     /// Closes the connection as soon as the request is read, sending nothing.
     void Refuse(std::string path);
     void ClearFault(const std::string& path);

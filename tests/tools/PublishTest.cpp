@@ -3,6 +3,7 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <pugixml.hpp>
 
 #include "SampleGame.hpp"
@@ -60,6 +61,12 @@ TEST(Publish, TheSampleGameBecomesATreeAStaticServerServesAsItIs) {
     const std::string sig = ReadFile(game.Served(std::string(ServerLayout::kVersionPath) + ".sig"));
     ASSERT_EQ(game.publicKey.size(), 64u);
     EXPECT_TRUE(ManifestSignature::Verify(xml, sig, game.publicKey, error)) << error;
+    // The zone lists run as code in the client: signed the same way.
+    for (std::string_view path : {ServerLayout::kZonePath, ServerLayout::kZoneGatPath}) {
+        const std::string zone = ReadFile(game.Served(path));
+        const std::string zoneSig = ReadFile(game.Served(std::string(path) + ".sig"));
+        EXPECT_TRUE(ManifestSignature::Verify(zone, zoneSig, game.publicKey, error)) << path << ": " << error;
+    }
     EXPECT_NE(ReadFile(game.app() / "settings.json").find(game.publicKey), std::string::npos);
     auto builtin = Entries(ReadFile(game.app() / "StreamingAssets/version.xml"));
     ASSERT_EQ(builtin.size(), 1u);
@@ -124,6 +131,50 @@ TEST(Publish, PacksNumberTheirBundles) {
     EXPECT_EQ(Entries(xml)["lua"].pack, 0);
     EXPECT_NE(xml.find("name=\"art\" pack=\"2\""), std::string::npos) << xml;
     EXPECT_NE(xml.find("lday=\"7\""), std::string::npos) << xml;
+}
+
+// The manifest expires after the game's number of days (30 when it names none; 0: never), and
+// an unchanged game republished keeps the expiry it has.
+TEST(Publish, TheManifestCarriesAnExpiryDaysAhead) {
+    struct Case {
+        const char* setting;  // added to game.json
+        long long days;       // -1: no expiry
+    };
+    const Case cases[] = {
+        {"", 30}, {", \"manifest_expiry_days\": 3", 3}, {", \"manifest_expiry_days\": 0", -1}};
+    for (const Case& c : cases) {
+        SampleGame game;
+        std::string json = ReadFile(game.game() / "game.json");
+        json.replace(json.rfind('}'), 1, std::string(c.setting) + "}");
+        game.Write("game.json", json);
+        const auto before = std::chrono::system_clock::now();
+        auto result = game.Publish();
+        ASSERT_EQ(result.code, 0) << result.err;
+        const auto after = std::chrono::system_clock::now();
+        pugi::xml_document doc;
+        doc.load_string(ReadFile(game.Served(ServerLayout::kVersionPath)).c_str());
+        const std::string expires = doc.child("root").attribute("expires").value();
+        if (c.days < 0) {
+            EXPECT_EQ(expires, "") << c.setting;
+            continue;
+        }
+        auto at = VersionManifest::ParseUtcTime(expires);
+        ASSERT_TRUE(at) << expires;
+        auto seconds = [](auto t) {
+            return std::chrono::duration_cast<std::chrono::seconds>(t.time_since_epoch()).count();
+        };
+        EXPECT_GE(*at, seconds(before) + c.days * 86400) << c.setting;
+        EXPECT_LE(*at, seconds(after) + c.days * 86400 + 1) << c.setting;
+        auto again = game.Publish();
+        EXPECT_NE(again.out.find("nothing changed"), std::string::npos) << again.out;
+    }
+    SampleGame game;
+    std::string json = ReadFile(game.game() / "game.json");
+    json.replace(json.rfind('}'), 1, ", \"manifest_expiry_days\": -1}");
+    game.Write("game.json", json);
+    auto refused = game.Publish();
+    EXPECT_NE(refused.code, 0);
+    EXPECT_NE(refused.err.find("manifest_expiry_days"), std::string::npos) << refused.err;
 }
 
 struct Refusal {

@@ -19,9 +19,20 @@ TEST(ServerLayout, MirrorsJoinWithTheUpdateHostAndAlwaysEndInASlash) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ServerLayout::MirrorBase(c.host, c.mirror), c.base) << c.host << " + " << c.mirror;
-        // The bundle name goes right after the slash, never doubled, never missing.
-        EXPECT_EQ(ServerLayout::MirrorBase(c.host, c.mirror) + "lua.zip", std::string(c.base) + "lua.zip");
     }
+    // The whole layout on one update host, written out: the manifest, its signature and the zone
+    // lists beside the bundles of a mirror on that host, with the host's trailing slash dropped.
+    const std::string host = ServerLayout::HostWithoutSlash("http://127.0.0.1:8080/");
+    EXPECT_EQ(host + std::string(ServerLayout::kVersionPath),
+              "http://127.0.0.1:8080/fenn/androidxin/Vorlandis_fantiban/version.xml");
+    EXPECT_EQ(host + std::string(ServerLayout::kVersionPath) + std::string(ServerLayout::kSignatureSuffix),
+              "http://127.0.0.1:8080/fenn/androidxin/Vorlandis_fantiban/version.xml.sig");
+    EXPECT_EQ(host + std::string(ServerLayout::kZonePath),
+              "http://127.0.0.1:8080/fenn/androidxin/Vorlandis_fantiban_google/zone.lua");
+    EXPECT_EQ(host + std::string(ServerLayout::kZoneGatPath),
+              "http://127.0.0.1:8080/fenn/androidxin/Vorlandis_fantiban_google/zoneGAT.lua");
+    EXPECT_EQ(ServerLayout::MirrorBase("http://127.0.0.1:8080/", ServerLayout::kDefaultMirror) + "lua.zip",
+              "http://127.0.0.1:8080/fenn/res/lua.zip");
 }
 
 TEST(ServerLayout, JoinableMirrors) {

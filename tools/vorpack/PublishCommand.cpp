@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include <CLI/CLI.hpp>
+#include <chrono>
 #include <cstdio>
 #include <deque>
 #include <fstream>
@@ -31,6 +32,7 @@
 #include "src/resources/BundleNames.hpp"
 #include "src/resources/ManifestBuilder.hpp"
 #include "src/resources/ServerLayout.hpp"
+#include "src/resources/VersionManifest.hpp"
 #include "tools/vorpack/ContentCheck.hpp"
 #include "tools/vorpack/Sources.hpp"
 
@@ -282,7 +284,7 @@ Game ReadGame(const PublishOptions& options) {
     const std::string file = game.file.string();
     vorpack::RequireKnownKeysListed(game.description,
                                     {"mirrors", "zones", "abcode", "downshowsize", "needspace", "needram",
-                                     "channel", "bundles", "packs", "resources"},
+                                     "channel", "bundles", "packs", "resources", "manifest_expiry_days"},
                                     file);
     ReadMirrors(game, options);
     const json bundles = game.description.value("bundles", json::array());
@@ -384,6 +386,7 @@ struct OldManifest {
     bool present = false;
     int ver = 0;
     std::string bytes;
+    std::string expires;
     std::map<std::string, OldBundle> bundles;
 };
 
@@ -399,6 +402,7 @@ OldManifest ReadOld(const fs::path& file) {
     pugi::xml_node root = doc.child("root");
     old.present = true;
     old.ver = root.attribute("ver").as_int();
+    old.expires = root.attribute("expires").value();
     for (pugi::xml_node node : root.children("file")) {
         if (std::string_view(node.attribute("type").value()) == "channel") continue;
         old.bundles[node.attribute("name").value()] = {node.attribute("ver").as_int(),
@@ -532,11 +536,30 @@ void RunPublish(const PublishOptions& options) {
         ManifestBuilder::Result r = ManifestBuilder::Build(mo);
         if (!r) throw PublishError(r.error);
     };
+    // Clients refuse a manifest past its expiry, so a server replaying an old one cannot hold
+    // back updates for ever. An unchanged game keeps its expiry until half of it has run out.
+    const int expiryDays = Field<int>(game.description, "manifest_expiry_days", 30, game.file.string());
+    if (expiryDays < 0)
+        throw PublishError(
+            fmt::format("{0}: manifest_expiry_days: {1} is below 0", game.file.string(), expiryDays));
+    const std::int64_t now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    const std::string freshExpiry =
+        expiryDays > 0 ? VersionManifest::FormatUtcTime(now + std::int64_t(expiryDays) * 86400) : "";
+    const auto oldExpiry = VersionManifest::ParseUtcTime(old.expires);
+    const bool keepExpiry = expiryDays > 0 && oldExpiry &&
+                            *oldExpiry - now > std::int64_t(expiryDays) * 43200 &&
+                            *oldExpiry - now <= std::int64_t(expiryDays) * 86400;
+    if (expiryDays > 0) content["expires"] = keepExpiry ? old.expires : freshExpiry;
     int rootVer = old.present ? old.ver : 1;
     build(rootVer);
     const bool manifestChanged =
         !old.present || vorpack::ReadWholeFile(stage.path / "out/version.xml") != old.bytes;
-    if (old.present && manifestChanged) build(++rootVer);
+    if (old.present && manifestChanged) {
+        if (expiryDays > 0) content["expires"] = freshExpiry;
+        build(++rootVer);
+    }
 
     // Bundles and zone lists first, then the signature, the manifest last, each replaced whole by a
     // rename: a client launching meanwhile sees the old manifest with the files it vouches for, or
@@ -556,6 +579,22 @@ void RunPublish(const PublishOptions& options) {
         WriteText(stage.path / "zone.lua", game.zones);
         plan.push_back({TreePath(out, ServerLayout::kZonePath), stage.path / "zone.lua"});
         plan.push_back({TreePath(out, ServerLayout::kZoneGatPath), stage.path / "zone.lua"});
+        // The zone list runs as code in the client: signed like the manifest.
+        if (!options.key.empty()) {
+            std::string key = vorpack::ReadWholeFile(options.key);
+            std::string signature, publicKey, error;
+            bool signedOk = ManifestBuilder::SignEd25519(
+                key, {reinterpret_cast<const std::uint8_t*>(game.zones.data()), game.zones.size()}, signature,
+                publicKey, error);
+            std::fill(key.begin(), key.end(), '\0');
+            if (!signedOk) throw PublishError(options.key + ": " + error);
+            WriteText(stage.path / "zone.lua.sig", signature);
+            for (std::string_view zonePath : {ServerLayout::kZonePath, ServerLayout::kZoneGatPath}) {
+                fs::path sig = TreePath(out, zonePath);
+                sig += ServerLayout::kSignatureSuffix;
+                plan.push_back({sig, stage.path / "zone.lua.sig"});
+            }
+        }
     }
     for (const auto& entry : fs::recursive_directory_iterator(stage.path / "out/app"))
         if (entry.is_regular_file())

@@ -9,28 +9,28 @@ namespace {
 using eng::WebForm;
 
 ScriptWebRequest New1(std::string url) {
-    return ScriptWebRequest{eng::WebRequest::Get(std::move(url))};
+    return ScriptWebRequest::Get(std::move(url));
 }
 ScriptWebRequest New2(std::string url, const WebForm& form) {
     return ScriptWebRequest{eng::WebRequest::Post(std::move(url), form)};
 }
 bool IsDone(const ScriptWebRequest& r) {
-    return !r.request || r.request->isDone();
+    return r.IsDone();
 }
 float Progress(const ScriptWebRequest& r) {
     return r.request ? r.request->progress() : 1.f;
 }
 std::string_view Text(const ScriptWebRequest& r) {
-    return r.request ? r.request->text() : std::string_view();
+    return r.Text();
 }
 std::span<const std::uint8_t> Bytes(const ScriptWebRequest& r) {
-    return r.request ? r.request->bytes() : std::span<const std::uint8_t>();
+    return r.Bytes();
 }
 std::string Error(const ScriptWebRequest& r) {
-    return r.request ? r.request->error() : std::string();
+    return r.Error();
 }
 long ResponseCode(const ScriptWebRequest& r) {
-    return r.request ? r.request->responseCode() : 0;
+    return r.ResponseCode();
 }
 std::string Url(const ScriptWebRequest& r) {
     return r.request ? r.request->url() : std::string();

@@ -331,4 +331,88 @@ TEST_F(AssetBundleTest, EntriesThatClaimMoreThanTheyHoldFail) {
     }
 }
 
+std::string FromHex(std::string_view hex) {
+    std::string bytes;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes += static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16));
+    return bytes;
+}
+
+// Written by Python's zipfile: "scripts\\Main.lua" compressed with LZMA (method 14, with an end
+// marker) and "ui\\panel.txt" deflated, both named with Windows separators.
+constexpr std::string_view kPythonLzmaZip =
+    "504b03043f0002000e000048235e01a4b54a300000006400000010000000736372697074735c4d61696e2e6c7561090405"
+    "005d0000800000381c89568c0b996039c24f9eacc14a131d0a879e6771897a3fc4a279d9f5e62fffff7d1c0000504b0304"
+    "1400000008000048235e3c310ce60c0000000a0000000c00000075695c70616e656c2e7478742b48cc4bcd512849ad2801"
+    "00504b01023f033f0002000e000048235e01a4b54a3000000064000000100000000000000000000000800100000000736372"
+    "697074735c4d61696e2e6c7561504b010214031400000008000048235e3c310ce60c0000000a0000000c00000000000000"
+    "0000000080015e00000075695c70616e656c2e747874504b0506000000000200020078000000940000000000";
+// Written by Python's zipfile: "Main.lua" stored as it is, holding: return "intact"
+constexpr std::string_view kPythonStoredZip =
+    "504b03041400000000000048235e0b68ab900f0000000f000000080000004d61696e2e6c756172657475726e2022696e74"
+    "61637422504b010214031400000000000048235e0b68ab900f0000000f0000000800000000000000000000008001000000"
+    "004d61696e2e6c7561504b0506000000000100010036000000350000000000";
+
+// Bundles as outside tools write them: LZMA entries read, and an entry named with '\\' is listed
+// and found under '/'.
+TEST_F(AssetBundleTest, ZipsFromOtherToolsReadWithLzmaAndWindowsSeparators) {
+    auto path = dir / "python.bundle";
+    std::ofstream(path, std::ios::binary) << FromHex(kPythonLzmaZip);
+    auto bundle = AssetBundle::LoadFromFile(path);
+    ASSERT_TRUE(bundle);
+    EXPECT_EQ(bundle->GetAllAssetNames(), (std::vector<std::string>{"scripts/Main.lua", "ui/panel.txt"}));
+    std::string main;
+    for (int i = 0; i < 4; ++i) main += "print(\"hello from lzma\")\n";
+    for (const std::string& name : bundle->GetAllAssetNames()) {
+        auto text = bundle->LoadAsset<eng::TextAsset>(name);
+        ASSERT_TRUE(text) << name;
+        EXPECT_EQ(text->bytes(), name == "ui/panel.txt" ? "panel text" : main) << name;
+    }
+    EXPECT_TRUE(bundle->LoadAsset<eng::TextAsset>("Main"));
+    EXPECT_TRUE(bundle->VerifyAll());
+    EXPECT_FALSE(bundle->IsDamaged());
+}
+
+// Entries are read to their end, so a changed byte is found by its CRC (stored or LZMA alike):
+// the read fails, the bundle says it is damaged and the observer hears of it.
+TEST_F(AssetBundleTest, AnEntryThatFailsItsCrcMarksTheBundleDamaged) {
+    struct Case {
+        const char* what;
+        std::string zip;
+        std::string damagedText;  // a run of bytes of the entry's data to change
+        std::string entry;
+    };
+    const Case cases[] = {
+        {"stored", FromHex(kPythonStoredZip), "intact", "Main.lua"},
+        {"lzma", FromHex(kPythonLzmaZip), FromHex("9eacc14a"), "scripts/Main.lua"},
+    };
+    int heard = 0;
+    AssetBundle::SetDamageObserver([&](AssetBundle&) { ++heard; });
+    int n = 0;
+    for (const Case& c : cases) {
+        for (bool damage : {false, true}) {
+            std::string bytes = c.zip;
+            if (damage) {
+                auto at = bytes.find(c.damagedText);
+                ASSERT_NE(at, std::string::npos) << c.what;
+                bytes[at + 1] = static_cast<char>(bytes[at + 1] ^ 0x20);
+            }
+            auto path = dir / ("crc" + std::to_string(n++) + ".bundle");
+            std::ofstream(path, std::ios::binary) << bytes;
+            test::LogCapture logs;
+            heard = 0;
+            auto bundle = AssetBundle::LoadFromFile(path);
+            ASSERT_TRUE(bundle) << c.what;
+            EXPECT_EQ(bool(bundle->LoadAsset(c.entry)), !damage) << c.what << " damaged " << damage;
+            EXPECT_EQ(bundle->IsDamaged(), damage) << c.what;
+            EXPECT_EQ(heard, damage ? 1 : 0) << c.what;
+            EXPECT_EQ(bundle->VerifyAll(), !damage) << c.what;
+            if (damage && std::string_view(c.what) == "stored") {
+                EXPECT_TRUE(logs.Contains("CRC error"));
+            }
+        }
+    }
+    AssetBundle::SetDamageObserver(nullptr);
+}
+
 }  // namespace

@@ -105,6 +105,19 @@ TEST_F(UIToolkit, PanelDepthOutranksWidgetDepthAndSpritesWithoutReceiversAreSkip
     EXPECT_EQ(eng::UIPanel::NextUnusedDepth(), 3);
 }
 
+// Two widgets of the same depth under the point: the older one takes the touch, also after
+// widgets made before and after them came and went.
+TEST_F(UIToolkit, AnEvenTieGoesToTheOlderWidget) {
+    auto* first = Widget("first", Vector3(0), 200, 200, 3);
+    Widget("older", Vector3(0), 200, 200, 3);
+    Widget("newer", Vector3(0), 200, 200, 3);
+    eng::GameObject::Destroy(first);
+    world.Step();
+    Widget("newest", Vector3(0), 200, 200, 3);
+    Tap(Vector2(640, 360));
+    EXPECT_EQ(events, (std::vector<std::string>{"down older", "up older", "click older"}));
+}
+
 TEST_F(UIToolkit, ReleaseOverAnotherObjectIsNoClick) {
     Widget("a", Vector3(-200, 0, 0), 100, 100, 1);
     Widget("b", Vector3(200, 0, 0), 100, 100, 1);

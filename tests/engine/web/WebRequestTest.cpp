@@ -463,6 +463,44 @@ TEST(WebRequestTlsTest, HttpsChecksTheCertificate) {
     WebRequest::SetTrustedCertificates({});
 }
 
+// A redirect may move an https request to another https place, never down to plain http; a
+// plain request may go either way.
+TEST(WebRequestTlsTest, RedirectsNeverTurnHttpsIntoHttp) {
+    test::TestHttpServer secure(test::TestHttpServer::Options{.tls = true});
+    test::TestHttpServer plain;
+    WebRequest::SetTrustedCertificates(secure.CertificatePem());
+    secure.Serve("/here", "secure answer");
+    plain.Serve("/here", "plain answer");
+    secure.Redirect("/up", secure.Url("/here"));
+    secure.Redirect("/down", plain.Url("/here"));
+    plain.Redirect("/up", secure.Url("/here"));
+    plain.Redirect("/across", plain.Url("/here"));
+    struct Case {
+        std::string url;
+        const char* answer;  // nullptr: refused
+    };
+    const Case cases[] = {
+        {secure.Url("/up"), "secure answer"},
+        {secure.Url("/down"), nullptr},
+        {plain.Url("/up"), "secure answer"},
+        {plain.Url("/across"), "plain answer"},
+    };
+    for (const Case& c : cases) {
+        auto request = WebRequest::Get(c.url);
+        ASSERT_TRUE(PollUntilDone(request)) << c.url;
+        if (c.answer) {
+            EXPECT_EQ(request->error(), "") << c.url;
+            EXPECT_EQ(request->text(), c.answer) << c.url;
+        } else {
+            EXPECT_NE(request->error(), "") << c.url;
+            EXPECT_EQ(request->text(), "") << c.url;
+        }
+    }
+    EXPECT_EQ(plain.RequestCount("/here"), 1u) << "the downgraded redirect was not followed";
+    WebRequest::Shutdown();
+    WebRequest::SetTrustedCertificates({});
+}
+
 TEST_F(WebRequestTest, FolderFilesAndTimedStallsAndSlowDeliveryComeThroughWhole) {
     test::TempDir dir;
     dir.Write("bundles/ui_main", Pattern(3000));
@@ -557,9 +595,12 @@ TEST_F(WebRequestTest, BodiesGoToTheirFileWithTheirDigest) {
         std::uint64_t limit;
         bool kept;
         const char* md5;  // empty: not checked
+        const char* sha256 = "";
     };
+    // RFC 1321's and FIPS 180-2's answers for "abc".
     const Case cases[] = {
-        {"/abc", 0, true, "900150983cd24fb0d6963f7d28e17f72"},
+        {"/abc", 0, true, "900150983cd24fb0d6963f7d28e17f72",
+         "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
         {"/md", 0, true, "f96b697d7cb7938d525a2f31aaf161d0"},
         {"/big", 0, true, ""},
         {"/cut", 0, false, ""},
@@ -577,6 +618,9 @@ TEST_F(WebRequestTest, BodiesGoToTheirFileWithTheirDigest) {
         EXPECT_TRUE(r->text().empty()) << c.path;
         if (*c.md5) {
             EXPECT_EQ(r->bodyMd5(), c.md5) << c.path;
+        }
+        if (*c.sha256) {
+            EXPECT_EQ(r->bodySha256(), c.sha256) << c.path;
         }
         if (c.kept && std::string_view(c.path) == "/big") {
             EXPECT_EQ(dir.Read(std::filesystem::path(options.bodyFile).filename()), big);

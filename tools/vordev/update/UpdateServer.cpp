@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <chrono>
@@ -42,6 +44,27 @@ std::optional<fs::path> Resolve(const fs::path& folder, std::string_view rest) {
     std::error_code ec;
     if (!fs::is_regular_file(file, ec)) return std::nullopt;
     return file;
+}
+
+// The HTTP library listens with a queue of 5 pending connections. The client opens twenty at once
+// at start-up: the rest are dropped and their connects retried a second later. Linux lets a
+// listening socket's queue be changed by listening again, so the socket bound to `port` is found
+// among the process's descriptors and given a full-size queue.
+void WidenListenQueue(int port) {
+    for (int fd = 0; fd < 4096; ++fd) {
+        sockaddr_storage address{};
+        socklen_t length = sizeof address;
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) continue;
+        int listening = 0;
+        socklen_t size = sizeof listening;
+        if (::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) != 0 || !listening) continue;
+        int bound = -1;
+        if (address.ss_family == AF_INET)
+            bound = ntohs(reinterpret_cast<sockaddr_in*>(&address)->sin_port);
+        else if (address.ss_family == AF_INET6)
+            bound = ntohs(reinterpret_cast<sockaddr_in6*>(&address)->sin6_port);
+        if (bound == port) ::listen(fd, SOMAXCONN);
+    }
 }
 
 }  // namespace
@@ -198,6 +221,11 @@ struct UpdateServer::Impl {
 UpdateServer::UpdateServer(Options options) : impl_(std::make_unique<Impl>()) {
     impl_->options = std::move(options);
     impl_->mounts.emplace_back("/", impl_->options.root);
+    // A connection holds a thread while it is kept alive. The client opens twenty at once at
+    // start-up and keeps them: with fewer threads the rest wait in the queue for a second or more.
+    // And a connection reused for a whole update, not closed after five requests.
+    impl_->server.new_task_queue = [] { return new httplib::ThreadPool(64); };
+    impl_->server.set_keep_alive_max_count(1000);
     impl_->Install();
 }
 
@@ -232,6 +260,7 @@ bool UpdateServer::Start() {
     impl_->port = o.port > 0 ? (impl_->server.bind_to_port(o.host, o.port) ? o.port : -1)
                              : impl_->server.bind_to_any_port(o.host);
     if (impl_->port <= 0) return false;
+    WidenListenQueue(impl_->port);
     impl_->thread = std::thread([this] { impl_->server.listen_after_bind(); });
     // A stop before the loop runs would be missed and the join would wait forever.
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
