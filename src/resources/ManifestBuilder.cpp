@@ -177,10 +177,9 @@ std::map<std::string, std::string> NameMap(const json& content, const std::vecto
 }  // namespace
 
 std::string Sha256Hex(std::span<const std::uint8_t> bytes) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_sha256(), nullptr);
-    return Hex(digest, size);
+    // As for MD5: a failed digest throws rather than naming an empty one.
+    return eng::HexEncode(
+        eng::Sha256(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
 }
 
 std::string Md5Hex(std::span<const std::uint8_t> bytes) {
