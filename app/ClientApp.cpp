@@ -53,7 +53,9 @@ constexpr std::string_view kKnownSettings[] = {
     "voice_app_id",        "voice_app_key",       "scramble_key",
     "manifest_public_key", "use_hot_bundle",      "channel",
     "send_stall_seconds",  "navmesh_export_dir",  "device_model",
-    "value_disguise_key",  "script_watchdog_ms",  "fetch_max_bytes",
+    "value_disguise_key",  "script_watchdog_ms",  "receive_queue_max_bytes",
+    "script_memory_mb",    "script_ffi",          "reconnect_jitter",
+    "fetch_max_bytes",
 };
 
 // The build with hot update fetches everything from the update server: without a usable one it

@@ -1,5 +1,6 @@
 #include "app/Composition.hpp"
 
+#include "engine/core/Engine.hpp"
 #include "engine/core/GameObject.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/core/Settings.hpp"
@@ -164,6 +165,10 @@ void ConnectSubsystems(const ClientOptions& o) {
     eng::PoolManager::Create("fx");
 
     SynComp::SetNetworkSource([] { return &Premier::Instance().GetNetwork(); });
+    // The script collector works in the time each frame would sleep, not in the frames.
+    eng::Engine::Instance().SetIdleWork([](std::chrono::steady_clock::time_point due) {
+        if (LuaManager::HasInstance()) LuaManager::Instance().StepCollector(due);
+    });
     Helper::SetStartUpFlow(
         {.reportStep = [](std::int32_t step, std::string_view desc) { core::ReportStep(step, desc); },
          .sendHttp = [](std::string_view url, std::string_view param) { core::SendHttp(url, param); },

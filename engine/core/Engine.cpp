@@ -175,6 +175,7 @@ void Engine::Step() {
         auto now = std::chrono::steady_clock::now();
         nextFrameDue_ += frame;
         if (nextFrameDue_ < now - frame) nextFrameDue_ = now;  // fell far behind: do not rush
+        if (idleWork_ && nextFrameDue_ > now) idleWork_(nextFrameDue_);
         std::this_thread::sleep_until(nextFrameDue_);
     }
 }

@@ -52,6 +52,12 @@ class Engine {
     /// Registers a facility's part of the frame, for the life of the process (see FrameHooks).
     static void AddFrameHooks(FrameHooks hooks);
 
+    /// Work for the time a frame would otherwise sleep away (the script collector): called at
+    /// the end of each frame of the real clock with the moment the next frame is due, it should
+    /// return before then. Nothing is called under the manual clock, which never sleeps.
+    using IdleWork = std::function<void(std::chrono::steady_clock::time_point due)>;
+    void SetIdleWork(IdleWork work) { idleWork_ = std::move(work); }
+
     /// Adds a system that runs every frame in the given phase; returns a token for RemoveSystem.
     int AddSystem(FramePhase phase, std::function<void()> system);
     void RemoveSystem(int token);
@@ -81,6 +87,7 @@ class Engine {
     std::chrono::steady_clock::time_point nextFrameDue_;
     bool firstFrame_ = true;
     long framesRun_ = 0;
+    IdleWork idleWork_;
 };
 
 }  // namespace eng

@@ -1,6 +1,8 @@
 #include "src/core/Premier.hpp"
 
 #include <lua.hpp>
+#include <optional>
+#include <span>
 #include <stdexcept>
 
 #include "engine/core/Calendar.hpp"
@@ -96,21 +98,44 @@ void Premier::DispatchNetMessage(MSG_MODULEID module, std::int16_t action, std::
 
 void Premier::ProcessNetMessage() {
     if (network_ && network_->GetNetWorkResult() == NetResult::Success_ConnectedServer) {
-        eng::WorkBudget budget(std::chrono::milliseconds(10));
-        std::vector<std::uint8_t>& packet = drain_buffer_;
-        while (true) {
-            if (!network_->PopPacketInto(packet) || packet.size() < 7)
-                break;  // a short packet is dropped and ends the drain
-            const std::uint8_t* p = packet.data();
-            auto module = static_cast<MSG_MODULEID>(static_cast<std::int16_t>(p[3] | (p[4] << 8)));
-            auto action = static_cast<std::int16_t>(p[5] | (p[6] << 8));
-            std::string_view body(reinterpret_cast<const char*>(p) + 7, packet.size() - 7);
-            DispatchNetMessage(module, action, body);
-            if (budget.Spent()) break;
+        // The clock starts with the first packet: a frame with nothing to drain reads no clock.
+        std::optional<eng::WorkBudget> budget;
+        std::span<const std::uint8_t> packet;
+        while (network_->PopPacketView(packet)) {
+            if (!budget) budget.emplace(std::chrono::milliseconds(10));
+            if (packet.size() < 7) {
+                NoteSkipped(true, MSG_MODULEID_NONE);
+            } else {
+                const std::uint8_t* p = packet.data();
+                auto module = static_cast<MSG_MODULEID>(static_cast<std::int16_t>(p[3] | (p[4] << 8)));
+                auto action = static_cast<std::int16_t>(p[5] | (p[6] << 8));
+                auto it = handlers_.find(module);
+                if (it == handlers_.end() || !it->second->CanHandle()) {
+                    NoteSkipped(false, module);
+                } else {
+                    std::string_view body(reinterpret_cast<const char*>(p) + 7, packet.size() - 7);
+                    DispatchNetMessage(module, action, body);
+                }
+            }
+            if (budget->Spent()) break;
         }
     }
     if (network_) network_->FlushSend();
     if (!cheater_ && network_) network_->ReconnectUpdate();
+}
+
+void Premier::NoteSkipped(bool tooShort, MSG_MODULEID module) {
+    ++(tooShort ? skipped_.tooShort : skipped_.unhandled);
+    if (!tooShort) skipped_.lastModule = module;
+    // One line a second at most: a flood of garbage must not become a flood of log lines.
+    const std::int64_t now = eng::WallClock::UtcTicks();
+    if (skipped_.lastTicks != 0 && now - skipped_.lastTicks < eng::WallClock::TicksPerSecond) return;
+    skipped_.lastTicks = now;
+    eng::Debug::LogWarning(fmt::format(
+        "server packets skipped: {0} shorter than their 7-byte header, {1} for a module without a handler "
+        "(last module {2})",
+        skipped_.tooShort, skipped_.unhandled, int(skipped_.lastModule)));
+    skipped_.tooShort = skipped_.unhandled = 0;
 }
 
 void Premier::SetServerTime(std::uint32_t time) {

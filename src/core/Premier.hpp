@@ -26,6 +26,8 @@ class INetMessageHandler {
   public:
     virtual ~INetMessageHandler() = default;
     virtual void Handle(std::int32_t action, std::string_view data) = 0;
+    /// False when a message for it could only fail (a script handler whose function is missing).
+    virtual bool CanHandle() const { return true; }
 };
 
 /// A calendar time at UTC+8 (the server's zone).
@@ -43,6 +45,7 @@ class Premier {
       public:
         explicit LuaModuleWrapper(std::string functionName);
         void Handle(std::int32_t action, std::string_view data) override;
+        bool CanHandle() const override { return static_cast<bool>(f); }
         std::string name;
         script::LuaFunction f;
     };
@@ -62,7 +65,9 @@ class Premier {
     /// A handler written in C++ (tools, tests); replaces any earlier one for that module.
     void RegisterHandler(MSG_MODULEID module, std::unique_ptr<INetMessageHandler> handler);
     /// The per-frame drain: dispatches queued packets for about 10 ms of wall-clock time, then
-    /// steps the reconnect watcher unless the client was caught cheating.
+    /// steps the reconnect watcher unless the client was caught cheating. A packet too short for
+    /// its header, or for a module nobody handles, is skipped and counted in a log line at most
+    /// once a second of wall-clock time: a server sending garbage cannot stall the drain.
     void ProcessNetMessage();
     /// Throws std::runtime_error when no handler of that module can take it.
     void DispatchNetMessage(MSG_MODULEID module, std::int16_t action, std::string_view data);
@@ -86,8 +91,6 @@ class Premier {
     Zen::TimerManager::TimerPtr charge_timer_;
     bool is_charge_cooling_ = false;
     bool cheater_ = false;
-    /// The drain's packet, its storage kept from frame to frame.
-    std::vector<std::uint8_t> drain_buffer_;
     Misc::AnimationEventSet animation_events_;
     /// Rows of animation_events_ grouped by lower-cased model name, in table order.
     std::map<std::string, std::vector<const Misc::AnimationEventSet::Item*>> animation_events_ex;
@@ -99,6 +102,13 @@ class Premier {
 
   private:
     Premier();
+    void NoteSkipped(bool tooShort, MSG_MODULEID module);
+
+    struct SkipLog {
+        std::int64_t lastTicks = 0;  // wall clock of the last line; 0 before the first
+        std::uint64_t tooShort = 0, unhandled = 0;
+        MSG_MODULEID lastModule = MSG_MODULEID_NONE;
+    } skipped_;
     std::unique_ptr<Network> network_;
     std::map<MSG_MODULEID, std::unique_ptr<INetMessageHandler>> handlers_;
     SchemeCenter scheme_center_;

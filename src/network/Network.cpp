@@ -109,11 +109,25 @@ double StallSeconds() {
 
 Network::Network()
     : shared_(std::make_shared<Shared>()),
-      recv_buff_(kReadSize),
+      recv_buff_(NewReadBuffer()),
       splitter_(std::make_unique<network::FrameSplitter>()),
       push_packet_([this](std::span<const std::uint8_t> packet) {
-          read_chunk_.bytes.insert(read_chunk_.bytes.end(), packet.begin(), packet.end());
-          read_chunk_.ends.push_back(static_cast<std::uint32_t>(read_chunk_.bytes.size()));
+          PacketChunk& c = read_chunk_;
+          const std::uint8_t* base = recv_buff_.get();
+          c.payload += packet.size();
+          if (packet.empty()) {
+              c.begins.push_back(0);
+              c.ends.push_back(0);
+          } else if (packet.data() >= base && packet.data() < base + read_length_) {
+              const auto begin = static_cast<std::uint32_t>(packet.data() - base);
+              c.begins.push_back(begin);
+              c.ends.push_back(begin + static_cast<std::uint32_t>(packet.size()));
+              read_in_place_ = true;
+          } else {
+              c.begins.push_back(static_cast<std::uint32_t>(c.copied.size()) | PacketChunk::kCopied);
+              c.copied.insert(c.copied.end(), packet.begin(), packet.end());
+              c.ends.push_back(static_cast<std::uint32_t>(c.copied.size()) | PacketChunk::kCopied);
+          }
       }) {}
 
 Network::~Network() {
@@ -163,6 +177,9 @@ void Network::Connect() {
     eng::Debug::Log(fmt::format("开始服务器，IP[{0}] PORT[{1}] Zone[{2}]", IP, PORT, Helper::tZoneID_));
 
     client->attempt = ++shared_->attempt;
+    const long long queueMax =
+        eng::Settings::Instance().GetInt("receive_queue_max_bytes", kDefaultReceiveQueueMaxBytes);
+    queue_limit_ = queueMax > 0 ? static_cast<std::size_t>(queueMax) : SIZE_MAX;
     if (auto error = client->socket.BeginConnect(address)) {
         network_state_ = NetResult::error_connect;
         eng::Debug::LogError(fmt::format("NetWork::Connect not connect msg={0}", error.message()));
@@ -195,7 +212,7 @@ void Network::RunConnection(Client& client) {
 void Network::ReceiveLoop(Client& client) {
     while (true) {
         std::size_t received = 0;
-        std::error_code error = client.socket.Receive(recv_buff_, received);
+        std::error_code error = client.socket.Receive({recv_buff_.get(), kReadSize}, received);
         if (error == std::errc::operation_canceled) return;
         if (error || received == 0) {
             // The stream is over: stop reading, and let IsConnected and the watcher see it.
@@ -207,23 +224,95 @@ void Network::ReceiveLoop(Client& client) {
             client.lost = true;
             return;
         }
-        SplitPackage(recv_buff_.data(), received);
+        if (!SplitPackage(received)) {
+            OverflowLost(client);
+            return;
+        }
     }
 }
 
-void Network::SplitPackage(const std::uint8_t* recv_buff, std::size_t recv_len) {
-    read_chunk_.bytes.reserve(recv_len);
-    splitter_->Feed({recv_buff, recv_len}, push_packet_);
-    if (read_chunk_.ends.empty()) return;
-    QueueChunk(std::move(read_chunk_));
+bool Network::SplitPackage(std::size_t recv_len) {
+    read_length_ = recv_len;
+    read_in_place_ = false;
+    splitter_->Feed({recv_buff_.get(), recv_len}, push_packet_);
+    if (read_chunk_.ends.empty()) return true;
+    if (read_in_place_) {
+        const bool full = recv_len >= kReadSize / 2;
+        if (!full) {
+            // A short read's buffer shrinks to its size (in place), so that many short reads
+            // cannot hold a whole buffer each.
+            std::uint8_t* whole = recv_buff_.release();
+            auto* shrunk = static_cast<std::uint8_t*>(std::realloc(whole, recv_len));
+            recv_buff_.reset(shrunk ? shrunk : whole);
+        }
+        read_chunk_.read = std::move(recv_buff_);
+        read_chunk_.fullBuffer = full;
+        {
+            // A buffer the drain is done with, if one came back: no fresh pages each read.
+            std::lock_guard lock(messages_mutex_);
+            if (!spare_buffers_.empty()) {
+                recv_buff_ = std::move(spare_buffers_.back());
+                spare_buffers_.pop_back();
+            }
+        }
+        if (!recv_buff_) recv_buff_ = NewReadBuffer();
+    }
+    const bool queued = QueueChunk(std::move(read_chunk_), queue_limit_);
     read_chunk_ = PacketChunk{};
+    return queued;
 }
 
-void Network::QueueChunk(PacketChunk chunk) {
+Network::ReadBuffer Network::NewReadBuffer() {
+    auto* bytes = static_cast<std::uint8_t*>(std::malloc(kReadSize));
+    if (!bytes) throw std::bad_alloc();
+    return ReadBuffer(bytes);
+}
+
+// What a chunk costs the queue: its packets' bytes and the place of each packet.
+std::size_t Network::PacketChunk::Cost() const {
+    return payload + ends.size() * 2 * sizeof(std::uint32_t);
+}
+
+namespace {
+std::size_t ChunkCost(std::size_t bytes, std::size_t packets) {
+    return bytes + packets * 2 * sizeof(std::uint32_t);
+}
+}  // namespace
+
+bool Network::QueueChunk(PacketChunk chunk, std::size_t limit) {
     const auto count = static_cast<std::int32_t>(chunk.ends.size());
+    const std::size_t cost = chunk.Cost();
     std::lock_guard lock(messages_mutex_);
+    const std::size_t held = queued_bytes_.load(std::memory_order_relaxed);
+    if (held + cost > limit) return false;
     messages_.push_back(std::move(chunk));
     queued_.fetch_add(count, std::memory_order_relaxed);
+    queued_bytes_.store(held + cost, std::memory_order_relaxed);
+    return true;
+}
+
+void Network::OverflowLost(Client& client) {
+    eng::Debug::LogError(fmt::format(
+        "Network: the server sent more than the game took (receive_queue_max_bytes {0} reached); the "
+        "connection is closed as lost",
+        queue_limit_));
+    {
+        // What the main thread has not taken yet goes; what it holds it hands out no more, since
+        // the state below stops the drain.
+        std::lock_guard lock(messages_mutex_);
+        client.lost = true;
+        std::size_t bytes = 0;
+        std::int32_t packets = 0;
+        for (const PacketChunk& c : messages_) {
+            bytes += c.Cost();
+            packets += static_cast<std::int32_t>(c.ends.size());
+        }
+        messages_.clear();
+        queued_bytes_.fetch_sub(bytes, std::memory_order_relaxed);
+        queued_.fetch_sub(packets, std::memory_order_relaxed);
+    }
+    network_state_ = NetResult::error_connect;
+    client.socket.ShutdownBoth();
 }
 
 void Network::PostConnectResult(std::uint64_t attempt, NetResult result) {
@@ -328,7 +417,16 @@ std::optional<std::vector<std::uint8_t>> Network::PopPacket() {
 }
 
 bool Network::PopPacketInto(std::vector<std::uint8_t>& packet) {
+    std::span<const std::uint8_t> view;
+    if (!PopPacketView(view)) return false;
+    packet.assign(view.begin(), view.end());
+    return true;
+}
+
+bool Network::PopPacketView(std::span<const std::uint8_t>& packet) {
     if (taken_.empty()) {
+        // Nothing counted and the stream not over: no need for the lock (a frame's poll).
+        if (queued_.load(std::memory_order_relaxed) == 0 && !(client_ && client_->lost)) return false;
         // Everything waiting at once: one lock for many packets, not one each.
         std::lock_guard lock(messages_mutex_);
         if (messages_.empty()) {
@@ -343,11 +441,24 @@ bool Network::PopPacketInto(std::vector<std::uint8_t>& packet) {
         taken_.swap(messages_);
     }
     PacketChunk& chunk = taken_.front();
-    const std::uint32_t begin = chunk.next == 0 ? 0 : chunk.ends[chunk.next - 1];
-    const std::uint32_t end = chunk.ends[chunk.next];
-    packet.assign(chunk.bytes.begin() + begin, chunk.bytes.begin() + end);
-    if (++chunk.next == chunk.ends.size()) taken_.pop_front();
+    std::uint32_t begin = chunk.begins[chunk.next], end = chunk.ends[chunk.next];
+    const std::uint8_t* base = chunk.read.get();
+    if (begin & PacketChunk::kCopied) {
+        base = chunk.copied.data();
+        begin &= ~PacketChunk::kCopied;
+        end &= ~PacketChunk::kCopied;
+    }
+    packet = std::span<const std::uint8_t>(base + begin, end - begin);
+    if (++chunk.next == chunk.ends.size()) {
+        if (handed_.fullBuffer && handed_.read) {
+            std::lock_guard lock(messages_mutex_);
+            if (spare_buffers_.size() < kSpareBuffers) spare_buffers_.push_back(std::move(handed_.read));
+        }
+        handed_ = std::move(chunk);  // its bytes stay where they are
+        taken_.pop_front();
+    }
     queued_.fetch_sub(1, std::memory_order_relaxed);
+    queued_bytes_.fetch_sub(ChunkCost(end - begin, 1), std::memory_order_relaxed);
     return true;
 }
 
@@ -356,17 +467,22 @@ void Network::PushPacket(const std::uint8_t* buff, std::int32_t len) {
     {
         // Packets pushed between two drains share a chunk, as received ones do.
         std::lock_guard lock(messages_mutex_);
-        if (!messages_.empty() && messages_.back().bytes.size() + size <= kReadSize) {
+        if (!messages_.empty() && messages_.back().copied.size() + size <= kReadSize) {
             PacketChunk& last = messages_.back();
-            last.bytes.insert(last.bytes.end(), buff, buff + size);
-            last.ends.push_back(static_cast<std::uint32_t>(last.bytes.size()));
+            last.begins.push_back(static_cast<std::uint32_t>(last.copied.size()) | PacketChunk::kCopied);
+            last.copied.insert(last.copied.end(), buff, buff + size);
+            last.ends.push_back(static_cast<std::uint32_t>(last.copied.size()) | PacketChunk::kCopied);
+            last.payload += size;
             queued_.fetch_add(1, std::memory_order_relaxed);
+            queued_bytes_.fetch_add(ChunkCost(size, 1), std::memory_order_relaxed);
             return;
         }
     }
     PacketChunk chunk;
-    chunk.bytes.assign(buff, buff + size);
-    chunk.ends.push_back(static_cast<std::uint32_t>(chunk.bytes.size()));
+    chunk.copied.assign(buff, buff + size);
+    chunk.begins.push_back(PacketChunk::kCopied);
+    chunk.ends.push_back(static_cast<std::uint32_t>(size) | PacketChunk::kCopied);
+    chunk.payload = size;
     QueueChunk(std::move(chunk));
 }
 
@@ -383,10 +499,12 @@ void Network::Close() {
     splitter_->Reset();
     read_chunk_ = PacketChunk{};
     taken_.clear();
+    handed_ = PacketChunk{};
     {
         std::lock_guard lock(messages_mutex_);
         messages_.clear();
         queued_.store(0, std::memory_order_relaxed);
+        queued_bytes_.store(0, std::memory_order_relaxed);
     }
     if (error) {
         network_state_ = NetResult::error_connect;
@@ -428,11 +546,12 @@ void Network::ReconnectUpdate() {
             } else {
                 Close();
                 m_nReconnectStatus = ReconnectStatus::StartConnect;
+                BeginReconnectWait();
             }
             break;
         case ReconnectStatus::StartConnect:
             m_fReconnectTime += static_cast<float>(eng::Time::deltaTime);
-            if (m_fReconnectTime > kReconnectWaitSeconds) {
+            if (m_fReconnectTime > reconnect_wait_) {
                 m_nReconnectStatus = ReconnectStatus::Reconnect;
                 m_fReconnectTime = 0;
             }
@@ -443,6 +562,7 @@ void Network::ReconnectUpdate() {
             // that retries keep their pace instead of failing every frame.
             m_nReconnectStatus = ReconnectStatus::WaitConnect;
             m_fReconnectTime = 0;
+            BeginReconnectWait();
             try {
                 Connect();
             } catch (const std::exception& e) {
@@ -451,7 +571,7 @@ void Network::ReconnectUpdate() {
             break;
         case ReconnectStatus::WaitConnect:
             m_fReconnectTime += static_cast<float>(eng::Time::deltaTime);
-            if (m_fReconnectTime > kReconnectWaitSeconds) {
+            if (m_fReconnectTime > reconnect_wait_) {
                 m_nReconnectStatus = ReconnectStatus::Check;
                 m_fReconnectTime = 0;
             }
@@ -462,6 +582,13 @@ void Network::ReconnectUpdate() {
             eng::Debug::Log("连接成功，发送重连数据完成，进入CKECK状态");
             break;
     }
+}
+
+void Network::BeginReconnectWait() {
+    double jitter = eng::Settings::Instance().GetDouble("reconnect_jitter", kDefaultReconnectJitter);
+    jitter = std::clamp(jitter, 0.0, 0.9);
+    std::uniform_real_distribution<double> share(-jitter, jitter);
+    reconnect_wait_ = kReconnectWaitSeconds * (1.0 + (jitter > 0 ? share(jitter_random_) : 0.0));
 }
 
 // ---- gzip ----

@@ -11,11 +11,13 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <span>
 #include <string>
 #include <string_view>
@@ -65,6 +67,10 @@ class Network {
     static constexpr std::uint8_t kDefaultScrambleKey = 0x5A;
     /// Seconds of game time the watcher waits before an attempt, and for an attempt.
     static constexpr double kReconnectWaitSeconds = 10.0;
+    /// Each wait varies at random by up to this share of it, either way (setting
+    /// reconnect_jitter, 0 for exact waits), so that clients dropped together by a server restart
+    /// do not all come back in the same moment.
+    static constexpr double kDefaultReconnectJitter = 0.2;
 
     Network();
     ~Network();
@@ -104,12 +110,20 @@ class Network {
 
     /// The oldest received packet, or none.
     std::optional<std::vector<std::uint8_t>> PopPacket();
-    /// The same into `packet`, reusing its storage (the drain's way); false when none waits.
+    /// The same into `packet`, reusing its storage; false when none waits.
     bool PopPacketInto(std::vector<std::uint8_t>& packet);
+    /// The same without a copy (the drain's way): `packet` stays valid until the next pop or
+    /// Close.
+    bool PopPacketView(std::span<const std::uint8_t>& packet);
     /// Queues a copy of the first len bytes of buff.
     void PushPacket(const std::uint8_t* buff, std::int32_t len);
     /// Packets waiting; read without the queue's lock.
     std::int32_t GetRecvMsgLength() const { return queued_.load(std::memory_order_relaxed); }
+    /// Bytes the waiting packets hold (8 more per packet for its place in the queue). Past the
+    /// receive_queue_max_bytes setting the receive thread ends the connection as lost: a server
+    /// that sends faster than the game drains cannot fill the device's memory.
+    std::size_t GetRecvQueueBytes() const { return queued_bytes_.load(std::memory_order_relaxed); }
+    static constexpr long long kDefaultReceiveQueueMaxBytes = 64ll << 20;
     NetResult GetNetWorkResult() const { return network_state_.load(); }
     /// Scripts may set the result themselves; the connection's own steps set it as they go.
     void SetNetWorkResult(NetResult result) { network_state_.store(result); }
@@ -127,6 +141,8 @@ class Network {
     ReconnectStatus GetReconnectStatus() const { return m_nReconnectStatus; }
     /// Seconds spent in the watcher's current state.
     float GetReconnectTime() const { return m_fReconnectTime; }
+    /// Seconds the current wait lasts (kReconnectWaitSeconds give or take the jitter).
+    double GetReconnectWait() const { return reconnect_wait_; }
 
     /// Subscribers to the connect result (the field eConnectResult_ of the scripts' view); they
     /// may add to it, clear it and replace it.
@@ -149,7 +165,8 @@ class Network {
     /// The connection's own thread: completes the connect, then reads until closed.
     void RunConnection(Client& client);
     void ReceiveLoop(Client& client);
-    void SplitPackage(const std::uint8_t* recv_buff, std::size_t recv_len);
+    /// Splits the read in recv_buff_; false once the queue is full.
+    bool SplitPackage(std::size_t recv_len);
     void PostConnectResult(std::uint64_t attempt, NetResult result);
     void OnWatcherResult(NetResult result);
     /// The connection ends as if the stream had closed (the watcher sees it as lost).
@@ -159,19 +176,41 @@ class Network {
     // The notification and the current attempt; results posted to the main thread hold it weakly.
     std::shared_ptr<Shared> shared_;
 
-    // The packets of one read, back to back: one allocation and one lock per read, not per packet.
-    struct PacketChunk {
-        std::vector<std::uint8_t> bytes;
-        std::vector<std::uint32_t> ends;  // end offset of each packet in bytes
-        std::size_t next = 0;             // packets already handed out (main thread)
+    // malloc'd, so that a short read's buffer can shrink to its size where it is.
+    struct FreeBytes {
+        void operator()(std::uint8_t* p) const { std::free(p); }
     };
-    void QueueChunk(PacketChunk chunk);
+    using ReadBuffer = std::unique_ptr<std::uint8_t, FreeBytes>;
+    static ReadBuffer NewReadBuffer();
+
+    // The packets of one read where the read put them: one allocation and one lock per read, and
+    // no copy of a packet that lies whole in it. A packet begun in an earlier read, and a pushed
+    // one, is copied beside.
+    struct PacketChunk {
+        static constexpr std::uint32_t kCopied = 0x80000000u;  // an offset into `copied`
+        ReadBuffer read;
+        std::vector<std::uint8_t> copied;
+        std::vector<std::uint32_t> begins, ends;  // of each packet, in `read` or (kCopied) `copied`
+        std::size_t payload = 0;                  // bytes of the packets
+        bool fullBuffer = false;                  // `read` is a whole read buffer, to be reused
+        std::size_t next = 0;                     // packets already handed out (main thread)
+        std::size_t Cost() const;
+    };
+    /// False, with the chunk dropped, once the queue would pass `limit` bytes.
+    bool QueueChunk(PacketChunk chunk, std::size_t limit = SIZE_MAX);
+    /// The receive thread's end of a connection whose queue overflowed.
+    void OverflowLost(Client& client);
 
     // Touched by the receive thread alone while it runs. One read takes what the kernel holds,
     // up to kReadSize: fewer wake-ups than reads of MAX_RECV_LEN, the same packets in order.
     static constexpr std::size_t kReadSize = 65536;
-    std::vector<std::uint8_t> recv_buff_;
+    ReadBuffer recv_buff_;  // the next read's buffer
+    // Read buffers the drain has finished with, for the receive thread (under the queue's lock).
+    static constexpr std::size_t kSpareBuffers = 4;
+    std::vector<ReadBuffer> spare_buffers_;
     PacketChunk read_chunk_;
+    std::size_t read_length_ = 0;  // bytes of the read being split
+    bool read_in_place_ = false;   // a packet of it points into recv_buff_
     std::unique_ptr<network::FrameSplitter> splitter_;
     std::function<void(std::span<const std::uint8_t>)> push_packet_;
 
@@ -184,10 +223,18 @@ class Network {
     std::deque<PacketChunk> messages_;
     // Main thread only: chunks taken from messages_ in one go, handed out before any newer.
     std::deque<PacketChunk> taken_;
+    // The chunk whose last packet went out, kept while a view of it may be in use.
+    PacketChunk handed_;
     std::atomic<std::int32_t> queued_{0};
+    std::atomic<std::size_t> queued_bytes_{0};
+    std::size_t queue_limit_ = SIZE_MAX;  // read at each connect; the receive thread's copy
 
     std::atomic<NetResult> network_state_{NetResult::Unknown};
     ReconnectStatus m_nReconnectStatus = ReconnectStatus::None;
     float m_fReconnectTime = 0;
     int watcher_token_ = 0;
+    double reconnect_wait_ = kReconnectWaitSeconds;
+    std::minstd_rand jitter_random_{std::random_device{}()};
+    /// Starts a wait of the watcher: its length with a new draw of the jitter.
+    void BeginReconnectWait();
 };

@@ -114,13 +114,16 @@ TcpSocket::TcpSocket(int family) {
 }
 
 TcpSocket::TcpSocket(TcpSocket&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), wake_(std::exchange(other.wake_, -1)) {}
+    : fd_(std::exchange(other.fd_, -1)),
+      wake_(std::exchange(other.wake_, -1)),
+      interrupted_(other.interrupted_.exchange(false)) {}
 
 TcpSocket& TcpSocket::operator=(TcpSocket&& other) noexcept {
     if (this != &other) {
         Close();
         fd_ = std::exchange(other.fd_, -1);
         wake_ = std::exchange(other.wake_, -1);
+        interrupted_ = other.interrupted_.exchange(false);
     }
     return *this;
 }
@@ -160,8 +163,16 @@ std::error_code TcpSocket::EndConnect(int timeoutMs) {
 
 std::error_code TcpSocket::Receive(std::span<std::uint8_t> buffer, std::size_t& received, int timeoutMs) {
     received = 0;
+    // Bytes already waiting are read without a poll first (one system call, not two, while a
+    // server streams); an interrupt still wins over them.
+    bool polled = false;
     while (true) {
-        if (auto error = Wait(POLLIN, timeoutMs)) return error;
+        if (interrupted_.load(std::memory_order_acquire))
+            return std::make_error_code(std::errc::operation_canceled);
+        if (polled) {
+            if (auto error = Wait(POLLIN, timeoutMs)) return error;
+        }
+        polled = true;
         ssize_t n = ::recv(fd_, buffer.data(), buffer.size(), 0);
         if (n >= 0) {
             received = static_cast<std::size_t>(n);
@@ -246,6 +257,7 @@ std::uint16_t TcpSocket::LocalPort() const {
 }
 
 void TcpSocket::Interrupt() {
+    interrupted_.store(true, std::memory_order_release);
     if (wake_ < 0) return;
     std::uint64_t one = 1;
     [[maybe_unused]] ssize_t n = ::write(wake_, &one, sizeof one);

@@ -5,6 +5,7 @@
 // on the socket and the wake-up handle.
 #include <sys/socket.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -80,7 +81,8 @@ class TcpSocket {
     std::error_code Wait(short events, int timeoutMs) const;
 
     int fd_ = -1;
-    int wake_ = -1;  // eventfd: readable once Interrupt ran
+    int wake_ = -1;                         // eventfd: readable once Interrupt ran
+    std::atomic<bool> interrupted_{false};  // the same, for the read that skips the poll
 };
 
 }  // namespace network

@@ -10,6 +10,7 @@
 #include "src/config/Schemas.hpp"
 #include "src/script/Bindings.hpp"
 #include "src/script/LuaResLoader.hpp"
+#include "src/script/ScriptSafety.hpp"
 #include "src/script/bind/Kit.hpp"
 #include "src/script/bind/State.hpp"
 #include "src/script/pb/LuaPb.hpp"
@@ -29,11 +30,18 @@ std::vector<LuaManager::Registrar>& Registrars() {
 using script::bind::StackGuard;
 using script::bind::ThrowMessage;
 
+// A name that could leave the script folders is refused with its own message, not "not found".
+void CheckScriptName(const std::string& name, const char* what) {
+    if (!LuaResLoader::IsSafeName(name))
+        ThrowMessage(fmt::format("{0} '{1}' is refused: it leaves the script folders", what, name));
+}
+
 // require: the script loader stands in for Lua's own file searcher.
 int SearchLoader(lua_State* L) {
     std::string name = script::bind::Stack<std::string>::Get(L, 1);
     for (char& c : name)
         if (c == '.') c = '/';
+    CheckScriptName(name, "module name");
     LuaResLoader* loader = LuaResLoader::Current();
     std::optional<std::string> bytes = loader ? loader->ReadFile(name) : std::nullopt;
     if (!bytes) {
@@ -42,17 +50,26 @@ int SearchLoader(lua_State* L) {
         lua_pushlstring(L, msg.data(), msg.size());
         return 1;
     }
+    script::RefuseBinaryChunk(*bytes, loader->Origin(name));
     script::bind::LoadChunk(L, *bytes, "@" + loader->Origin(name));
     return 1;
 }
 
 int LoadFileBody(lua_State* L) {
     std::string name = script::bind::Stack<std::string>::Get(L, 1);
+    CheckScriptName(name, "script name");
     LuaResLoader* loader = LuaResLoader::Current();
     std::optional<std::string> bytes = loader ? loader->ReadFile(name) : std::nullopt;
     if (!bytes) {
         lua_pushnil(L);
         std::string msg = fmt::format("cannot open {}", name);
+        lua_pushlstring(L, msg.data(), msg.size());
+        return 2;
+    }
+    if (script::IsBinaryChunk(*bytes)) {
+        lua_pushnil(L);
+        std::string msg =
+            fmt::format("{}: binary chunks are refused, only script text runs", loader->Origin(name));
         lua_pushlstring(L, msg.data(), msg.size());
         return 2;
     }
@@ -66,10 +83,12 @@ int LoadFileBody(lua_State* L) {
 
 int DoFileBody(lua_State* L) {
     std::string name = script::bind::Stack<std::string>::Get(L, 1);
+    CheckScriptName(name, "script name");
     {
         LuaResLoader* loader = LuaResLoader::Current();
         std::optional<std::string> bytes = loader ? loader->ReadFile(name) : std::nullopt;
         if (!bytes) ThrowMessage(fmt::format("cannot open {}", name));
+        script::RefuseBinaryChunk(*bytes, loader->Origin(name));
         script::bind::LoadChunk(L, *bytes, "@" + loader->Origin(name));
     }
     lua_call(L, 0, LUA_MULTRET);
@@ -135,7 +154,15 @@ bool LuaManager::Create() {
     loader_ = std::make_unique<LuaResLoader>();
     lua_State* L = luaL_newstate();
     LuaState_ = L;
+    const eng::Settings& settings = eng::Settings::Instance();
+    const long long memoryMb = settings.GetInt("script_memory_mb", kDefaultScriptMemoryMb);
+    memory_ = std::make_unique<script::MemoryCap>(
+        L, memoryMb > 0 ? static_cast<std::size_t>(memoryMb) << 20 : std::size_t{0});
     luaL_openlibs(L);
+    const long long watchdogMs = settings.GetInt("script_watchdog_ms", 0);
+    // Before the support scripts, so that they hold the guarded functions too.
+    script::HardenLibraries(
+        L, {.ffi = settings.GetBool("script_ffi", false), .compilerSwitch = watchdogMs <= 0});
     script::bind::Attach(L);
     InstallLoader();
 
@@ -164,7 +191,7 @@ bool LuaManager::Create() {
     if (!script::PbLoad(config::AllSchemasDescriptorSet(), &error))
         eng::Debug::LogError(fmt::format("pb: client schemas not loaded: {}", error));
 
-    script::bind::SetWatchdog(L, eng::Settings::Instance().GetInt("script_watchdog_ms", 0));
+    script::bind::SetWatchdog(L, watchdogMs);
     lua_settop(L, 0);
     return true;
 }
@@ -193,11 +220,17 @@ void LuaManager::Destroy() {
     lua_close(LuaState_);
     script::bind::EndDetach();
     LuaState_ = nullptr;
+    collectorRestartKb_ = 0;
+    memory_.reset();
     loader_.reset();
 }
 
 std::optional<std::vector<script::LuaValue>> LuaManager::DoFile(std::string_view name) {
     if (!LuaState_) return std::nullopt;
+    if (!LuaResLoader::IsSafeName(name)) {
+        eng::Debug::LogError(fmt::format("script name '{}' is refused: it leaves the script folders", name));
+        return std::nullopt;
+    }
     std::optional<std::string> bytes = loader_ ? loader_->ReadFile(name) : std::nullopt;
     if (!bytes) {
         eng::Debug::LogError(fmt::format("{} not found; {}", name, LuaResLoader::Searched(name)));
@@ -205,6 +238,7 @@ std::optional<std::vector<script::LuaValue>> LuaManager::DoFile(std::string_view
     }
     lua_State* L = LuaState_;
     script::bind::StackRestore restore(L);
+    script::RefuseBinaryChunk(*bytes, loader_->Origin(name));
     script::bind::LoadChunk(L, *bytes, "@" + loader_->Origin(name));
     bytes.reset();
     script::bind::ProtectedCall(L, 0, LUA_MULTRET);
@@ -229,11 +263,35 @@ std::vector<script::LuaValue> LuaManager::DoString(std::string_view code, std::s
     if (!LuaState_) return results;
     lua_State* L = LuaState_;
     script::bind::StackRestore restore(L);
+    script::RefuseBinaryChunk(code, chunkName);
     script::bind::LoadChunk(L, code, std::string(chunkName));
     script::bind::ProtectedCall(L, 0, LUA_MULTRET);
     for (int i = restore.Top() + 1; i <= lua_gettop(L); ++i)
         results.push_back(script::LuaValue::FromStack(L, i));
     return results;
+}
+
+void LuaManager::StepCollector(std::chrono::steady_clock::time_point due) {
+    lua_State* L = LuaState_;
+    if (!L) return;
+    // A piece of about 64 KB of collector work takes a fraction of a millisecond on a phone;
+    // the margin keeps the last piece from running into the next frame.
+    constexpr int kStepKb = 64;
+    const auto stop = due - std::chrono::milliseconds(2);
+    const std::size_t heap = static_cast<std::size_t>(lua_gc(L, LUA_GCCOUNT, 0));
+    if (heap < collectorRestartKb_) return;
+    while (std::chrono::steady_clock::now() < stop) {
+        if (lua_gc(L, LUA_GCSTEP, kStepKb)) {
+            // A cycle ended: the next one once the heap has grown by half of what is live now.
+            const std::size_t live = static_cast<std::size_t>(lua_gc(L, LUA_GCCOUNT, 0));
+            collectorRestartKb_ = live + live / 2;
+            return;
+        }
+    }
+}
+
+std::size_t LuaManager::ScriptMemoryInUse() const {
+    return memory_ ? memory_->InUse() : 0;
 }
 
 script::LuaFunction LuaManager::GetFunction(std::string_view name) const {

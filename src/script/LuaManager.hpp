@@ -6,6 +6,7 @@
 // Start-up hands over to the scripts with:
 //   LuaManager::Instance().Create();
 //   LuaManager::Instance().RunLuaFile("Main");
+#include <chrono>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -21,6 +22,9 @@
 
 struct lua_State;
 class LuaResLoader;
+namespace script {
+class MemoryCap;
+}
 
 class LuaManager {
   public:
@@ -65,6 +69,14 @@ class LuaManager {
     std::vector<script::LuaValue> DoString(std::string_view code,
                                            std::string_view chunkName = "LuaState.DoString");
     LuaResLoader* Loader() const { return loader_.get(); }
+    /// The script heap's cap when the script_memory_mb setting is absent (0 or less: none).
+    static constexpr long long kDefaultScriptMemoryMb = 1024;
+    /// Steps the script collector in small pieces until `due` is near or a cycle ends, so that
+    /// its work falls into the time a frame would sleep rather than into the frames; after a
+    /// cycle it waits until the heap has grown by half before it starts stepping again.
+    void StepCollector(std::chrono::steady_clock::time_point due);
+    /// Bytes the script state holds now (its allocator's count).
+    std::size_t ScriptMemoryInUse() const;
 
     /// The script state; null before Create() and after Destroy().
     lua_State* LuaState_ = nullptr;
@@ -81,4 +93,7 @@ class LuaManager {
     void InstallLoader();
 
     std::unique_ptr<LuaResLoader> loader_;
+    // Outlives the state it counts for: destroyed after lua_close.
+    std::unique_ptr<script::MemoryCap> memory_;
+    std::size_t collectorRestartKb_ = 0;  // heap size at which idle stepping starts again
 };

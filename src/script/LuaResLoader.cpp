@@ -49,8 +49,22 @@ LuaResLoader* LuaResLoader::Current() {
     return g_current;
 }
 
+bool LuaResLoader::IsSafeName(std::string_view name) {
+    if (name.empty() || name.find('\\') != std::string_view::npos ||
+        name.find('\0') != std::string_view::npos)
+        return false;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = name.find('/', start);
+        const std::string_view part = name.substr(start, end == std::string_view::npos ? end : end - start);
+        if (part.empty() || part == "..") return false;
+        if (end == std::string_view::npos) return true;
+        start = end + 1;
+    }
+}
+
 std::optional<std::string> LuaResLoader::ReadFile(std::string_view name) const {
-    if (name.empty()) return std::nullopt;
+    if (!IsSafeName(name)) return std::nullopt;
     if (auto bytes = ReadFromDisk(name)) return bytes;
     if (auto bytes = ReadFromResources(name)) return bytes;
     if (const auto& reader = Config().bundleReader) return reader(name);

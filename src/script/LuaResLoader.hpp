@@ -23,8 +23,11 @@ class LuaResLoader {
 
     static LuaResLoader* Current();
 
-    /// The bytes of the script, or nullopt when no source has it.
+    /// The bytes of the script, or nullopt when no source has it or the name is not safe.
     std::optional<std::string> ReadFile(std::string_view name) const;
+    /// False for a name that could leave the script folders: absolute, a ".." or empty part
+    /// (a '/' doubled, at the start or the end), a backslash or a NUL.
+    static bool IsSafeName(std::string_view name);
     /// Where ReadFile looks for the script, in order, for a not-found message: each disk path,
     /// the built-in file, the bundle.
     static std::string Searched(std::string_view name);

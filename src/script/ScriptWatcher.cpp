@@ -12,6 +12,7 @@
 #include "src/script/LuaManager.hpp"
 #include "src/script/LuaMonoBehavior.hpp"
 #include "src/script/LuaResLoader.hpp"
+#include "src/script/ScriptSafety.hpp"
 
 namespace fs = std::filesystem;
 
@@ -120,7 +121,12 @@ bool ScriptWatcher::Reload(const Found& script) {
     lua_State* L = LuaManager::Instance().LuaState_;
     const int top = lua_gettop(L);
     const std::string bytes = ReadAll(script.file);
-    // A file that does not compile changes nothing.
+    // A file that does not compile changes nothing; nor does a binary chunk.
+    if (script::IsBinaryChunk(bytes)) {
+        eng::Debug::LogError(fmt::format(
+            "watch: {0} not reloaded, the old version stays: binary chunks are refused", script.name));
+        return false;
+    }
     if (luaL_loadbuffer(L, bytes.data(), bytes.size(), ("@" + script.file.string()).c_str()) != 0) {
         eng::Debug::LogError(fmt::format("watch: {0} not reloaded, the old version stays: {1}", script.name,
                                          lua_tostring(L, -1)));

@@ -90,17 +90,60 @@ struct PremierTest : ::testing::Test {
     }
 };
 
-TEST_F(PremierTest, SevenBytePacketHasEmptyBodyAndShortPacketEndsTheDrain) {
+// A server sending garbage cannot stall the drain: a packet too short for its header, or for a
+// module without a handler, is skipped and the drain goes on, with the watcher's step after it.
+TEST_F(PremierTest, GarbagePacketsAreSkippedWithoutEndingTheDrain) {
     Record(MSG_MODULEID_AI);
-    Push(Packet(MSG_MODULEID_AI, 3, ""));
-    Push({1, 2, 3, 4, 5, 6});
+    LuaManager::Instance().Create();
+    Premier::Instance().RegisterLuaModule(MSG_MODULEID_CHAT, "NoSuchFunction");
+    Push(Packet(MSG_MODULEID_AI, 3, ""));  // exactly 7 bytes: an empty body
+    const std::vector<std::vector<std::uint8_t>> garbage = {
+        {},                                 // zero length
+        {1, 2, 3},                          // 3 bytes
+        {1, 2, 3, 4, 5, 6},                 // one short of the header
+        Packet(MSG_MODULEID_LOGIN, 1, ""),  // no handler
+        Packet(7, 1, "x"),                  // an unassigned module id
+        Packet(-1, 1, ""),                  // a negative one
+        Packet(MSG_MODULEID_CHAT, 1, "x"),  // a script handler whose function is missing
+    };
+    for (const auto& g : garbage) Push(g);
     Push(Packet(MSG_MODULEID_AI, 4, "xy"));
+    Premier::Instance().GetNetwork().StartCheckReconnect();
     Premier::Instance().ProcessNetMessage();
-    ASSERT_EQ(seen.size(), 1u);
+    ASSERT_EQ(seen.size(), 2u) << "one drain reaches the packet after the garbage";
     EXPECT_EQ(seen[0], std::make_pair(3, std::string()));
-    Premier::Instance().ProcessNetMessage();
-    ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[1], std::make_pair(4, std::string("xy")));
+    EXPECT_EQ(Premier::Instance().GetNetwork().GetReconnectStatus(), Network::ReconnectStatus::None)
+        << "the watcher's step ran and found the connection up";
+    EXPECT_EQ(world.Logs().Count("server packets skipped"), 1);
+    LuaManager::DestroyInstance();
+}
+
+// A flood is logged as counts, a line a second of wall-clock time at most.
+TEST_F(PremierTest, AFloodOfGarbageIsLoggedOnceASecond) {
+    Record(MSG_MODULEID_AI);
+    auto flood = [&](int shortOnes, int unhandled) {
+        for (int i = 0; i < shortOnes; ++i) Push({});
+        for (int i = 0; i < unhandled; ++i) Push(Packet(9, 1, ""));
+        Push(Packet(MSG_MODULEID_AI, 1, ""));
+        Premier::Instance().ProcessNetMessage();
+    };
+    flood(1500, 1500);
+    EXPECT_EQ(seen.size(), 1u);
+    EXPECT_EQ(world.Logs().Count("server packets skipped"), 1);
+    EXPECT_TRUE(
+        world.Logs().Contains("server packets skipped: 1 shorter than their 7-byte header, 0 for a module"));
+    clock.Advance(milliseconds(999));
+    flood(10, 10);
+    EXPECT_EQ(world.Logs().Count("server packets skipped"), 1) << "still within the second";
+    clock.Advance(milliseconds(1));
+    flood(0, 1);
+    EXPECT_EQ(seen.size(), 3u);
+    EXPECT_EQ(world.Logs().Count("server packets skipped"), 2);
+    // The counts of the quiet second, the one that opened the line included.
+    EXPECT_TRUE(
+        world.Logs().Contains("1509 shorter than their 7-byte header, 1511 for a module without a handler "
+                              "(last module 9)"));
 }
 
 TEST_F(PremierTest, DrainSpendsAboutTenMillisecondsAFrameInArrivalOrder) {
@@ -118,7 +161,10 @@ TEST_F(PremierTest, DrainSpendsAboutTenMillisecondsAFrameInArrivalOrder) {
     for (int i = 0; i < 500; ++i) ASSERT_EQ(seen[i].first, i);
 }
 
-TEST_F(PremierTest, UnhandledModuleFailsTheDispatchAndLosesOnlyThatPacket) {
+TEST_F(PremierTest, AScriptErrorFailsTheDispatchAndLosesOnlyThatPacket) {
+    LuaManager::Instance().Create();
+    LuaManager::Instance().DoString("function Fails() error('bad body') end");
+    Premier::Instance().RegisterLuaModule(MSG_MODULEID_LOGIN, "Fails");
     Record(MSG_MODULEID_AI);
     Push(Packet(MSG_MODULEID_LOGIN, 1, ""));
     Push(Packet(MSG_MODULEID_AI, 2, ""));
@@ -126,6 +172,7 @@ TEST_F(PremierTest, UnhandledModuleFailsTheDispatchAndLosesOnlyThatPacket) {
     Premier::Instance().ProcessNetMessage();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].first, 2);
+    LuaManager::DestroyInstance();
 }
 
 TEST_F(PremierTest, ScriptHandlerGetsActionAndBodyAndTheLaterRegistrationWins) {

@@ -61,7 +61,7 @@ TEST_F(GameServerTest, PlaysItsEventsAndLogsTheClientsMessages) {
 
 TEST_F(GameServerTest, DropsTheFirstConnectionOnceWhenAsked) {
     // Long enough that a loaded machine still sees the first connection up before the drop.
-    auto server = StartServer(nlohmann::json::parse(R"({"drop_after_seconds": 0.3})"));
+    auto server = StartServer(nlohmann::json::parse(R"({"drop_after_seconds": 1.0})"));
     ASSERT_TRUE(WaitFor([&] { return !net.IsConnected(); }));
     net.Connect();
     ASSERT_TRUE(WaitFor([&] { return net.IsConnected(); }));

@@ -49,6 +49,8 @@ class LoopbackPeer {
         auto error = client_.SendAll(bytes);
         ASSERT_FALSE(error) << error.message();
     }
+    /// The same for a peer that may find the stream closed midway (the client dropped it).
+    bool TryWrite(std::span<const std::uint8_t> bytes) { return !client_.SendAll(bytes); }
     /// Ends the stream as the server would.
     void Disconnect() {
         client_.ShutdownBoth();

@@ -57,3 +57,21 @@ class NetworkFixture : public ::testing::Test {
 };
 
 }  // namespace test
+
+namespace test {
+
+/// A deployment setting for the length of a test.
+class ScopedSetting {
+  public:
+    ScopedSetting(std::string key, nlohmann::json value) : key_(std::move(key)) {
+        eng::Settings::Instance().Set(key_, std::move(value));
+    }
+    ~ScopedSetting() { eng::Settings::Instance().Set(key_, nullptr); }
+    ScopedSetting(const ScopedSetting&) = delete;
+    ScopedSetting& operator=(const ScopedSetting&) = delete;
+
+  private:
+    std::string key_;
+};
+
+}  // namespace test

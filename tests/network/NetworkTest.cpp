@@ -359,6 +359,52 @@ TEST_F(NetworkReceive, TheServerClosingTheStreamEndsReceivingAfterThePacketsBefo
     EXPECT_EQ(net.GetNetWorkResult(), NetResult::idle_connect);
 }
 
+// A server that sends faster than the game drains: at the bound the queue holds, past it the
+// connection ends as lost, its packets dropped, and the watcher brings it back.
+TEST_F(NetworkReceive, AQueuePastItsBoundEndsTheConnectionAsLost) {
+    test::ScopedSetting bound("receive_queue_max_bytes", 4104), exact("reconnect_jitter", 0);
+    ConnectToPeer();
+    auto raw = [](std::size_t n) {  // a frame holding a packet of n bytes
+        Bytes frame(2 + n, 0xAB);
+        frame[0] = static_cast<std::uint8_t>(n & 0xFF);
+        frame[1] = static_cast<std::uint8_t>(n >> 8);
+        return frame;
+    };
+    // 4088 bytes and one place (8 bytes), then an empty packet: 4104, the bound itself.
+    peer->Write(raw(4088));
+    ASSERT_TRUE(WaitFor([&] { return net.GetRecvMsgLength() == 1; }));
+    EXPECT_EQ(net.GetRecvQueueBytes(), 4096u);
+    peer->Write(raw(0));
+    ASSERT_TRUE(WaitFor([&] { return net.GetRecvMsgLength() == 2; }));
+    EXPECT_EQ(net.GetRecvQueueBytes(), 4104u);
+    EXPECT_TRUE(net.IsConnected());
+    // One byte more than the bound.
+    peer->Write(raw(1));
+    ASSERT_TRUE(WaitFor([&] { return !net.IsConnected(); }));
+    EXPECT_EQ(net.GetNetWorkResult(), NetResult::error_connect);
+    EXPECT_EQ(net.GetRecvMsgLength(), 0);
+    EXPECT_EQ(net.GetRecvQueueBytes(), 0u);
+    EXPECT_FALSE(net.PopPacket());
+    EXPECT_TRUE(world.Logs().Contains(eng::LogType::Error, "receive_queue_max_bytes 4104 reached"));
+    EXPECT_TRUE(peer->SeesEndOfStream());
+
+    net.StartCheckReconnect();
+    for (int i = 0; i < 30 && net.GetReconnectStatus() != Network::ReconnectStatus::WaitConnect; ++i) {
+        world.Step();
+        net.ReconnectUpdate();
+    }
+    ASSERT_TRUE(peer->Accept()) << "the watcher connects again";
+    ASSERT_TRUE(WaitFor([&] { return net.IsConnected(); }));
+    // Popping gives the room back.
+    peer->Write(raw(4088));
+    ASSERT_TRUE(WaitFor([&] { return net.GetRecvMsgLength() == 1; }));
+    EXPECT_TRUE(net.PopPacket());
+    EXPECT_EQ(net.GetRecvQueueBytes(), 0u);
+    peer->Write(raw(4088));
+    ASSERT_TRUE(WaitFor([&] { return net.GetRecvMsgLength() == 1; }));
+    EXPECT_TRUE(net.IsConnected());
+}
+
 // ---- closing ----
 
 TEST_F(NetworkFixture, OnConnectCloseCallsTheScriptOnlyWithAConnection) {
@@ -383,6 +429,8 @@ TEST_F(NetworkFixture, OnConnectCloseCallsTheScriptOnlyWithAConnection) {
 class NetworkWatcher : public NetworkFixture {
   protected:
     using Status = Network::ReconnectStatus;
+
+    test::ScopedSetting exact_{"reconnect_jitter", 0};  // these cases count exact waits
 
     // One frame of the game core: the frame, then the watcher's step.
     Status Frame() {
