@@ -45,17 +45,17 @@ std::vector<std::uint8_t> HeldToItsBytes(std::span<const std::uint8_t> bytes) {
 bool DecodeWav(std::span<const std::uint8_t> original, AudioPcm& out, std::string& error) {
     const std::vector<std::uint8_t> bytes = HeldToItsBytes(original);
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    SDL_AudioSpec spec{};
+    SDL_AudioSpec wav{};
     Uint8* buffer = nullptr;
     Uint32 length = 0;
-    if (!rw || !SDL_LoadWAV_RW(rw, 1, &spec, &buffer, &length)) {
+    if (!rw || !SDL_LoadWAV_RW(rw, 1, &wav, &buffer, &length)) {
         error = fmt::format("not a WAV file SDL reads: {}", SDL_GetError());
         return false;
     }
     std::unique_ptr<Uint8, decltype(&SDL_FreeWAV)> owned(buffer, &SDL_FreeWAV);
     SDL_AudioCVT cvt;
-    if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_F32SYS, spec.channels,
-                          spec.freq) < 0) {
+    if (SDL_BuildAudioCVT(&cvt, wav.format, wav.channels, wav.freq, AUDIO_F32SYS, wav.channels, wav.freq) <
+        0) {
         error = fmt::format("cannot convert the WAV samples: {}", SDL_GetError());
         return false;
     }
@@ -73,8 +73,8 @@ bool DecodeWav(std::span<const std::uint8_t> original, AudioPcm& out, std::strin
         return false;
     }
     const std::size_t bytesOut = cvt.needed ? static_cast<std::size_t>(cvt.len_cvt) : length;
-    out.channels = spec.channels;
-    out.frequency = spec.freq;
+    out.channels = wav.channels;
+    out.frequency = wav.freq;
     out.samples.resize(bytesOut / sizeof(float));
     std::memcpy(out.samples.data(), work.data(), out.samples.size() * sizeof(float));
     return true;

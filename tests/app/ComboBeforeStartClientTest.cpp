@@ -10,23 +10,14 @@
 #include "engine/storage/Prefs.hpp"
 #include "support/TempDir.hpp"
 #include "support/TestWorld.hpp"
+#include "tests/app/ScriptRun.hpp"
 
 namespace {
 
 TEST(ComboBeforeStartClientTest, AComboGivenBeforeTheSimulatorStartsEndsItsAttack) {
-    const std::filesystem::path build = VOR_BUILD_DIR;
-    // The first mirror of the published demo holds every bundle as it was packed.
-    const std::filesystem::path bundles = build / "demo/published/server/fenn/m1";
-    ASSERT_TRUE(std::filesystem::exists(bundles / "pb"))
-        << "the demo content is not published at " << bundles;
     test::LogCapture logs;
     test::TempDir dir{"vorcombo"};
-    std::filesystem::create_directories(dir / "StreamingAssets");
-    for (const char* name : {"pb", "model_demo"})
-        std::filesystem::copy_file(bundles / name, dir / "StreamingAssets" / name);
-    dir.Write("StreamingAssets/version.xml", R"(<root>
-        <item name="pb" type="pb" pack="0" zip="0" ver="1"/>
-        <item name="model_demo" type="model" pack="0" zip="0" ver="1"/></root>)");
+    ASSERT_TRUE(test::InstallDemoBundles(dir));
     dir.Write("lua/SceneManager.lua", "return {}");
     dir.Write("lua/Main.lua", R"(
         AIModule = {Hit = function() end, OnHeroDie = function() end}

@@ -89,17 +89,9 @@ TEST(CompositionTest, ShakeHookAnswersWhetherTheFollowCameraHasATarget) {
 // The demo hero's third attack clip shakes the camera at 0.5 s (range 0.5, 3000 x 0.0001 s). Run by
 // the client: the shake waits until the follow camera has a target.
 TEST(CompositionTest, AnAttackShakesTheCameraOnlyWhileTheFollowCameraHasATarget) {
-    const std::filesystem::path bundles =
-        std::filesystem::path(VOR_BUILD_DIR) / "demo/published/server/fenn/m1";
-    ASSERT_TRUE(std::filesystem::exists(bundles / "model_demo")) << "the demo content is not published";
     test::LogCapture logs;
     test::TempDir dir{"vorshake"};
-    std::filesystem::create_directories(dir / "StreamingAssets");
-    for (const char* name : {"pb", "model_demo"})
-        std::filesystem::copy_file(bundles / name, dir / "StreamingAssets" / name);
-    dir.Write("StreamingAssets/version.xml", R"(<root>
-        <item name="pb" type="pb" pack="0" zip="0" ver="1"/>
-        <item name="model_demo" type="model" pack="0" zip="0" ver="1"/></root>)");
+    ASSERT_TRUE(test::InstallDemoBundles(dir));
     dir.Write("lua/SceneManager.lua", "return {}");
     dir.Write("lua/Main.lua", R"(
         AIModule = {Hit = function() end, OnHeroDie = function() end}

@@ -14,18 +14,6 @@
 
 namespace {
 
-std::string SafetyFixture(const char* name) {
-    const char* source = std::getenv("VOR_SOURCE_DIR");
-    if (!source) {
-        ADD_FAILURE() << "VOR_SOURCE_DIR is not set";
-        return {};
-    }
-    std::ifstream in(std::string(source) + "/tests/app/scripts/" + name);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
 // Bytecode as LuaJIT's own string.dump writes it, made apart from the client.
 std::string Bytecode(const char* source) {
     lua_State* L = luaL_newstate();
@@ -56,7 +44,7 @@ TEST(ScriptSafetyTest, EveryAttemptOfTheHostileScriptIsRefused) {
     dir.Write("lua/Binary.lua", Bytecode("return 1"));
     dir.Write("lua/sub/mod.lua", "return 7");
     dir.Write("secret.lua", "return 'outside the script folder'");
-    ASSERT_EQ(test::RunMain(dir, SafetyFixture("ScriptSafety.lua")), 0);
+    ASSERT_EQ(test::RunMain(dir, test::ScriptFixture("ScriptSafety.lua")), 0);
     EXPECT_FALSE(logs.Contains("Main.lua:")) << "a Lua error outside the cases";
     const SafetyStored s = ReadSafety(dir, "safety_failures", "safety_rows");
     EXPECT_EQ(s.failures, "");

@@ -15,24 +15,12 @@
 
 namespace {
 
-std::string Fixture(const char* name) {
-    const char* source = std::getenv("VOR_SOURCE_DIR");
-    if (!source) {
-        ADD_FAILURE() << "VOR_SOURCE_DIR is not set";
-        return {};
-    }
-    std::ifstream in(std::string(source) + "/tests/app/scripts/" + name);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
 using test::RunMain;
 
 TEST(ScriptSurfaceTest, EveryClassOfTheTableHasItsMembersWithTheirShape) {
     test::LogCapture logs;
     test::TempDir dir;
-    ASSERT_EQ(RunMain(dir, Fixture("ScriptSurface.lua")), 0);
+    ASSERT_EQ(RunMain(dir, test::ScriptFixture("ScriptSurface.lua")), 0);
     EXPECT_FALSE(logs.Contains("Main.lua:")) << "a Lua error in the walk";
     ASSERT_TRUE(eng::Prefs::Open(dir / "data/prefs.sqlite"));
     EXPECT_EQ(eng::Prefs::GetInt("surface_rows"), 32);

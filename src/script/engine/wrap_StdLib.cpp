@@ -241,9 +241,9 @@ std::string StringFormat(std::string_view f, bind::VarArgs args) {
         const std::size_t end = f.find('}', i);
         if (end == std::string_view::npos) throw std::runtime_error("String.Format: a '{' is not closed");
         std::string_view item = f.substr(i + 1, end - i - 1);
-        std::string_view spec;
+        std::string_view formatCode;
         if (auto colon = item.find(':'); colon != std::string_view::npos) {
-            spec = item.substr(colon + 1);
+            formatCode = item.substr(colon + 1);
             item = item.substr(0, colon);
         }
         int n = -1;
@@ -254,9 +254,10 @@ std::string StringFormat(std::string_view f, bind::VarArgs args) {
         if (n < 0 || n >= args.size())
             throw std::runtime_error(fmt::format("String.Format: no argument {{{0}}}", item));
         const LuaValue v = args[n];
-        const int digits = spec.size() > 1 ? std::atoi(std::string(spec.substr(1)).c_str()) : -1;
-        const char code =
-            spec.empty() ? 0 : static_cast<char>(std::toupper(static_cast<unsigned char>(spec[0])));
+        const int digits = formatCode.size() > 1 ? std::atoi(std::string(formatCode.substr(1)).c_str()) : -1;
+        const char code = formatCode.empty()
+                              ? 0
+                              : static_cast<char>(std::toupper(static_cast<unsigned char>(formatCode[0])));
         if (code == 'F' && v.IsNumber()) {
             out += fmt::format("{:.{}f}", v.ToNumber(), digits < 0 ? 2 : digits);
         } else if (code == 'D' && v.IsNumber()) {
